@@ -1,0 +1,32 @@
+// Platform configuration: read once from the JSON file named by BRIMLA_PLATFORM,
+// defaults otherwise. Tests replace it in-process with SetConfig.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+namespace plat {
+
+struct PlatformConfig {
+    std::string simDir;            // simulation state; empty = <program folder>/.platform-sim/
+    std::string exePathOverride;   // full path of the "running program" (tests lay out folders)
+    UINT oemCp = 936;              // code page of CP_OEMCP
+    UINT ansiCp = 936;             // code page of CP_ACP
+    std::string windowsVersion = "10.0.19045.1";  // emulated version of the system
+    double timeScale = 1.0;        // every sleep, timed wait and tick is scaled by this
+    bool elevated = true;          // false: machine-wide writes fail with access denied
+    long long cpuidEdx1 = -1;      // >= 0 overrides the CPUID leaf-1 EDX value
+};
+
+// The configuration in force. Loaded on first use; thread-safe.
+PlatformConfig Config();
+
+// Replaces the configuration (tests). Applies to calls made after it.
+void SetConfig(const PlatformConfig& config);
+
+// Parses a configuration file; missing members keep their defaults.
+// Returns false (and leaves *out untouched) when the file cannot be read or parsed.
+bool LoadConfigFile(const std::string& path, PlatformConfig* out);
+
+}  // namespace plat

@@ -1,0 +1,25 @@
+// A temporary folder that is removed with everything in it when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // Path of a file inside the folder, with a trailing separator for folders.
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    std::string str() const { return m_path.string() + "/"; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace testsupport
