@@ -1,0 +1,67 @@
+// Processes: the command line, starting and waiting for programs, exit, single instance.
+//
+// Command line. On Windows a program gets one text, the command line, which by convention
+// starts with the program's name; a starter may put anything there (a restart passes just
+// "change"). Here the argument vector plays that role in both directions:
+//   - CommandLine() is the process's whole argument vector, argv[0] included, joined as
+//     Windows shows a command line: arguments separated by one blank, an argument quoted
+//     only when it is empty or holds a blank, a tab or a quote (backslashes before a quote
+//     doubled, as the Windows parser expects).
+//   - StartProcess(program, args) makes `args` the child's whole argument vector, argv[0]
+//     included, as lpCommandLine is the whole command line. A child started with {"change"}
+//     therefore sees exactly "change"; a child started with {"/opt/app/Brimla", "change"}
+//     sees "/opt/app/Brimla change", which is not a restart.
+// Programs never learn their own path from argv[0]; they use /proc/self/exe (fs.h ExePath).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// The command line of this process (GetCommandLineW role), or the test override.
+std::wstring CommandLine();
+
+// Replaces what CommandLine() returns (tests); std::nullopt returns to the real one.
+void SetCommandLineForTest(std::optional<std::wstring> line);
+
+// Joins an argument vector into a command line by the rules above.
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
+
+using ProcessId = pid_t;
+
+// Starts the program at `program` (a path, '\' or '/', never searched on PATH) with `args`
+// as its whole argument vector ({program} when empty), inheriting environment and current
+// folder. No shell is involved: every argument reaches the child as it is. Returns 0 and the
+// child's id in *pid, or the Win32 error (2 for a missing program, 5 when not executable,
+// 193 for an unrunnable file).
+DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                   ProcessId* pid);
+
+// Waits up to `ms` scaled milliseconds for a child started by StartProcess to end.
+// kWaitObject0 (and its exit code in *exitCode when given: the status it exited with, or
+// 128 + the signal that ended it), kWaitTimeout while it runs, kWaitFailed when `pid` is not
+// a child of this process or was already waited for.
+DWORD WaitProcess(ProcessId pid, DWORD ms, DWORD* exitCode = nullptr);
+
+// Ends the process at once with `code` (ExitProcess role; the status is the low 8 bits, so
+// -1 gives 255). No destructors run. Standard streams are flushed first. While a test hook
+// is installed the hook receives the code instead and ExitNow returns.
+void ExitNow(int code);
+void SetExitHookForTest(std::function<void(int)> hook);  // empty function removes it
+
+// Named-mutex role (CreateMutex + GetLastError): 0 when this process now owns the name,
+// kErrorAlreadyExists (183) when another owner holds it (another process, or an earlier call
+// of this one), another Win32 error when the lock file cannot be made. Ownership lasts until
+// the process ends. The lock files live in <state folder>/locks when Config().simDir is set,
+// else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
+// the name outside [A-Za-z0-9._-] becomes '_'.
+DWORD SingleInstance(const std::wstring& name);
+
+}  // namespace plat

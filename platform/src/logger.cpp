@@ -1,0 +1,171 @@
+#include "platform/logger.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "logger_capture.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace plat {
+namespace {
+
+// Folder part of an open path: separators unified, repeated ones collapsed, the file name
+// dropped. "" for a bare file name (the current folder).
+std::string LogFolder(const wchar_t* path) {
+    std::string native = WideToUtf8(path ? path : L"");
+    std::string folder;
+    for (const char c : native) {
+        const char ch = c == '\\' ? '/' : c;
+        if (ch == '/' && !folder.empty() && folder.back() == '/')
+            continue;
+        folder.push_back(ch);
+    }
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return folder.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty())
+        return true;
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/')
+            continue;
+        const std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class FileLogger : public ILogger {
+public:
+    ~FileLogger() override { Close(); }
+
+    bool Open(const wchar_t* path, int level, int /*flag*/) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        CloseLocked();
+        m_folder = LogFolder(path);
+        m_level = level;
+        m_open = MakeFolders(m_folder);
+        if (!m_open)
+            return false;
+        std::tm now{};
+        LocalTime(std::time(nullptr), &now);
+        m_open = OpenForDay(now);
+        return m_open;
+    }
+
+    void Close() override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        CloseLocked();
+    }
+
+    std::string CurrentFile() const override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_file ? m_path : std::string();
+    }
+
+    bool Enabled(LogLevel level) const override {
+        if (detail::AnyLogCapture())
+            return true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_open && static_cast<int>(level) >= m_level;
+    }
+
+    void Write(LogLevel level, std::wstring_view text) override {
+        detail::CaptureLogWrite(level, text);
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 now.time_since_epoch() - std::chrono::seconds(secs))
+                                 .count();
+        std::tm local{};
+        LocalTime(secs, &local);
+
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_open || static_cast<int>(level) < m_level)
+            return;
+        if (!m_file || local.tm_year != m_day.tm_year || local.tm_yday != m_day.tm_yday) {
+            if (!OpenForDay(local))
+                return;
+        }
+        char stamp[160];
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03lld %-5s [%u] ",
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec, ms, LogLevelName(level), CurrentTid());
+        std::string line = stamp;
+        line += WideToUtf8(text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), m_file);
+        std::fflush(m_file);  // nothing is lost when the process ends abruptly
+    }
+
+private:
+    // Opens the file of the given day, closing the previous one. Lock held.
+    bool OpenForDay(const std::tm& day) {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        char name[96];
+        std::snprintf(name, sizeof name, "log-%04d%02d%02d.log", day.tm_year + 1900, day.tm_mon + 1,
+                      day.tm_mday);
+        m_path = m_folder.empty() ? name : (m_folder == "/" ? "/" : m_folder + "/") + name;
+        m_file = std::fopen(m_path.c_str(), "ae");  // append, close-on-exec
+        m_day = day;
+        return m_file != nullptr;
+    }
+
+    void CloseLocked() {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        m_open = false;
+        m_path.clear();
+    }
+
+    mutable std::mutex m_lock;
+    bool m_open = false;
+    int m_level = static_cast<int>(LogLevel::kInfo);
+    std::string m_folder;
+    std::string m_path;
+    std::FILE* m_file = nullptr;
+    std::tm m_day{};
+};
+
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::kTrace:
+            return "TRACE";
+        case LogLevel::kDebug:
+            return "DEBUG";
+        case LogLevel::kInfo:
+            return "INFO";
+        case LogLevel::kWarn:
+            return "WARN";
+        case LogLevel::kError:
+            return "ERROR";
+        case LogLevel::kFatal:
+            return "FATAL";
+    }
+    return "?";
+}
+
+}  // namespace plat
+
+CStaticLogger::CStaticLogger(int instance)
+    : m_instance(instance), m_logger(std::make_unique<plat::FileLogger>()) {}
+
+CStaticLogger::~CStaticLogger() = default;

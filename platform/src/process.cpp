@@ -1,0 +1,281 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "platform/config.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+std::mutex g_commandLineLock;
+std::optional<std::wstring> g_commandLineOverride;
+
+std::mutex g_exitHookLock;
+std::function<void(int)> g_exitHook;
+
+bool NeedsQuotes(const std::wstring& arg) {
+    return arg.empty() || arg.find_first_of(L" \t\n\v\"") != std::wstring::npos;
+}
+
+// Quotes one argument so that the Windows command-line parser gives it back unchanged.
+void AppendQuoted(const std::wstring& arg, std::wstring* out) {
+    if (!NeedsQuotes(arg)) {
+        out->append(arg);
+        return;
+    }
+    out->push_back(L'"');
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped; others stay as they are.
+        out->append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out->push_back(c);
+    }
+    out->append(backslashes * 2, L'\\');  // they precede the closing quote
+    out->push_back(L'"');
+}
+
+std::vector<std::wstring> OwnArguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::wstring> args;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        args.push_back(Utf8ToWide(std::string_view(raw).substr(start, end - start)));
+        start = end + 1;
+    }
+    return args;
+}
+
+std::string NativePath(const std::wstring& path) {
+    std::string native = WideToUtf8(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return native;
+}
+
+DWORD MakePrivateDir(const std::string& dir, bool mustBeOwnedByUs) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return Win32FromErrno(errno);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return Win32FromErrno(errno);
+    if (!S_ISDIR(st.st_mode))
+        return kErrorDirectory;
+    if (mustBeOwnedByUs && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) {
+        return kErrorAccessDenied;
+    }
+    return kErrorSuccess;
+}
+
+DWORD MakeDirs(const std::string& dir) {
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/')
+            continue;
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return Win32FromErrno(errno);
+    }
+    return kErrorSuccess;
+}
+
+DWORD LockFolder(std::string* folder) {
+    const std::string simDir = Config().simDir;
+    if (!simDir.empty()) {
+        std::string base = simDir;
+        std::replace(base.begin(), base.end(), '\\', '/');
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        *folder = base + "/locks";
+        return MakeDirs(*folder);
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        *folder = std::string(runtime) + "/brimla-locks";
+        return MakePrivateDir(*folder, true);
+    }
+    // /tmp is shared: the folder must be ours and closed to others.
+    *folder = "/tmp/brimla-locks-" + std::to_string(::getuid());
+    return MakePrivateDir(*folder, true);
+}
+
+std::string LockFileName(const std::wstring& name) {
+    std::string file;
+    for (const wchar_t c : name) {
+        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                           (c >= L'0' && c <= L'9') || c == L'.' || c == L'_' || c == L'-';
+        file.push_back(plain ? static_cast<char>(c) : '_');
+    }
+    if (file.empty() || file.find_first_not_of('.') == std::string::npos)
+        file.insert(0, "_");
+    return file + ".lock";
+}
+
+}  // namespace
+
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
+    std::wstring line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i)
+            line.push_back(L' ');
+        AppendQuoted(args[i], &line);
+    }
+    return line;
+}
+
+std::wstring CommandLine() {
+    {
+        std::lock_guard<std::mutex> guard(g_commandLineLock);
+        if (g_commandLineOverride)
+            return *g_commandLineOverride;
+    }
+    static const std::wstring own = JoinCommandLine(OwnArguments());
+    return own;
+}
+
+void SetCommandLineForTest(std::optional<std::wstring> line) {
+    std::lock_guard<std::mutex> guard(g_commandLineLock);
+    g_commandLineOverride = std::move(line);
+}
+
+DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                   ProcessId* pid) {
+    if (program.empty())
+        return kErrorInvalidParameter;
+    const std::string path = NativePath(program);
+
+    std::vector<std::string> argStore;
+    for (const std::wstring& arg : args.empty() ? std::vector<std::wstring>{program} : args) {
+        argStore.push_back(WideToUtf8(arg));
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : argStore)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // The child starts clean: default signal actions, nothing blocked, and no descriptor of
+    // ours beyond the standard three (lock files and logs stay with this process).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    pid_t child = 0;
+    const int rc = ::posix_spawn(&child, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return Win32FromErrno(rc);
+    if (pid)
+        *pid = child;
+    return kErrorSuccess;
+}
+
+DWORD WaitProcess(ProcessId pid, DWORD ms, DWORD* exitCode) {
+    if (pid <= 0)
+        return kWaitFailed;
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = ms != kInfinite;
+    const Clock::time_point deadline =
+        bounded ? Clock::now() + ScaledDuration(ms) : Clock::time_point();
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, bounded ? WNOHANG : 0);
+        if (done == pid) {
+            if (exitCode) {
+                *exitCode = WIFEXITED(status)     ? static_cast<DWORD>(WEXITSTATUS(status))
+                            : WIFSIGNALED(status) ? 128u + static_cast<DWORD>(WTERMSIG(status))
+                                                  : 0u;
+            }
+            return kWaitObject0;
+        }
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return kWaitFailed;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return kWaitTimeout;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2)));
+    }
+}
+
+void ExitNow(int code) {
+    std::function<void(int)> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_exitHookLock);
+        hook = g_exitHook;
+    }
+    if (hook) {
+        hook(code);
+        return;
+    }
+    std::fflush(nullptr);
+    ::_exit(code & 0xFF);
+}
+
+void SetExitHookForTest(std::function<void(int)> hook) {
+    std::lock_guard<std::mutex> guard(g_exitHookLock);
+    g_exitHook = std::move(hook);
+}
+
+DWORD SingleInstance(const std::wstring& name) {
+    std::string folder;
+    if (const DWORD err = LockFolder(&folder))
+        return err;
+    const std::string path = folder + "/" + LockFileName(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Win32FromErrno(errno);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        ::close(fd);
+        return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
+    }
+    // Held until the process ends, as Windows keeps the never-closed mutex handle.
+    static std::mutex heldLock;
+    static auto* held = new std::vector<int>;
+    std::lock_guard<std::mutex> guard(heldLock);
+    held->push_back(fd);
+    return kErrorSuccess;
+}
+
+}  // namespace plat

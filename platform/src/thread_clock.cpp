@@ -1,0 +1,131 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "platform/config.h"
+#include "platform/thread.h"
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<double> g_scaleOverride{0.0};
+
+// The scaled clock: real time since `baseReal`, divided by the scale, added to
+// `baseVirtual`. A scale change re-bases it so the count never jumps.
+struct TickClock {
+    std::mutex lock;
+    bool started = false;
+    double scale = 1.0;
+    Clock::time_point baseReal;
+    double baseVirtualMs = 0;
+};
+
+TickClock& Ticks() {
+    static TickClock clock;
+    return clock;
+}
+
+double RealMsSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+double TimeScale() {
+    const double over = g_scaleOverride.load(std::memory_order_relaxed);
+    if (over > 0)
+        return over;
+    const double configured = Config().timeScale;
+    return configured > 0 ? configured : 1.0;
+}
+
+void SetTimeScale(double scale) {
+    g_scaleOverride.store(scale > 0 && std::isfinite(scale) ? scale : 0.0,
+                          std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds ScaledDuration(DWORD ms) {
+    const double ns = static_cast<double>(ms) * 1e6 * TimeScale();
+    // Far beyond any real wait; keeps the conversion defined for huge scales.
+    constexpr double kMaxNs = 1e18;
+    return std::chrono::nanoseconds(static_cast<long long>(ns < kMaxNs ? ns : kMaxNs));
+}
+
+void Sleep(DWORD ms) {
+    if (ms == kInfinite) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    if (ms == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(ScaledDuration(ms));
+}
+
+uint64_t GetTickCount64() {
+    TickClock& clock = Ticks();
+    const double scale = TimeScale();
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    if (!clock.started) {
+        clock.started = true;
+        clock.scale = scale;
+        clock.baseReal = now;
+        // Start from the real monotonic count, as Windows counts from boot.
+        clock.baseVirtualMs =
+            std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
+    } else if (scale != clock.scale) {
+        clock.baseVirtualMs += RealMsSince(clock.baseReal, now) / clock.scale;
+        clock.baseReal = now;
+        clock.scale = scale;
+    }
+    const double ms = clock.baseVirtualMs + RealMsSince(clock.baseReal, now) / clock.scale;
+    return static_cast<uint64_t>(ms);
+}
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}
+
+bool LocalTime(std::time_t t, std::tm* out) {
+    return out && localtime_r(&t, out) != nullptr;
+}
+
+SystemTime GetLocalTime() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        now.time_since_epoch() - std::chrono::seconds(secs))
+                        .count();
+    SystemTime st;
+    std::tm tm{};
+    if (!LocalTime(secs, &tm))
+        return st;
+    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+    st.wDay = static_cast<WORD>(tm.tm_mday);
+    st.wHour = static_cast<WORD>(tm.tm_hour);
+    st.wMinute = static_cast<WORD>(tm.tm_min);
+    st.wSecond = static_cast<WORD>(tm.tm_sec);
+    st.wMilliseconds = static_cast<WORD>(ms >= 0 && ms < 1000 ? ms : 0);
+    return st;
+}
+
+DWORD CurrentPid() {
+    return static_cast<DWORD>(::getpid());
+}
+
+DWORD CurrentTid() {
+    return static_cast<DWORD>(::syscall(SYS_gettid));
+}
+
+}  // namespace plat
