@@ -165,7 +165,25 @@ const char* LogLevelName(LogLevel level) {
 
 }  // namespace plat
 
-CStaticLogger::CStaticLogger(int instance)
-    : m_instance(instance), m_logger(std::make_unique<plat::FileLogger>()) {}
+namespace plat {
+namespace {
 
-CStaticLogger::~CStaticLogger() = default;
+// Every log made by a CStaticLogger, kept until the process ends (never destroyed, so late
+// writers at exit find a closed log instead of freed memory).
+ILogger* NewProcessLog() {
+    static auto* lock = new std::mutex;
+    static auto* logs = new std::vector<std::unique_ptr<ILogger>>;
+    std::lock_guard<std::mutex> guard(*lock);
+    logs->push_back(std::make_unique<FileLogger>());
+    return logs->back().get();
+}
+
+}  // namespace
+}  // namespace plat
+
+CStaticLogger::CStaticLogger(int instance)
+    : m_instance(instance), m_logger(plat::NewProcessLog()) {}
+
+CStaticLogger::~CStaticLogger() {
+    m_logger->Close();
+}

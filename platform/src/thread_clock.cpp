@@ -46,11 +46,6 @@ double TimeScale() {
     return configured > 0 ? configured : 1.0;
 }
 
-void SetTimeScale(double scale) {
-    g_scaleOverride.store(scale > 0 && std::isfinite(scale) ? scale : 0.0,
-                          std::memory_order_relaxed);
-}
-
 std::chrono::nanoseconds ScaledDuration(DWORD ms) {
     const double ns = static_cast<double>(ms) * 1e6 * TimeScale();
     // Far beyond any real wait; keeps the conversion defined for huge scales.
@@ -70,25 +65,47 @@ void Sleep(DWORD ms) {
     std::this_thread::sleep_for(ScaledDuration(ms));
 }
 
-uint64_t GetTickCount64() {
-    TickClock& clock = Ticks();
-    const double scale = TimeScale();
-    const Clock::time_point now = Clock::now();
-    std::lock_guard<std::mutex> guard(clock.lock);
+namespace {
+
+// Brings the clock to `now` under `scale`: time since the last base counts at the old
+// scale, later time at the new one. Lock held.
+void Rebase(TickClock& clock, double scale, Clock::time_point now) {
     if (!clock.started) {
         clock.started = true;
-        clock.scale = scale;
-        clock.baseReal = now;
         // Start from the real monotonic count, as Windows counts from boot.
         clock.baseVirtualMs =
             std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
-    } else if (scale != clock.scale) {
+    } else {
         clock.baseVirtualMs += RealMsSince(clock.baseReal, now) / clock.scale;
-        clock.baseReal = now;
-        clock.scale = scale;
     }
-    const double ms = clock.baseVirtualMs + RealMsSince(clock.baseReal, now) / clock.scale;
-    return static_cast<uint64_t>(ms);
+    clock.baseReal = now;
+    clock.scale = scale;
+}
+
+}  // namespace
+
+void SetTimeScale(double scale) {
+    TickClock& clock = Ticks();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    const Clock::time_point now = Clock::now();
+    if (clock.started)
+        Rebase(clock, clock.scale, now);
+    g_scaleOverride.store(scale > 0 && std::isfinite(scale) ? scale : 0.0,
+                          std::memory_order_relaxed);
+    if (clock.started)
+        Rebase(clock, TimeScale(), now);
+}
+
+uint64_t GetTickCount64() {
+    TickClock& clock = Ticks();
+    std::lock_guard<std::mutex> guard(clock.lock);
+    const double scale = TimeScale();
+    const Clock::time_point now = Clock::now();
+    // A scale set through the configuration takes effect from the first count after it.
+    if (!clock.started || scale != clock.scale)
+        Rebase(clock, scale, now);
+    return static_cast<uint64_t>(clock.baseVirtualMs +
+                                 RealMsSince(clock.baseReal, now) / clock.scale);
 }
 
 DWORD GetTickCount() {

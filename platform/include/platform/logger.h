@@ -126,7 +126,9 @@ private:
 };
 
 // The program's handle on its log library: constructed with an instance number, the arrow
-// operator gives the ILogger. Each CStaticLogger owns its own log.
+// operator gives the ILogger. Each CStaticLogger has its own log. Destruction closes the log,
+// but the log object itself stays for the rest of the process: a thread that was left to
+// finish on its own may still write while the process ends, and such a write is dropped.
 class CStaticLogger {
 public:
     explicit CStaticLogger(int instance);
@@ -134,11 +136,11 @@ public:
     CStaticLogger(const CStaticLogger&) = delete;
     CStaticLogger& operator=(const CStaticLogger&) = delete;
 
-    ILogger* operator->() const { return m_logger.get(); }
+    ILogger* operator->() const { return m_logger; }
     ILogger& operator*() const { return *m_logger; }
     int instance() const { return m_instance; }
 
 private:
     int m_instance;
-    std::unique_ptr<ILogger> m_logger;
+    ILogger* m_logger;  // kept by the process-wide list of logs, never freed
 };
