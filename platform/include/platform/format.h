@@ -22,7 +22,8 @@
 //     gives 4294967295); a floating value is truncated toward zero first (saturating);
 //   - %c of a number takes it as a character code; of text, its first character;
 //   - a floating conversion of an integer takes its value as double;
-//   - %s of a number gives its decimal text;
+//   - %s of a number gives its text (decimal; %g form for a floating value);
+//   - text stops at its first NUL and %c of code 0 adds nothing, as in a C string;
 //   - an integer or floating conversion of text produces no text;
 //   - %n produces no text and writes nothing; an unknown conversion is copied as written;
 //   - a specifier without an argument produces no text; extra arguments are ignored;

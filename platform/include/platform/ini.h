@@ -25,7 +25,8 @@
 namespace plat {
 namespace ini {
 
-// The value, or the default (null counts as ""), at most size - 1 characters.
+// The value, or the default (null counts as ""), at most size - 1 characters. A null section
+// or key gives the default (the listing forms of the Windows call are not offered).
 std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                        DWORD size, const fs::Path& path);
 
