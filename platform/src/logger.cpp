@@ -1,6 +1,5 @@
 #include "platform/logger.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,44 +7,28 @@
 #include <string>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "logger_capture.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
 namespace plat {
 namespace {
 
-// Folder part of an open path: separators unified, repeated ones collapsed, the file name
-// dropped. "" for a bare file name (the current folder).
+// Folder part of an open path in file-system form: separators unified, repeated ones
+// collapsed, the file name dropped. "" for a bare file name (the current folder).
 std::string LogFolder(const wchar_t* path) {
-    std::string native = WideToUtf8(path ? path : L"");
+    const std::string native = fs::Path(path ? path : L"").native();
     std::string folder;
     for (const char c : native) {
-        const char ch = c == '\\' ? '/' : c;
-        if (ch == '/' && !folder.empty() && folder.back() == '/')
+        if (c == '/' && !folder.empty() && folder.back() == '/')
             continue;
-        folder.push_back(ch);
+        folder.push_back(c);
     }
     const size_t slash = folder.rfind('/');
     if (slash == std::string::npos)
         return std::string();
     return folder.substr(0, slash == 0 ? 1 : slash);
-}
-
-bool MakeFolders(const std::string& folder) {
-    if (folder.empty())
-        return true;
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 class FileLogger : public ILogger {
@@ -57,8 +40,7 @@ public:
         CloseLocked();
         m_folder = LogFolder(path);
         m_level = level;
-        m_open = MakeFolders(m_folder);
-        if (!m_open)
+        if (!m_folder.empty() && fs::CreateDirs(fs::Path::FromNative(m_folder)) != 0)
             return false;
         std::tm now{};
         LocalTime(std::time(nullptr), &now);
@@ -73,7 +55,7 @@ public:
 
     std::string CurrentFile() const override {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_file ? m_path : std::string();
+        return m_file.IsOpen() ? m_path : std::string();
     }
 
     bool Enabled(LogLevel level) const override {
@@ -96,7 +78,7 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_open || static_cast<int>(level) < m_level)
             return;
-        if (!m_file || local.tm_year != m_day.tm_year || local.tm_yday != m_day.tm_yday) {
+        if (!m_file.IsOpen() || local.tm_year != m_day.tm_year || local.tm_yday != m_day.tm_yday) {
             if (!OpenForDay(local))
                 return;
         }
@@ -107,29 +89,25 @@ public:
         std::string line = stamp;
         line += WideToUtf8(text);
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), m_file);
-        std::fflush(m_file);  // nothing is lost when the process ends abruptly
+        m_file.Write(line);  // unbuffered: nothing is lost when the process ends abruptly
     }
 
 private:
     // Opens the file of the given day, closing the previous one. Lock held.
     bool OpenForDay(const std::tm& day) {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
+        m_file.Close();
         char name[96];
         std::snprintf(name, sizeof name, "log-%04d%02d%02d.log", day.tm_year + 1900, day.tm_mon + 1,
                       day.tm_mday);
         m_path = m_folder.empty() ? name : (m_folder == "/" ? "/" : m_folder + "/") + name;
-        m_file = std::fopen(m_path.c_str(), "ae");  // append, close-on-exec
         m_day = day;
-        return m_file != nullptr;
+        // Held as the Windows logger holds its file: the log-folder clean-up cannot delete it.
+        return fs::OpenShared(fs::Path::FromNative(m_path), fs::OpenMode::kAppend, true, &m_file) ==
+               0;
     }
 
     void CloseLocked() {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
+        m_file.Close();
         m_open = false;
         m_path.clear();
     }
@@ -139,7 +117,7 @@ private:
     int m_level = static_cast<int>(LogLevel::kInfo);
     std::string m_folder;
     std::string m_path;
-    std::FILE* m_file = nullptr;
+    fs::File m_file;
     std::tm m_day{};
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/config.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 
 namespace plat {
@@ -34,24 +35,10 @@ struct KeyHolder {
     ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
 };
 
-std::string ProgramFolder() {
-    std::string exe = Config().exePathOverride;
-    if (exe.empty()) {
-        char buf[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0)
-            return std::string();
-        exe.assign(buf, static_cast<size_t>(n));
-    }
-    std::replace(exe.begin(), exe.end(), '\\', '/');
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
-
 std::string StateFolder() {
     std::string dir = Config().simDir;
     if (dir.empty())
-        dir = ProgramFolder() + "/.platform-sim";
+        dir = fs::Path(fs::ExeDir() + L".platform-sim").native();
     std::replace(dir.begin(), dir.end(), '\\', '/');
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();

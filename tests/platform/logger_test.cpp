@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/temp_dir.h"
@@ -64,6 +66,14 @@ TEST_F(Logger, FilesCarryTheDateTheCleanUpKeeps) {
     ASSERT_TRUE(m_logger->Open(PathIn("log//log.log").c_str(), 3, 1));
     m_logger->WriteText(L"again");
     EXPECT_EQ(Lines(DatedFile()).size(), 4u);
+}
+
+TEST_F(Logger, TheOpenFileCannotBeDeleted) {
+    ASSERT_TRUE(m_logger->Open(PathIn("log//log.log").c_str(), 3, 1));
+    EXPECT_EQ(plat::fs::DeleteFile(plat::fs::Path::FromNative(DatedFile())),
+              plat::kErrorSharingViolation);
+    m_logger->Close();
+    EXPECT_EQ(plat::fs::DeleteFile(plat::fs::Path::FromNative(DatedFile())), 0u);
 }
 
 TEST_F(Logger, LevelFilter) {
