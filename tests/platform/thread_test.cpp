@@ -224,6 +224,15 @@ TEST_F(Threads, ResultsAndExitCodes) {
     EXPECT_EQ(plain.ExitCode(), 0u);
     EXPECT_FALSE(counted.IsRunning());
 
+    // Move-only captures are accepted, and captures are released by the time a wait returns.
+    auto shared = std::make_shared<int>(5);
+    auto owned = std::make_unique<int>(6);
+    const auto holder = plat::ThreadHandle::Start(
+        [shared, owned = std::move(owned)]() -> DWORD { return *shared + *owned; });
+    EXPECT_TRUE(holder.Wait(plat::kInfinite));
+    EXPECT_EQ(holder.ExitCode(), 11u);
+    EXPECT_EQ(shared.use_count(), 1);
+
     const plat::ThreadHandle null;
     EXPECT_TRUE(null.Wait(0));
     EXPECT_FALSE(null.IsRunning());

@@ -128,15 +128,16 @@ public:
     // `fn` may return DWORD (the exit code) or nothing (exit code 0).
     template <typename Fn>
     static ThreadHandle Start(Fn&& fn) {
-        if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
-            return StartThread([f = std::forward<Fn>(fn)]() mutable -> DWORD {
-                f();
+        // Held through a shared pointer so that move-only functions are accepted too.
+        auto f = std::make_shared<std::decay_t<Fn>>(std::forward<Fn>(fn));
+        return StartThread([f]() -> DWORD {
+            if constexpr (std::is_void_v<std::invoke_result_t<std::decay_t<Fn>&>>) {
+                (*f)();
                 return 0;
-            });
-        } else {
-            return StartThread(
-                [f = std::forward<Fn>(fn)]() mutable -> DWORD { return static_cast<DWORD>(f()); });
-        }
+            } else {
+                return static_cast<DWORD>((*f)());
+            }
+        });
     }
 
     // Waits up to `ms` scaled milliseconds; true when the thread has finished. On a time-out
