@@ -10,15 +10,23 @@
 namespace plat {
 namespace {
 
-std::mutex g_configMutex;
-bool g_loaded = false;
-PlatformConfig g_config;
+// Function-local state, so other files' static initialisers may use the configuration.
+struct ConfigState {
+    std::mutex mutex;
+    bool loaded = false;
+    PlatformConfig config;
+};
 
-void LoadOnce() {
-    if (g_loaded) return;
-    g_loaded = true;
+ConfigState& State() {
+    static ConfigState state;
+    return state;
+}
+
+void LoadOnce(ConfigState& state) {
+    if (state.loaded) return;
+    state.loaded = true;
     if (const char* path = std::getenv("BRIMLA_PLATFORM"); path && *path) {
-        LoadConfigFile(path, &g_config);
+        LoadConfigFile(path, &state.config);
     }
 }
 
@@ -55,16 +63,18 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
 }
 
 PlatformConfig Config() {
-    std::lock_guard<std::mutex> lock(g_configMutex);
-    LoadOnce();
-    return g_config;
+    ConfigState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    LoadOnce(state);
+    return state.config;
 }
 
 void SetConfig(const PlatformConfig& config) {
-    std::lock_guard<std::mutex> lock(g_configMutex);
-    g_loaded = true;
-    g_config = config;
-    if (!(g_config.timeScale > 0)) g_config.timeScale = 1.0;
+    ConfigState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.loaded = true;
+    state.config = config;
+    if (!(state.config.timeScale > 0)) state.config.timeScale = 1.0;
 }
 
 }  // namespace plat
