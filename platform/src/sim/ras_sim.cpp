@@ -1,0 +1,350 @@
+// Simulated RAS: dialling reads the phonebook file the program wrote, waits
+// the dial delay and applies the injected faults; connections live in the
+// state folder so that every process of the machine sees them.
+#include <map>
+#include <mutex>
+
+#include "platform/errors.h"
+#include "platform/ras.h"
+#include "platform/src/sim/phonebook.h"
+#include "platform/src/sim/ras_world.h"
+#include "platform/src/sim/sim_util.h"
+#include "platform/src/sim/state_store.h"
+
+namespace plat {
+namespace {
+
+constexpr DWORD kErrorInternal = 1359;
+constexpr DWORD kDefaultDialDelayMs = 300;
+constexpr DWORD kEnumSizes[] = {1384, 1368, 1356, 1340, 814, 522};
+
+using simstate::Transaction;
+using simutil::LowerA;
+using simutil::ToUtf8;
+
+bool Contains(const Json::Value& list, DWORD value) {
+    for (const Json::Value& v : list) {
+        if (v.asUInt() == value)
+            return true;
+    }
+    return false;
+}
+
+std::string CredentialKey(const std::wstring& phonebook, const std::wstring& entry) {
+    return LowerA(simutil::NativePath(phonebook)) + "|" + LowerA(ToUtf8(entry));
+}
+
+// Takes the first injected dial fault that applies to the entry; 0 when none.
+DWORD TakeDialFault(Json::Value& ras, const std::string& entry) {
+    Json::Value& faults = ras["faults"]["failNext"];
+    for (Json::ArrayIndex i = 0; i < faults.size(); ++i) {
+        const std::string only = faults[i]["entry"].asString();
+        if (!only.empty() && LowerA(only) != LowerA(entry))
+            continue;
+        const DWORD code = faults[i]["code"].asUInt();
+        Json::Value removed;
+        faults.removeIndex(i, &removed);
+        return code;
+    }
+    return 0;
+}
+
+bool AccountAccepted(const Json::Value& ras, const RasDialParams& params) {
+    const Json::Value& accounts = ras["accounts"];
+    if (accounts.empty())
+        return true;
+    const std::string user = ToUtf8(params.userName);
+    const std::string hash = simutil::SecretHash(params.password);
+    for (const Json::Value& account : accounts) {
+        if (account["user"].asString() == user && account["passwordHash"].asString() == hash) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class SimRas : public IRas {
+public:
+    DWORD Dial(const std::wstring& phonebook, const RasDialParams& params,
+               HRASCONN* conn) override {
+        if (!conn)
+            return kErrorInvalidParameter;
+        *conn = 0;
+        DWORD delayMs = kDefaultDialDelayMs;
+        {
+            Transaction tx;
+            if (!tx.ok())
+                return kErrorInternal;
+            const Json::Value& ras = tx.Get(simras::kRasFile);
+            if ((params.size != kRasDialParamsSize && params.size != kRasDialParamsSizeOld) ||
+                Contains(ras["faults"]["rejectDialSizes"], params.size)) {
+                return kRasInvalidSize;
+            }
+            delayMs = ras["faults"].get("dialDelayMs", kDefaultDialDelayMs).asUInt();
+        }
+
+        simras::PhonebookEntry entry;
+        DWORD result = simras::ReadPhonebookEntry(phonebook, params.entryName, &entry);
+        const std::wstring server =
+            params.phoneNumber.empty() ? entry.phoneNumber : params.phoneNumber;
+        uint32_t address = 0;
+        if (result == 0 && !simutil::ParseIPv4(ToUtf8(server), &address)) {
+            result = kRasServerNameNotResolved;
+        }
+        if (result == 0)
+            simutil::ScaledSleep(delayMs);
+
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        Json::Value& ras = tx.Edit(simras::kRasFile);
+        const HRASCONN handle = simras::NewHandle(ras);
+        const std::string entryName = ToUtf8(params.entryName);
+        if (result == 0)
+            result = TakeDialFault(ras, entryName);
+        if (result == 0 && entry.vpnStrategy == 3) {
+            const Json::Value& cred =
+                ras["credentials"][CredentialKey(phonebook, params.entryName)];
+            const std::string expected = ras["serverPsk"][ToUtf8(server)].asString();
+            if (cred["pskHash"].asString().empty() ||
+                (!expected.empty() && cred["pskHash"].asString() != expected)) {
+                result = kRasL2tpSecurityError;
+            }
+        }
+        if (result == 0 && !AccountAccepted(ras, params))
+            result = kRasAuthenticationFailure;
+
+        if (result != 0) {
+            if (!tx.Commit())
+                return kErrorInternal;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed[handle] = result;
+            *conn = handle;
+            return result;
+        }
+
+        // An entry that is already up is not dialled twice.
+        for (const Json::Value& existing : ras["connections"]) {
+            if (existing["state"].asString() == simras::kStateConnected &&
+                !existing["foreign"].asBool() &&
+                LowerA(existing["entry"].asString()) == LowerA(entryName) &&
+                LowerA(simutil::NativePath(simutil::FromUtf8(existing["phonebook"].asString()))) ==
+                    LowerA(simutil::NativePath(phonebook))) {
+                *conn = static_cast<HRASCONN>(existing["handle"].asUInt64());
+                return tx.Commit() ? 0 : kErrorInternal;
+            }
+        }
+
+        Json::Value record(Json::objectValue);
+        record["handle"] = Json::UInt64(handle);
+        record["entry"] = entryName;
+        record["phonebook"] = ToUtf8(phonebook);
+        record["server"] = ToUtf8(server);
+        record["user"] = ToUtf8(params.userName);
+        record["strategy"] = entry.vpnStrategy;
+        record["guid"] = entry.guid.empty() ? simras::RandomGuid() : entry.guid;
+        record["ifIndex"] = simras::NewIfIndex(ras);
+        record["ip"] = simras::NewTunnelAddress(ras);
+        record["state"] = simras::kStateConnected;
+        record["foreign"] = false;
+        record["createdMs"] = Json::Int64(simutil::NowMs());
+        ras["connections"].append(record);
+        if (!tx.Commit())
+            return kErrorInternal;
+        *conn = handle;
+        return 0;
+    }
+
+    DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes, DWORD* count) override {
+        if (!bytes || !count)
+            return kErrorInvalidParameter;
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        Json::Value& ras = tx.Edit(simras::kRasFile);
+
+        DWORD recordSize = kRasConnSize;
+        if (buffer) {
+            if (buffer->empty())
+                return kErrorInvalidParameter;
+            recordSize = (*buffer)[0].size;
+            bool known = false;
+            for (const DWORD size : kEnumSizes)
+                known = known || size == recordSize;
+            if (!known || Contains(ras["faults"]["rejectEnumSizes"], recordSize)) {
+                return kRasInvalidSize;
+            }
+        }
+
+        std::vector<RasConnRecord> records;
+        for (int i = 0; i < static_cast<int>(ras["connections"].size());) {
+            const Json::ArrayIndex before = ras["connections"].size();
+            const bool up = simras::LookAt(ras, i);
+            if (ras["connections"].size() < before)
+                continue;  // closed for good
+            if (up) {
+                const Json::Value& conn = ras["connections"][static_cast<Json::ArrayIndex>(i)];
+                RasConnRecord record;
+                record.size = recordSize;
+                record.handle = static_cast<HRASCONN>(conn["handle"].asUInt64());
+                record.entryName = simutil::FromUtf8(conn["entry"].asString());
+                record.deviceType = L"vpn";
+                record.deviceName =
+                    simutil::FromUtf8(simras::DeviceName(conn["strategy"].asUInt()));
+                record.phonebook = simutil::FromUtf8(conn["phonebook"].asString());
+                records.push_back(record);
+            }
+            ++i;
+        }
+        if (!tx.Commit())
+            return kErrorInternal;
+
+        const DWORD n = static_cast<DWORD>(records.size());
+        if (!buffer) {
+            *count = n;
+            *bytes = n * kRasConnSize;
+            return n == 0 ? 0 : kRasBufferTooSmall;
+        }
+        const DWORD need = n * recordSize;
+        *count = n;
+        if (*bytes < need) {
+            *bytes = need;
+            return kRasBufferTooSmall;
+        }
+        *bytes = need;
+        *buffer = std::move(records);
+        return 0;
+    }
+
+    DWORD HangUp(HRASCONN conn) override {
+        {
+            Transaction tx;
+            if (!tx.ok())
+                return kErrorInternal;
+            Json::Value& ras = tx.Edit(simras::kRasFile);
+            const int index = simras::FindConnection(ras, conn);
+            if (index >= 0) {
+                simras::HangUpAt(ras, index);
+                return tx.Commit() ? 0 : kErrorInternal;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed.erase(conn) != 0 ? 0 : kErrorInvalidHandle;
+    }
+
+    DWORD GetConnectStatus(HRASCONN conn, RasConnStatus* status) override {
+        if (!status)
+            return kErrorInvalidParameter;
+        if (status->size != kRasConnStatusSize)
+            return kRasInvalidSize;
+        {
+            Transaction tx;
+            if (!tx.ok())
+                return kErrorInternal;
+            Json::Value& ras = tx.Edit(simras::kRasFile);
+            const int index = simras::FindConnection(ras, conn);
+            if (index >= 0) {
+                const Json::Value copy = ras["connections"][static_cast<Json::ArrayIndex>(index)];
+                const bool up = simras::LookAt(ras, index);
+                if (!tx.Commit())
+                    return kErrorInternal;
+                if (copy["state"].asString() == simras::kStateClosing && !up) {
+                    return kErrorInvalidHandle;  // closed for good
+                }
+                status->state = up ? kRascsConnected : kRascsDisconnected;
+                status->error = up ? 0 : copy["error"].asUInt();
+                status->deviceType = L"vpn";
+                status->deviceName =
+                    simutil::FromUtf8(simras::DeviceName(copy["strategy"].asUInt()));
+                return 0;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_failed.find(conn);
+        if (it == m_failed.end())
+            return kErrorInvalidHandle;
+        status->state = kRascsDisconnected;
+        status->error = it->second;
+        status->deviceType = L"vpn";
+        status->deviceName.clear();
+        return 0;
+    }
+
+    DWORD SetCredentials(const std::wstring& phonebook, const std::wstring& entry,
+                         const RasCredentials& credentials, bool clear) override {
+        if (credentials.size != kRasCredentialsSize)
+            return kRasInvalidSize;
+        simras::PhonebookEntry found;
+        const DWORD read = simras::ReadPhonebookEntry(phonebook, entry, &found);
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        Json::Value& ras = tx.Edit(simras::kRasFile);
+        const DWORD fault = ras["faults"]["failSetCredentials"].asUInt();
+        if (fault != 0) {
+            ras["faults"].removeMember("failSetCredentials");
+            return tx.Commit() ? fault : kErrorInternal;
+        }
+        if (read != 0)
+            return read;
+        const std::string key = CredentialKey(phonebook, entry);
+        if (clear) {
+            ras["credentials"].removeMember(key);
+        } else {
+            Json::Value& cred = ras["credentials"][key];
+            if (credentials.mask & kRascmPreSharedKey) {
+                cred["pskHash"] = simutil::SecretHash(credentials.password);
+            }
+            if (!credentials.userName.empty())
+                cred["user"] = ToUtf8(credentials.userName);
+        }
+        return tx.Commit() ? 0 : kErrorInternal;
+    }
+
+    DWORD GetConnectionStatistics(HRASCONN conn, RasStats* stats) override {
+        if (!stats)
+            return kErrorInvalidParameter;
+        if (stats->size != kRasStatsSize)
+            return kRasInvalidSize;
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        const Json::Value& ras = tx.Get(simras::kRasFile);
+        const int index = simras::FindConnection(ras, conn);
+        if (index < 0)
+            return kErrorInvalidHandle;
+        const Json::Value& record = ras["connections"][static_cast<Json::ArrayIndex>(index)];
+        if (record["state"].asString() == simras::kStateDropped)
+            return kErrorInvalidHandle;
+        stats->bytesXmited = record["sent"].asUInt();
+        stats->bytesRcved = record["received"].asUInt();
+        const int64_t elapsed = simutil::NowMs() - record["createdMs"].asInt64();
+        stats->connectDurationMs = elapsed > 0 ? static_cast<DWORD>(elapsed) : 0;
+        return 0;
+    }
+
+    DWORD GetErrorString(DWORD error, std::wstring* text, DWORD maxChars) override {
+        if (!text)
+            return kErrorInvalidParameter;
+        const std::wstring message = RasErrorText(error);
+        if (message.empty())
+            return kErrorInvalidParameter;
+        if (message.size() + 1 > maxChars)
+            return kRasBufferTooSmall;
+        *text = message;
+        return 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<HRASCONN, DWORD> m_failed;  // handles of failed dials, until hung up
+};
+
+}  // namespace
+
+IRas& Ras() {
+    static SimRas ras;
+    return ras;
+}
+
+}  // namespace plat
