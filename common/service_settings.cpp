@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -11,8 +12,18 @@ namespace {
 
 constexpr plat::DWORD kValueSize = 1024;
 
-std::mutex g_settingsMutex;
-std::shared_ptr<const ServiceSettings> g_settings;
+// Function-local state, so static initialisers elsewhere may read the settings.
+struct SettingsState {
+    std::mutex mutex;
+    std::shared_ptr<const ServiceSettings> settings;
+    // Replaced settings stay alive: callers may still hold references to them.
+    std::vector<std::shared_ptr<const ServiceSettings>> replaced;
+};
+
+SettingsState& State() {
+    static SettingsState state;
+    return state;
+}
 
 void ReadWide(const plat::fs::Path& path, const wchar_t* section, const wchar_t* key,
               std::wstring* value) {
@@ -65,15 +76,18 @@ ServiceSettings LoadServiceSettings(const plat::fs::Path& path) {
 }
 
 const ServiceSettings& GetServiceSettings() {
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
-    if (!g_settings) {
-        g_settings = std::make_shared<const ServiceSettings>(
+    SettingsState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.settings) {
+        state.settings = std::make_shared<const ServiceSettings>(
             LoadServiceSettings(plat::fs::ExeDir() + L"service.ini"));
     }
-    return *g_settings;
+    return *state.settings;
 }
 
 void SetServiceSettings(const ServiceSettings& settings) {
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
-    g_settings = std::make_shared<const ServiceSettings>(settings);
+    SettingsState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.settings) state.replaced.push_back(state.settings);
+    state.settings = std::make_shared<const ServiceSettings>(settings);
 }
