@@ -1,0 +1,255 @@
+// The crash guard, with child processes that crash: the test binary runs itself with the
+// disabled case CrashGuardChild.DISABLED_Crash, told what to do through the environment.
+#include "common/crash_guard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/config.h"
+#include "platform/logger.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDirVariable[] = "BRIMLA_CRASH_TEST_DIR";
+constexpr char kKindVariable[] = "BRIMLA_CRASH_TEST_KIND";
+
+void SetProgramFolder(const std::string& folder) {
+    plat::PlatformConfig config = plat::Config();
+    config.exePathOverride = folder + "/Brimla";
+    plat::SetConfig(config);
+}
+
+// --- The child ------------------------------------------------------------------------
+
+void RecordThread(const std::string& dir) {
+    std::ofstream out(dir + "/child.txt");
+    out << plat::CurrentTid() << "\n";
+}
+
+TEST(CrashGuardChild, DISABLED_Crash) {
+    const char* dir = std::getenv(kDirVariable);
+    const char* kind = std::getenv(kKindVariable);
+    if (!dir || !kind)
+        GTEST_SKIP() << "run by CrashGuard tests only";
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    SetProgramFolder(dir);
+    const std::string folder = dir;
+    const std::string what = kind;
+
+    CCrashGuard guard;
+    ASSERT_TRUE(guard.IsInstalled());
+    if (what == "segv-worker") {
+        std::thread worker([folder] {
+            RecordThread(folder);
+            volatile uintptr_t address = 16;  // opaque to the compiler
+            *reinterpret_cast<volatile int*>(address) = 1;
+        });
+        worker.join();
+    } else if (what == "abort") {
+        RecordThread(folder);
+        std::abort();
+    } else if (what == "exception-worker") {
+        std::thread worker([folder] {
+            RecordThread(folder);
+            throw std::runtime_error("nothing catches this");
+        });
+        worker.join();
+    }
+    FAIL() << "still running after " << what;
+}
+
+// --- The parent -----------------------------------------------------------------------
+
+struct ChildResult {
+    plat::ProcessId pid = 0;
+    plat::DWORD exitCode = 0;
+    std::string tid;
+};
+
+ChildResult RunCrashingChild(const std::string& dir, const char* kind) {
+    ChildResult result;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::wstring program(self.begin(), self.end());
+    setenv(kDirVariable, dir.c_str(), 1);
+    setenv(kKindVariable, kind, 1);
+    const plat::DWORD started =
+        plat::StartProcess(program,
+                           {program, L"--gtest_filter=CrashGuardChild.DISABLED_Crash",
+                            L"--gtest_also_run_disabled_tests"},
+                           &result.pid);
+    unsetenv(kDirVariable);
+    unsetenv(kKindVariable);
+    EXPECT_EQ(started, 0u);
+    EXPECT_EQ(plat::WaitProcess(result.pid, 60000, &result.exitCode), plat::kWaitObject0);
+    std::ifstream in(dir + "/child.txt");
+    std::getline(in, result.tid);
+    return result;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder))
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CrashGuard, ACrashLeavesADumpNamedAfterTimeProcessAndThread) {
+    struct Case {
+        const char* kind;
+        int signal;
+        bool onWorker;
+    };
+    const Case cases[] = {
+        {"segv-worker", SIGSEGV, true},
+        {"abort", SIGABRT, false},
+        {"exception-worker", SIGABRT, true},  // an exception nothing catches
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        testsupport::TempDir dir;
+        const std::string log = dir.file("log");
+        ASSERT_FALSE(fs::exists(log));  // the guard makes the folder
+
+        const std::time_t before = std::time(nullptr);
+        const ChildResult child = RunCrashingChild(dir.path().string(), c.kind);
+        EXPECT_EQ(child.exitCode, static_cast<plat::DWORD>(128 + c.signal));
+        ASSERT_FALSE(child.tid.empty());
+        EXPECT_EQ(std::to_string(child.pid) != child.tid, c.onWorker);
+
+        const std::vector<std::string> names = Names(log);
+        ASSERT_EQ(names.size(), 2u);
+        const std::regex pattern("v1\\.0\\.3\\.0-(\\d{8}-\\d{6})-" + std::to_string(child.pid) +
+                                 "-" + child.tid + "\\.dmp");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(names[0], match, pattern)) << names[0];
+        EXPECT_EQ(names[1], names[0] + ".pending");
+
+        // The name carries the local time of the crash.
+        std::tm stamp = {};
+        ASSERT_TRUE(strptime(match[1].str().c_str(), "%Y%m%d-%H%M%S", &stamp));
+        stamp.tm_isdst = -1;
+        const std::time_t named = std::mktime(&stamp);
+        EXPECT_GE(named, before - 2);
+        EXPECT_LE(named, std::time(nullptr) + 2);
+
+        const std::string dump = ReadText(log + "/" + names[0]);
+        EXPECT_NE(dump.find("signal: " + std::to_string(c.signal)), std::string::npos) << dump;
+        EXPECT_NE(dump.find("thread: " + child.tid + "\n"), std::string::npos);
+        EXPECT_NE(dump.find("backtrace:\n"), std::string::npos);
+        EXPECT_NE(dump.find("maps:\n"), std::string::npos);
+    }
+}
+
+class CrashReports : public ::testing::Test {
+protected:
+    void SetUp() override { m_saved = plat::Config(); }
+    void TearDown() override {
+        SetCrashReportHook(nullptr);
+        plat::SetConfig(m_saved);
+    }
+
+    struct Call {
+        int code;
+        std::wstring message;
+        std::wstring memo;
+    };
+
+    void Hook(bool sent) {
+        SetCrashReportHook(
+            [this, sent](int code, const SOUI::SStringW& message, const SOUI::SStringW& memo) {
+                m_calls.push_back({code, message.str(), memo.str()});
+                return sent;
+            });
+    }
+
+    testsupport::TempDir m_dir;
+    plat::PlatformConfig m_saved;
+    std::vector<Call> m_calls;
+};
+
+TEST_F(CrashReports, ACrashIsLoggedAndReportedOnceAtTheNextStart) {
+    RunCrashingChild(m_dir.path().string(), "segv-worker");
+    const std::string log = m_dir.file("log");
+    std::vector<std::string> names = Names(log);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string dump = names[0];
+    const std::wstring dumpName(dump.begin(), dump.end());
+
+    SetProgramFolder(m_dir.path().string());  // the next start of the same program
+    plat::LogCapture capture;
+    EXPECT_EQ(ReportPendingCrashes(), 0);  // no reporter yet: kept
+    EXPECT_EQ(Names(log).size(), 2u);
+
+    Hook(false);  // the report does not reach the service: kept for later
+    EXPECT_EQ(ReportPendingCrashes(), 0);
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(Names(log).size(), 2u);
+
+    Hook(true);
+    EXPECT_EQ(ReportPendingCrashes(), 1);
+    ASSERT_EQ(m_calls.size(), 2u);
+    EXPECT_EQ(m_calls[1].code, 10);
+    EXPECT_EQ(m_calls[1].message, dumpName);
+    EXPECT_EQ(m_calls[1].memo, L"");
+    EXPECT_EQ(Names(log), std::vector<std::string>{dump});  // the dump stays
+
+    bool logged = false;
+    for (const plat::LogRecord& record : capture.Records())
+        logged |= record.level == plat::LogLevel::kFatal && record.text == dumpName;
+    EXPECT_TRUE(logged);
+
+    EXPECT_EQ(ReportPendingCrashes(), 0);  // reported once only
+    EXPECT_EQ(m_calls.size(), 2u);
+}
+
+TEST(CrashGuard, PutsBackTheHandlersItReplaced) {
+    struct sigaction mine = {};
+    mine.sa_handler = [](int) {};
+    sigemptyset(&mine.sa_mask);
+    struct sigaction saved = {};
+    ASSERT_EQ(sigaction(SIGFPE, &mine, &saved), 0);
+
+    {
+        CCrashGuard guard;
+        ASSERT_TRUE(guard.IsInstalled());
+        CCrashGuard second;
+        EXPECT_FALSE(second.IsInstalled());  // one guard per process
+        struct sigaction now = {};
+        sigaction(SIGFPE, nullptr, &now);
+        EXPECT_NE(now.sa_handler, mine.sa_handler);
+        EXPECT_NE(now.sa_flags & SA_SIGINFO, 0);
+    }
+    struct sigaction after = {};
+    sigaction(SIGFPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, mine.sa_handler);
+    sigaction(SIGFPE, &saved, nullptr);
+}
+
+}  // namespace
