@@ -1,0 +1,27 @@
+// Inflates a compressed body (zlib or gzip stream, told apart by its header) into a string,
+// one output chunk at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CInflateBuffer {
+public:
+    // size: bytes of the output chunk (a correct uncompressed length plus a little lets the
+    // whole body inflate in one step).
+    explicit CInflateBuffer(int size);
+
+    // 0 when the stream ended (or the input is empty). Otherwise a zlib error code: the setup's,
+    // Z_DATA_ERROR for corrupt data, Z_NEED_DICT, Z_BUF_ERROR when the input ends before the
+    // stream does, Z_STREAM_ERROR for no data or a chunk size below 1. The output holds what
+    // was inflated before the failure.
+    int Inflate(const char* data, unsigned length, std::string& output);
+
+private:
+    std::vector<unsigned char> m_chunk;
+};
+
+// Inflates a gzip stream into the caller's buffer: *capacity is the buffer's size on entry and,
+// on success, the produced length. 0 only when the stream ended within the buffer; -1 otherwise
+// (corrupt, truncated, or larger than the buffer).
+int GzipInflateTo(const char* data, unsigned length, char* output, unsigned* capacity);

@@ -1,0 +1,154 @@
+#include "common/thread_object.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "platform/thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// State the worker touches lives outside the object, so a test may end the object while the
+// worker is still inside Run.
+struct Control {
+    plat::EventHandle release = plat::EventHandle::Create(true, false);
+    std::atomic<int> runs{0};
+    std::atomic<int> sawStop{0};
+};
+
+class Worker : public CThreadObject {
+public:
+    enum class Mode { kQuick, kPollStop, kIgnoreStop };
+    Worker(std::shared_ptr<Control> control, Mode mode) : m_control(control), m_mode(mode) {}
+    ~Worker() override { EndThread(1000); }
+
+    using CThreadObject::IsStopRequested;
+
+private:
+    int Run() override {
+        const std::shared_ptr<Control> control = m_control;  // kept for the whole run
+        control->runs++;
+        switch (m_mode) {
+            case Mode::kQuick:
+                return 7;
+            case Mode::kPollStop:
+                while (!IsStopRequested())
+                    plat::Sleep(1);
+                control->sawStop++;
+                return 1;
+            case Mode::kIgnoreStop:
+                control->release.Wait(plat::kInfinite);
+                return 2;
+        }
+        return 0;
+    }
+
+    std::shared_ptr<Control> m_control;
+    Mode m_mode;
+};
+
+TEST(ThreadObject, StartsAShortRunThatEndsBeforeTheWait) {
+    auto control = std::make_shared<Control>();
+    Worker worker(control, Worker::Mode::kQuick);
+    for (int i = 1; i <= 20; ++i) {
+        while (worker.IsRunning())
+            plat::Sleep(1);
+        ASSERT_EQ(worker.BeginThread(), 1) << i;  // never hangs on the running event
+    }
+    for (int i = 0; i < 1000 && control->runs < 20; ++i)
+        plat::Sleep(1);
+    EXPECT_EQ(control->runs.load(), 20);
+}
+
+TEST(ThreadObject, StartsOnceWhileRunningAndStopsOnRequest) {
+    auto control = std::make_shared<Control>();
+    Worker worker(control, Worker::Mode::kPollStop);
+    EXPECT_EQ(worker.EndThread(10), 1);  // idle: at once
+    ASSERT_EQ(worker.BeginThread(), 1);
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_EQ(worker.BeginThread(), 0);
+    for (int i = 0; i < 1000 && control->runs == 0; ++i)
+        plat::Sleep(1);
+    EXPECT_EQ(control->runs.load(), 1);
+
+    EXPECT_EQ(worker.EndThread(5000), 1);
+    EXPECT_EQ(control->sawStop.load(), 1);
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(worker.IsStopRequested());
+
+    // The next start clears the stop request.
+    ASSERT_EQ(worker.BeginThread(), 1);
+    EXPECT_FALSE(worker.IsStopRequested());
+    EXPECT_EQ(worker.EndThread(5000), 1);
+}
+
+TEST(ThreadObject, EndThreadLeavesAThreadThatIgnoresTheStopToFinish) {
+    auto control = std::make_shared<Control>();
+    auto worker = std::make_unique<Worker>(control, Worker::Mode::kIgnoreStop);
+    ASSERT_EQ(worker->BeginThread(), 1);
+    const auto start = Clock::now();
+    EXPECT_EQ(worker->EndThread(50), 1);
+    EXPECT_GE(MsSince(start), 45);
+    EXPECT_TRUE(worker->IsRunning());  // not terminated
+
+    control->release.Set();
+    worker.reset();
+    EXPECT_EQ(control->runs.load(), 1);
+}
+
+// Ends nothing itself, so the base destructor is the last guard.
+class BareWorker : public CThreadObject {
+public:
+    explicit BareWorker(std::shared_ptr<Control> control) : m_control(std::move(control)) {}
+
+private:
+    int Run() override {
+        const std::shared_ptr<Control> control = m_control;
+        control->release.Wait(plat::kInfinite);
+        control->runs++;
+        return 0;
+    }
+    std::shared_ptr<Control> m_control;
+};
+
+TEST(ThreadObject, DestructorWaitsForAThreadPastItsTimeOut) {
+    plat::SetTimeScale(0.01);  // the destructor's 1000 ms become 10 ms
+    auto control = std::make_shared<Control>();
+    auto worker = std::make_unique<BareWorker>(control);
+    ASSERT_EQ(worker->BeginThread(), 1);
+    std::thread releaser([control] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        control->release.Set();
+    });
+    const auto start = Clock::now();
+    worker.reset();  // never frees the object while Run executes
+    EXPECT_GE(MsSince(start), 100);
+    EXPECT_EQ(control->runs.load(), 1);
+    releaser.join();
+    plat::SetTimeScale(0);
+}
+
+TEST(ThreadObject, DestroyingAnIdleObjectDoesNotWait) {
+    auto control = std::make_shared<Control>();
+    const auto start = Clock::now();
+    {
+        Worker never(control, Worker::Mode::kIgnoreStop);
+        Worker finished(control, Worker::Mode::kQuick);
+        ASSERT_EQ(finished.BeginThread(), 1);
+        while (finished.IsRunning())
+            plat::Sleep(1);
+    }
+    EXPECT_LT(MsSince(start), 500);
+}
+
+}  // namespace
