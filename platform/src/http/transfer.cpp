@@ -1,0 +1,305 @@
+#include "platform/src/http/transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "platform/http.h"
+#include "platform/thread.h"
+
+namespace plat::http::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
+constexpr long kMaxRedirects = 10;
+constexpr int kIdlePollMs = 1000;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks see of the running exchange.
+struct Exchange {
+    std::string body;
+    HeaderList headers;
+    curl_off_t ulNow = 0;
+    curl_off_t ulTotal = 0;
+    curl_off_t dlNow = 0;
+    uint64_t activity = 0;  // bumped on every sign of progress
+    bool connected = false;
+    int lineStatus = 0;        // status of the response whose headers are coming in
+    bool redirecting = false;  // a 3xx response with a Location was seen
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    ex->body.append(data, size * count);
+    ++ex->activity;
+    return size * count;
+}
+
+std::string Trim(std::string text) {
+    const auto notBlank = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
+    text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
+    return text;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    const std::string line(data, size * count);
+    ++ex->activity;
+    if (line.rfind("HTTP/", 0) == 0) {
+        ex->headers.clear();  // a new response of a redirect chain
+        ex->body.clear();
+        const auto blank = line.find(' ');
+        ex->lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = Trim(line.substr(0, colon));
+        std::string lower = name;
+        for (char& c : lower)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (ex->lineStatus >= 300 && ex->lineStatus < 400 && lower == "location")
+            ex->redirecting = true;
+        ex->headers.emplace_back(std::move(name), Trim(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* ex = static_cast<Exchange*>(user);
+    if (dlNow != ex->dlNow || ulNow != ex->ulNow || ulTotal != ex->ulTotal)
+        ++ex->activity;
+    ex->dlNow = dlNow;
+    ex->ulNow = ulNow;
+    ex->ulTotal = ulTotal;
+    return 0;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+    auto* ex = static_cast<Exchange*>(user);
+    ex->connected = true;
+    ++ex->activity;
+    return CURL_PREREQFUNC_OK;
+}
+
+DWORD MapCurlCode(CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return 0;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kHttpTimeout;
+        case CURLE_URL_MALFORMAT:
+            return kHttpInvalidUrl;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return kHttpUnrecognizedScheme;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return kHttpNameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return kHttpCannotConnect;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return kHttpConnectionError;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return kHttpInvalidServerResponse;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return kErrorRedirectFailed;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return kHttpSecureFailure;
+        case CURLE_OUT_OF_MEMORY:
+            return kErrorNotEnoughMemory;
+        default:
+            return kErrorInternal;
+    }
+}
+
+// Real milliseconds of a scaled limit, at least 1.
+long RealMs(long scaledMs) {
+    const auto ns = ScaledDuration(static_cast<DWORD>(scaledMs)).count();
+    return std::max<long>(1, static_cast<long>((ns + 999999) / 1000000));
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Builds the request headers: the caller's, then no "Expect".
+std::unique_ptr<curl_slist, ListDeleter> BuildHeaders(const HeaderList& headers) {
+    curl_slist* list = nullptr;
+    auto add = [&list](const std::string& line) {
+        if (curl_slist* grown = curl_slist_append(list, line.c_str()))
+            list = grown;
+    };
+    for (const auto& [name, value] : headers)
+        add(value.empty() ? name + ";" : name + ": " + value);  // "Name;" sends it empty
+    add("Expect:");
+    return std::unique_ptr<curl_slist, ListDeleter>(list);
+}
+
+void Configure(CURL* easy, const TransferSpec& spec, Exchange* ex, curl_slist* headers) {
+    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy from the environment
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    if (spec.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    } else if (spec.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (spec.method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    }
+    if (spec.hasBody || spec.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(spec.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body.data());
+    }
+
+    if (spec.connectMs > 0) {
+        const long total = spec.connectMs + std::max(0L, spec.resolveMs);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, RealMs(total));
+    }
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, ex);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, ex);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, ex);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, ex);
+}
+
+}  // namespace
+
+TransferResult RunTransfer(const TransferSpec& spec) {
+    InitCurlOnce();
+    TransferResult result;
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) {
+        result.error = kErrorOutOfHandles;
+        return result;
+    }
+    Exchange ex;
+    const auto headers = BuildHeaders(spec.headers);
+    Configure(easy.get(), spec, &ex, headers.get());
+    if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+        result.error = kErrorInternal;
+        return result;
+    }
+
+    // The connection is bounded by curl's connect time-out; once connected, the send and
+    // receive limits apply to the time without progress.
+    bool timedOut = false;
+    bool multiFailed = false;
+    uint64_t seen = ex.activity;
+    auto lastActivity = Clock::now();
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            multiFailed = true;
+            break;
+        }
+        const auto now = Clock::now();
+        if (ex.activity != seen) {
+            seen = ex.activity;
+            lastActivity = now;
+        }
+        if (running == 0)
+            break;
+        int waitMs = kIdlePollMs;
+        if (ex.connected) {
+            const bool sending = ex.ulNow < ex.ulTotal;
+            const long limitMs = sending ? spec.sendMs : spec.receiveMs;
+            if (limitMs > 0) {
+                const auto limit = ScaledDuration(static_cast<DWORD>(limitMs));
+                const auto idle = now - lastActivity;
+                if (idle >= limit) {
+                    timedOut = true;
+                    break;
+                }
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(limit - idle).count();
+                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kIdlePollMs));
+            }
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+    }
+
+    CURLcode code = CURLE_OK;
+    if (!timedOut && !multiFailed) {
+        int left = 0;
+        code = CURLE_GOT_NOTHING;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE)
+                code = msg->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy.get());
+
+    if (timedOut) {
+        result.error = kHttpTimeout;
+    } else if (multiFailed) {
+        result.error = kErrorInternal;
+        result.curlText = "multi interface failed";
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // The URL's scheme was checked at Open: this is a redirect to another scheme, or a
+        // reply that is no HTTP at all.
+        result.error = ex.redirecting ? kErrorRedirectFailed : kHttpInvalidServerResponse;
+        result.curlText = curl_easy_strerror(code);
+    } else if (code != CURLE_OK) {
+        result.error = MapCurlCode(code);
+        result.curlText = curl_easy_strerror(code);
+    } else {
+        long status = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        result.status = status;
+        result.body = std::move(ex.body);
+        result.headers = std::move(ex.headers);
+    }
+    return result;
+}
+
+}  // namespace plat::http::detail

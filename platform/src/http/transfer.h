@@ -1,0 +1,38 @@
+// One HTTP exchange on libcurl with WinHTTP-style time-outs: the engine behind
+// plat::http::Request.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat::http::detail {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct TransferSpec {
+    std::string method;  // "GET", "POST", ...
+    std::string url;
+    HeaderList headers;  // in the order they were set
+    bool hasBody = false;
+    std::string body;
+    // Milliseconds of the scaled clock; <= 0 means no limit.
+    long resolveMs = 0;
+    long connectMs = 0;
+    long sendMs = 0;
+    long receiveMs = 0;
+};
+
+struct TransferResult {
+    DWORD error = 0;       // WinHTTP number, 0 on success
+    std::string curlText;  // curl's own words for an error without a WinHTTP number
+    long status = 0;
+    std::string body;
+    HeaderList headers;  // of the final response
+};
+
+TransferResult RunTransfer(const TransferSpec& spec);
+
+}  // namespace plat::http::detail
