@@ -1,0 +1,149 @@
+#include "devserver/http_listener.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <memory>
+
+namespace devserver {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// One connection: requests are answered in turn while the client keeps it alive.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, std::string site, ExchangeFn exchange)
+        : m_stream(std::move(socket)),
+          m_timer(m_stream.get_executor()),
+          m_site(std::move(site)),
+          m_exchange(std::move(exchange)) {}
+
+    void Run() { Read(); }
+
+private:
+    void Read() {
+        m_request = {};
+        http::async_read(
+            m_stream, m_buffer, m_request,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            Close();
+            return;
+        }
+        HttpRequest request;
+        request.site = m_site;
+        request.method = std::string(m_request.method_string());
+        request.target = std::string(m_request.target());
+        const size_t q = request.target.find('?');
+        request.path = request.target.substr(0, q);
+        request.query = q == std::string::npos ? "" : request.target.substr(q + 1);
+        for (const auto& field : m_request)
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
+        request.body = m_request.body();
+        beast::error_code peerError;
+        const tcp::endpoint peer = m_stream.socket().remote_endpoint(peerError);
+        if (!peerError)
+            request.peer = peer.address().to_string();
+
+        m_outcome = m_exchange(std::move(request));
+        if (m_outcome.delay.count() > 0) {
+            m_timer.expires_after(m_outcome.delay);
+            m_timer.async_wait([self = shared_from_this()](beast::error_code) { self->Answer(); });
+        } else {
+            Answer();
+        }
+    }
+
+    void Answer() {
+        if (m_outcome.drop) {
+            Close();
+            return;
+        }
+        const HttpReply& reply = m_outcome.reply;
+        auto response = std::make_shared<http::response<http::string_body>>();
+        response->version(m_request.version());
+        response->result(static_cast<unsigned>(reply.status));
+        response->set(http::field::server, "devserver");
+        response->set(http::field::content_type, reply.contentType);
+        for (const auto& [name, value] : reply.headers)
+            response->set(name, value);
+        const bool bodyless = reply.status < 200 || reply.status == 204 || reply.status == 304;
+        if (!bodyless)
+            response->body() = reply.body;
+        response->keep_alive(m_request.keep_alive());
+        response->prepare_payload();
+        m_response = response;
+        http::async_write(
+            m_stream, *m_response,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+    }
+
+    void OnWritten(beast::error_code ec) {
+        const bool keepAlive = m_response && m_response->keep_alive();
+        m_response.reset();
+        if (ec || !keepAlive) {
+            Close();
+            return;
+        }
+        Read();
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.socket().close(ignored);
+    }
+
+    beast::tcp_stream m_stream;
+    asio::steady_timer m_timer;
+    beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
+    std::shared_ptr<http::response<http::string_body>> m_response;
+    Outcome m_outcome;
+    std::string m_site;
+    ExchangeFn m_exchange;
+};
+
+}  // namespace
+
+HttpListener::HttpListener(asio::io_context& io, std::string site, ExchangeFn exchange)
+    : m_io(io), m_acceptor(io), m_site(std::move(site)), m_exchange(std::move(exchange)) {}
+
+void HttpListener::Listen(uint16_t port) {
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    m_acceptor.open(endpoint.protocol());
+    m_acceptor.set_option(asio::socket_base::reuse_address(true));
+    m_acceptor.bind(endpoint);
+    m_acceptor.listen(asio::socket_base::max_listen_connections);
+    m_port = m_acceptor.local_endpoint().port();
+    Accept();
+}
+
+void HttpListener::Close() {
+    ++m_generation;  // a pending accept of the closed acceptor must not restart the loop
+    beast::error_code ignored;
+    m_acceptor.close(ignored);
+}
+
+void HttpListener::Accept() {
+    const uint64_t generation = m_generation;
+    m_acceptor.async_accept(m_io, [this, generation](beast::error_code ec, tcp::socket socket) {
+        if (generation != m_generation)
+            return;
+        if (!ec)
+            std::make_shared<HttpSession>(std::move(socket), m_site, m_exchange)->Run();
+        if (m_acceptor.is_open())
+            Accept();
+    });
+}
+
+}  // namespace devserver
