@@ -15,8 +15,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr wchar_t kLogMaskW[] = L"***";
-
 std::wstring MaskSecrets(std::wstring_view text);
 // Narrow form (code-page bytes, for request bodies and report fields).
 std::string MaskSecrets(std::string_view text);
