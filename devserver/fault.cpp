@@ -5,6 +5,7 @@ namespace devserver {
 void ApplyFault(const Fault& fault, HttpReply* reply) {
     if (fault.status)
         reply->status = *fault.status;
+    reply->headers.insert(reply->headers.end(), fault.headers.begin(), fault.headers.end());
     if (fault.rawBody) {
         reply->body = *fault.rawBody;
         return;

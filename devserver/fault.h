@@ -24,6 +24,7 @@ struct Fault {
     bool drop = false;          // close the connection without an answer (after the delay)
     BodyFault body = BodyFault::kNone;
     std::optional<std::string> rawBody;  // exact body bytes instead of the handler's
+    HeaderList headers;                  // added to the reply
     int times = -1;                      // requests it applies to; <= 0 until cleared
     std::string site;                    // "" = every site
 

@@ -1,0 +1,140 @@
+#include "service/json_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+    Json::Value root;
+    EXPECT_TRUE(ReadJsonReply(std::string_view(text), &root)) << text;
+    return root;
+}
+
+struct TextCase {
+    const char* name;
+    Json::Value value;
+    std::wstring expected;  // "<kept>" when the out text stays as it was
+};
+
+TEST(JsonValueToWString, ValueTable) {
+    const std::wstring kept = L"<kept>";
+    const TextCase cases[] = {
+        {"integer", Json::Value(42), L"42"},
+        {"negative", Json::Value(-7), L"-7"},
+        {"whole floating", Json::Value(3.0), L"3"},
+        {"fraction", Json::Value(1.5), kept},
+        {"beyond int", Json::Value(Json::Int64(1) << 40), kept},
+        {"true", Json::Value(true), kept},
+        {"null", Json::Value(), kept},
+        {"object", Json::Value(Json::objectValue), kept},
+        {"array", Json::Value(Json::arrayValue), kept},
+        {"string", Json::Value("abc"), L"abc"},
+        {"empty string", Json::Value(""), L""},
+        {"UTF-8 string", Json::Value("\xE4\xB8\xAD"), L"中"},
+        {"escape kept by the reader", Json::Value("abc\\u4e2d"), L"abc中"},
+        {"zero byte", Json::Value(std::string("ab\0cd", 5)), L"ab"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring out = kept;
+        JsonValueToWString(c.value, out);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+struct IntCase {
+    const char* name;
+    Json::Value value;
+    int expected;  // -999: unchanged
+};
+
+TEST(JsonValueToInt, ValueTable) {
+    const IntCase cases[] = {
+        {"number", Json::Value(7), 7},
+        {"whole floating", Json::Value(12.0), 12},
+        {"fraction", Json::Value(2.5), -999},
+        {"string of digits", Json::Value("17"), 17},
+        {"string with blanks and sign", Json::Value("  -23abc"), -23},
+        {"string without digits", Json::Value("abc"), 0},
+        {"empty string", Json::Value(""), 0},
+        {"huge string clamps", Json::Value("99999999999"), INT_MAX},
+        {"null", Json::Value(), -999},
+        {"boolean", Json::Value(true), -999},
+        {"object", Json::Value(Json::objectValue), -999},
+    };
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int out = -999;
+        JsonValueToInt(c.value, out);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(ReadJsonReply, KeepsUnicodeEscapesAndDecodesTheOthers) {
+    const Json::Value root = Parse(R"({"msg":"\u767b\u5f55","q":"a\"b\\c\/d\n\t","k\u0041":1})");
+    EXPECT_EQ(root["msg"].asString(), "\\u767b\\u5f55");
+    EXPECT_EQ(root["q"].asString(), "a\"b\\c/d\n\t");
+    EXPECT_TRUE(root.isMember("k\\u0041"));
+    std::wstring msg;
+    JsonValueToWString(root["msg"], msg);
+    EXPECT_EQ(msg, L"登录");
+    // An escaped backslash before "u" is a backslash, then the text goes on.
+    std::wstring path;
+    JsonValueToWString(Parse(R"({"p":"C:\\u0041"})")["p"], path);
+    EXPECT_EQ(path, L"C:A");
+}
+
+TEST(ReadJsonReply, ParsesTheUtf8BytesOfTheReply) {
+    // 数 is 0xCA 0xFD in GBK, 表 0xB1 0xED; through UTF-8 nothing can be mistaken for '\'.
+    Json::Value root;
+    ASSERT_TRUE(
+        ReadJsonReply(std::wstring(L"{\"msg\":\"数据表\\u4e2d\",\"code\":\"200\"}"), &root));
+    std::wstring msg;
+    JsonValueToWString(root["msg"], msg);
+    EXPECT_EQ(msg, L"数据表中");
+    int code = 0;
+    JsonValueToInt(root["code"], code);
+    EXPECT_EQ(code, 200);
+}
+
+TEST(ReadJsonReply, FailuresLeaveTheRootAndNeverThrow) {
+    Json::Value root("before");
+    EXPECT_FALSE(ReadJsonReply(std::string_view("not json"), &root));
+    EXPECT_FALSE(ReadJsonReply(std::string_view("{\"code\":"), &root));
+    EXPECT_FALSE(ReadJsonReply(std::string_view(""), &root));
+    EXPECT_FALSE(ReadJsonReply(std::string_view(std::string(2000, '[')), &root));
+    EXPECT_EQ(root.asString(), "before");
+
+    EXPECT_FALSE(ReadJsonReply(std::string_view("junk {\"code\":200}"), &root));
+    ASSERT_TRUE(ReadJsonReply(std::string_view("junk {\"code\":200}"), &root, true));
+    EXPECT_EQ(root["code"].asInt(), 200);
+    EXPECT_FALSE(ReadJsonReply(std::string_view("no brace"), &root, true));
+}
+
+TEST(JsonMember, AnyShapeIsSafe) {
+    const Json::Value array = Parse("[1,2]");
+    const Json::Value text = Parse("\"x\"");
+    const Json::Value object = Parse(R"({"a":null,"b":0,"data":[{"c":"1"}]})");
+    EXPECT_TRUE(JsonMember(array, "a").isNull());
+    EXPECT_TRUE(JsonMember(text, "a").isNull());
+    EXPECT_TRUE(JsonMember(JsonMember(object, "missing"), "deeper").isNull());
+    EXPECT_FALSE(JsonHas(object, "a"));
+    EXPECT_TRUE(JsonHas(object, "b"));
+    EXPECT_FALSE(JsonHas(array, "b"));
+    EXPECT_TRUE(JsonHas(JsonMember(object, "data")[0u], "c"));
+    std::wstring out = L"kept";
+    JsonValueToWString(JsonMember(array, "x"), out);
+    EXPECT_EQ(out, L"kept");
+}
+
+TEST(KeepUnicodeEscapes, OnlyInsideStrings) {
+    EXPECT_EQ(KeepUnicodeEscapes(R"({"a":"\u0041"})"), R"({"a":"\\u0041"})");
+    EXPECT_EQ(KeepUnicodeEscapes(R"({"a":"\\u0041"})"), R"({"a":"\\u0041"})");
+    EXPECT_EQ(KeepUnicodeEscapes(R"({"a":"\"\u"})"), R"({"a":"\"\\u"})");
+    EXPECT_EQ(KeepUnicodeEscapes(R"(\u0041)"), R"(\u0041)");
+}
+
+}  // namespace
