@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,7 +46,7 @@ private:
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::string m_site;
     ExchangeFn m_exchange;
-    uint16_t m_port = 0;
+    std::atomic<uint16_t> m_port{0};  // read by other threads
     uint64_t m_generation = 0;
 };
 
