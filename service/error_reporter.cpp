@@ -78,7 +78,11 @@ bool CErrorReporter::Send(int code, const SOUI::SStringW& message,
                                  .Bytes();
     std::string reply;
     SOUI::SStringW error;
-    if (WinHttpPost(m_strReportUrl, reply, error, false, body))
+    const SocketHttpTransport* socket =
+        g_bUseSocketHttp.load() ? GetSocketHttpTransport() : nullptr;
+    const bool sent = socket ? socket->post(m_strReportUrl, body, reply, error)
+                             : WinHttpPost(m_strReportUrl, reply, error, false, body);
+    if (sent)
         return true;
     g_logger->Error(L"func log post error:%d   %s", code, error);
     return false;
