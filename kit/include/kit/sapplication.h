@@ -1,0 +1,210 @@
+// SApplication: the kit's process-wide object, built on the UI thread.
+//
+// Set-up as the program does it:
+//   SResProviderMem res;  RegisterMyResources(res);      // generated, see sres_provider.h
+//   SApplication app(&renderFactory, L"SOUIHOST");       // built-in classes registered
+//   app.RegisterObjFactory(TplSObjectFactory<SButtonEx>(), false);
+//   app.InitXmlNamedID(entries, count, TRUE);
+//   app.AddResProvider(&res, L"uidef:xml_init");
+//   ... SNotifyCenter, dialogs, app.Run(mainWnd)
+//
+// The application does not own the render factory or the resource providers;
+// they must outlive it. It owns the class factory, the UI definition, the
+// named-ID table, the translator and the message loop.
+//
+// Platform seams that do not exist in the platform layer yet live here as small
+// interfaces with headless defaults: the URL opener (http:// and https:// only),
+// the clipboard, the tray, the screen's work area.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "kit/render.h"
+#include "kit/sclipboard.h"
+#include "kit/smessage_loop.h"
+#include "kit/snamed_id.h"
+#include "kit/sobj_factory.h"
+#include "kit/sres_provider.h"
+#include "kit/stranslator.h"
+#include "kit/stray.h"
+#include "kit/suidef.h"
+#include "kit/surl_opener.h"
+#include "platform/logger.h"
+
+namespace SOUI {
+
+class SWindow;
+class SHostWnd;
+class SHostDialog;
+class IImgDecoderFactory;
+struct SMenuItemInfo;
+class SMessageLoop;
+
+// What a modal loop is running, for the hooks of tests (see SUiDriver).
+struct SModalInfo {
+    enum Kind { kDialog, kMenu, kMessageBox };
+    Kind kind = kDialog;
+    SHostDialog* dialog = nullptr;                     // kDialog and kMessageBox
+    const std::vector<SMenuItemInfo>* menu = nullptr;  // kMenu
+    SStringW text;                                     // kMessageBox
+    SStringW caption;                                  // kMessageBox
+    UINT type = 0;                                     // kMessageBox
+};
+
+// A hook answers a modal loop when it first goes idle. It returns the result
+// for menus (the chosen id, 0 to dismiss) and message boxes (the button id); a
+// dialog hook acts on the dialog itself (clicks, EndDialog) and returns 0.
+using SModalHook = std::function<INT_PTR(const SModalInfo&)>;
+
+class SApplication {
+public:
+    // renderFactory may be null: headless recording targets are used.
+    explicit SApplication(IRenderFactory* renderFactory = nullptr,
+                          LPCWSTR hostClassName = L"SOUIHOST",
+                          const SObjectDefaultRegister& registrar = SObjectDefaultRegister());
+    ~SApplication();
+    SApplication(const SApplication&) = delete;
+    SApplication& operator=(const SApplication&) = delete;
+
+    static SApplication& getSingleton() { return *getSingletonPtr(); }
+    static SApplication* getSingletonPtr();
+
+    bool IsUiThread() const;
+
+    // --- classes ---
+    bool RegisterObjFactory(const IObjectFactory& factory, bool replace = false);
+    bool UnregisterObjFactory(const SObjectInfo& key);
+    SObjectFactoryMgr& GetObjFactoryMgr() { return m_factories; }
+    std::unique_ptr<SWindow> CreateWindowByName(const SStringW& tag) const;
+    std::unique_ptr<ISkinObj> CreateSkinByName(const SStringW& tag) const;
+
+    // --- named ids ---
+    void InitXmlNamedID(const SNamedIdEntry* entries, int count, BOOL sorted);
+    int Name2ID(const SStringW& name) const { return m_namedIds.Name2ID(name); }
+    const SNamedID& GetNamedID() const { return m_namedIds; }
+
+    // --- resources ---
+    // Adds a provider (searched before the earlier ones, and before the kit's
+    // own) and loads the UI definition named by uidef ("uidef:xml_init"; empty
+    // or null: none).
+    bool AddResProvider(IResProvider* provider, LPCWSTR uidef = L"uidef:xml_init");
+    // The bytes of a resource "TYPE:name" ("file:<path>" reads a file).
+    bool GetResource(const SStringW& key, std::string* out) const;
+    bool HasResource(const SStringW& key) const;
+    // Parses an XML resource; false when missing or malformed.
+    bool LoadXmlDocment(pugi::xml_document& doc, const SStringW& key) const;
+    // Loads and decodes an image resource ("PNG:name", "IMG:name", "ICON:name:32",
+    // "file:path"); null when missing or undecodable.
+    SAutoRefPtr<IBitmap> LoadImage(const SStringW& key) const;
+    SUiDef& GetUiDef() { return m_uiDef; }
+    const SUiDef& GetUiDef() const { return m_uiDef; }
+    ISkinObj* GetSkin(const SStringW& name) const { return m_uiDef.GetSkin(name); }
+    // The string-table entry (thread-safe once set-up is over); "" when missing.
+    SStringW GetString(const SStringW& name) const;
+    STranslatorMgr& GetTranslator() { return m_translator; }
+    const SResProviderMem& GetSystemResources() const { return *m_sysRes; }
+
+    // --- rendering ---
+    IRenderFactory* GetRenderFactory() const { return m_renderFactory; }
+    std::unique_ptr<IRenderTarget> CreateRenderTarget(CSize size) const;
+
+    // --- message loop ---
+    // Runs until the main window is destroyed or WM_QUIT arrives; returns the
+    // quit code (0 after the main window's destruction). The message system is
+    // closed afterwards: later sends from other threads return 0 at once.
+    int Run(HWND mainWnd);
+    SMessageLoop& GetMsgLoop() { return *m_loop; }
+    IKitClock& GetClock() { return *m_clock; }
+    // Replaces the clock by a fake one that only moves when advanced (tests).
+    SFakeClock& UseFakeClock();
+
+    // --- windows ---
+    SHostWnd* GetHost(HWND hwnd) const;
+    std::vector<SHostWnd*> GetHosts() const;
+    HWND GetActiveWindow() const { return m_hActive; }
+    void SetActiveWindow(HWND hwnd) { m_hActive = hwnd; }
+    // Keeps a detached window tree until no message is being handled.
+    void DeferDelete(std::unique_ptr<SWindow> wnd);
+
+    // --- screen, hooks and platform seams ---
+    CRect GetWorkArea() const { return m_workArea; }
+    void SetWorkArea(const CRect& rc) { m_workArea = rc; }
+    IUrlOpener& GetUrlOpener() { return *m_urlOpener; }
+    // Replaces the URL opener (null: back to the recording one).
+    void SetUrlOpener(IUrlOpener* opener);
+    SRecordingUrlOpener& GetRecordingUrlOpener() { return m_recordingUrlOpener; }
+    IClipboard& GetClipboard() { return *m_clipboard; }
+    void SetClipboard(IClipboard* clipboard);
+    SMemClipboard& GetMemClipboard() { return m_memClipboard; }
+    STrayHost& GetTray() { return m_tray; }
+
+    // Hooks run in order: a modal loop takes the first hook of its kind.
+    void AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey = L"");
+    size_t PendingModalHooks() const { return m_hooks.size(); }
+    // With a limit (real milliseconds, 0 = none), a modal loop that nobody
+    // answers for that long is dismissed (cancel) and counted.
+    void SetModalWatchdog(DWORD realMs) { m_watchdogMs = realMs; }
+    int GetModalTimeouts() const { return m_modalTimeouts; }
+    // Message boxes shown so far: caption and text.
+    const std::vector<std::pair<SStringW, SStringW>>& GetMessageBoxLog() const {
+        return m_msgBoxLog;
+    }
+
+    ILogger& GetLog() { return **m_log; }
+
+    // Runs fn on the UI thread: at once there, else by a call sent to the UI
+    // thread (0 when the message loop is closed).
+    LRESULT InvokeOnUiThread(const std::function<LRESULT()>& fn);
+
+    // --- used by the kit's loops and windows ---
+    void RegisterHost(SHostWnd* host);
+    void UnregisterHost(SHostWnd* host);
+    // Runs the first matching hook for a modal loop that went idle; true when one ran.
+    bool RunModalHook(const SModalInfo& info, INT_PTR* result);
+    void OnModalTimeout() { ++m_modalTimeouts; }
+    DWORD GetModalWatchdog() const { return m_watchdogMs; }
+    void LogMessageBox(const SStringW& caption, const SStringW& text) {
+        m_msgBoxLog.emplace_back(caption, text);
+    }
+    void FreeDeferred();
+
+private:
+    struct Hook {
+        SModalInfo::Kind kind;
+        SModalHook fn;
+        SStringW layoutKey;
+    };
+
+    IRenderFactory* m_renderFactory;
+    std::unique_ptr<IRenderFactory> m_ownRenderFactory;
+    SStringW m_hostClassName;
+    SObjectFactoryMgr m_factories;
+    SNamedID m_namedIds;
+    SUiDef m_uiDef;
+    STranslatorMgr m_translator;
+    std::unique_ptr<SResProviderMem> m_sysRes;
+    std::vector<IResProvider*> m_providers;
+    std::unique_ptr<IKitClock> m_clock;
+    std::unique_ptr<SMessageLoop> m_loop;
+    std::vector<SHostWnd*> m_hosts;
+    HWND m_hActive = 0;
+    std::vector<std::unique_ptr<SWindow>> m_deferred;
+    CRect m_workArea{0, 0, 1920, 1040};
+    SRecordingUrlOpener m_recordingUrlOpener;
+    IUrlOpener* m_urlOpener;
+    SMemClipboard m_memClipboard;
+    IClipboard* m_clipboard;
+    STrayHost m_tray;
+    std::vector<Hook> m_hooks;
+    DWORD m_watchdogMs = 0;
+    int m_modalTimeouts = 0;
+    std::vector<std::pair<SStringW, SStringW>> m_msgBoxLog;
+    std::unique_ptr<CStaticLogger> m_log;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,42 @@
+// The clipboard, Win32-shaped (open, empty, set Unicode text, close). The
+// platform layer has no clipboard yet, so the kit holds this seam with an
+// in-memory clipboard; errors are Win32 numbers (0 = success).
+#pragma once
+
+#include <mutex>
+
+#include "kit/sstring.h"
+#include "kit/wtypes.h"
+
+namespace SOUI {
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    virtual DWORD Open(HWND owner) = 0;
+    virtual DWORD Empty() = 0;
+    // CF_UNICODETEXT; the text is stored up to its first NUL.
+    virtual DWORD SetUnicodeText(const SStringW& text) = 0;
+    virtual void Close() = 0;
+};
+
+class SMemClipboard : public IClipboard {
+public:
+    DWORD Open(HWND owner) override;
+    DWORD Empty() override;
+    DWORD SetUnicodeText(const SStringW& text) override;
+    void Close() override;
+
+    SStringW GetText() const;
+    bool IsOpen() const;
+    // Makes the next Open fail with this error (0: no failure).
+    void FailNextOpen(DWORD error);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_open = false;
+    SStringW m_text;
+    DWORD m_failOpen = 0;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,53 @@
+// Combo view: an edit part and a drop-down list view that exists from the
+// start (GetListView()->SetAdapter works before any drop-down).
+//
+// SetCurSel(i) selects row i and puts the adapter's getItemDesc(i) into the
+// edit; -1 clears the selection and the edit. A row pressed in the drop-down
+// becomes the selection the same way; the drop-down closes on the release.
+//   <comboview name="cbx" dropHeight="200">
+//     <editstyle cueText="帐号"/>
+//     <liststyle><template itemHeight="42"> ... </template></liststyle>
+//   </comboview>
+#pragma once
+
+#include "kit/sedit.h"
+#include "kit/slist_view.h"
+
+namespace SOUI {
+
+class SComboView : public SWindow {
+    SOUI_CLASS_NAME(SComboView, SWindow, L"comboview")
+public:
+    SComboView();
+    ~SComboView() override;
+
+    SListView* GetListView() const { return m_pList; }
+    SEdit* GetEditCtrl() const { return m_pEdit; }
+    int GetCurSel() const;
+    BOOL SetCurSel(int index);
+    SStringW GetWindowText() const override;
+    void SetWindowText(LPCWSTR text) override;
+
+    void DropDown();
+    void CloseUp();
+    bool IsDropped() const { return m_bDropped; }
+
+    void OnLButtonDown(CPoint pt) override;
+    void UpdateChildrenPosition() override;
+    // "dropHeight", "cueText".
+    HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
+
+protected:
+    bool OnCreateChildElement(pugi::xml_node child) override;
+    void OnListSelected(int index);
+
+    SEdit* m_pEdit = nullptr;
+    SListView* m_pList = nullptr;
+    int m_nDropHeight = 200;
+    bool m_bDropped = false;
+    bool m_bCloseOnRelease = false;
+
+    friend class SHostWnd;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,176 @@
+// SHostWnd: a top-level window built from a layout, with its message map.
+//
+// Construction only names the layout; Create() makes the native window: it
+// registers the handle, sends WM_CREATE (the kit builds the control tree there,
+// so the controls exist before WM_INITDIALOG), places the window and sends
+// WM_MOVE. The creator then sends WM_INITDIALOG itself (SHostDialog::DoModal
+// does it for dialogs).
+//
+// Messages reach ProcessWindowMessage first (the program's map). When it
+// returns FALSE, or a handler called SetMsgHandled(FALSE), the kit's own map
+// runs: WM_CLOSE destroys the window, WM_SYSCOMMAND minimises and restores,
+// WM_TIMER calls OnTimer(id), mouse and key messages go to the controls.
+// OnTimer is called once per WM_TIMER by the kit's map, so a window either
+// overrides OnTimer or handles WM_TIMER in its own map (and returns TRUE).
+//
+// Layout document:
+//   <SOUI name="loginWindow" title="@string/title" size="322,422" appwin="1"
+//         toolWindow="0" translucent="1" resizable="0" margin="2">
+//     <style><class name="errortxt" colorText="#666666"/></style>
+//     <root skin="skin_login_bg"> ... controls ... </root>
+//   </SOUI>
+#pragma once
+
+#include <vector>
+
+#include "kit/swindow.h"
+
+namespace SOUI {
+
+// Kit convention for WM_KEYDOWN: lparam holds the modifier flags of SAccelKey
+// (kCtrl, kShift, kAlt) that are down.
+
+namespace detail {
+class HostTarget;
+}
+
+class SHostWnd : public SWindow {
+    SOUI_CLASS_NAME(SHostWnd, SWindow, L"hostwnd")
+public:
+    explicit SHostWnd(LPCWSTR layoutKey = nullptr);
+    ~SHostWnd() override;
+
+    HWND m_hWnd = 0;
+    HWND GetHostHwnd() const { return m_hWnd; }
+    const SStringW& GetLayoutKey() const { return m_strLayout; }
+
+    // Creates the native window (cx = cy = 0: the layout's size). 0 on failure
+    // (no application, or a layout that does not load).
+    HWND Create(HWND owner, int x = 0, int y = 0, int cx = 0, int cy = 0);
+    // Destroys the native window and the controls; the object lives on.
+    BOOL DestroyWindow();
+    BOOL IsWindow() const { return m_hWnd != 0; }
+
+    // --- native window operations (screen coordinates) ---
+    BOOL ShowWindow(int cmd);
+    BOOL IsWindowVisible() const { return m_bVisible; }
+    BOOL IsIconic() const { return m_bIconic; }
+    BOOL IsZoomed() const { return FALSE; }
+    // Centres on the owner (or parent) when it is visible, else on the work area.
+    void CenterWindow(HWND parent = 0);
+    BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+    BOOL GetWindowRect(LPRECT rc) const;
+    CRect GetWindowRect() const { return m_rcScreen; }
+    DWORD GetStyle() const { return m_dwStyle; }
+    DWORD GetExStyle() const { return m_dwExStyle; }
+    BOOL ModifyStyle(DWORD remove, DWORD add);
+    BOOL ModifyStyleEx(DWORD remove, DWORD add);
+    BOOL IsTopmost() const { return (m_dwExStyle & WS_EX_TOPMOST) != 0; }
+    BOOL SetForegroundWindow();
+    HWND GetOwner() const { return m_hOwner; }
+    // Native enable state: a disabled host ignores mouse and keys (modal owners).
+    BOOL EnableHost(BOOL enable);
+    BOOL IsHostEnabled() const { return m_bHostEnabled; }
+    // A host window animation (AnimateWindow flags). Headless it is recorded and
+    // its end state applied at once: shown, or hidden with AW_HIDE.
+    BOOL AnimateHostWindow(DWORD ms, DWORD flags);
+    struct Animation {
+        DWORD ms;
+        DWORD flags;
+    };
+    const std::vector<Animation>& GetAnimations() const { return m_animations; }
+    const SStringW& GetTitle() const { return m_strTitle; }
+
+    // --- timers and messages ---
+    UINT_PTR SetTimer(UINT_PTR id, UINT ms);
+    BOOL KillTimer(UINT_PTR id);
+    LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+    BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+
+    // The program's message map; TRUE when handled (result in lResult).
+    virtual BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult);
+    // The per-message handled flag: set to TRUE before the map runs; a handler
+    // that sets it to FALSE lets the message go on to the kit.
+    void SetMsgHandled(BOOL handled) { m_bMsgHandled = handled; }
+    BOOL IsMsgHandled() const { return m_bMsgHandled; }
+    // The event map: control events and notify-centre events. TRUE when handled.
+    virtual BOOL _HandleEvent(EventArgs* evt);
+    // Host timers (WM_TIMER), called by the kit's map.
+    virtual void OnTimer(UINT_PTR id);
+
+    // --- animation ticks (every 10 ms of the clock while a handler is registered) ---
+    bool RegisterTimelineHandler(ITimelineHandler* handler);
+    bool UnregisterTimelineHandler(ITimelineHandler* handler);
+
+    // --- input state ---
+    SWindow* GetFocusWnd() const { return m_pFocus; }
+    void SetFocusWnd(SWindow* wnd);
+    SWindow* GetCaptureWnd() const { return m_pCapture; }
+    SWindow* GetHoverWnd() const { return m_pHover; }
+    // Drop-down windows shown above the tree (combo lists).
+    void AddPopup(SWindow* popup);
+    void RemovePopup(SWindow* popup);
+
+    // Paints the whole window.
+    void Render(IRenderTarget& rt);
+    int GetInvalidateCount() const { return m_nInvalidate; }
+    void OnWindowInvalidated() { ++m_nInvalidate; }
+    // A window of the tree is about to be removed: forget it as focus, capture,
+    // hover or popup.
+    void OnWindowRemoved(SWindow* wnd);
+
+    // The full message handling (program map, then kit map).
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+protected:
+    // The kit's own map.
+    virtual LRESULT HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp);
+    // Builds the controls from the layout (WM_CREATE).
+    virtual bool BuildFromLayout();
+    // Key handling after the accelerators: the focused window, then Tab.
+    virtual bool OnHostKeyDown(UINT vk, UINT mods);
+    // Clicks the first visible, enabled window with the accelerator; true when one acted.
+    bool DispatchAccelerator(const SAccelKey& key);
+    SWindow* HitTest(CPoint pt);
+    bool FiresCommandOnClick() const override { return false; }
+    bool OnCreateChildElement(pugi::xml_node child) override;
+
+    void OnHostMouseMove(CPoint pt);
+    void OnHostLButtonDown(CPoint pt);
+    void OnHostLButtonUp(CPoint pt);
+    void OnHostMouseLeave();
+    void SetHover(SWindow* wnd);
+    void OnTrayNotify(UINT id, LPARAM mouseMsg);
+    void OnTimelineTick();
+    void NotifyMoved();
+
+    SStringW m_strLayout;
+    SStringW m_strTitle;
+    HWND m_hOwner = 0;
+    CRect m_rcScreen;
+    CSize m_szLayout;
+    DWORD m_dwStyle = WS_POPUP | WS_CLIPCHILDREN;
+    DWORD m_dwExStyle = 0;
+    bool m_bVisible = false;
+    bool m_bIconic = false;
+    bool m_bHostEnabled = true;
+    bool m_bTranslucent = false;
+    bool m_bResizable = false;
+    bool m_bBuilding = false;  // the control tree is being built: no events
+    BOOL m_bMsgHandled = TRUE;
+    SWindow* m_pFocus = nullptr;
+    SWindow* m_pCapture = nullptr;
+    SWindow* m_pHover = nullptr;
+    std::vector<SWindow*> m_popups;
+    std::vector<ITimelineHandler*> m_timeline;
+    UINT_PTR m_timelineTimer = 0;
+    std::vector<Animation> m_animations;
+    int m_nInvalidate = 0;
+    pugi::xml_document m_localStyles;
+    std::unique_ptr<detail::HostTarget> m_target;
+
+    friend class SWindow;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,174 @@
+// Lists over adapters.
+//
+// An adapter (SAdapterBase) feeds rows: getCount, getView(position, row panel,
+// row template) and getItemDesc. It is reference counted: SetAdapter takes a
+// reference, so the creator releases its own afterwards. Every
+// notifyDataSetChanged makes the list ask for the count and bind every row
+// again (no virtualisation). Row panels are reused, never destroyed while the
+// list lives, so a row's own event handler may change the data.
+//
+// A press on a row fires EventItemPanelClick (10007) from the row panel; when
+// no handler cleared bubbleUp the list selects the row. Commands of controls
+// inside a row fire on release (after the selection) and reach the host's event
+// map as EventOfPanel.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "kit/sref.h"
+#include "kit/swindow.h"
+
+namespace SOUI {
+
+class ILvDataSetObserver {
+public:
+    virtual ~ILvDataSetObserver() = default;
+    virtual void onChanged() = 0;
+    virtual void onInvalidated() = 0;
+};
+
+class ILvAdapter : public IObjRef {
+public:
+    virtual void registerDataSetObserver(ILvDataSetObserver* observer) = 0;
+    virtual void unregisterDataSetObserver(ILvDataSetObserver* observer) = 0;
+    virtual int getCount() = 0;
+    virtual void getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) = 0;
+    virtual int getItemViewType(int position) = 0;
+    virtual int getViewTypeCount() = 0;
+    virtual SStringW getItemDesc(int position) = 0;
+};
+
+template <class T>
+class LvAdatperImpl : public T {
+public:
+    ~LvAdatperImpl() override { m_observers.clear(); }
+
+    void registerDataSetObserver(ILvDataSetObserver* observer) override {
+        for (auto* o : m_observers)
+            if (o == observer)
+                return;
+        m_observers.push_back(observer);
+    }
+    void unregisterDataSetObserver(ILvDataSetObserver* observer) override {
+        for (size_t i = 0; i < m_observers.size(); ++i)
+            if (m_observers[i] == observer) {
+                m_observers.erase(m_observers.begin() + static_cast<long>(i));
+                return;
+            }
+    }
+    // Tells every observer (the lists) that the data changed.
+    void notifyDataSetChanged() {
+        const auto observers = m_observers;
+        for (auto* o : observers)
+            if (IsObserver(o))
+                o->onChanged();
+    }
+    void notifyDataSetInvalidated() {
+        const auto observers = m_observers;
+        for (auto* o : observers)
+            if (IsObserver(o))
+                o->onInvalidated();
+    }
+    int getItemViewType(int) override { return 0; }
+    int getViewTypeCount() override { return 1; }
+    SStringW getItemDesc(int) override { return SStringW(); }
+
+private:
+    bool IsObserver(ILvDataSetObserver* observer) const {
+        for (auto* o : m_observers)
+            if (o == observer)
+                return true;
+        return false;
+    }
+    std::vector<ILvDataSetObserver*> m_observers;
+};
+
+class SAdapterBase : public TObjRefImpl<LvAdatperImpl<ILvAdapter>> {};
+
+// The window that hosts one row.
+class SItemPanel : public SWindow {
+    SOUI_CLASS_NAME(SItemPanel, SWindow, L"itempanel")
+public:
+    int GetItemIndex() const { return m_iItem; }
+    void SetItemIndex(int index) { m_iItem = index; }
+    void OnPaint(IRenderTarget* rt) override;
+    SWindow* SwndFromPoint(CPoint pt) override;
+
+protected:
+    bool IsSearchBoundary() const override { return true; }
+
+private:
+    int m_iItem = -1;
+};
+
+// A row container: its texts take "colorTextSelect" while it is selected and
+// "colorTextHover" while the mouse is over it; a click fires the command.
+class SItemEx : public SWindow {
+    SOUI_CLASS_NAME(SItemEx, SWindow, L"itemex")
+public:
+    void SetSelected(bool selected, BOOL update = TRUE);
+    bool IsSelected() const { return IsChecked() != FALSE; }
+    Color GetChildTextColor() const override;
+
+protected:
+    bool FiresCommandOnClick() const override { return true; }
+};
+
+class SListView : public SWindow, public ILvDataSetObserver {
+    SOUI_CLASS_NAME(SListView, SWindow, L"listview")
+public:
+    SListView();
+    ~SListView() override;
+
+    // Takes a reference to the adapter and binds its rows; the old adapter is
+    // released.
+    BOOL SetAdapter(ILvAdapter* adapter);
+    ILvAdapter* GetAdapter() const { return m_adapter.get(); }
+    int GetSel() const { return m_iSel; }
+    // Selects a row (-1: none); notify tells the selection observer.
+    void SetSel(int index, BOOL notify = FALSE);
+    // Rows bound by the last data change.
+    int GetItemCount() const { return m_nBound; }
+    SItemPanel* GetItemPanel(int position) const;
+    int GetItemHeight() const { return m_nItemHeight; }
+    pugi::xml_node GetTemplate() const { return m_template.first_child(); }
+
+    void onChanged() override;
+    void onInvalidated() override;
+
+    // A press inside a row panel (called by the host).
+    void OnPanelPress(SItemPanel* panel, CPoint pt);
+    // For the combo: told of selections made by a press.
+    void SetSelectionObserver(std::function<void(int)> observer) {
+        m_selObserver = std::move(observer);
+    }
+    Color GetItemBkgnd(bool selected, bool hover) const;
+    void SetPopup(bool popup) { m_bPopup = popup; }
+
+    HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
+
+protected:
+    bool OnCreateChildElement(pugi::xml_node child) override;
+    bool IsPopup() const override { return m_bPopup; }
+    void UpdateChildrenPosition() override;
+    void BindAll();
+    void PlacePanels();
+
+    SAutoRefPtr<ILvAdapter> m_adapter;
+    pugi::xml_document m_template;
+    int m_nItemHeight = 20;
+    int m_iSel = -1;
+    int m_nBound = 0;
+    std::vector<SItemPanel*> m_panels;
+    Color m_colorItemHover = 0;
+    Color m_colorItemSel = 0;
+    std::function<void(int)> m_selObserver;
+    bool m_bPopup = false;
+    bool m_bBinding = false;
+    bool m_bRebindAgain = false;
+};
+
+}  // namespace SOUI

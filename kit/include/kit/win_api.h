@@ -1,0 +1,24 @@
+// Win32-shaped window functions over the kit's windows, in the global
+// namespace where window code calls them. Handles are the kit's ids.
+//
+// SendMessageW, PostMessageW, PostQuitMessage and IsWindow may be called from
+// any thread; the others act on the UI thread (elsewhere they fail).
+#pragma once
+
+#include "kit/wtypes.h"
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void PostQuitMessage(int exitCode);
+BOOL IsWindow(HWND hwnd);
+
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL GetWindowRect(HWND hwnd, RECT* rc);
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetActiveWindow();
+BOOL DestroyWindow(HWND hwnd);
+// SPI_GETWORKAREA: param points to a RECT.
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* param, UINT winIni);

@@ -1,0 +1,276 @@
+#include "kit/sapplication.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "kit/shost_dialog.h"
+#include "kit/simg_decoder.h"
+#include "kit/srecording_render_target.h"
+#include "loop/msg_core.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+// The kit's own resources (generated from kit/res by cmake/EmbedResources.cmake).
+void KitRegisterSystemResources(SOUI::SResProviderMem& provider);
+
+namespace SOUI {
+
+namespace {
+
+std::mutex g_appMutex;
+SApplication* g_app = nullptr;
+
+}  // namespace
+
+SApplication* SApplication::getSingletonPtr() {
+    std::lock_guard<std::mutex> lock(g_appMutex);
+    return g_app;
+}
+
+SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
+                           const SObjectDefaultRegister& registrar)
+    : m_renderFactory(renderFactory),
+      m_hostClassName(hostClassName),
+      m_sysRes(std::make_unique<SResProviderMem>()),
+      m_clock(std::make_unique<SPlatformClock>()),
+      m_urlOpener(&m_recordingUrlOpener),
+      m_clipboard(&m_memClipboard),
+      m_log(std::make_unique<CStaticLogger>(100)) {
+    if (!m_renderFactory) {
+        m_ownRenderFactory = std::make_unique<SRecordingRenderFactory>();
+        m_renderFactory = m_ownRenderFactory.get();
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_appMutex);
+        g_app = this;
+    }
+    m_loop = std::make_unique<SMessageLoop>(*this, m_clock.get());
+    detail::SetCurrentMsgCore(m_loop->Core());
+    registrar.RegisterWindows(m_factories);
+    registrar.RegisterSkins(m_factories);
+    KitRegisterSystemResources(*m_sysRes);
+}
+
+SApplication::~SApplication() {
+    m_loop->Core()->Close();
+    detail::SetCurrentMsgCore(nullptr);
+    m_deferred.clear();
+    m_loop.reset();
+    std::lock_guard<std::mutex> lock(g_appMutex);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool SApplication::IsUiThread() const {
+    return m_loop->Core()->IsUiThread();
+}
+
+bool SApplication::RegisterObjFactory(const IObjectFactory& factory, bool replace) {
+    return m_factories.RegisterFactory(factory, replace);
+}
+
+bool SApplication::UnregisterObjFactory(const SObjectInfo& key) {
+    return m_factories.UnregisterFactory(key);
+}
+
+std::unique_ptr<SWindow> SApplication::CreateWindowByName(const SStringW& tag) const {
+    std::unique_ptr<SObject> obj = m_factories.CreateObject(SObjectInfo(tag, kObjectWindow));
+    if (auto* wnd = dynamic_cast<SWindow*>(obj.get())) {
+        obj.release();
+        return std::unique_ptr<SWindow>(wnd);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ISkinObj> SApplication::CreateSkinByName(const SStringW& tag) const {
+    std::unique_ptr<SObject> obj = m_factories.CreateObject(SObjectInfo(tag, kObjectSkin));
+    if (auto* skin = dynamic_cast<ISkinObj*>(obj.get())) {
+        obj.release();
+        return std::unique_ptr<ISkinObj>(skin);
+    }
+    return nullptr;
+}
+
+void SApplication::InitXmlNamedID(const SNamedIdEntry* entries, int count, BOOL sorted) {
+    m_namedIds.Init(entries, count, sorted);
+}
+
+bool SApplication::AddResProvider(IResProvider* provider, LPCWSTR uidef) {
+    if (!provider)
+        return false;
+    m_providers.insert(m_providers.begin(), provider);
+    if (!uidef || !*uidef)
+        return true;
+    pugi::xml_document doc;
+    if (!LoadXmlDocment(doc, uidef)) {
+        GetLog().Warn(L"UI definition %s not found", uidef);
+        return false;
+    }
+    m_uiDef.Load(doc.document_element());
+    return true;
+}
+
+bool SApplication::GetResource(const SStringW& key, std::string* out) const {
+    SStringW type, name;
+    if (!SplitResKey(key, &type, &name))
+        return false;
+    if (type.CompareNoCase(L"file") == 0)
+        return plat::fs::ReadAll(plat::fs::Path(name.str()), out) == 0;
+    for (IResProvider* p : m_providers)
+        if (p->GetRes(type, name, out))
+            return true;
+    return m_sysRes->GetRes(type, name, out);
+}
+
+bool SApplication::HasResource(const SStringW& key) const {
+    SStringW type, name;
+    if (!SplitResKey(key, &type, &name))
+        return false;
+    if (type.CompareNoCase(L"file") == 0)
+        return plat::fs::Exists(plat::fs::Path(name.str()), false);
+    for (IResProvider* p : m_providers)
+        if (p->HasRes(type, name))
+            return true;
+    return m_sysRes->HasRes(type, name);
+}
+
+bool SApplication::LoadXmlDocment(pugi::xml_document& doc, const SStringW& key) const {
+    std::string bytes;
+    if (!GetResource(key, &bytes))
+        return false;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    return result && doc.document_element();
+}
+
+SAutoRefPtr<IBitmap> SApplication::LoadImage(const SStringW& keyIn) const {
+    SStringW key = keyIn;
+    key.Trim();
+    SStringW type, name;
+    if (!SplitResKey(key, &type, &name))
+        return SAutoRefPtr<IBitmap>();
+    // "ICON_LOGO:32" names an icon resource with a size.
+    if (type.CompareNoCase(L"file") != 0) {
+        const int colon = name.Find(L':');
+        if (colon > 0)
+            name = name.Left(colon);
+    }
+    std::string bytes;
+    if (!GetResource(type + L":" + name, &bytes))
+        return SAutoRefPtr<IBitmap>();
+    SAutoRefPtr<SBitmap> bmp;
+    IImgDecoderFactory* decoder = m_renderFactory->GetImgDecoderFactory();
+    if (decoder) {
+        bmp = decoder->Decode(bytes);
+    } else {
+        bmp = DecodePng(bytes);
+        if (!bmp)
+            bmp = DecodeGifFirstFrameSize(bytes);
+    }
+    if (!bmp)
+        return SAutoRefPtr<IBitmap>();
+    bmp->SetSourceKey(key);
+    return SAutoRefPtr<IBitmap>(bmp.get());
+}
+
+SStringW SApplication::GetString(const SStringW& name) const {
+    SStringW out;
+    m_uiDef.GetString(name, &out);
+    return out;
+}
+
+std::unique_ptr<IRenderTarget> SApplication::CreateRenderTarget(CSize size) const {
+    return m_renderFactory->CreateRenderTarget(size);
+}
+
+int SApplication::Run(HWND mainWnd) {
+    int code = 0;
+    m_loop->RunUntil([this, mainWnd] { return !m_loop->Core()->IsWindow(mainWnd); },
+                     SMessageLoop::LoopKind::kMain, nullptr, nullptr, &code);
+    m_loop->Core()->Close();
+    FreeDeferred();
+    return code;
+}
+
+LRESULT SApplication::InvokeOnUiThread(const std::function<LRESULT()>& fn) {
+    return m_loop->Core()->Invoke(fn);
+}
+
+SFakeClock& SApplication::UseFakeClock() {
+    auto* fake = dynamic_cast<SFakeClock*>(m_clock.get());
+    if (!fake) {
+        auto clock = std::make_unique<SFakeClock>();
+        fake = clock.get();
+        m_clock = std::move(clock);
+        m_loop->SetClock(fake);
+    }
+    return *fake;
+}
+
+void SApplication::RegisterHost(SHostWnd* host) {
+    m_hosts.push_back(host);
+}
+
+void SApplication::UnregisterHost(SHostWnd* host) {
+    m_hosts.erase(std::remove(m_hosts.begin(), m_hosts.end(), host), m_hosts.end());
+    if (host->m_hWnd && m_hActive == host->m_hWnd)
+        m_hActive = 0;
+}
+
+SHostWnd* SApplication::GetHost(HWND hwnd) const {
+    if (!hwnd)
+        return nullptr;
+    for (SHostWnd* h : m_hosts)
+        if (h->m_hWnd == hwnd)
+            return h;
+    return nullptr;
+}
+
+std::vector<SHostWnd*> SApplication::GetHosts() const {
+    return m_hosts;
+}
+
+void SApplication::DeferDelete(std::unique_ptr<SWindow> wnd) {
+    if (wnd)
+        m_deferred.push_back(std::move(wnd));
+}
+
+void SApplication::FreeDeferred() {
+    while (!m_deferred.empty()) {
+        std::vector<std::unique_ptr<SWindow>> batch;
+        batch.swap(m_deferred);
+        batch.clear();  // destructors may defer more
+    }
+}
+
+void SApplication::SetUrlOpener(IUrlOpener* opener) {
+    m_urlOpener = opener ? opener : &m_recordingUrlOpener;
+}
+
+void SApplication::SetClipboard(IClipboard* clipboard) {
+    m_clipboard = clipboard ? clipboard : &m_memClipboard;
+}
+
+void SApplication::AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey) {
+    m_hooks.push_back(Hook{kind, std::move(hook), layoutKey});
+}
+
+bool SApplication::RunModalHook(const SModalInfo& info, INT_PTR* result) {
+    for (size_t i = 0; i < m_hooks.size(); ++i) {
+        const Hook& h = m_hooks[i];
+        if (h.kind != info.kind)
+            continue;
+        if (!h.layoutKey.IsEmpty() &&
+            (!info.dialog || info.dialog->GetLayoutKey().CompareNoCase(h.layoutKey) != 0))
+            continue;
+        SModalHook fn = std::move(m_hooks[i].fn);
+        m_hooks.erase(m_hooks.begin() + static_cast<long>(i));
+        const INT_PTR r = fn(info);
+        if (result)
+            *result = r;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace SOUI

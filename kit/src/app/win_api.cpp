@@ -1,0 +1,84 @@
+#include "kit/win_api.h"
+
+#include "kit/sapplication.h"
+#include "kit/shost_wnd.h"
+#include "loop/msg_core.h"
+
+namespace {
+
+SOUI::SHostWnd* UiHost(HWND hwnd) {
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (!app || !app->IsUiThread())
+        return nullptr;
+    return app->GetHost(hwnd);
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto core = SOUI::detail::CurrentMsgCore();
+    return core ? core->Send(hwnd, msg, wp, lp) : 0;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto core = SOUI::detail::CurrentMsgCore();
+    return core && core->Post(hwnd, msg, wp, lp) ? TRUE : FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+    if (const auto core = SOUI::detail::CurrentMsgCore())
+        core->Post(0, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
+
+BOOL IsWindow(HWND hwnd) {
+    const auto core = SOUI::detail::CurrentMsgCore();
+    return core && hwnd && core->IsWindow(hwnd) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->ShowWindow(cmd) : FALSE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->SetWindowPos(insertAfter, x, y, cx, cy, flags) : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->IsWindowVisible() : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->IsIconic() : FALSE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rc) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->GetWindowRect(rc) : FALSE;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->SetForegroundWindow() : FALSE;
+}
+
+HWND GetActiveWindow() {
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    return app && app->IsUiThread() ? app->GetActiveWindow() : 0;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    SOUI::SHostWnd* host = UiHost(hwnd);
+    return host ? host->DestroyWindow() : FALSE;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (!app || action != SPI_GETWORKAREA || !param)
+        return FALSE;
+    *static_cast<RECT*>(param) = app->GetWorkArea();
+    return TRUE;
+}

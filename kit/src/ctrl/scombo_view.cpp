@@ -1,0 +1,124 @@
+#include "kit/scombo_view.h"
+
+#include <algorithm>
+
+#include "kit/sattr.h"
+#include "kit/shost_wnd.h"
+
+namespace SOUI {
+
+SComboView::SComboView() {
+    auto edit = std::make_unique<SEdit>();
+    edit->SetManualPos(true);
+    m_pEdit = static_cast<SEdit*>(InsertChild(std::move(edit)));
+    auto list = std::make_unique<SListView>();
+    list->SetManualPos(true);
+    list->SetPopup(true);
+    list->SetVisible(FALSE);
+    m_pList = static_cast<SListView*>(InsertChild(std::move(list)));
+    m_pList->SetSelectionObserver([this](int index) { OnListSelected(index); });
+}
+
+SComboView::~SComboView() = default;
+
+bool SComboView::OnCreateChildElement(pugi::xml_node child) {
+    const std::string tag = child.name();
+    if (tag == "liststyle") {
+        m_pList->InitFromXml(child);
+        return true;
+    }
+    if (tag == "editstyle") {
+        m_pEdit->InitFromXml(child);
+        return true;
+    }
+    return false;
+}
+
+HRESULT SComboView::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {
+    if (name.CompareNoCase(L"dropHeight") == 0) {
+        int n = 0;
+        if (!ParseIntAttr(value, &n))
+            return E_INVALIDARG;
+        m_nDropHeight = n;
+        return OnAttribute(name, value, bLoading, S_OK);
+    }
+    if (name.CompareNoCase(L"cueText") == 0) {
+        m_pEdit->SetCueText(ResolveStringAttr(value));
+        return OnAttribute(name, value, bLoading, S_OK);
+    }
+    if (name.CompareNoCase(L"dropDown") == 0 || name.CompareNoCase(L"animateTime") == 0)
+        return OnAttribute(name, value, bLoading, S_FALSE);
+    return SWindow::SetAttributeW(name, value, bLoading);
+}
+
+void SComboView::UpdateChildrenPosition() {
+    const CRect rc = GetClientRect();
+    const int button = rc.Height();
+    m_pEdit->OnRelayout(CRect(rc.left, rc.top, std::max(rc.left, rc.right - button), rc.bottom));
+    m_pList->OnRelayout(CRect(m_rcWindow.left, m_rcWindow.bottom, m_rcWindow.right,
+                              m_rcWindow.bottom + m_nDropHeight));
+    SWindow::UpdateChildrenPosition();
+}
+
+int SComboView::GetCurSel() const {
+    return m_pList->GetSel();
+}
+
+BOOL SComboView::SetCurSel(int index) {
+    if (index < 0) {
+        m_pList->SetSel(-1);
+        m_pEdit->SetWindowText(L"");
+        return TRUE;
+    }
+    ILvAdapter* adapter = m_pList->GetAdapter();
+    if (!adapter)
+        return FALSE;
+    m_pList->SetSel(index);
+    const SStringW desc = adapter->getItemDesc(index);
+    m_pEdit->SetWindowText(desc.c_str());
+    return TRUE;
+}
+
+SStringW SComboView::GetWindowText() const {
+    return m_pEdit->GetWindowText();
+}
+
+void SComboView::SetWindowText(LPCWSTR text) {
+    m_pEdit->SetWindowText(text);
+}
+
+void SComboView::DropDown() {
+    if (m_bDropped)
+        return;
+    m_bDropped = true;
+    m_bCloseOnRelease = false;
+    UpdateChildrenPosition();
+    m_pList->SetVisible(TRUE);
+    if (SHostWnd* host = GetHostWnd())
+        host->AddPopup(m_pList);
+}
+
+void SComboView::CloseUp() {
+    if (!m_bDropped)
+        return;
+    m_bDropped = false;
+    m_bCloseOnRelease = false;
+    m_pList->SetVisible(FALSE);
+    if (SHostWnd* host = GetHostWnd())
+        host->RemovePopup(m_pList);
+}
+
+void SComboView::OnLButtonDown(CPoint pt) {
+    SWindow::OnLButtonDown(pt);
+    if (m_bDropped)
+        CloseUp();
+    else
+        DropDown();
+}
+
+void SComboView::OnListSelected(int index) {
+    SetCurSel(index);
+    m_bCloseOnRelease = true;
+}
+
+}  // namespace SOUI

@@ -1,0 +1,163 @@
+#include "loop/msg_core.h"
+
+namespace SOUI {
+namespace detail {
+
+namespace {
+std::mutex g_coreMutex;
+std::shared_ptr<MsgCore> g_core;
+}  // namespace
+
+std::shared_ptr<MsgCore> CurrentMsgCore() {
+    std::lock_guard<std::mutex> lock(g_coreMutex);
+    return g_core;
+}
+
+void SetCurrentMsgCore(std::shared_ptr<MsgCore> core) {
+    std::lock_guard<std::mutex> lock(g_coreMutex);
+    g_core = std::move(core);
+}
+
+MsgCore::MsgCore() : m_uiThread(std::this_thread::get_id()) {}
+
+HWND MsgCore::Register(IMessageTarget* target) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const HWND hwnd = m_nextHwnd;
+    m_nextHwnd += 2;
+    m_targets[hwnd] = target;
+    return hwnd;
+}
+
+void MsgCore::Unregister(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_targets.erase(hwnd);
+}
+
+bool MsgCore::IsWindow(HWND hwnd) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_targets.count(hwnd) > 0;
+}
+
+IMessageTarget* MsgCore::Target(HWND hwnd) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_targets.find(hwnd);
+    return it == m_targets.end() ? nullptr : it->second;
+}
+
+LRESULT MsgCore::Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    IMessageTarget* target = Target(hwnd);
+    return target ? target->HandleMessage(msg, wp, lp) : 0;
+}
+
+LRESULT MsgCore::Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (IsUiThread()) {
+        if (IsClosed())
+            return 0;
+        return Dispatch(hwnd, msg, wp, lp);
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closed || m_targets.count(hwnd) == 0)
+        return 0;
+    auto call = std::make_shared<SentCall>();
+    call->msg = QueuedMsg{hwnd, msg, wp, lp};
+    m_sent.push_back(call);
+    m_cvUi.notify_all();
+    m_cvDone.wait(lock, [&] { return call->done; });
+    return call->result;
+}
+
+LRESULT MsgCore::Invoke(const std::function<LRESULT()>& fn) {
+    if (IsUiThread())
+        return IsClosed() ? 0 : fn();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closed)
+        return 0;
+    auto call = std::make_shared<SentCall>();
+    call->fn = &fn;
+    m_sent.push_back(call);
+    m_cvUi.notify_all();
+    m_cvDone.wait(lock, [&] { return call->done; });
+    return call->result;
+}
+
+bool MsgCore::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed || (hwnd != 0 && m_targets.count(hwnd) == 0))
+        return false;
+    m_posted.push_back(QueuedMsg{hwnd, msg, wp, lp});
+    m_cvUi.notify_all();
+    return true;
+}
+
+void MsgCore::Close() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    for (auto& call : m_sent) {
+        call->result = 0;
+        call->done = true;
+    }
+    m_sent.clear();
+    m_posted.clear();
+    m_cvDone.notify_all();
+    m_cvUi.notify_all();
+}
+
+bool MsgCore::IsClosed() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closed;
+}
+
+bool MsgCore::RunOneSent() {
+    std::shared_ptr<SentCall> call;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_sent.empty())
+            return false;
+        call = m_sent.front();
+        m_sent.pop_front();
+    }
+    const LRESULT result =
+        call->fn ? (*call->fn)()
+                 : Dispatch(call->msg.hwnd, call->msg.msg, call->msg.wp, call->msg.lp);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    call->result = result;
+    call->done = true;
+    m_cvDone.notify_all();
+    return true;
+}
+
+bool MsgCore::TakePosted(QueuedMsg* out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_posted.empty())
+        return false;
+    *out = m_posted.front();
+    m_posted.pop_front();
+    return true;
+}
+
+void MsgCore::Wait(bool includePosted, uint64_t seq,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto ready = [&] {
+        return m_closed || !m_sent.empty() || (includePosted && !m_posted.empty()) ||
+               m_wakeSeq != seq;
+    };
+    if (deadline)
+        m_cvUi.wait_until(lock, *deadline, ready);
+    else
+        m_cvUi.wait(lock, ready);
+}
+
+uint64_t MsgCore::WakeSeq() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wakeSeq;
+}
+
+void MsgCore::Wake() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_wakeSeq;
+    m_cvUi.notify_all();
+}
+
+}  // namespace detail
+}  // namespace SOUI

@@ -1,0 +1,242 @@
+#include "kit/simg_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace SOUI {
+
+namespace {
+
+uint32_t ReadBe32(const unsigned char* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p;
+    const int pb = p > b ? p - b : b - p;
+    const int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Reverses the per-row filters in place; false for an unknown filter type.
+bool Unfilter(std::vector<unsigned char>& data, size_t rowBytes, size_t rows, size_t bpp) {
+    std::vector<unsigned char> prev(rowBytes, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        unsigned char* row = &data[r * (rowBytes + 1)];
+        const unsigned char type = row[0];
+        unsigned char* cur = row + 1;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? cur[i - bpp] : 0;
+            const int b = prev[i];
+            const int c = i >= bpp ? prev[i - bpp] : 0;
+            int v = cur[i];
+            switch (type) {
+                case 0:
+                    break;
+                case 1:
+                    v += a;
+                    break;
+                case 2:
+                    v += b;
+                    break;
+                case 3:
+                    v += (a + b) / 2;
+                    break;
+                case 4:
+                    v += Paeth(a, b, c);
+                    break;
+                default:
+                    return false;
+            }
+            cur[i] = static_cast<unsigned char>(v & 0xFF);
+        }
+        std::memcpy(prev.data(), cur, rowBytes);
+    }
+    return true;
+}
+
+class KitDecoderFactory : public IImgDecoderFactory {
+public:
+    explicit KitDecoderFactory(const SStringW& name) : m_name(name) {}
+    SStringW GetName() const override { return m_name; }
+    SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const override {
+        SAutoRefPtr<SBitmap> bmp = DecodePng(bytes);
+        if (!bmp)
+            bmp = DecodeGifFirstFrameSize(bytes);
+        return bmp;
+    }
+
+private:
+    SStringW m_name;
+};
+
+}  // namespace
+
+SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
+    static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSig, 8) != 0)
+        return SAutoRefPtr<SBitmap>();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t pos = 8;
+    uint32_t width = 0, height = 0;
+    int depth = 0, colorType = -1, interlace = 0;
+    std::vector<unsigned char> idat, palette, trns;
+    while (pos + 12 <= bytes.size()) {
+        const uint32_t len = ReadBe32(p + pos);
+        if (len > bytes.size() - pos - 12)
+            return SAutoRefPtr<SBitmap>();
+        const std::string type(reinterpret_cast<const char*>(p + pos + 4), 4);
+        const unsigned char* data = p + pos + 8;
+        if (type == "IHDR" && len >= 13) {
+            width = ReadBe32(data);
+            height = ReadBe32(data + 4);
+            depth = data[8];
+            colorType = data[9];
+            interlace = data[12];
+        } else if (type == "PLTE") {
+            palette.assign(data, data + len);
+        } else if (type == "tRNS") {
+            trns.assign(data, data + len);
+        } else if (type == "IDAT") {
+            idat.insert(idat.end(), data, data + len);
+        } else if (type == "IEND") {
+            break;
+        }
+        pos += 12 + len;
+    }
+    if (width == 0 || height == 0 || width > 16384 || height > 16384 || interlace != 0)
+        return SAutoRefPtr<SBitmap>();
+    int channels;
+    switch (colorType) {
+        case 0:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 3:
+            channels = 1;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return SAutoRefPtr<SBitmap>();
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return SAutoRefPtr<SBitmap>();
+    if (depth < 8 && channels != 1)
+        return SAutoRefPtr<SBitmap>();
+    const size_t bitsPerPixel = static_cast<size_t>(channels) * depth;
+    const size_t rowBytes = (width * bitsPerPixel + 7) / 8;
+    const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
+    std::vector<unsigned char> raw((rowBytes + 1) * height);
+    uLongf rawLen = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &rawLen, idat.data(), static_cast<uLong>(idat.size())) != Z_OK ||
+        rawLen != raw.size())
+        return SAutoRefPtr<SBitmap>();
+    if (!Unfilter(raw, rowBytes, height, bpp))
+        return SAutoRefPtr<SBitmap>();
+
+    SAutoRefPtr<SBitmap> bmp = SBitmap::Create(static_cast<int>(width), static_cast<int>(height));
+    const int maxSample = (1 << std::min(depth, 8)) - 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = &raw[y * (rowBytes + 1) + 1];
+        auto sample = [&](uint32_t index) -> int {  // the index-th sample, scaled to 8 bits
+            if (depth == 16)
+                return row[index * 2];
+            if (depth == 8)
+                return row[index];
+            const size_t bit = static_cast<size_t>(index) * depth;
+            const int v = (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+            return colorType == 3 ? v : v * 255 / maxSample;
+        };
+        auto rawSample = [&](uint32_t index) -> int {  // unscaled, for tRNS comparison
+            if (depth == 16)
+                return (row[index * 2] << 8) | row[index * 2 + 1];
+            if (depth == 8)
+                return row[index];
+            const size_t bit = static_cast<size_t>(index) * depth;
+            return (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+        };
+        for (uint32_t x = 0; x < width; ++x) {
+            int r = 0, g = 0, b = 0, a = 255;
+            const uint32_t base = x * static_cast<uint32_t>(channels);
+            switch (colorType) {
+                case 0: {
+                    r = g = b = sample(base);
+                    if (trns.size() >= 2 && rawSample(base) == ((trns[0] << 8) | trns[1]))
+                        a = 0;
+                    break;
+                }
+                case 2:
+                    r = sample(base);
+                    g = sample(base + 1);
+                    b = sample(base + 2);
+                    if (trns.size() >= 6 && rawSample(base) == ((trns[0] << 8) | trns[1]) &&
+                        rawSample(base + 1) == ((trns[2] << 8) | trns[3]) &&
+                        rawSample(base + 2) == ((trns[4] << 8) | trns[5]))
+                        a = 0;
+                    break;
+                case 3: {
+                    const int idx = sample(base);
+                    if (static_cast<size_t>(idx) * 3 + 2 >= palette.size())
+                        return SAutoRefPtr<SBitmap>();
+                    r = palette[idx * 3];
+                    g = palette[idx * 3 + 1];
+                    b = palette[idx * 3 + 2];
+                    if (static_cast<size_t>(idx) < trns.size())
+                        a = trns[idx];
+                    break;
+                }
+                case 4:
+                    r = g = b = sample(base);
+                    a = sample(base + 1);
+                    break;
+                default:
+                    r = sample(base);
+                    g = sample(base + 1);
+                    b = sample(base + 2);
+                    a = sample(base + 3);
+                    break;
+            }
+            bmp->SetPixel(static_cast<int>(x), static_cast<int>(y),
+                          MakeArgb(static_cast<BYTE>(a), static_cast<BYTE>(r), static_cast<BYTE>(g),
+                                   static_cast<BYTE>(b)));
+        }
+    }
+    return bmp;
+}
+
+SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(const std::string& bytes) {
+    if (bytes.size() < 10 ||
+        (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0))
+        return SAutoRefPtr<SBitmap>();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int w = p[6] | (p[7] << 8);
+    const int h = p[8] | (p[9] << 8);
+    if (w <= 0 || h <= 0)
+        return SAutoRefPtr<SBitmap>();
+    return SBitmap::Create(w, h);
+}
+
+std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(const SStringW& name) {
+    static const wchar_t* const kNames[] = {L"imgdecoder-wic", L"imgdecoder-stb", L"imgdecoder-png",
+                                            L"imgdecoder-gdip"};
+    for (const wchar_t* known : kNames)
+        if (name == known)
+            return std::make_unique<KitDecoderFactory>(name);
+    return nullptr;
+}
+
+}  // namespace SOUI

@@ -1,0 +1,192 @@
+// Resources, UI definition, named ids, translator, image decoding.
+#include "kit/simg_decoder.h"
+#include "kit_fixture.h"
+
+namespace {
+
+using namespace SOUI;
+using kit_test::KitTest;
+using kit_test::MakePng;
+
+TEST(ResProvider, LookupIgnoresCaseOfTypeAndName) {
+    SResProviderMem res;
+    res.Add(L"LAYOUT", L"XML_Login", "<a/>");
+    std::string out;
+    for (const auto& key :
+         {std::make_pair(L"layout", L"xml_login"), std::make_pair(L"LAYOUT", L"XML_LOGIN"),
+          std::make_pair(L"Layout", L"xml_Login")}) {
+        EXPECT_TRUE(res.GetRes(key.first, key.second, &out));
+        EXPECT_EQ(out, "<a/>");
+    }
+    EXPECT_FALSE(res.HasRes(L"LAYOUT", L"XML_LOGIN2"));
+    EXPECT_FALSE(res.HasRes(L"PNG", L"XML_LOGIN"));
+    // Only ASCII letters fold: other characters must match.
+    res.Add(L"values", L"模式1", "x");
+    EXPECT_TRUE(res.HasRes(L"VALUES", L"模式1"));
+    EXPECT_FALSE(res.HasRes(L"VALUES", L"模式2"));
+}
+
+TEST(ResProvider, SplitKeyAtFirstColon) {
+    SStringW type, name;
+    EXPECT_TRUE(SplitResKey(L"ICON:ICON_LOGO:32", &type, &name));
+    EXPECT_EQ(type, L"ICON");
+    EXPECT_EQ(name, L"ICON_LOGO:32");
+    EXPECT_FALSE(SplitResKey(L"nocolon", &type, &name));
+    EXPECT_FALSE(SplitResKey(L":name", &type, &name));
+}
+
+TEST_F(KitTest, EmbeddedSystemResourcesAreThere) {
+    EXPECT_TRUE(app->HasResource(L"layout:sys_xml_msgbox"));
+    pugi::xml_document doc;
+    EXPECT_TRUE(app->LoadXmlDocment(doc, L"LAYOUT:SYS_XML_MSGBOX"));
+    // The program's providers come first.
+    res.Add(L"LAYOUT", L"SYS_XML_MSGBOX", "<SOUI name=\"mine\"/>");
+    ASSERT_TRUE(app->LoadXmlDocment(doc, L"LAYOUT:SYS_XML_MSGBOX"));
+    EXPECT_STREQ(doc.document_element().attribute("name").value(), "mine");
+}
+
+TEST_F(KitTest, UiDefinitionTablesAndStyles) {
+    res.Add(L"values", L"string",
+            R"(<string><title value="棱枫代理"/><ver value="1.0.3.0"/></string>)");
+    res.Add(L"values", L"color", R"(<color red="#ff0000" gray="#808080"/>)");
+    res.Add(L"PNG", L"sys_close", MakePng(60, 20, 0xFF112233));
+    res.Add(L"values", L"skin", R"(<skin>
+        <imglist name="skin_sys_close" src="PNG:sys_close" states="3"/>
+        <colorrect name="TrayMenu_menu_sep" normal="#cccccc"/>
+        <nosuchskin name="x"/></skin>)");
+    res.Add(L"UIDEF", L"XML_INIT", R"(<uidef>
+        <font face="微软雅黑" size="12"/>
+        <string src="values:string"/><color src="values:color"/><skin src="values:skin"/>
+        <style><class name="cls_txt_white" font="face:微软雅黑,bold:1,size:14" colorText="#FFFFFF"/></style>
+        </uidef>)");
+    ASSERT_TRUE(app->AddResProvider(&res, L"uidef:xml_init"));
+    EXPECT_EQ(app->GetString(L"title"), L"棱枫代理");
+    EXPECT_EQ(app->GetString(L"ver"), L"1.0.3.0");
+    Color c = 0;
+    ASSERT_TRUE(ParseColorAttr(L"@color/red", &c));
+    EXPECT_EQ(c, 0xFFFF0000u);
+    ISkinObj* skin = app->GetSkin(L"skin_sys_close");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GetStates(), 3);
+    EXPECT_EQ(skin->GetSkinSize(), CSize(20, 20));
+    ASSERT_NE(app->GetSkin(L"TrayMenu_menu_sep"), nullptr);
+    EXPECT_EQ(app->GetUiDef().GetSkinCount(), 2u);
+    EXPECT_EQ(ResolveStringAttr(L"@string/title"), L"棱枫代理");
+    EXPECT_EQ(ResolveStringAttr(L"%title%:%ver%"), L"棱枫代理:1.0.3.0");
+    EXPECT_EQ(ResolveStringAttr(L"100% %unknown% ok"), L"100% %unknown% ok");
+
+    // A style's attributes come before the element's own.
+    AddLayout(L"styled", R"(<SOUI size="100,100"><root>
+        <text name="a" class="cls_txt_white"/>
+        <text name="b" class="cls_txt_white" colorText="#000001"/></root></SOUI>)");
+    SHostWnd host(L"LAYOUT:styled");
+    ASSERT_NE(host.Create(0), 0u);
+    EXPECT_EQ(host.FindChildByName(L"a")->GetTextColor(0), 0xFFFFFFFFu);
+    EXPECT_EQ(host.FindChildByName(L"a")->GetFont(0).size, 14);
+    EXPECT_TRUE(host.FindChildByName(L"a")->GetFont(0).bold);
+    EXPECT_EQ(host.FindChildByName(L"b")->GetTextColor(0), 0xFF000001u);
+}
+
+TEST(NamedId, SortedTableIsBisected) {
+    std::vector<SNamedIdEntry> table(4);
+    auto set = [](SNamedIdEntry& e, const wchar_t* name, int id) {
+        std::wcsncpy(e.strName, name, 51);
+        e.strName[51] = 0;
+        e.nID = id;
+    };
+    set(table[0], L"MemberCenterClose", 65724);
+    set(table[1], L"_name_start", 65535);
+    set(table[2], L"radio2_1", 10000);
+    set(table[3], L"start_auto", 102);
+    SNamedID ids;
+    ids.Init(table.data(), 4, TRUE);
+    EXPECT_EQ(ids.Name2ID(L"MemberCenterClose"), 65724);
+    EXPECT_EQ(ids.Name2ID(L"_name_start"), 65535);
+    EXPECT_EQ(ids.Name2ID(L"start_auto"), 102);
+    EXPECT_EQ(ids.Name2ID(L"radio2_1"), 10000);
+    EXPECT_EQ(ids.Name2ID(L"membercenterclose"), 0);  // exact
+    EXPECT_EQ(ids.Name2ID(L"zzz"), 0);
+    EXPECT_EQ(ids.ID2Name(102), L"start_auto");
+}
+
+TEST_F(KitTest, NamedIdsGiveIdsToNamedControlsButExplicitIdsWin) {
+    std::vector<SNamedIdEntry> table(3);
+    std::wcscpy(table[0].strName, L"btn_close");
+    table[0].nID = 65569;
+    std::wcscpy(table[1].strName, L"radio2_1");
+    table[1].nID = 65600;
+    std::wcscpy(table[2].strName, L"tab_tip_main");
+    table[2].nID = 65770;
+    app->InitXmlNamedID(table.data(), 3, TRUE);
+    AddLayout(L"ids", R"(<SOUI size="100,100"><root>
+        <imgbtn name="btn_close"/><radio name="radio2_1" id="10000"/><text name="unlisted"/>
+        </root></SOUI>)");
+    SHostWnd host(L"LAYOUT:ids");
+    ASSERT_NE(host.Create(0), 0u);
+    EXPECT_EQ(host.FindChildByName(L"btn_close")->GetID(), 65569);
+    EXPECT_EQ(host.FindChildByName(L"radio2_1")->GetID(), 10000);
+    EXPECT_EQ(host.FindChildByName(L"unlisted")->GetID(), 0);
+    EXPECT_EQ(host.FindChildByID(65569), host.FindChildByName(L"btn_close"));
+}
+
+TEST(Translator, MessageBoxContext) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<language name="简体中文"><context name="messagebox">
+        <message><source>ok</source><translation>确定</translation></message>
+        <message><source>cancel</source><translation>取消</translation></message>
+        <message><source>retry</source><translation>重试</translation></message>
+        </context></language>)"));
+    STranslatorMgr tr;
+    auto lang = tr.CreateLang();
+    ASSERT_TRUE(lang->Load(doc.document_element()));
+    EXPECT_EQ(lang->GetName(), L"简体中文");
+    tr.InstallLang(std::move(lang));
+    EXPECT_EQ(tr.Tr(L"messagebox", L"ok"), L"确定");
+    EXPECT_EQ(tr.Tr(L"messagebox", L"retry"), L"重试");
+    EXPECT_EQ(tr.Tr(L"other", L"ok"), L"ok");
+    EXPECT_FALSE(tr.CreateLang()->Load(doc.document_element().first_child()));
+}
+
+TEST(ImageDecoder, ChosenByExactName) {
+    for (const wchar_t* name :
+         {L"imgdecoder-wic", L"imgdecoder-stb", L"imgdecoder-png", L"imgdecoder-gdip"}) {
+        auto f = CreateImgDecoderFactory(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->GetName(), name);
+    }
+    EXPECT_EQ(CreateImgDecoderFactory(L"imgdecoder-GDIP"), nullptr);
+    EXPECT_EQ(CreateImgDecoderFactory(L"ImgDecoder-gdip"), nullptr);
+    EXPECT_EQ(CreateImgDecoderFactory(L"imgdecoder-gdip "), nullptr);
+}
+
+TEST(ImageDecoder, PngPixelsAndBadInput) {
+    const std::vector<uint32_t> px = {0xFF000000, 0x80FF0000, 0x00000000,
+                                      0xFF00FF00, 0xFFFFFFFF, 0x40123456};
+    SAutoRefPtr<SBitmap> bmp = DecodePng(kit_test::MakePng(3, 2, px));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->Size(), CSize(3, 2));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bmp->GetPixel(i % 3, i / 3), px[static_cast<size_t>(i)]) << i;
+    std::string broken = kit_test::MakePng(3, 2, px);
+    broken.resize(broken.size() - 20);
+    EXPECT_FALSE(DecodePng(broken));
+    EXPECT_FALSE(DecodePng("not a png"));
+    // A GIF gives its size.
+    const std::string gif = std::string("GIF89a") + std::string("\x0a\x00\x05\x00", 4);
+    SAutoRefPtr<SBitmap> g = DecodeGifFirstFrameSize(gif);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Size(), CSize(10, 5));
+}
+
+TEST_F(KitTest, LoadImageByKeyWithIconSize) {
+    res.Add(L"ICON", L"ICON_LOGO", MakePng(32, 32, 0xFFFFFFFF));
+    SAutoRefPtr<IBitmap> icon = app->LoadImage(L"ICON_LOGO:32");
+    EXPECT_FALSE(icon);  // a bare name is no key
+    icon = app->LoadImage(L"icon:ICON_LOGO:32");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->Width(), 32);
+    EXPECT_EQ(icon->GetSourceKey(), L"icon:ICON_LOGO:32");
+    EXPECT_FALSE(app->LoadImage(L"PNG:missing"));
+}
+
+}  // namespace
