@@ -80,10 +80,12 @@ TEST(PhonebookTemplates, EndingsSectionsAndAdapterGuids) {
                 sections += !line.empty() && line[0] == '[';
             EXPECT_EQ(1, sections);
             EXPECT_EQ(info->adapterGuid, RegistryForm(Value(text, "Guid")));
+            EXPECT_TRUE(IsTunnelAdapterName("{" + RegistryForm(Value(text, "Guid")) + "}"));
             EXPECT_EQ("", Value(text, "PreSharedKey"));
             EXPECT_EQ("1", Value(text, "IpPrioritizeRemote"));
         }
     }
+    EXPECT_FALSE(IsTunnelAdapterName("eth0"));
     // 116, 119 and 121 end with their last line; 117, 118 and 120 with two line breaks.
     for (const plat::DWORD id : {116u, 119u, 121u}) {
         EXPECT_EQ("TryNextAlternateOnFail=1", Template(id).substr(Template(id).size() - 24)) << id;
