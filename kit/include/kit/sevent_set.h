@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -29,14 +30,19 @@ public:
     }
     explicit Subscriber(bool (*fn)(EventArgs*))
         : m_fn(fn), m_obj(reinterpret_cast<const void*>(fn)), m_type(&typeid(fn)) {}
-    // A callable without identity: never equal to another subscriber.
-    explicit Subscriber(std::function<bool(EventArgs*)> fn);
+    // Any other callable has no identity: it never equals another subscriber.
+    template <class F, std::enable_if_t<std::is_invocable_r_v<bool, F&, EventArgs*> &&
+                                            !std::is_convertible_v<F, bool (*)(EventArgs*)>,
+                                        int> = 0>
+    explicit Subscriber(F fn) : m_fn(std::move(fn)), m_unique(NextUnique()) {}
 
     bool operator()(EventArgs* evt) const { return m_fn(evt); }
     bool operator==(const Subscriber& o) const;
     bool operator!=(const Subscriber& o) const { return !(*this == o); }
 
 private:
+    static unsigned long long NextUnique();
+
     std::function<bool(EventArgs*)> m_fn;
     const void* m_obj = nullptr;
     const std::type_info* m_type = nullptr;

@@ -97,6 +97,9 @@ public:
     // time order and handling the messages they cause.
     void AdvanceTo(uint64_t target);
 
+    // Calls sent from other threads that wait for the UI thread.
+    size_t PendingSentCount() const;
+
     // Depth of message handling on the UI thread (0 at a loop's top).
     int DispatchDepth() const { return m_depth; }
 

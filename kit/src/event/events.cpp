@@ -19,8 +19,9 @@ namespace {
 std::atomic<unsigned long long> g_nextUnique{1};
 }
 
-Subscriber::Subscriber(std::function<bool(EventArgs*)> fn)
-    : m_fn(std::move(fn)), m_unique(g_nextUnique++) {}
+unsigned long long Subscriber::NextUnique() {
+    return g_nextUnique++;
+}
 
 bool Subscriber::operator==(const Subscriber& o) const {
     if (m_unique != 0 || o.m_unique != 0)

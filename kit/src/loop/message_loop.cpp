@@ -118,6 +118,10 @@ bool SMessageLoop::RunUntil(const std::function<bool()>& done, LoopKind kind,
     return true;
 }
 
+size_t SMessageLoop::PendingSentCount() const {
+    return m_core->PendingSentCount();
+}
+
 int SMessageLoop::PumpIdle() {
     int handled = 0;
     while (true) {

@@ -126,6 +126,11 @@ bool MsgCore::RunOneSent() {
     return true;
 }
 
+size_t MsgCore::PendingSentCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent.size();
+}
+
 bool MsgCore::TakePosted(QueuedMsg* out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_posted.empty())

@@ -59,6 +59,7 @@ public:
     // Runs the oldest call sent from another thread; false when there is none.
     bool RunOneSent();
     bool TakePosted(QueuedMsg* out);
+    size_t PendingSentCount() const;
     // Runs a message on its target; 0 when the handle is unknown.
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     // Waits until a sent call (or, with includePosted, a posted message)
