@@ -205,6 +205,26 @@ Order ReadOrder(const Json::Value& v, const std::string& where) {
     return o;
 }
 
+Coupon ReadCoupon(const Json::Value& v, const std::string& where) {
+    Entry e(v, where);
+    Coupon c;
+    c.code = e.Text("code", "", true);
+    c.amount = e.Int("amount", 0, true);
+    c.product_id = e.Int("product_id");
+    return c;
+}
+
+PayCard ReadPayCard(const Json::Value& v, const std::string& where) {
+    Entry e(v, where);
+    PayCard c;
+    c.sn_pass = e.Text("sn_pass", "", true);
+    c.days = e.Int("days", 30);
+    c.used = e.Bool("used");
+    if (c.days <= 0)
+        Fail(where, "\"days\" must be positive");
+    return c;
+}
+
 template <typename T, typename Key>
 void CheckUnique(const std::vector<T>& items, Key key, const char* list, const char* what) {
     std::set<decltype(key(items.front()))> seen;
@@ -250,6 +270,16 @@ void CheckConsistent(const DataSet& d) {
                 Fail("area " + a.id, "parent_id " + a.parent_id + " is not a province");
         }
     }
+    if (!d.coupons.empty())
+        CheckUnique(
+            d.coupons, [](const Coupon& c) { return c.code; }, "coupons", "code");
+    if (!d.pay_cards.empty())
+        CheckUnique(
+            d.pay_cards, [](const PayCard& c) { return c.sn_pass; }, "pay_cards", "sn_pass");
+    for (const Coupon& c : d.coupons) {
+        if (c.product_id != 0 && !d.FindProduct(c.product_id))
+            Fail("coupon " + c.code, "no product " + std::to_string(c.product_id));
+    }
     for (const Node& n : d.nodes) {
         const Area* area = d.FindArea(n.area_id);
         if (!area || area->level != 2)
@@ -269,6 +299,40 @@ const Account* DataSet::FindAccount(const std::string& username) const {
     for (const Account& a : accounts) {
         if (a.username == username)
             return &a;
+    }
+    return nullptr;
+}
+
+Account* DataSet::FindAccount(const std::string& username) {
+    for (Account& a : accounts) {
+        if (a.username == username)
+            return &a;
+    }
+    return nullptr;
+}
+
+Account* DataSet::FindAccountByPhone(const std::string& phone) {
+    if (phone.empty())
+        return nullptr;
+    for (Account& a : accounts) {
+        if (a.phone == phone)
+            return &a;
+    }
+    return nullptr;
+}
+
+const Node* DataSet::FindNode(int id) const {
+    for (const Node& n : nodes) {
+        if (n.id == id)
+            return &n;
+    }
+    return nullptr;
+}
+
+Order* DataSet::FindOrder(const std::string& tradeNo) {
+    for (Order& o : orders) {
+        if (o.trade_no == tradeNo)
+            return &o;
     }
     return nullptr;
 }
@@ -304,6 +368,9 @@ DataSet DataSet::FromJson(const std::string& text) {
     {
         Entry service(Section(root, "service"), "service");
         d.min_app_version = service.Text("min_app_version");
+        d.node_page_size = service.Int("node_page_size", 20);
+        if (d.node_page_size <= 0)
+            Fail("service", "\"node_page_size\" must be positive");
     }
     {
         Entry page(Section(root, "public_ip"), "public_ip");
@@ -328,6 +395,12 @@ DataSet DataSet::FromJson(const std::string& text) {
     const Json::Value& orders = List(root, "orders");
     for (Json::ArrayIndex i = 0; i < orders.size(); ++i)
         d.orders.push_back(ReadOrder(orders[i], Where("orders", i)));
+    const Json::Value& coupons = List(root, "coupons");
+    for (Json::ArrayIndex i = 0; i < coupons.size(); ++i)
+        d.coupons.push_back(ReadCoupon(coupons[i], Where("coupons", i)));
+    const Json::Value& cards = List(root, "pay_cards");
+    for (Json::ArrayIndex i = 0; i < cards.size(); ++i)
+        d.pay_cards.push_back(ReadPayCard(cards[i], Where("pay_cards", i)));
     CheckConsistent(d);
     return d;
 }

@@ -1,5 +1,6 @@
 // The service's data as the devserver serves it: accounts, areas, server nodes, products,
-// notices and orders, loaded from one JSON file (see devserver/data/demo.json).
+// notices, orders, coupons and time cards, loaded from one JSON file (see
+// devserver/data/demo.json).
 //
 // Member names follow the service's reply fields. Texts are UTF-8. Load checks that the set
 // is consistent (unique ids and names, every reference resolves) and throws
@@ -88,6 +89,20 @@ struct Order {
     std::string status;  // "0"/"2" unpaid, "1" paid
 };
 
+// A coupon code that lowers the price of one product (or of any product).
+struct Coupon {
+    std::string code;
+    int amount = 0;      // whole yuan taken off
+    int product_id = 0;  // 0 = any product
+};
+
+// A prepaid time card ("sn_pass"), used once.
+struct PayCard {
+    std::string sn_pass;
+    int days = 30;  // membership days it adds
+    bool used = false;
+};
+
 // What the what-is-my-IP page tells a caller.
 struct PublicIpPage {
     std::string ip;        // "" = the caller's own address
@@ -97,6 +112,8 @@ struct PublicIpPage {
 struct DataSet {
     // Client versions below this one are told to update at log-in ("" = none).
     std::string min_app_version;
+    // Nodes per page of the node list.
+    int node_page_size = 20;
     PublicIpPage public_ip;
     std::vector<Account> accounts;
     std::vector<Area> areas;
@@ -104,10 +121,16 @@ struct DataSet {
     std::vector<Product> products;
     std::vector<Notice> notices;
     std::vector<Order> orders;
+    std::vector<Coupon> coupons;
+    std::vector<PayCard> pay_cards;
 
     const Account* FindAccount(const std::string& username) const;
+    Account* FindAccount(const std::string& username);
+    Account* FindAccountByPhone(const std::string& phone);
     const Area* FindArea(const std::string& id) const;
+    const Node* FindNode(int id) const;
     const Product* FindProduct(int id) const;
+    Order* FindOrder(const std::string& tradeNo);
 
     // Parses and checks a data set; throws std::runtime_error.
     static DataSet FromJson(const std::string& text);

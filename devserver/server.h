@@ -12,7 +12,7 @@
 // Sites (one listener each):
 //   "api"    the service API;
 //   "backup" the backup API host: a second address of the same service (same state);
-//   "web"    the outside pages: the what-is-my-IP page at "/".
+//   "web"    the outside pages: the what-is-my-IP page at "/", the payment site at "/pay/".
 // A site can be made to refuse connections (SetRefusing), as a primary host that is down.
 #pragma once
 

@@ -23,6 +23,7 @@ ServiceSettings SettingsFor(const Server& server, ServiceSettings base) {
     base.apiHost = Widen(server.ApiHost());
     base.backupHost = Widen(server.BackupHost());
     base.publicIpUrl = Widen(server.PublicIpUrl());
+    base.payHost = Widen(server.HostOf(kSiteWeb));
     return base;
 }
 

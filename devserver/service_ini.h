@@ -1,5 +1,5 @@
 // The service.ini a client uses to talk to a running devserver: the given settings with the
-// API, backup and what-is-my-IP addresses replaced by the server's.
+// API, backup, what-is-my-IP and payment-site addresses replaced by the server's.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devserver/data_set.h"
@@ -23,6 +24,19 @@ struct ErrorReport {
     std::string appVersion;
     std::string token;
     std::string mask;
+};
+
+// A tunnel the client reported at /api/connecting/connecting, until its stop.
+struct Connection {
+    std::string token;
+    std::string username;
+    std::string mask;  // machine id of the reporting client
+    int serverId = 0;
+    std::string connectIp;
+    std::string proxyMode;
+    std::string region;  // as UTF-8 text (the client sends \u escapes)
+    std::string city;
+    std::string isp;
 };
 
 struct Session {
@@ -47,6 +61,22 @@ public:
     std::optional<Session> FindSession(const std::string& token) const;
     void CloseSession(const std::string& token);
 
+    // Connections: one per session; a new report replaces the session's earlier one.
+    void StartConnection(Connection connection);
+    // Removes the session's connection; false when it had none.
+    bool StopConnection(const std::string& token);
+    // Removes the connections of an account from other machines; returns how many.
+    int DropOtherConnections(const std::string& username, const std::string& keepMask);
+    std::vector<Connection> Connections() const;
+
+    // A new six-digit SMS code for a phone number (replacing an earlier one).
+    std::string IssueSmsCode(const std::string& phone);
+    // The last code issued for the number ("" when none).
+    std::string SmsCode(const std::string& phone) const;
+
+    // A new trade number, unique within this server.
+    std::string NewTradeNo();
+
     void AddErrorReport(ErrorReport report);
     std::vector<ErrorReport> ErrorReports() const;
     void ClearErrorReports();
@@ -56,6 +86,9 @@ private:
     DataSet m_data;
     FieldCodec m_codec;
     std::vector<Session> m_sessions;
+    std::vector<Connection> m_connections;
+    std::vector<std::pair<std::string, std::string>> m_smsCodes;  // phone, code
+    int m_nextTrade = 1;
     std::vector<ErrorReport> m_reports;
 };
 

@@ -5,6 +5,10 @@
 
 #include "kit/sstring.h"
 
+namespace Json {
+class Value;
+}
+
 struct ProxyNode {
     int seq = 0;  // node-list sequence number of the reply that built it
     SOUI::SStringW id;
@@ -37,3 +41,25 @@ struct ProxyNode {
     SOUI::SStringW vp_copy;
     SOUI::SStringW is_recommend;
 };
+
+// The address texts of one "servers" element, unscrambled (bytes in the ANSI code page); the
+// parser resolves them.
+struct ProxyNodeHosts {
+    bool hasServerIp = false;  // "server_ip" present (not null)
+    std::string serverHost;
+    bool hasPingIp = false;  // "ping_ip" present (not null)
+    std::string pingHost;
+};
+
+// Fills a node from one element (an object) of the reply's "servers", in the order of the
+// record's fields: keys that are absent or null keep the field's value; texts are read with
+// JsonValueToWString; integers from the start of their text (0 without digits); the scrambled
+// keys (server_ip, ping_ip, device_type, vp, vn, support, l2tp_key) are unscrambled with the
+// field key, a malformed value giving ""; vn and vp go into their copies too; each digit 1, 2, 3
+// in "server_user" sets mode flag 0, 1, 2. The four address fields, seq, loss and latency_text
+// are not written: the addresses are returned for the parser to resolve.
+ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node);
+
+// An address text into its field and the field's copy.
+void SetNodeServerIp(ProxyNode& node, const std::wstring& ip);
+void SetNodePingIp(ProxyNode& node, const std::wstring& ip);

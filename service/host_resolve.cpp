@@ -1,0 +1,107 @@
+#include "service/host_resolve.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <mutex>
+
+#include "common/text_convert.h"
+#include "common/user_state.h"
+#include "platform/thread.h"
+
+SOUI::SStringA ResolveHostToIp(const char* host) {
+    if (!host || !*host)
+        return SOUI::SStringA();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return SOUI::SStringA();
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, ::freeaddrinfo);
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr)
+            continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)))
+            return SOUI::SStringA(text);
+    }
+    return SOUI::SStringA();
+}
+
+ResolveSlot* HostResolveSlots::ServerSlot(int index) {
+    return index >= 1 && index <= kIndexes ? &slots[index - 1] : nullptr;
+}
+
+ResolveSlot* HostResolveSlots::PingSlot(int index) {
+    return index >= 1 && index <= kIndexes ? &slots[kIndexes + index - 1] : nullptr;
+}
+
+plat::DWORD ServerListResolveThread(const std::shared_ptr<ResolveJob>& job) {
+    std::lock_guard<std::mutex> lock(g_mtxHostResolve);
+    job->ip.Empty();
+    job->ip = ResolveHostToIp(job->host.c_str());
+    return 1;
+}
+
+plat::DWORD ServerListResolvePingThread(const std::shared_ptr<ResolveJob>& job) {
+    job->ip.Empty();
+    job->ip = ResolveHostToIp(job->host.c_str());
+    return 1;
+}
+
+bool ResolveSlotWithin(ResolveSlot& slot, const ResolveRoutine& routine, plat::DWORD waitMs) {
+    slot.ip.Empty();
+    auto job = std::make_shared<ResolveJob>();
+    job->host = slot.host;
+    const plat::ThreadHandle worker =
+        plat::ThreadHandle::Start([routine, job]() -> plat::DWORD { return routine(job); });
+    if (!worker || !worker.Wait(waitMs))
+        return false;  // a late worker keeps its own job; nothing of it is read
+    slot.ip = job->ip;
+    return true;
+}
+
+namespace {
+
+// Resolves one slot and gives the address text for the node ("" when nothing came in time).
+std::wstring ResolveInto(ResolveSlot& slot, const std::string& host, const ResolveRoutine& routine,
+                         plat::DWORD waitMs, bool* inTime) {
+    slot.host = host;
+    *inTime = ResolveSlotWithin(slot, routine, waitMs);
+    if (!*inTime || slot.ip.IsEmpty())
+        return std::wstring();
+    return AnsiToWide(slot.ip.str());
+}
+
+}  // namespace
+
+void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, ProxyNode& node,
+                          const NodeResolveOptions& options) {
+    if (hosts.hasServerIp) {
+        ++block.nResolveIndex;
+        std::wstring ip;
+        ResolveSlot* slot = block.ServerSlot(block.nResolveIndex);
+        if (slot && !hosts.serverHost.empty()) {
+            block.bResolved = 0;
+            bool inTime = false;
+            ip = ResolveInto(*slot, hosts.serverHost, options.serverRoutine, options.waitMs,
+                             &inTime);
+            block.bResolved = inTime ? 1 : 0;
+            if (!inTime && options.onServerLate)
+                options.onServerLate();
+        }
+        SetNodeServerIp(node, ip);
+    }
+    if (hosts.hasPingIp) {
+        std::wstring ip;
+        ResolveSlot* slot = block.PingSlot(block.nResolveIndex);
+        if (slot && !hosts.pingHost.empty()) {
+            bool inTime = false;
+            ip = ResolveInto(*slot, hosts.pingHost, options.pingRoutine, options.waitMs, &inTime);
+        }
+        SetNodePingIp(node, ip);
+    }
+}

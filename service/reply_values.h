@@ -1,0 +1,24 @@
+// Reading single values out of a reply, as every parser does: each into a fresh value, so a
+// value of another kind gives "" or 0.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+// JsonValueToWString into an empty text.
+std::wstring ReplyText(const Json::Value& value);
+
+// JsonValueToInt into 0.
+int ReplyInt(const Json::Value& value);
+
+// The text (ReplyText) read as a decimal integer the way _wtoi does: leading blanks and a
+// sign, then the leading digits; 0 without digits; clamped to the int range.
+int ReplyTextToInt(const Json::Value& value);
+
+// A value scrambled with the key: its text narrowed to the system code page, unscrambled and
+// widened again (up to a zero byte); "" when the text is not well-formed hexadecimal.
+std::wstring ReplyScrambledText(const Json::Value& value, const std::string& key);
+
+// The unscrambled bytes of such a value ("" when malformed).
+std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key);

@@ -1,0 +1,58 @@
+// The node-list parser of the API layer.
+#include "common/user_state.h"
+#include "service/host_resolve.h"
+#include "service/reply_frame.h"
+#include "service/reply_parsers.h"
+#include "service/reply_values.h"
+
+namespace {
+
+constexpr plat::DWORD kResolveWaitMs = 1000;
+
+bool HasValidShape(const Json::Value& data) {
+    if (data.isNull())
+        return true;
+    if (!data.isObject())
+        return false;
+    const Json::Value& servers = JsonMember(data, "servers");
+    return servers.isNull() || IsArrayOfObjects(servers);
+}
+
+}  // namespace
+
+bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
+                          std::vector<ProxyNode>& nodes) {
+    nodes.clear();
+    ReplyFrame frame;
+    if (!ReadReplyFrame(reply, frame))
+        return false;
+    if (frame.hasMsg && !frame.Ok()) {
+        msg = frame.msg;
+        return false;
+    }
+    const Json::Value& data = frame.Data();
+    if (!HasValidShape(data))
+        return false;
+    if (data.isNull())
+        return true;
+
+    if (const Json::Value& count = JsonMember(data, "count"); !count.isNull())
+        g_nNodeCount = ReplyTextToInt(count);
+    if (const Json::Value& pages = JsonMember(data, "pages"); !pages.isNull())
+        g_nNodePages = ReplyInt(pages);
+    if (const Json::Value& current = JsonMember(data, "current_page"); !current.isNull())
+        g_nNodeCurrentPage = ReplyInt(current);
+
+    const Json::Value& servers = JsonMember(data, "servers");
+    HostResolveSlots block;
+    NodeResolveOptions options;
+    options.waitMs = kResolveWaitMs;
+    nodes.reserve(servers.size());
+    for (const Json::Value& server : servers) {
+        ProxyNode node;
+        const ProxyNodeHosts hosts = FillProxyNode(server, node);
+        ResolveNodeAddresses(block, hosts, node, options);
+        nodes.push_back(std::move(node));
+    }
+    return true;
+}
