@@ -38,9 +38,13 @@ std::string FormatServiceTime(std::time_t time) {
 std::string ExtendExpiry(const std::string& expireTime, int days) {
     const std::time_t now = std::time(nullptr);
     std::time_t from = now;
-    if (ParseServiceTime(expireTime, &from) && from < now)
+    if (!ParseServiceTime(expireTime, &from) || from < now)
         from = now;
-    return FormatServiceTime(from + static_cast<std::time_t>(days) * 24 * 3600);
+    std::tm tm{};
+    localtime_r(&from, &tm);
+    tm.tm_mday += days;  // calendar days, whatever daylight saving does
+    tm.tm_isdst = -1;
+    return FormatServiceTime(std::mktime(&tm));
 }
 
 bool IsPhoneNumber(const std::string& phone) {
