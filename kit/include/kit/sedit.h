@@ -28,6 +28,8 @@ public:
     void SetCueText(const SStringW& cue) { m_strCue = cue; }
 
 protected:
+    // A click on an edit places the caret; it is no command.
+    bool FiresCommandOnClick() const override { return false; }
     void ChangeText(const SStringW& text);
 
     bool m_bPassword = false;

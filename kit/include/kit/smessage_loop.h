@@ -100,8 +100,11 @@ public:
     // Calls sent from other threads that wait for the UI thread.
     size_t PendingSentCount() const;
 
-    // Depth of message handling on the UI thread (0 at a loop's top).
+    // Depth of message handling on the UI thread (0 at a loop's top). Windows
+    // destroyed while a message is being handled are freed at depth 0.
     int DispatchDepth() const { return m_depth; }
+    void EnterHandler() { ++m_depth; }
+    void LeaveHandler() { --m_depth; }
 
 private:
     enum class Pump { kNothing, kDid, kQuit };

@@ -345,6 +345,19 @@ BOOL SHostWnd::_HandleEvent(EventArgs*) {
 void SHostWnd::OnTimer(UINT_PTR) {}
 
 LRESULT SHostWnd::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    // Counted as message handling, so windows destroyed meanwhile outlive it.
+    struct Depth {
+        SMessageLoop* loop;
+        explicit Depth(SMessageLoop* l) : loop(l) {
+            if (loop)
+                loop->EnterHandler();
+        }
+        ~Depth() {
+            if (loop)
+                loop->LeaveHandler();
+        }
+    } depth(SApplication::getSingletonPtr() ? &SApplication::getSingletonPtr()->GetMsgLoop()
+                                            : nullptr);
     const BOOL outer = m_bMsgHandled;
     m_bMsgHandled = TRUE;
     LRESULT result = 0;

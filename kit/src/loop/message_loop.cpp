@@ -115,6 +115,8 @@ bool SMessageLoop::RunUntil(const std::function<bool()>& done, LoopKind kind,
         }
         m_core->Wait(true, m_core->WakeSeq(), deadline);
     }
+    if (m_depth == 0)
+        m_app.FreeDeferred();
     return true;
 }
 
@@ -134,9 +136,9 @@ int SMessageLoop::PumpIdle() {
         if (result == Pump::kNothing)
             break;
         ++handled;
-        if (m_depth == 0)
-            m_app.FreeDeferred();
     }
+    if (m_depth == 0)
+        m_app.FreeDeferred();
     return handled;
 }
 
