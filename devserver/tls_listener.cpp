@@ -1,0 +1,190 @@
+#include "devserver/tls_listener.h"
+
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "devserver/update_host.h"
+#include "platform/thread.h"
+
+namespace devserver {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::chrono::seconds kHandshakeLimit{10};
+constexpr std::chrono::seconds kCloseLimit{2};
+
+// One connection: the handshake, one request, its reply, the TLS close.
+class TlsSession : public std::enable_shared_from_this<TlsSession> {
+public:
+    TlsSession(tcp::socket socket, asio::ssl::context& tls, std::string site, UpdateHost& host)
+        : m_stream(std::move(socket), tls),
+          m_timer(m_stream.get_executor()),
+          m_site(std::move(site)),
+          m_host(host) {}
+
+    void Run() {
+        beast::get_lowest_layer(m_stream).expires_after(kHandshakeLimit);
+        m_stream.async_handshake(asio::ssl::stream_base::server,
+                                 [self = shared_from_this()](beast::error_code ec) {
+                                     if (ec)
+                                         self->Close();
+                                     else
+                                         self->Read();
+                                 });
+    }
+
+private:
+    void Read() {
+        http::async_read(
+            m_stream, m_buffer, m_request,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            Close();
+            return;
+        }
+        beast::get_lowest_layer(m_stream).expires_never();
+        HttpRequest request;
+        request.site = m_site;
+        request.method = std::string(m_request.method_string());
+        request.target = std::string(m_request.target());
+        const size_t q = request.target.find('?');
+        request.path = request.target.substr(0, q);
+        request.query = q == std::string::npos ? "" : request.target.substr(q + 1);
+        for (const auto& field : m_request)
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
+        request.body = m_request.body();
+        beast::error_code peerError;
+        const tcp::endpoint peer =
+            beast::get_lowest_layer(m_stream).socket().remote_endpoint(peerError);
+        if (!peerError)
+            request.peer = peer.address().to_string();
+
+        m_reply = m_host.Answer(request);
+        After(m_reply.delayMs, [](TlsSession& s) { s.Send(); });
+    }
+
+    template <typename Fn>
+    void After(uint32_t scaledMs, Fn fn) {
+        if (scaledMs == 0) {
+            fn(*this);
+            return;
+        }
+        m_timer.expires_after(plat::ScaledDuration(scaledMs));
+        m_timer.async_wait([self = shared_from_this(), fn](beast::error_code ec) {
+            if (ec)
+                self->Close();
+            else
+                fn(*self);
+        });
+    }
+
+    void Send() {
+        if (m_reply.drop) {
+            Close();
+            return;
+        }
+        size_t first = m_reply.sendBytes;
+        if (m_reply.stallAfter && *m_reply.stallAfter < first)
+            first = *m_reply.stallAfter;
+        m_out = m_reply.Head();
+        m_out.append(m_reply.body, 0, first);
+        m_sent = first;
+        asio::async_write(
+            m_stream, asio::buffer(m_out),
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+    }
+
+    void OnWritten(beast::error_code ec) {
+        if (ec) {
+            Close();
+            return;
+        }
+        if (m_sent >= m_reply.sendBytes) {
+            Finish();
+            return;
+        }
+        After(m_reply.stallMs, [](TlsSession& s) { s.SendRest(); });
+    }
+
+    void SendRest() {
+        m_out.assign(m_reply.body, m_sent, m_reply.sendBytes - m_sent);
+        m_sent = m_reply.sendBytes;
+        asio::async_write(
+            m_stream, asio::buffer(m_out),
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+    }
+
+    // Sends the TLS close, which also ends a body without a length.
+    void Finish() {
+        beast::get_lowest_layer(m_stream).expires_after(kCloseLimit);
+        m_stream.async_shutdown([self = shared_from_this()](beast::error_code) { self->Close(); });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        auto& socket = beast::get_lowest_layer(m_stream).socket();
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+    }
+
+    beast::ssl_stream<beast::tcp_stream> m_stream;
+    asio::steady_timer m_timer;
+    beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
+    std::string m_site;
+    UpdateHost& m_host;
+    UpdateReply m_reply;
+    std::string m_out;
+    size_t m_sent = 0;
+};
+
+}  // namespace
+
+TlsListener::TlsListener(asio::io_context& io, asio::ssl::context& tls, std::string site,
+                         UpdateHost& host)
+    : m_io(io), m_tls(tls), m_acceptor(io), m_site(std::move(site)), m_host(host) {}
+
+void TlsListener::Listen(uint16_t port) {
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    m_acceptor.open(endpoint.protocol());
+    m_acceptor.set_option(asio::socket_base::reuse_address(true));
+    m_acceptor.bind(endpoint);
+    m_acceptor.listen(asio::socket_base::max_listen_connections);
+    m_port = m_acceptor.local_endpoint().port();
+    Accept();
+}
+
+void TlsListener::Close() {
+    ++m_generation;  // a pending accept of the closed acceptor must not restart the loop
+    beast::error_code ignored;
+    m_acceptor.close(ignored);
+}
+
+void TlsListener::Accept() {
+    const uint64_t generation = m_generation;
+    m_acceptor.async_accept(m_io, [this, generation](beast::error_code ec, tcp::socket socket) {
+        if (generation != m_generation)
+            return;
+        if (!ec)
+            std::make_shared<TlsSession>(std::move(socket), m_tls, m_site, m_host)->Run();
+        if (m_acceptor.is_open())
+            Accept();
+    });
+}
+
+}  // namespace devserver

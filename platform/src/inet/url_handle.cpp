@@ -1,0 +1,448 @@
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/inet.h"
+#include "platform/thread.h"
+
+namespace plat::inet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+constexpr long kMaxRedirects = 10;
+constexpr int kPollMs = 1000;
+// Consumed bytes are dropped from the front of the buffer once this many have piled up.
+constexpr size_t kCompactAt = 1u << 20;
+
+std::atomic<bool> g_shortReads{false};
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string& a, const char* b) {
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+DWORD MapCurlCode(CURLcode code, bool redirecting) {
+    switch (code) {
+        case CURLE_OK:
+            return 0;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kHttpTimeout;
+        case CURLE_URL_MALFORMAT:
+            return kHttpInvalidUrl;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // The scheme was checked before: a redirect elsewhere, or no HTTP at all.
+            return redirecting ? kErrorHttpsToHttpOnRedirect : kHttpInvalidServerResponse;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return kHttpNameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return kHttpCannotConnect;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return kHttpConnectionError;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return kHttpInvalidServerResponse;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return kErrorRedirectFailed;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return kHttpSecureFailure;
+        case CURLE_OUT_OF_MEMORY:
+            return kErrorNotEnoughMemory;
+        default:
+            return kErrorInternal;
+    }
+}
+
+// Real milliseconds of a scaled limit, at least 1.
+long RealMs(DWORD scaledMs) {
+    const auto ns = ScaledDuration(scaledMs).count();
+    return std::max<long>(1, static_cast<long>((ns + 999999) / 1000000));
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+struct UrlHandle::Impl {
+    // Settings copied from the session.
+    std::string url;
+    std::string agent;
+    std::string caFile;  // native path, empty = system store
+    DWORD connectMs = 0;
+    DWORD receiveMs = 0;
+    bool reload = false;
+
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<curl_slist, ListDeleter> requestHeaders;
+    bool added = false;
+
+    // What the callbacks see of the exchange.
+    HeaderList headers;  // of the reply whose headers came last
+    int lineStatus = 0;
+    bool hasLocation = false;
+    bool redirecting = false;
+    bool headersDone = false;
+    bool connected = false;
+    uint64_t activity = 0;  // bumped on every sign of progress
+    curl_off_t dlNow = 0;
+    std::string body;
+    size_t readPos = 0;
+
+    bool finished = false;
+    DWORD error = 0;
+
+    ~Impl() { Detach(); }
+
+    void Detach() {
+        if (added && multi && easy)
+            curl_multi_remove_handle(multi.get(), easy.get());
+        added = false;
+    }
+
+    size_t Available() const { return body.size() - readPos; }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->body.append(data, size * count);
+        ++self->activity;
+        return size * count;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::string line(data, size * count);
+        ++self->activity;
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new reply: the next of a redirect chain, or the one after a 1xx.
+            self->headers.clear();
+            self->body.clear();
+            self->readPos = 0;
+            self->hasLocation = false;
+            self->headersDone = false;
+            const auto blank = line.find(' ');
+            self->lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+            return size * count;
+        }
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty()) {
+            const bool followed =
+                self->lineStatus >= 300 && self->lineStatus < 400 && self->hasLocation;
+            if (followed)
+                self->redirecting = true;
+            else if (self->lineStatus >= 200)
+                self->headersDone = true;
+            return size * count;
+        }
+        const auto colon = trimmed.find(':');
+        if (colon != std::string::npos) {
+            std::string name = Trim(trimmed.substr(0, colon));
+            if (SameName(name, "location"))
+                self->hasLocation = true;
+            self->headers.emplace_back(std::move(name), Trim(trimmed.substr(colon + 1)));
+        }
+        return size * count;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t) {
+        auto* self = static_cast<Impl*>(user);
+        if (dlNow != self->dlNow) {
+            self->dlNow = dlNow;
+            ++self->activity;
+        }
+        return 0;
+    }
+
+    static int OnConnected(void* user, char*, char*, int, int) {
+        auto* self = static_cast<Impl*>(user);
+        self->connected = true;
+        ++self->activity;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    DWORD Start() {
+        InitCurlOnce();
+        easy.reset(curl_easy_init());
+        multi.reset(curl_multi_init());
+        if (!easy || !multi)
+            return kErrorOutOfHandles;
+        CURL* h = easy.get();
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+            curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        }
+        curl_slist* list = nullptr;
+        if (reload) {
+            list = curl_slist_append(list, "Cache-Control: no-cache");
+            if (list)
+                list = curl_slist_append(list, "Pragma: no-cache");
+        }
+        requestHeaders.reset(list);
+        if (list)
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+        if (connectMs > 0)
+            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, RealMs(connectMs));
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
+        curl_easy_setopt(h, CURLOPT_PREREQDATA, this);
+        if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+            return kErrorInternal;
+        added = true;
+        return 0;
+    }
+
+    void Finish(DWORD code) {
+        finished = true;
+        error = code;
+        Detach();
+    }
+
+    // Drives the transfer until `enough` holds or it ends; the transfer's error, if any.
+    template <typename Enough>
+    DWORD Pump(Enough enough) {
+        uint64_t seen = activity;
+        auto lastActivity = Clock::now();
+        while (!finished && !enough()) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                Finish(kErrorInternal);
+                break;
+            }
+            const auto now = Clock::now();
+            if (activity != seen) {
+                seen = activity;
+                lastActivity = now;
+            }
+            if (running == 0) {
+                CURLcode code = CURLE_GOT_NOTHING;
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+                    if (msg->msg == CURLMSG_DONE)
+                        code = msg->data.result;
+                }
+                Finish(MapCurlCode(code, redirecting));
+                break;
+            }
+            if (enough())
+                break;
+            int waitMs = kPollMs;
+            if (connected && receiveMs > 0) {
+                const auto limit = ScaledDuration(receiveMs);
+                const auto idle = now - lastActivity;
+                if (idle >= limit) {
+                    Finish(kHttpTimeout);
+                    break;
+                }
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(limit - idle).count();
+                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kPollMs));
+            }
+            curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        }
+        return finished ? error : 0;
+    }
+};
+
+UrlHandle::UrlHandle() = default;
+
+UrlHandle::~UrlHandle() {
+    Close();
+}
+
+void UrlHandle::Close() {
+    m_impl.reset();
+}
+
+DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags) {
+    Close();
+    if (!session.IsOpen())
+        return kErrorInvalidHandle;
+    std::string wire = CanonicalUrl(url);
+    if (!StartsWithNoCase(wire, "https://"))
+        return wire.find("://") == std::string::npos ? kHttpInvalidUrl : kHttpUnrecognizedScheme;
+
+    auto impl = std::make_unique<Impl>();
+    impl->url = std::move(wire);
+    impl->agent = session.Agent();
+    if (!session.CaFile().empty())
+        impl->caFile = fs::Path(session.CaFile()).native();
+    impl->connectMs = session.ConnectTimeout();
+    impl->receiveMs = session.ReceiveTimeout();
+    impl->reload = (flags & kFlagReload) != 0;
+    if (const DWORD e = impl->Start())
+        return e;
+    Impl* self = impl.get();
+    const DWORD e = impl->Pump([self] { return self->headersDone; });
+    // A transfer that failed after the headers fails at Read, as the body's reads would.
+    if (!impl->headersDone)
+        return e ? e : kHttpInvalidServerResponse;
+    m_impl = std::move(impl);
+    return 0;
+}
+
+DWORD UrlHandle::QueryStatusCode(DWORD* status) const {
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    *status = static_cast<DWORD>(m_impl->lineStatus);
+    return 0;
+}
+
+DWORD UrlHandle::QueryContentLength(DWORD* length) const {
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    for (const auto& [name, value] : m_impl->headers) {
+        if (!SameName(name, "content-length"))
+            continue;
+        if (value.empty() || value.size() > 10 ||
+            value.find_first_not_of("0123456789") != std::string::npos)
+            return kHttpHeaderNotFound;
+        const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+        if (n > 0xFFFFFFFFull)
+            return kHttpHeaderNotFound;
+        *length = static_cast<DWORD>(n);
+        return 0;
+    }
+    return kHttpHeaderNotFound;
+}
+
+DWORD UrlHandle::Read(void* buffer, DWORD size, DWORD* read) {
+    *read = 0;
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    Impl& impl = *m_impl;
+    if (impl.finished && impl.error)
+        return impl.error;
+    if (size == 0)
+        return 0;
+    const size_t want = g_shortReads.load() ? std::max<size_t>(1, size / 2) : size;
+    Impl* self = &impl;
+    if (const DWORD e = impl.Pump([self, want] { return self->Available() >= want; }))
+        return e;
+    const size_t n = std::min(want, impl.Available());
+    if (n > 0)
+        std::memcpy(buffer, impl.body.data() + impl.readPos, n);
+    impl.readPos += n;
+    if (impl.readPos == impl.body.size()) {
+        impl.body.clear();
+        impl.readPos = 0;
+    } else if (impl.readPos >= kCompactAt) {
+        impl.body.erase(0, impl.readPos);
+        impl.readPos = 0;
+    }
+    *read = static_cast<DWORD>(n);
+    return 0;
+}
+
+std::wstring ErrorDescription(DWORD code) {
+    switch (code) {
+        case kErrorOutOfHandles:
+            return L"No more handles could be generated at this time";
+        case kErrorInternal:
+            return L"An internal error occurred";
+        case kErrorIncorrectHandleState:
+            return L"The requested operation cannot be carried out because the handle supplied "
+                   L"is not in the correct state";
+        case kErrorHttpsToHttpOnRedirect:
+            return L"The application is moving from an SSL to an non-SSL connection because of "
+                   L"a redirect";
+        case kErrorRedirectFailed:
+            return L"The redirection failed because either the scheme changed or all the "
+                   L"attempts made to redirect failed";
+        default:
+            return ErrorText(code);
+    }
+}
+
+void SetShortReadsForTest(bool on) {
+    g_shortReads.store(on);
+}
+
+}  // namespace plat::inet
