@@ -243,3 +243,57 @@ TEST_F(KitTest, AcceleratorsAndEnterInDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace SOUI;
+using kit_test::KitTest;
+
+// A message map that handles a message but lets it go on to the kit.
+class PassOnHost : public SHostWnd {
+public:
+    PassOnHost() : SHostWnd(L"LAYOUT:pass") {}
+    std::vector<std::wstring> log;
+    BOOL ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& result) override {
+        switch (msg) {
+            case WM_CREATE:
+                log.push_back(FindChildByName(L"btn") ? L"create:built" : L"create:empty");
+                return FALSE;
+            case WM_INITDIALOG:
+                log.push_back(FindChildByName(L"btn") ? L"init:controls" : L"init:none");
+                result = 0;
+                return TRUE;
+            case WM_LBUTTONDOWN:
+                log.push_back(L"map:down");
+                SetMsgHandled(FALSE);  // handled here, and by the kit too
+                return TRUE;
+            case WM_SYSCOMMAND:
+                log.push_back(L"map:syscommand");
+                return TRUE;  // consumed: the kit does not minimise
+            default:
+                return FALSE;
+        }
+    }
+    BOOL _HandleEvent(EventArgs* evt) override {
+        if (evt->GetID() == EVT_CMD)
+            log.push_back(L"cmd:" + std::wstring(evt->nameFrom.str()));
+        return FALSE;
+    }
+};
+
+TEST_F(KitTest, MessageMapRunsFirstAndMayPassMessagesOn) {
+    AddLayout(
+        L"pass",
+        R"(<SOUI size="100,100"><root><imgbtn name="btn" pos="0,0" size="20,20"/></root></SOUI>)");
+    PassOnHost host;
+    ASSERT_NE(host.Create(0), 0u);
+    host.SendMessage(WM_INITDIALOG);
+    driver->Click(host, L"btn");
+    host.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_FALSE(host.IsIconic());
+    const std::vector<std::wstring> expected = {L"create:empty", L"init:controls", L"map:down",
+                                                L"cmd:btn", L"map:syscommand"};
+    EXPECT_EQ(host.log, expected);
+}
+
+}  // namespace

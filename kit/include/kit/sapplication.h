@@ -120,7 +120,8 @@ public:
     int Run(HWND mainWnd);
     SMessageLoop& GetMsgLoop() { return *m_loop; }
     IKitClock& GetClock() { return *m_clock; }
-    // Replaces the clock by a fake one that only moves when advanced (tests).
+    // Replaces the clock by a fake one that only moves when advanced (tests);
+    // call it before any timer is set.
     SFakeClock& UseFakeClock();
 
     // --- windows ---

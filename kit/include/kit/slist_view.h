@@ -95,7 +95,9 @@ public:
     int GetItemIndex() const { return m_iItem; }
     void SetItemIndex(int index) { m_iItem = index; }
     void OnPaint(IRenderTarget* rt) override;
-    SWindow* SwndFromPoint(CPoint pt) override;
+    // The row template's own attributes ("itemHeight", "colorHover",
+    // "colorSelected") belong to the list: accepted here without effect.
+    HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
 
 protected:
     bool IsSearchBoundary() const override { return true; }

@@ -10,8 +10,9 @@
 // Input arrives from the host: the deepest visible window under the mouse that
 // is not transparent to the mouse gets it (later siblings lie on top; texts and
 // images are transparent by default, "msgTransparent" 0 or "trackMouseEvent" 1
-// makes them opaque). A press captures the mouse; a release inside the pressed
-// window clicks it. A click on an enabled window with a name or an id fires the
+// makes them opaque). A disabled window and everything inside it take no
+// input: the press falls through to the window beneath. A press captures the mouse; a release
+// inside the pressed window clicks it. A click on an enabled window with a name or an id fires the
 // command event 10000. Events go first to the window's subscribers, then, unless
 // a handler cleared bubbleUp, to the host's event map.
 #pragma once
@@ -142,8 +143,8 @@ public:
     virtual CSize GetDesiredSize();
 
     // --- hit test ---
-    // The deepest visible window under pt that takes mouse input (this one when
-    // no child does and it is not transparent), or null.
+    // The deepest visible, enabled window under pt that takes mouse input (this
+    // one when no child does and it is not transparent), or null.
     virtual SWindow* SwndFromPoint(CPoint pt);
     bool IsMsgTransparent() const { return m_bMsgTransparent; }
 

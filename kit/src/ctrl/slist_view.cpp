@@ -30,8 +30,11 @@ void SItemPanel::OnPaint(IRenderTarget* rt) {
     SWindow::OnPaint(rt);
 }
 
-SWindow* SItemPanel::SwndFromPoint(CPoint pt) {
-    return SWindow::SwndFromPoint(pt);
+HRESULT SItemPanel::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {
+    if (name.CompareNoCase(L"itemHeight") == 0 || name.CompareNoCase(L"colorHover") == 0 ||
+        name.CompareNoCase(L"colorSelected") == 0)
+        return S_FALSE;
+    return SWindow::SetAttributeW(name, value, bLoading);
 }
 
 // --- itemex ---

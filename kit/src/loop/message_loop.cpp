@@ -299,8 +299,11 @@ void SMessageLoop::AdvanceTo(uint64_t target) {
 }
 
 DWORD WaitWithPump(const plat::WaitHandle& handle, DWORD ms) {
+    const std::shared_ptr<detail::MsgCore> core = detail::CurrentMsgCore();
+    if (!core || !core->IsUiThread())
+        return plat::WaitForSingleObject(handle, ms);
     SApplication* app = SApplication::getSingletonPtr();
-    if (!app || !app->IsUiThread())
+    if (!app)
         return plat::WaitForSingleObject(handle, ms);
     return app->GetMsgLoop().WaitWithPump(handle, ms);
 }
