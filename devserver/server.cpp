@@ -22,7 +22,8 @@ struct Server::Io {
 Server::Server(ServerOptions options)
     : m_state(std::make_unique<ServiceState>(
           std::move(options.data),
-          options.fieldKey.empty() ? ServiceSettings{}.fieldKey : options.fieldKey)) {
+          options.fieldKey.empty() ? ServiceSettings{}.fieldKey : options.fieldKey)),
+      m_pushPort(options.pushPort) {
     RegisterApiEndpoints(m_apiRouter, *m_state);
     RegisterWebEndpoints(m_webRouter, *m_state);
 }
@@ -44,7 +45,10 @@ void Server::Start() {
             listener->Listen(0);
             m_listeners.push_back(std::move(listener));
         }
+        m_push = std::make_unique<PushServer>(m_io->context);
+        m_push->Listen(m_pushPort);
     } catch (const std::exception& e) {
+        m_push.reset();
         m_listeners.clear();
         m_io.reset();
         throw std::runtime_error(std::string("devserver: cannot listen: ") + e.what());
@@ -59,6 +63,7 @@ void Server::Stop() {
     m_io->work.reset();
     m_io->context.stop();
     m_thread.join();
+    m_push.reset();
     m_listeners.clear();
     m_io.reset();
     m_running = false;

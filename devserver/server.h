@@ -14,6 +14,7 @@
 //   "backup" the backup API host: a second address of the same service (same state);
 //   "web"    the outside pages: the what-is-my-IP page at "/", the payment site at "/pay/".
 // A site can be made to refuse connections (SetRefusing), as a primary host that is down.
+// Besides the sites, the push channel's WebSocket server (Push(), devserver/push_server.h).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "devserver/data_set.h"
 #include "devserver/fault.h"
 #include "devserver/http_listener.h"
+#include "devserver/push_server.h"
 #include "devserver/request_log.h"
 #include "devserver/router.h"
 #include "devserver/service_state.h"
@@ -42,6 +44,8 @@ struct ServerOptions {
     DataSet data;
     // The field key of the deployment's service.ini; empty = the shipped default.
     std::string fieldKey;
+    // The push server's port; 0 = an ephemeral port.
+    uint16_t pushPort = 0;
 };
 
 class Server {
@@ -63,6 +67,10 @@ public:
     std::string BackupHost() const { return HostOf(kSiteBackup); }
     // "http://127.0.0.1:port/", the what-is-my-IP page.
     std::string PublicIpUrl() const;
+
+    // The push channel's server (WebSocket on 127.0.0.1:PushPort()).
+    PushServer& Push() { return *m_push; }
+    uint16_t PushPort() const { return m_push->port(); }
 
     // While set, the site refuses connections; cleared, it listens on the same port again.
     void SetRefusing(const std::string& site, bool refusing);
@@ -99,6 +107,8 @@ private:
     struct Io;
     std::unique_ptr<Io> m_io;
     std::vector<std::unique_ptr<HttpListener>> m_listeners;
+    uint16_t m_pushPort = 0;
+    std::unique_ptr<PushServer> m_push;
     std::thread m_thread;
     bool m_running = false;
 };

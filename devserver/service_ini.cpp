@@ -24,6 +24,8 @@ ServiceSettings SettingsFor(const Server& server, ServiceSettings base) {
     base.backupHost = Widen(server.BackupHost());
     base.publicIpUrl = Widen(server.PublicIpUrl());
     base.payHost = Widen(server.HostOf(kSiteWeb));
+    base.pushHost = L"127.0.0.1";
+    base.pushPort = server.PushPort();
     return base;
 }
 

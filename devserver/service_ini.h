@@ -1,5 +1,5 @@
 // The service.ini a client uses to talk to a running devserver: the given settings with the
-// API, backup, what-is-my-IP and payment-site addresses replaced by the server's.
+// API, backup, what-is-my-IP, payment-site and push addresses replaced by the server's.
 #pragma once
 
 #include <string>
