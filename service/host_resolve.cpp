@@ -52,8 +52,26 @@ plat::DWORD ServerListResolvePingThread(const std::shared_ptr<ResolveJob>& job) 
     return 1;
 }
 
+namespace {
+
+// The dotted text of an IPv4 address literal, as the lookup would give it; false for a name.
+bool Ipv4Literal(const std::string& host, SOUI::SStringA* ip) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, host.c_str(), &address) != 1)
+        return false;
+    char text[INET_ADDRSTRLEN] = {};
+    if (!::inet_ntop(AF_INET, &address, text, sizeof(text)))
+        return false;
+    *ip = text;
+    return true;
+}
+
+}  // namespace
+
 bool ResolveSlotWithin(ResolveSlot& slot, const ResolveRoutine& routine, plat::DWORD waitMs) {
     slot.ip.Empty();
+    if (Ipv4Literal(slot.host, &slot.ip))
+        return true;  // an address needs no lookup
     auto job = std::make_shared<ResolveJob>();
     job->host = slot.host;
     const plat::ThreadHandle worker =

@@ -54,7 +54,8 @@ plat::DWORD ServerListResolvePingThread(const std::shared_ptr<ResolveJob>& job);
 
 // Empties the slot's ip, starts `routine` on a worker for the slot's host and waits at most
 // `waitMs` (scaled) milliseconds. When the worker finished in time its result goes into the
-// slot's ip and the result is true; otherwise the slot stays empty.
+// slot's ip and the result is true; otherwise the slot stays empty. A dotted IPv4 address
+// needs no lookup: it goes into the slot at once, without a worker.
 bool ResolveSlotWithin(ResolveSlot& slot, const ResolveRoutine& routine, plat::DWORD waitMs);
 
 struct NodeResolveOptions {

@@ -12,7 +12,7 @@ const Json::Value* Present(const Json::Value& object, const char* key) {
 
 SOUI::SStringW Text(const Json::Value& object, const char* key) {
     const Json::Value* v = Present(object, key);
-    return v ? SOUI::SStringW(ReplyText(*v)) : SOUI::SStringW();
+    return v ? ReplyTextW(*v) : SOUI::SStringW();
 }
 
 const wchar_t* PlatformText(int platform) {
@@ -37,7 +37,7 @@ SOUI::SStringW Description(const Json::Value& product, const char* key) {
     if (!v)
         return SOUI::SStringW();
     SOUI::SStringW text;
-    text.Format(L"(%s)", SOUI::SStringW(ReplyText(*v)).c_str());
+    text.Format(L"(%s)", ReplyTextW(*v).c_str());
     return text;
 }
 

@@ -1,86 +1,128 @@
 #include "service/proxy_node.h"
 
+#include <cstring>
+
 #include "common/scrambler_keys.h"
 #include "service/json_reply.h"
 #include "service/reply_values.h"
 
 namespace {
 
-// Reads the keys of one element into the node's fields; absent or null keys are skipped.
-class NodeReader {
-public:
-    NodeReader(const Json::Value& server, std::string key)
-        : m_server(server), m_key(std::move(key)) {}
+enum class Kind { kText, kInt, kScrambled, kHost };
 
-    const Json::Value* Find(const char* name) const {
-        const Json::Value& value = JsonMember(m_server, name);
-        return value.isNull() ? nullptr : &value;
-    }
-
-    void Text(const char* name, SOUI::SStringW& field) const {
-        if (const Json::Value* v = Find(name))
-            field = ReplyText(*v);
-    }
-
-    void Int(const char* name, int& field) const {
-        if (const Json::Value* v = Find(name))
-            field = ReplyTextToInt(*v);
-    }
-
-    void Scrambled(const char* name, SOUI::SStringW& field, SOUI::SStringW* copy = nullptr) const {
-        if (const Json::Value* v = Find(name)) {
-            field = ReplyScrambledText(*v, m_key);
-            if (copy)
-                *copy = field;
-        }
-    }
-
-    bool Host(const char* name, std::string& host) const {
-        const Json::Value* v = Find(name);
-        if (!v)
-            return false;
-        host = ReplyScrambledBytes(*v, m_key);
-        const size_t end = host.find('\0');
-        if (end != std::string::npos)
-            host.resize(end);
-        return true;
-    }
-
-private:
-    const Json::Value& m_server;
-    std::string m_key;
+// Where each key of a "servers" element goes.
+struct KeyRule {
+    const char* name;
+    size_t length;
+    Kind kind;
+    SOUI::SStringW ProxyNode::*text = nullptr;
+    int ProxyNode::*number = nullptr;
+    SOUI::SStringW ProxyNode::*copy = nullptr;  // second field of the same value
+    std::string ProxyNodeHosts::*host = nullptr;
+    bool ProxyNodeHosts::*hasHost = nullptr;
 };
+
+template <size_t N>
+constexpr KeyRule Text(const char (&name)[N], SOUI::SStringW ProxyNode::*field) {
+    return KeyRule{name, N - 1, Kind::kText, field};
+}
+template <size_t N>
+constexpr KeyRule Int(const char (&name)[N], int ProxyNode::*field) {
+    return KeyRule{name, N - 1, Kind::kInt, nullptr, field};
+}
+template <size_t N>
+constexpr KeyRule Scrambled(const char (&name)[N], SOUI::SStringW ProxyNode::*field,
+                            SOUI::SStringW ProxyNode::*copy = nullptr) {
+    return KeyRule{name, N - 1, Kind::kScrambled, field, nullptr, copy};
+}
+template <size_t N>
+constexpr KeyRule Host(const char (&name)[N], std::string ProxyNodeHosts::*host,
+                       bool ProxyNodeHosts::*has) {
+    return KeyRule{name, N - 1, Kind::kHost, nullptr, nullptr, nullptr, host, has};
+}
+
+// In the order of the record's fields.
+const KeyRule kRules[] = {
+    Text("id", &ProxyNode::id),
+    Text("area_id", &ProxyNode::area_id),
+    Text("server_name", &ProxyNode::server_name),
+    Int("online", &ProxyNode::online),
+    Host("server_ip", &ProxyNodeHosts::serverHost, &ProxyNodeHosts::hasServerIp),
+    Host("ping_ip", &ProxyNodeHosts::pingHost, &ProxyNodeHosts::hasPingIp),
+    Text("server_memo", &ProxyNode::server_memo),
+    Int("is_run", &ProxyNode::is_run),
+    Int("level", &ProxyNode::level),
+    Int("max_online", &ProxyNode::max_online),
+    Scrambled("device_type", &ProxyNode::device_type),
+    Scrambled("vp", &ProxyNode::vp, &ProxyNode::vp_copy),
+    Scrambled("vn", &ProxyNode::vn, &ProxyNode::vn_copy),
+    Text("server_type", &ProxyNode::server_type),
+    Scrambled("support", &ProxyNode::support),
+    Scrambled("l2tp_key", &ProxyNode::l2tp_key),
+    Text("server_user", &ProxyNode::server_user),
+    Text("is_recommend", &ProxyNode::is_recommend),
+};
+
+const KeyRule* RuleOf(const char* name, size_t length) {
+    for (const KeyRule& rule : kRules) {
+        if (rule.length == length && std::memcmp(rule.name, name, length) == 0)
+            return &rule;
+    }
+    return nullptr;
+}
+
+std::string HostBytes(const Json::Value& value, const std::string& key) {
+    std::string host = ReplyScrambledBytes(value, key);
+    const size_t end = host.find('\0');
+    if (end != std::string::npos)
+        host.resize(end);
+    return host;
+}
 
 }  // namespace
 
 ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node) {
-    const NodeReader r(server, FieldKey());
     ProxyNodeHosts hosts;
-    r.Text("id", node.id);
-    r.Text("area_id", node.area_id);
-    r.Text("server_name", node.server_name);
-    r.Int("online", node.online);
-    hosts.hasServerIp = r.Host("server_ip", hosts.serverHost);
-    hosts.hasPingIp = r.Host("ping_ip", hosts.pingHost);
-    r.Text("server_memo", node.server_memo);
-    r.Int("is_run", node.is_run);
-    r.Int("level", node.level);
-    r.Int("max_online", node.max_online);
-    r.Scrambled("device_type", node.device_type);
-    r.Scrambled("vp", node.vp, &node.vp_copy);
-    r.Scrambled("vn", node.vn, &node.vn_copy);
-    r.Text("server_type", node.server_type);
-    r.Scrambled("support", node.support);
-    r.Scrambled("l2tp_key", node.l2tp_key);
-    if (r.Find("server_user")) {
-        r.Text("server_user", node.server_user);
+    if (!server.isObject())
+        return hosts;
+    const std::string key = FieldKey();
+    bool hasServerUser = false;
+    // One walk over the members (absent and null keys leave their fields alone).
+    for (auto it = server.begin(); it != server.end(); ++it) {
+        const Json::Value& value = *it;
+        if (value.isNull())
+            continue;
+        const char* end = nullptr;
+        const char* name = it.memberName(&end);
+        const KeyRule* rule = name ? RuleOf(name, static_cast<size_t>(end - name)) : nullptr;
+        if (!rule)
+            continue;
+        switch (rule->kind) {
+            case Kind::kText:
+                node.*(rule->text) = ReplyTextW(value);
+                hasServerUser = hasServerUser || rule->text == &ProxyNode::server_user;
+                break;
+            case Kind::kInt:
+                node.*(rule->number) = ReplyTextToInt(value);
+                break;
+            case Kind::kScrambled:
+                node.*(rule->text) = ReplyScrambledText(value, key);
+                if (rule->copy)
+                    node.*(rule->copy) = node.*(rule->text);
+                break;
+            case Kind::kHost:
+                hosts.*(rule->hasHost) = true;
+                hosts.*(rule->host) = HostBytes(value, key);
+                break;
+        }
+    }
+    if (hasServerUser) {
         for (int k = 0; k < 3; ++k) {
             const wchar_t digit[2] = {static_cast<wchar_t>(L'1' + k), L'\0'};
             if (node.server_user.Find(digit) >= 0)
                 node.mode_supported[k] = 1;
         }
     }
-    r.Text("is_recommend", node.is_recommend);
     return hosts;
 }
 

@@ -18,7 +18,7 @@ const Json::Value* Present(const Json::Value& object, const char* key) {
 // A text member into an output, when present.
 void TextInto(const Json::Value& object, const char* key, SOUI::SStringW& out) {
     if (const Json::Value* v = Present(object, key))
-        out = ReplyText(*v);
+        out = ReplyTextW(*v);
 }
 
 // The frame of the parsers that read nothing under "data": the message, then the code.
@@ -50,7 +50,7 @@ bool ParseVerifyCodeReply(const std::string& reply, SOUI::SStringW& msg, SOUI::S
     frame.PutMessage(msg);
     if (frame.HasData()) {
         const Json::Value* value = Present(frame.Data(), "code");
-        code = value ? ReplyScrambledText(*value, FieldKey()) : std::wstring();
+        code = value ? ReplyScrambledText(*value, FieldKey()) : SOUI::SStringW();
     }
     return frame.Ok();
 }

@@ -102,3 +102,9 @@ bool ParseNoticeReply(const std::string& reply, SOUI::SStringW& msg, NoticeInfo&
 // nodes get empty addresses. The nodes keep seq 0 and empty loss and latency texts.
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes);
+
+struct NodeResolveOptions;
+// The same with other resolver workers or waits (tests, and inputs whose hosts must not be
+// looked up).
+bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
+                          std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);

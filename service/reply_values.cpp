@@ -1,6 +1,7 @@
 #include "service/reply_values.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/scrambler.h"
 #include "common/text_convert.h"
@@ -16,25 +17,59 @@ bool IsAscii(const Text& text) {
                        [](auto c) { return static_cast<unsigned long>(c) < 0x80; });
 }
 
+// The bytes of a string value that JsonValueToWString would take unchanged: printable ASCII
+// (no zero byte) without a "\u" escape.
+bool PlainString(const Json::Value& value, std::string_view* bytes) {
+    if (!value.isString())
+        return false;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    value.getString(&begin, &end);
+    for (const char* p = begin; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == 0 || c >= 0x80 || (c == '\\' && p + 1 != end && p[1] == 'u'))
+            return false;
+    }
+    *bytes = std::string_view(begin, static_cast<size_t>(end - begin));
+    return true;
+}
+
+// ASCII bytes as a kit text, without a second copy for short texts.
+SOUI::SStringW WidenAscii(std::string_view bytes) {
+    wchar_t buffer[64];
+    if (bytes.size() <= std::size(buffer)) {
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        return SOUI::SStringW(buffer, static_cast<int>(bytes.size()));
+    }
+    return SOUI::SStringW(std::wstring(bytes.begin(), bytes.end()));
+}
+
 std::string Narrow(const std::wstring& text) {
     if (IsAscii(text))
         return std::string(text.begin(), text.end());
     return WideToAnsi(text);
 }
 
-std::wstring Widen(std::string bytes) {
-    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-    if (IsAscii(bytes))
-        return std::wstring(bytes.begin(), bytes.end());
-    return AnsiToWide(std::move(bytes));
-}
-
 }  // namespace
 
 std::wstring ReplyText(const Json::Value& value) {
+    std::string_view bytes;
+    if (PlainString(value, &bytes))
+        return std::wstring(bytes.begin(), bytes.end());
     std::wstring text;
     JsonValueToWString(value, text);
     return text;
+}
+
+SOUI::SStringW ReplyTextW(const Json::Value& value) {
+    std::string_view bytes;
+    if (PlainString(value, &bytes))
+        return WidenAscii(bytes);
+    if (value.isInt())
+        return WidenAscii(std::to_string(value.asInt()));
+    std::wstring text;
+    JsonValueToWString(value, text);
+    return SOUI::SStringW(text);
 }
 
 int ReplyInt(const Json::Value& value) {
@@ -44,16 +79,25 @@ int ReplyInt(const Json::Value& value) {
 }
 
 int ReplyTextToInt(const Json::Value& value) {
+    if (value.isInt())
+        return value.asInt();  // its decimal text reads back as itself
     return plat::WToI(ReplyText(value));
 }
 
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key) {
+    std::string_view bytes;
+    if (PlainString(value, &bytes))
+        return bytes.empty() ? std::string() : XorHexDecode(key, std::string(bytes));
     const std::wstring hex = ReplyText(value);
     if (hex.empty())
         return std::string();
     return XorHexDecode(key, Narrow(hex));
 }
 
-std::wstring ReplyScrambledText(const Json::Value& value, const std::string& key) {
-    return Widen(ReplyScrambledBytes(value, key));
+SOUI::SStringW ReplyScrambledText(const Json::Value& value, const std::string& key) {
+    std::string bytes = ReplyScrambledBytes(value, key);
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    if (IsAscii(bytes))
+        return WidenAscii(bytes);
+    return SOUI::SStringW(AnsiToWide(std::move(bytes)));
 }

@@ -1,13 +1,18 @@
 // Reading single values out of a reply, as every parser does: each into a fresh value, so a
-// value of another kind gives "" or 0.
+// value of another kind gives "" or 0. Texts go through JsonValueToWString; a string of plain
+// ASCII without "\u" escapes or zero bytes (the common case: ids, numbers as text, scrambled
+// hexadecimal) is taken as it is, which is what JsonValueToWString gives for it.
 #pragma once
 
 #include <json/value.h>
 
 #include <string>
 
+#include "kit/sstring.h"
+
 // JsonValueToWString into an empty text.
 std::wstring ReplyText(const Json::Value& value);
+SOUI::SStringW ReplyTextW(const Json::Value& value);
 
 // JsonValueToInt into 0.
 int ReplyInt(const Json::Value& value);
@@ -18,7 +23,7 @@ int ReplyTextToInt(const Json::Value& value);
 
 // A value scrambled with the key: its text narrowed to the system code page, unscrambled and
 // widened again (up to a zero byte); "" when the text is not well-formed hexadecimal.
-std::wstring ReplyScrambledText(const Json::Value& value, const std::string& key);
+SOUI::SStringW ReplyScrambledText(const Json::Value& value, const std::string& key);
 
 // The unscrambled bytes of such a value ("" when malformed).
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key);

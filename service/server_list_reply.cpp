@@ -22,6 +22,13 @@ bool HasValidShape(const Json::Value& data) {
 
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes) {
+    NodeResolveOptions options;
+    options.waitMs = kResolveWaitMs;
+    return ParseServerListReply(reply, msg, nodes, options);
+}
+
+bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
+                          std::vector<ProxyNode>& nodes, const NodeResolveOptions& options) {
     nodes.clear();
     ReplyFrame frame;
     if (!ReadReplyFrame(reply, frame))
@@ -45,8 +52,6 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
 
     const Json::Value& servers = JsonMember(data, "servers");
     HostResolveSlots block;
-    NodeResolveOptions options;
-    options.waitMs = kResolveWaitMs;
     nodes.reserve(servers.size());
     for (const Json::Value& server : servers) {
         ProxyNode node;

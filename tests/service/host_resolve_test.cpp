@@ -21,9 +21,9 @@ TEST(ResolveHostToIp, LiteralsLoopbackNameAndFailures) {
     EXPECT_EQ(ResolveHostToIp(nullptr), "");
 }
 
-// A resolver that answers with the host text itself, so no lookup is made.
+// A resolver that answers "ip-" + the host name, so no lookup is made.
 plat::DWORD EchoHost(const std::shared_ptr<ResolveJob>& job) {
-    job->ip = job->host.c_str();
+    job->ip = ("ip-" + job->host).c_str();
     return 1;
 }
 
@@ -36,6 +36,22 @@ TEST(ResolveSlotWithin, InTimeResultReachesTheSlot) {
     slot.host = "::1";
     EXPECT_TRUE(ResolveSlotWithin(slot, ServerListResolvePingThread, 5000));
     EXPECT_EQ(slot.ip, "");
+}
+
+TEST(ResolveSlotWithin, AnAddressNeedsNoWorker) {
+    std::atomic<int> calls{0};
+    const ResolveRoutine counting = [&calls](const std::shared_ptr<ResolveJob>& job) {
+        ++calls;
+        return EchoHost(job);
+    };
+    ResolveSlot slot;
+    slot.host = "127.0.0.9";
+    EXPECT_TRUE(ResolveSlotWithin(slot, counting, 0));
+    EXPECT_EQ(slot.ip, "127.0.0.9");
+    slot.host = "node.test";
+    EXPECT_TRUE(ResolveSlotWithin(slot, counting, 5000));
+    EXPECT_EQ(slot.ip, "ip-node.test");
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(ResolveSlotWithin, LateResultNeverReachesTheSlot) {
@@ -77,9 +93,9 @@ std::vector<ProxyNode> RunPass(const std::vector<PassNode>& nodes, HostResolveSl
         ++n;
         ProxyNodeHosts hosts;
         hosts.hasServerIp = p.server != '-';
-        hosts.serverHost = p.server == 's' ? "10.0.0." + std::to_string(n) : "";
+        hosts.serverHost = p.server == 's' ? "s" + std::to_string(n) : "";
         hosts.hasPingIp = p.ping != '-';
-        hosts.pingHost = p.ping == 's' ? "10.1.0." + std::to_string(n) : "";
+        hosts.pingHost = p.ping == 's' ? "p" + std::to_string(n) : "";
         ProxyNode node;
         ResolveNodeAddresses(block, hosts, node, options);
         out.push_back(node);
@@ -95,16 +111,16 @@ TEST(ResolveNodeAddresses, OnlyTheFirstSixServerNodesAreResolved) {
     const auto nodes = RunPass(std::vector<PassNode>(7, PassNode{'s', 's'}), block, options);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(nodes[i].server_ip, L"10.0.0." + std::to_wstring(i + 1));
+        EXPECT_EQ(nodes[i].server_ip, L"ip-s" + std::to_wstring(i + 1));
         EXPECT_EQ(nodes[i].server_ip_copy, nodes[i].server_ip);
-        EXPECT_EQ(nodes[i].ping_ip, L"10.1.0." + std::to_wstring(i + 1));
+        EXPECT_EQ(nodes[i].ping_ip, L"ip-p" + std::to_wstring(i + 1));
         EXPECT_EQ(nodes[i].ping_ip_copy, nodes[i].ping_ip);
     }
     EXPECT_EQ(nodes[6].server_ip, L"");
     EXPECT_EQ(nodes[6].ping_ip, L"");
     EXPECT_EQ(block.nResolveIndex, 7);
-    EXPECT_EQ(block.slots[0].ip, "10.0.0.1");
-    EXPECT_EQ(block.slots[6].ip, "10.1.0.1");
+    EXPECT_EQ(block.slots[0].ip, "ip-s1");
+    EXPECT_EQ(block.slots[6].ip, "ip-p1");
 }
 
 TEST(ResolveNodeAddresses, IndexRules) {
@@ -120,11 +136,11 @@ TEST(ResolveNodeAddresses, IndexRules) {
                                block, options);
     EXPECT_EQ(nodes[0].ping_ip, L"");
     EXPECT_EQ(nodes[1].server_ip, L"");
-    EXPECT_EQ(nodes[1].ping_ip, L"10.1.0.2");
-    EXPECT_EQ(nodes[2].ping_ip, L"10.1.0.3");
-    EXPECT_EQ(nodes[3].server_ip, L"10.0.0.4");
+    EXPECT_EQ(nodes[1].ping_ip, L"ip-p2");
+    EXPECT_EQ(nodes[2].ping_ip, L"ip-p3");
+    EXPECT_EQ(nodes[3].server_ip, L"ip-s4");
     EXPECT_EQ(nodes[3].ping_ip, L"");
-    EXPECT_EQ(nodes[4].server_ip, L"10.0.0.5");
+    EXPECT_EQ(nodes[4].server_ip, L"ip-s5");
     EXPECT_EQ(nodes[4].ping_ip, L"");
     EXPECT_EQ(block.nResolveIndex, 3);
 }
@@ -148,7 +164,7 @@ TEST(ResolveNodeAddresses, LateServerLookupLeavesTheNodeEmpty) {
     EXPECT_EQ(late, 1);
     EXPECT_EQ(block.bResolved, 0);
     EXPECT_EQ(nodes[0].server_ip, L"");
-    EXPECT_EQ(nodes[0].ping_ip, L"10.1.0.1");
+    EXPECT_EQ(nodes[0].ping_ip, L"ip-p1");
 }
 
 }  // namespace
