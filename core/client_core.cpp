@@ -1,0 +1,177 @@
+// The controller's life, its view calls and its small stores.
+#include "core/client_core.h"
+
+#include "common/app_info.h"
+#include "common/ini_file.h"
+#include "common/ini_names.h"
+#include "common/machine_id.h"
+#include "common/masked_logger.h"
+#include "common/user_state.h"
+#include "core/main_window_ops.h"
+#include "service/error_reporter.h"
+#include "service/log_uploader.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr int kMachineIdErrorCode = 12;
+
+}  // namespace
+
+CClientCore::CClientCore()
+    : m_strAppDir(GetExeDirectory()),
+      m_pProxyManage(std::make_unique<CProxyManage>()),
+      m_hStopEvent(plat::EventHandle::Create(true, false)) {
+    m_account.SetRouteSink([this](const std::vector<RouteItem>& routes) { AddRoutes(routes); });
+    MakeMachineId();
+}
+
+CClientCore::~CClientCore() {
+    Shutdown();
+    m_hStopEvent.Close();
+    m_pAutoUpdate.reset();
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        m_hUpdateCheckThread.Close();
+    }
+    m_pProxyManage.reset();
+    CErrorReporter::DestroyInstance();
+    CLogUploader::DestroyInstance();
+}
+
+void CClientCore::Shutdown() {
+    std::call_once(m_shutdownOnce, [this] {
+        // Everything a worker polls or waits on is released here, so each one ends soon.
+        m_bQuitting = 1;
+        m_bStopRequested = 1;
+        m_hStopEvent.Set();
+        m_workers.Close();
+        m_viewRegistry.UnregisterAll();
+        m_workers.WaitAll();
+    });
+}
+
+void CClientCore::MakeMachineId() {
+    const MachineIdentity identity = ComputeMachineIdentity();
+    if (identity.adapterFailed) {
+        CErrorReporter::GetInstance()->Report(kMachineIdErrorCode, L"网卡获取失败", L"");
+        g_logger->Error(L"网卡获取失败");
+    }
+    if (identity.cpuidFailed) {
+        CErrorReporter::GetInstance()->Report(kMachineIdErrorCode, L"CPUID获取失败", L"");
+        g_logger->Error(L"CPUID");
+    }
+    m_strMachineId = identity.id;
+    g_userInfo.strMachineId = identity.id;
+}
+
+// --- Views ---------------------------------------------------------------------------------
+
+void CClientCore::NotifyLoginResult(int code) {
+    m_viewRegistry.Call(ViewSlot::kLogin, [code](IView& view) { view.OnLoginResult(code, 0); });
+}
+
+void CClientCore::NotifyConnectionEvent(int code, intptr_t value) {
+    m_viewRegistry.Broadcast([code, value](IView& view) { view.OnConnectionEvent(code, value); });
+}
+
+void CClientCore::NotifyMainConnectionEvent(int code, intptr_t value) {
+    m_viewRegistry.Call(ViewSlot::kMain,
+                        [code, value](IView& view) { view.OnConnectionEvent(code, value); });
+}
+
+void CClientCore::NotifyMainValue(int value) {
+    m_viewRegistry.Call(ViewSlot::kMain, [value](IView& view) { view.OnMainValue(value, 0); });
+}
+
+void CClientCore::ExitApp() {
+    m_viewRegistry.Call(ViewSlot::kMain, [](IView& view) {
+        if (auto* window = dynamic_cast<IMainWindowOps*>(&view))
+            window->ExitApp();
+    });
+}
+
+// --- Small stores --------------------------------------------------------------------------
+
+void CClientCore::SetProxyMode(int mode) {
+    m_nProxyMode = mode;
+    m_pProxyManage->SetMode(mode);
+    m_pProxyManage->SaveMode();
+}
+
+void CClientCore::SetOsVersion(const SStringW& version) {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    m_strOsVersion = version;
+    m_pProxyManage->SetOsVersion(version);
+}
+
+SStringW CClientCore::GetOsVersion() {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    m_strOsVersion.Trim(L' ');
+    return m_strOsVersion;
+}
+
+void CClientCore::AddPushMessages(std::vector<std::string> messages) {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    if (messages.empty()) {
+        m_pushQueue.clear();
+        return;
+    }
+    for (std::string& message : messages)
+        m_pushQueue.push_back(std::move(message));
+}
+
+std::vector<std::string> CClientCore::GetPushMessages() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_pushQueue;
+}
+
+void CClientCore::AddRoutes(std::vector<RouteItem> routes) {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    for (RouteItem& route : routes)
+        m_routes.push_back(std::move(route));
+}
+
+std::vector<RouteItem> CClientCore::GetRoutes() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_routes;
+}
+
+int CClientCore::AddRoutesThroughAdapter(plat::DWORD ifIndex, int adapterCount) {
+    const std::vector<RouteItem> routes = GetRoutes();
+    return m_route.AddRoutes(ifIndex, adapterCount, &routes);
+}
+
+int CClientCore::DeleteAddedRoutes() {
+    return m_route.DeleteRoutes();
+}
+
+void CClientCore::AddPingResult(PingTask task) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_pingResults.Add(std::move(task));
+}
+
+void CClientCore::GetPingResult(PingTask* out, int tag) const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (const PingTask& task : m_pingResults) {
+        if (task.tag == tag && task.done)
+            *out = task;
+    }
+}
+
+void CClientCore::SaveTipNotice(int value) {
+    CIniFile(kConfigFileName).WriteInt(kIniSectionNotice, kIniKeyNoticeTip, value);
+    // The notice poller reads the flag from its cache.
+    CIniFile(kNoticeCacheFileName).WriteInt(kIniSectionNotice, kNoticeKeyTip, value);
+}
+
+void CClientCore::SetUpdateCheckThread(plat::ThreadHandle thread) {
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    m_hUpdateCheckThread = std::move(thread);
+}
+
+plat::ThreadHandle CClientCore::GetUpdateCheckThread() const {
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    return m_hUpdateCheckThread;
+}

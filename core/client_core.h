@@ -1,0 +1,238 @@
+// The controller: the one object that holds the client's state outside the windows (log-in and
+// saved accounts, connection state, route list, registered views, push-message queue) and
+// starts the workers behind the windows' requests. Exactly one exists; the program entry
+// creates it before any window, stores it in CClientFacade, and destroys it after the last
+// window is gone.
+//
+// Threads. The UI thread creates and destroys the controller and calls most operations; every
+// worker runs on a thread of its own, started through StartWorker, so that Shutdown can end and
+// await all of them in one place. The controller talks back to the windows only through their
+// views (CViewRegistry): a call into a view that is gone does nothing. Flags polled across
+// threads are atomic; lists shared between threads have their own locks.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/account_info.h"
+#include "core/auto_update.h"
+#include "core/core_states.h"
+#include "core/ping_task.h"
+#include "core/user_account.h"
+#include "core/view_registry.h"
+#include "core/worker_set.h"
+#include "kit/sarray.h"
+#include "kit/sstring.h"
+#include "kit/wtypes.h"
+#include "platform/thread.h"
+#include "platform/types.h"
+#include "service/api_records.h"
+#include "service/proxy_node.h"
+#include "tunnel/cert_install.h"
+#include "tunnel/proxy_manage.h"
+#include "tunnel/route.h"
+#include "tunnel/route_item.h"
+
+class CClientCore {
+public:
+    CClientCore();
+    ~CClientCore();
+    CClientCore(const CClientCore&) = delete;
+    CClientCore& operator=(const CClientCore&) = delete;
+
+    // --- Workers and teardown ------------------------------------------------------------
+
+    // Starts a worker of the controller; null when the controller is shutting down.
+    template <typename Fn>
+    plat::ThreadHandle StartWorker(Fn&& fn) {
+        return m_workers.Start(std::forward<Fn>(fn));
+    }
+    // The one stop path of the controller's teardown: sets the quitting and stop flags,
+    // signals the stop event, detaches every view (their calls become no-ops), refuses new
+    // workers and waits for every worker started. Runs once; the destructor calls it too.
+    // Workers end on these signals: they poll m_bQuitting / m_bStopRequested or wait on
+    // m_hStopEvent, and their view calls return at once.
+    void Shutdown();
+    bool IsShuttingDown() const { return m_workers.IsClosed(); }
+    size_t RunningWorkers() const { return m_workers.RunningCount(); }
+
+    // --- Views ---------------------------------------------------------------------------
+
+    CViewRegistry& Views() { return m_viewRegistry; }
+    void RegisterView(ViewSlot slot, IView* view) { m_viewRegistry.Register(slot, view); }
+    void UnregisterView(IView* view) { m_viewRegistry.Unregister(view); }
+
+    // IView::OnLoginResult(code, 0) on the login view.
+    void NotifyLoginResult(int code);
+    // IView::OnConnectionEvent(code, value) on every view of the notify list, and on the main
+    // view only.
+    void NotifyConnectionEvent(int code, intptr_t value);
+    void NotifyMainConnectionEvent(int code, intptr_t value);
+    // IView::OnMainValue(value, 0) on the main view.
+    void NotifyMainValue(int value);
+    // CMainDlg::ExitApp through the registered main view (nothing when none).
+    void ExitApp();
+
+    // --- Log-in and accounts ------------------------------------------------------------
+
+    // Asks for a log-in: refused silently while one runs; otherwise keeps the account,
+    // scrambles its password and starts LoginThread.
+    void Login(AccountInfo account);
+    // The log-in worker: waits for the update check, tells the login view 3, posts the log-in
+    // (once more through the backup address after a failed request) and reports the result.
+    plat::DWORD LoginThread();
+    // After a successful log-in: the credentials to the connection manager, result 0 to the
+    // login view, the areas-list worker (g_hAreasThread) and the CA certificate.
+    void LoginSucceeded();
+    // The areas-list worker: provinces and cities for the information window.
+    plat::DWORD GetAreasThread();
+
+    // The account of the current or last log-in (encodedPassword = m_strPasswordParam).
+    AccountInfo GetLoginAccount() const;
+    int GetLoginResult() const { return m_nLoginResult.load(); }
+    bool IsLoginRunning() const { return m_bLoginRunning.load() != 0; }
+
+    std::vector<AccountInfo> GetAccountList() const { return m_account.GetAccounts(); }
+    void DeleteAccount(const SOUI::SStringW& name) { m_account.DeleteAccount(name); }
+    CUserAccount* GetUserSession() { return &m_account; }
+    std::vector<AreaInfo> GetProvinceList() const;
+    std::vector<AreaInfo> GetCityList() const;
+    SOUI::SStringW GetReplyMsg() const;
+
+    const SOUI::SStringW& GetMachineId() const { return m_strMachineId; }
+    const SOUI::SStringW& GetAppDir() const { return m_strAppDir; }
+
+    // Thread of the update check; the log-in worker waits for it before its request.
+    void SetUpdateCheckThread(plat::ThreadHandle thread);
+    plat::ThreadHandle GetUpdateCheckThread() const;
+
+    // --- Service repair, certificate, products ------------------------------------------
+
+    // The silent repair at start (a worker routine).
+    plat::DWORD ServiceRepairThread();
+    // The user's network repair: one line per service.
+    std::vector<SOUI::SStringW> RepairNetwork();
+    // Installs the CA certificate (after a log-in).
+    void InstallCaCert();
+    // The product list (placeholders when it cannot be had).
+    void GetProducts(std::vector<ProductInfo>& products);
+    SOUI::SStringW GetProductsMsg() const;
+    SOUI::SStringW GetServiceChatUrl() const;
+    void OpenServiceChat() const;
+    // -1 missing, 1 a folder, 0 a file.
+    static int GetPathKind(const SOUI::SStringW& path);
+
+    // --- Small stores -------------------------------------------------------------------
+
+    int GetState() const { return m_nState.load(); }
+    int GetProxyMode() const { return m_nProxyMode.load(); }
+    // The chosen mode into the controller and the connection manager, and into user.ini.
+    void SetProxyMode(int mode);
+    // The system version text that decides the phonebook templates.
+    void SetOsVersion(const SOUI::SStringW& version);
+    // Trims blanks from both ends of the stored text and returns it.
+    SOUI::SStringW GetOsVersion();
+
+    // Push frames waiting for the main window: an empty list clears the queue, others are
+    // appended in order; Get returns a copy.
+    void AddPushMessages(std::vector<std::string> messages);
+    std::vector<std::string> GetPushMessages() const;
+
+    // The route list of the log-in reply: Add appends every entry, Get returns a copy.
+    void AddRoutes(std::vector<RouteItem> routes);
+    std::vector<RouteItem> GetRoutes() const;
+    // Adds the route list through one adapter with the controller's route object, which keeps
+    // the rows it adds and later deletes exactly those (DeleteAddedRoutes).
+    int AddRoutesThroughAdapter(plat::DWORD ifIndex, int adapterCount);
+    int DeleteAddedRoutes();
+    CRoute& GetRoute() { return m_route; }
+
+    // Files a finished ping task (a copy); GetPingResult copies the last finished task with
+    // the tag into *out, leaving it unchanged when there is none.
+    void AddPingResult(PingTask task);
+    void GetPingResult(PingTask* out, int tag) const;
+
+    // The do-not-remind flag of the notice pop-up: config.dat and the notice cache.
+    static void SaveTipNotice(int value);
+
+    CProxyManage* GetProxyManage() { return m_pProxyManage.get(); }
+    CAutoUpdate* GetAutoUpdate() { return m_pAutoUpdate.get(); }
+
+    // --- State shared with the windows and the workers -----------------------------------
+
+    std::atomic<int> m_nState{CONN_STATE_IDLE};
+    std::atomic<int> m_nProxyMode{0};
+    std::atomic<int> m_nRefreshState{0};   // 0 idle or last fetch fine, 1 fetching, 2 failed
+    std::atomic<int> m_bQuitting{0};       // the exit runs: workers give up
+    std::atomic<int> m_bForcedStop{0};     // a failed dial is not reported
+    std::atomic<int> m_bStopRequested{0};  // ends the report and monitor workers
+    std::atomic<int> m_bUserStop{1};       // 1 ordinary stop, 0 the tunnel dropped
+    std::atomic<int> m_bRestarted{0};
+    std::atomic<int> m_nUpdateMoveResult{0};  // 0 none, 1 failed, 2 succeeded
+    std::atomic<int> m_bUpdateCheckStarted{0};
+    std::atomic<int> m_bNodeFilterActive{0};
+
+private:
+    void MakeMachineId();
+
+    // Environment.
+    SOUI::SStringW m_strOsVersion;  // guarded by m_dataLock
+    std::wstring m_strIpProvince;
+    std::wstring m_strIpCity;
+    std::wstring m_strIpIsp;
+    SOUI::SStringW m_strMachineId;
+    SOUI::SStringW m_strAppDir;
+
+    // Log-in.
+    CUserAccount m_account;
+    std::atomic<int> m_nLoginResult{0};
+    std::atomic<int> m_bLoginRunning{0};
+    std::atomic<plat::DWORD> m_dwLoginStartTick{0};
+    mutable std::mutex m_loginLock;  // the log-in account and the start of a log-in
+    SOUI::SStringW m_strUserName;
+    SOUI::SStringW m_strPassword;
+    int m_bRememberPassword = 0;
+    int m_bAutoLogin = 0;
+    SOUI::SStringW m_strPasswordParam;
+
+    // Owned parts.
+    std::unique_ptr<CProxyManage> m_pProxyManage;
+    std::unique_ptr<CAutoUpdate> m_pAutoUpdate;
+    CRoute m_route;
+    CCertInstall m_certInstall;
+    plat::EventHandle m_hStopEvent;  // manual reset; set by Shutdown
+
+    // Worker threads kept by the operations that wait for them (copies of handles that
+    // m_workers also holds); guarded by m_threadLock.
+    mutable std::mutex m_threadLock;
+    plat::ThreadHandle m_hUpdateCheckThread;
+    plat::ThreadHandle m_hConnectThread;
+    plat::ThreadHandle m_hReportThread;
+    plat::ThreadHandle m_hMonitorThread;
+    plat::ThreadHandle m_hRefreshThread;
+
+    // Lists, each with its lock.
+    mutable std::mutex m_dataLock;  // routes, push queue, areas, products, texts below
+    std::vector<RouteItem> m_routes;
+    std::vector<std::string> m_pushQueue;
+    std::vector<AreaInfo> m_provinces;
+    std::vector<AreaInfo> m_cities;
+    std::vector<ProductInfo> m_products;
+    SOUI::SStringW m_strProductsMsg;
+    SOUI::SStringW m_strReplyMsg;
+    SOUI::SStringW m_strNodeFilter;
+    std::vector<ProxyNode> m_nodeSnapshot;
+
+    // Latency tests.
+    mutable std::mutex m_mutex;  // guards m_pingResults
+    SOUI::SArray<PingTask> m_pingResults;
+    SOUI::SArray<PingTask> m_pingTasks;
+
+    CViewRegistry m_viewRegistry;
+    CWorkerSet m_workers;
+    std::once_flag m_shutdownOnce;
+};

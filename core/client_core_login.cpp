@@ -1,0 +1,162 @@
+// The log-in: the request on its worker, the backup address, the result to the login view and
+// the steps after a successful log-in.
+#include "common/app_version.h"
+#include "common/log_mask.h"
+#include "common/masked_logger.h"
+#include "common/scrambler.h"
+#include "common/scrambler_keys.h"
+#include "common/service_settings.h"
+#include "common/text_convert.h"
+#include "common/user_state.h"
+#include "core/client_core.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
+#include "service/http_transport.h"
+#include "service/reply_parsers.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr int kLoginAttempts = 2;
+constexpr wchar_t kLogRule[] =
+    L"-------------------------------------------------------------------------------------------";
+
+}  // namespace
+
+void CClientCore::Login(AccountInfo account) {
+    m_dwLoginStartTick = plat::GetTickCount();
+    std::lock_guard<std::mutex> guard(m_loginLock);
+    if (m_nLoginResult == LOGIN_STATE_RUNNING || m_bLoginRunning || IsShuttingDown())
+        return;
+
+    m_strUserName = account.name;
+    m_strPassword = account.password;
+    m_bRememberPassword = account.rememberPassword;
+    m_bAutoLogin = account.autoLogin;
+    g_userInfo.strLoginName = account.name;
+
+    const std::string scrambled = XorHexEncode(FieldKey(), WideToAnsi(account.password.str()));
+    m_strPasswordParam = SStringW(AnsiToWide(scrambled));
+    g_strEncPassword = scrambled;
+    AddLogSecret(account.password.str());
+    AddLogSecret(std::string_view(scrambled));
+
+    const int previousResult = m_nLoginResult.exchange(LOGIN_STATE_RUNNING);
+    m_bLoginRunning = 1;
+    if (!StartWorker([this] { return LoginThread(); })) {
+        m_bLoginRunning = 0;
+        m_nLoginResult = previousResult;
+    }
+}
+
+AccountInfo CClientCore::GetLoginAccount() const {
+    std::lock_guard<std::mutex> guard(m_loginLock);
+    AccountInfo account;
+    account.name = m_strUserName;
+    account.password = m_strPassword;
+    account.rememberPassword = m_bRememberPassword;
+    account.autoLogin = m_bAutoLogin;
+    account.encodedPassword = m_strPasswordParam;
+    return account;
+}
+
+plat::DWORD CClientCore::LoginThread() {
+    if (const plat::ThreadHandle update = GetUpdateCheckThread()) {
+        const plat::DWORD waitTick = plat::GetTickCount();
+        update.Wait(plat::kInfinite);
+        {
+            std::lock_guard<std::mutex> guard(m_threadLock);
+            if (m_hUpdateCheckThread == update)
+                m_hUpdateCheckThread.Close();
+        }
+        g_logger->Info(L"要等待自动更新完成时间：%d", plat::GetTickCount() - waitTick);
+    }
+
+    NotifyLoginResult(LOGIN_RESULT_BUSY);
+
+    const AccountInfo account = GetLoginAccount();
+    int result = LOGIN_RESULT_TIMEOUT;
+    for (int attempt = 1; attempt <= kLoginAttempts && !m_bQuitting; ++attempt) {
+        const std::string body =
+            LoginBody(account.name, account.encodedPassword, m_strMachineId, GetAppVersionText());
+        g_strLoginBody = SStringW(AnsiToWide(body));
+        g_logger->Info(L"登录接口之前的时间2：%d", plat::GetTickCount() - m_dwLoginStartTick);
+        g_bFastHttpTimeout = 1;
+        result = m_account.RequestLogin(GetApiUrlUserLogin(), account, body);
+        m_nLoginResult = result;
+        if (result != LOGIN_RESULT_TIMEOUT)
+            break;
+        if (attempt == 1) {
+            // The backup address stays in use for the rest of the process.
+            g_strApiHost = SStringW(GetServiceSettings().backupHost);
+            g_logger->Info(L"启用备用登录接口");
+        }
+    }
+    g_bFastHttpTimeout = 0;
+
+    const std::string loginParam =
+        XorHexEncode(LoginKey(), WideToAnsi((account.name + L"|" + account.password).str()));
+    g_strLoginParam = SStringW(L"param=") + SStringW(AnsiToWide(loginParam));
+    g_strLastLoginName = account.name;
+
+    switch (result) {
+        case LOGIN_RESULT_OK:
+            LoginSucceeded();
+            break;
+        case LOGIN_RESULT_TIMEOUT:
+            NotifyLoginResult(LOGIN_RESULT_TIMEOUT);
+            g_logger->Error(L"%s", m_account.ErrorText());
+            break;
+        default:
+            NotifyLoginResult(result);
+            break;
+    }
+
+    g_logger->Info(kLogRule);
+    m_bLoginRunning = 0;
+    return 0;
+}
+
+void CClientCore::LoginSucceeded() {
+    const AccountInfo account = GetLoginAccount();
+    m_pProxyManage->SetAccount(account.name, account.password, m_account.UserId());
+
+    // The areas worker exists (in g_hAreasThread) before the login view hears of the result,
+    // so the information window that opens next always finds it; its request goes out after
+    // the view call.
+    const plat::EventHandle go = plat::EventHandle::Create(true, false);
+    g_hAreasThread = StartWorker([this, go] {
+        go.Wait(plat::kInfinite);
+        return GetAreasThread();
+    });
+    NotifyLoginResult(LOGIN_RESULT_OK);
+    go.Set();
+
+    InstallCaCert();
+}
+
+plat::DWORD CClientCore::GetAreasThread() {
+    std::wstring reply;
+    SStringW error;
+    if (!ApiPost(GetApiUrlAreasList().c_str(), reply, error, AreasListBody(g_strToken)))
+        return 0;
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    ParseAreasReply(ReplyBytes(reply), m_strReplyMsg, m_provinces, m_cities);
+    return 0;
+}
+
+std::vector<AreaInfo> CClientCore::GetProvinceList() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_provinces;
+}
+
+std::vector<AreaInfo> CClientCore::GetCityList() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_cities;
+}
+
+SStringW CClientCore::GetReplyMsg() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_strReplyMsg;
+}

@@ -1,0 +1,93 @@
+// The holder through which every window and worker reaches the controller. One holder exists
+// from its first use; the program entry stores the controller in it after creating it and
+// takes it out again before destroying it. While no controller is stored, every operation does
+// nothing and gives an empty or zero result.
+//
+//   CClientFacade::GetInstance()->Login(account);
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/account_info.h"
+#include "core/ping_task.h"
+#include "core/view_registry.h"
+#include "kit/sstring.h"
+#include "kit/wtypes.h"
+#include "platform/types.h"
+#include "service/api_records.h"
+#include "tunnel/route_item.h"
+
+class CClientCore;
+class CUserAccount;
+
+class CClientFacade {
+public:
+    // The holder, made on the first call (thread-safe).
+    static CClientFacade* GetInstance();
+
+    // The controller stored (null: none).
+    void SetCore(CClientCore* core) { m_pCore = core; }
+    CClientCore* GetCore() const { return m_pCore; }
+
+    // Views: each window registers its view when it initialises and unregisters it when it
+    // is destroyed (after its handle is gone).
+    void RegisterLoginView(IView* view);
+    void RegisterMainView(IView* view);   // also joins the notify list
+    void RegisterInforView(IView* view);  // also joins the notify list
+    void RegisterMemberView(IView* view);
+    void RegisterNoticeView(IView* view);
+    void UnregisterView(IView* view);
+
+    // config.dat [LOGIN] "H" (works without a controller).
+    HWND ReadMainWindowHandle() const;
+    void WriteMainWindowHandle(HWND hwnd) const;
+
+    // Log-in and accounts.
+    void Login(AccountInfo account);
+    std::vector<AccountInfo> GetAccountList() const;
+    void DeleteAccount(const SOUI::SStringW& name);
+    CUserAccount* GetUserSession() const;
+    std::vector<AreaInfo> GetProvinceList() const;
+    std::vector<AreaInfo> GetCityList() const;
+
+    // Connection state and mode.
+    int GetState() const;
+    void SetProxyMode(int mode);
+    int GetProxyMode() const;
+    void SetOsVersion(const SOUI::SStringW& version);
+    SOUI::SStringW GetOsVersion() const;
+
+    // Latency results.
+    void GetPingResult(PingTask* out, int tag) const;
+
+    // Exit: CMainDlg::ExitApp through the main view.
+    void ExitApp();
+
+    // Notices: the pop-up's do-not-remind flag.
+    void SaveTipNotice(int value) const;
+
+    // Repair and member centre.
+    std::vector<SOUI::SStringW> RepairNetwork();
+    void GetProducts(std::vector<ProductInfo>& products);
+    SOUI::SStringW GetServiceChatUrl() const;
+
+    // IView::OnMainValue(value, 0) on the main view.
+    void NotifyMainValue(int value);
+
+    // Push frames handed from the push channel to the main window.
+    void AddPushMessages(std::vector<std::string> messages);
+    std::vector<std::string> GetPushMessages() const;
+
+    // Routes of the log-in reply; the login dialog adds them through each other adapter with
+    // the controller's route object, and the exit deletes what it added.
+    void AddRoutes(std::vector<RouteItem> routes);
+    std::vector<RouteItem> GetRoutes() const;
+    int AddRoutesThroughAdapter(plat::DWORD ifIndex, int adapterCount);
+
+private:
+    CClientFacade() = default;
+
+    std::atomic<CClientCore*> m_pCore{nullptr};
+};

@@ -1,0 +1,11 @@
+// What the controller asks of the main window beyond its view. The main window's object
+// implements it next to IView; the controller finds it through the registered main view.
+#pragma once
+
+class IMainWindowOps {
+public:
+    virtual ~IMainWindowOps() = default;
+
+    // The main window's exit: asks while connected, then stops everything and closes.
+    virtual void ExitApp() = 0;
+};

@@ -1,0 +1,31 @@
+#include "core/open_url.h"
+
+#include "common/ini_names.h"
+#include "common/masked_logger.h"
+#include "core/ui_hooks.h"
+#include "platform/text.h"
+
+using SOUI::SStringW;
+
+bool IsWebAddress(const SStringW& url) {
+    const std::wstring lower = plat::AsciiLower(url.str());
+    return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
+}
+
+void OpenUrl(const SStringW& url) {
+    if (url.IsEmpty())
+        return;
+    if (!IsWebAddress(url)) {
+        g_logger->Warn(L"不是网页地址，不打开: %s", url);
+        return;
+    }
+    OpenCheckedUrl(url);
+}
+
+void EscapeLineBreaks(SStringW& text) {
+    text.Replace(L"\r\n", kNoticeLineBreak);
+}
+
+void UnescapeLineBreaks(SStringW& text) {
+    text.Replace(kNoticeLineBreak, L"\r\n");
+}

@@ -1,0 +1,15 @@
+// Opening a page in the browser, and the line-break form of texts kept in INI files.
+#pragma once
+
+#include "kit/sstring.h"
+
+// Opens a web address in the browser. Only "http://" and "https://" addresses (any letter
+// case) are opened; an empty text does nothing and any other text is logged and ignored.
+void OpenUrl(const SOUI::SStringW& url);
+
+// True for a text that starts with "http://" or "https://" (any letter case).
+bool IsWebAddress(const SOUI::SStringW& url);
+
+// Every CR LF becomes the three characters "\@n", and back.
+void EscapeLineBreaks(SOUI::SStringW& text);
+void UnescapeLineBreaks(SOUI::SStringW& text);

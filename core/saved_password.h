@@ -1,0 +1,19 @@
+// The form of a saved password ("PASS" of user.ini): sealed with the platform's data
+// protection, then written as text that the scrambled store can carry. A value without the
+// sealed form's marker is a password written by an earlier version in the clear.
+#pragma once
+
+#include "kit/sstring.h"
+
+// Marker in front of the hexadecimal text of a sealed password.
+inline constexpr wchar_t kSealedPasswordMarker[] =
+    L"\x01"
+    L"DP1:";
+
+// The sealed text of a password; "" when the data-protection key cannot be read or made.
+SOUI::SStringW SealPassword(const SOUI::SStringW& password);
+
+// The password a stored value holds. A sealed value that does not open (changed, or sealed on
+// another machine) gives "". *oldForm is set when the value is in the clear (an earlier
+// version's form).
+SOUI::SStringW OpenSavedPassword(const SOUI::SStringW& stored, bool* oldForm);

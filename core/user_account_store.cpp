@@ -1,0 +1,136 @@
+// The saved accounts of user.ini.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "common/encoded_ini_file.h"
+#include "common/ini_file.h"
+#include "common/ini_names.h"
+#include "common/masked_logger.h"
+#include "common/scrambler.h"
+#include "common/scrambler_keys.h"
+#include "common/text_convert.h"
+#include "core/saved_password.h"
+#include "core/split_text.h"
+#include "core/user_account.h"
+#include "platform/ini.h"
+#include "platform/text.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr wchar_t kUserSeparator[] = L"|";
+
+CEncodedIniFile Store() {
+    return CEncodedIniFile(kUserIniFileName, StoreKey());
+}
+
+// Section of an account: its name in the OEM code page.
+std::string Section(const SStringW& name) {
+    return WideToAnsi(name.str());
+}
+
+// Removes one scrambled entry.
+void DeleteStoreEntry(const std::string& section, const std::string& key) {
+    const std::wstring scrambledSection = XorHexEncodeW(StoreKey(), section);
+    const std::wstring scrambledKey = XorHexEncodeW(StoreKey(), key);
+    const SStringW path = CIniFile(kUserIniFileName).GetPath();
+    plat::ini::WriteString(scrambledSection.c_str(), scrambledKey.c_str(), nullptr, path.str());
+}
+
+}  // namespace
+
+int CUserAccount::LoadAccounts() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const CEncodedIniFile store = Store();
+    const SStringW users = store.Read(L"", kStoreSectionLogin, kStoreKeyUsers);
+    bool clearPasswordFound = false;
+    for (const SStringW& name : SplitText(users, kUserSeparator)) {
+        const std::string section = Section(name);
+        AccountInfo account;
+        account.name = name;
+        account.autoLogin = store.Read(L"", section, kStoreKeyAutoLogin) == L"1" ? 1 : 0;
+        account.rememberPassword =
+            store.Read(L"", section, kStoreKeyRememberPassword) == L"1" ? 1 : 0;
+        bool oldForm = false;
+        account.password = OpenSavedPassword(store.Read(L"", section, kStoreKeyPassword), &oldForm);
+        clearPasswordFound = clearPasswordFound || oldForm;
+        m_accounts.push_back(std::move(account));
+    }
+    // A password in the clear (an earlier version's form) is sealed, or removed, at once.
+    if (clearPasswordFound)
+        SaveAccountsLocked();
+    return 1;
+}
+
+void CUserAccount::SaveAccounts() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    SaveAccountsLocked();
+}
+
+void CUserAccount::SaveAccountsLocked() {
+    const CEncodedIniFile store = Store();
+    SStringW users;
+    for (const AccountInfo& account : m_accounts) {
+        users += account.name + kUserSeparator;
+        const std::string section = Section(account.name);
+        SStringW sealed;
+        if (account.rememberPassword && !account.password.IsEmpty()) {
+            sealed = SealPassword(account.password);
+            if (sealed.IsEmpty())
+                g_logger->Warn(L"无法加密保存密码，密码不保存");
+        }
+        if (sealed.IsEmpty())
+            DeleteStoreEntry(section, kStoreKeyPassword);
+        else
+            store.Write(sealed, section, kStoreKeyPassword);
+        store.Write(account.autoLogin ? L"1" : L"0", section, kStoreKeyAutoLogin);
+        store.Write(account.rememberPassword ? L"1" : L"0", section, kStoreKeyRememberPassword);
+    }
+    const auto current =
+        std::find_if(m_accounts.begin(), m_accounts.end(),
+                     [this](const AccountInfo& account) { return account.name == m_strUserName; });
+    if (current != m_accounts.end()) {
+        const std::string section = Section(current->name);
+        const SStringW province = store.Read(L"", section, kStoreKeyProvince);
+        if (!province.IsEmpty()) {
+            m_nProvince = plat::WToI(province.str());
+        } else {
+            SStringW value;
+            value.Format(L"%d", m_nProvince);
+            store.Write(value, section, kStoreKeyProvince);
+        }
+    }
+    store.Write(users, kStoreSectionLogin, kStoreKeyUsers);
+}
+
+void CUserAccount::RememberAccount(AccountInfo account) {
+    SStringW name;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto same =
+            std::find_if(m_accounts.begin(), m_accounts.end(),
+                         [&account](const AccountInfo& a) { return a.name == account.name; });
+        if (same != m_accounts.end())
+            m_accounts.erase(same);
+        m_strUserName = account.name;
+        m_strPassword = account.password;
+        name = account.name;
+        m_accounts.insert(m_accounts.begin(), std::move(account));
+        SaveAccountsLocked();
+    }
+    CIniFile(kConfigFileName).WriteString(kIniSectionLogin, kIniKeyLastName, name);
+}
+
+void CUserAccount::DeleteAccount(SStringW name) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto match =
+        std::find_if(m_accounts.begin(), m_accounts.end(),
+                     [&name](const AccountInfo& account) { return account.name == name; });
+    if (match == m_accounts.end())
+        return;
+    m_accounts.erase(match);
+    DeleteStoreEntry(Section(name), kStoreKeyPassword);
+    SaveAccountsLocked();
+}
