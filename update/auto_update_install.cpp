@@ -1,0 +1,140 @@
+// CAutoUpdate: unpacking, verification and the move list.
+#include <unzip.h>
+
+#include <cwctype>
+
+#include "common/masked_logger.h"
+#include "platform/fs.h"
+#include "update/auto_update.h"
+#include "update/move_list/move_list.h"
+#include "update/move_list/update_path.h"
+#include "update/zip_reader.h"
+
+namespace {
+
+constexpr int kVerifyPercent = 90;
+constexpr float kUnzipBase = 80.0f;
+constexpr float kUnzipShare = 10.0f;
+
+bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (towlower(a[i]) != towlower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// An item name as a relative path: a folder item loses its one trailing separator.
+std::wstring ItemPath(const std::wstring& name, bool* isFolder) {
+    *isFolder = !name.empty() && (name.back() == L'/' || name.back() == L'\\');
+    return *isFolder ? name.substr(0, name.size() - 1) : name;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool CAutoUpdate::UnzipAll() {
+    if (m_nZipCount == 0)
+        return true;
+    g_logger->Info(L"解压文件开始");
+    int k = 0;
+    for (const size_t index : m_fetchList) {
+        const UpdateFileEntry& entry = m_listEntries[index];
+        if (!entry.zip)
+            continue;
+        ++k;
+        SOUI::SStringW text;
+        text.Format(L"正在解压 %d/%d个", k, m_nZipCount);
+        const int percent = static_cast<int>(
+            static_cast<float>(k) * (kUnzipShare / static_cast<float>(m_nZipCount)) + kUnzipBase);
+        SendProgress(UPDATE_SINK_UNZIP, text, percent);
+        if (!UnzipFile(entry))
+            return false;
+    }
+    return true;
+}
+
+// Takes from the archive only the file it is listed for (the archive's path without ".zip");
+// an item whose name would leave the temp folder makes the whole archive unusable.
+bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry) {
+    const SOUI::SStringW archive = m_strTempDir + entry.path.c_str();
+    const std::wstring movePath =
+        entry.path.size() < 4 ? entry.path : entry.path.substr(0, entry.path.size() - 4);
+    SOUI::SStringW message;
+    CZipReader zip;
+    if (!zip.Open(archive.str())) {
+        message.Format(L"错误码:%d 打开压缩文件失败 %s", REPORT_UPDATE_UNZIP, archive);
+        Fail(UPDATE_SINK_UNZIP_ERROR, message, REPORT_UPDATE_UNZIP);
+        return false;
+    }
+    int result = UNZ_END_OF_LIST_OF_FILE;  // until the listed file is found
+    for (bool more = zip.First(); more; more = zip.Next()) {
+        std::wstring name;
+        if (!zip.CurrentName(&name)) {
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        bool isFolder = false;
+        const std::wstring path = ItemPath(name, &isFolder);
+        if (!IsSafeUpdatePath(path)) {
+            g_logger->Error(L"压缩文件中的路径不安全 %s  %s", archive, name);
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        if (isFolder || result == UNZ_OK || WithBackslashes(path) != movePath)
+            continue;
+        const std::wstring target = m_strTempDir.str() + movePath;
+        if (plat::fs::CreateDirs(ParentOf(target)) != 0) {
+            result = UNZ_ERRNO;
+            break;
+        }
+        result = zip.ExtractCurrent(target);
+        if (result != UNZ_OK)
+            break;
+    }
+    zip.Close();
+    if (result == UNZ_OK)
+        return true;
+    message.Format(L"错误码:%d 解压缩文件失败 %s  （%d）", REPORT_UPDATE_UNZIP, archive, result);
+    Fail(UPDATE_SINK_UNZIP_ERROR, message, REPORT_UPDATE_UNZIP);
+    return false;
+}
+
+bool CAutoUpdate::VerifyMd5() {
+    m_bUpdaterVerified = false;
+    bool updaterListed = false;
+    for (const MoveFileEntry& entry : m_moveList) {
+        SendProgress(UPDATE_SINK_VERIFY, L"正在校验文件中", kVerifyPercent);
+        const SOUI::SStringW digest = FileMd5(m_strTempDir + entry.path.c_str());
+        if (digest.IsEmpty() || !SameTextNoCase(digest.str(), entry.md5)) {
+            SOUI::SStringW message;
+            message.Format(L"%s md5文件校验错误 ", entry.path);
+            Fail(UPDATE_SINK_VERIFY_ERROR, message, REPORT_UPDATE_MD5);
+            return false;
+        }
+        if (SameTextNoCase(entry.path, kUpdaterFileName))
+            updaterListed = true;
+    }
+    m_bUpdaterVerified = updaterListed;
+    return true;
+}
+
+bool CAutoUpdate::WriteMoveXml() {
+    std::vector<MoveListEntry> entries;
+    for (const MoveFileEntry& entry : m_moveList)
+        entries.push_back(MoveListEntry{entry.md5, entry.path});
+    const plat::DWORD written =
+        plat::fs::WriteAll((m_strAppDir + kMoveListFileName).str(), MoveListXml(entries));
+    if (written == 0)
+        return true;
+    SOUI::SStringW message;
+    message.Format(L"错误码: %d 文件写入失败(%d)", REPORT_UPDATE_FILE, static_cast<int>(written));
+    Fail(UPDATE_SINK_ERROR, message, REPORT_UPDATE_FILE);
+    return false;
+}

@@ -1,0 +1,96 @@
+#include "update/zip_reader.h"
+
+#include <unzip.h>
+
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr unsigned long kUtf8NameFlag = 1u << 11;
+constexpr unsigned kChunk = 64 * 1024;
+
+}  // namespace
+
+CZipReader::~CZipReader() {
+    Close();
+}
+
+bool CZipReader::Open(const std::wstring& path) {
+    Close();
+    m_zip = unzOpen64(plat::fs::Path(path).native().c_str());
+    return m_zip != nullptr;
+}
+
+void CZipReader::Close() {
+    if (m_zip)
+        unzClose(static_cast<unzFile>(m_zip));
+    m_zip = nullptr;
+}
+
+long long CZipReader::Count() const {
+    unz_global_info64 info{};
+    if (!m_zip || unzGetGlobalInfo64(static_cast<unzFile>(m_zip), &info) != UNZ_OK)
+        return -1;
+    return static_cast<long long>(info.number_entry);
+}
+
+bool CZipReader::First() {
+    return m_zip && unzGoToFirstFile(static_cast<unzFile>(m_zip)) == UNZ_OK;
+}
+
+bool CZipReader::Next() {
+    return m_zip && unzGoToNextFile(static_cast<unzFile>(m_zip)) == UNZ_OK;
+}
+
+bool CZipReader::CurrentName(std::wstring* name) const {
+    name->clear();
+    if (!m_zip)
+        return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(m_zip), &info, nullptr, 0, nullptr, 0, nullptr,
+                                0) != UNZ_OK)
+        return false;
+    std::string bytes(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(static_cast<unzFile>(m_zip), &info, bytes.data(),
+                                static_cast<uLong>(bytes.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    *name = (info.flag & kUtf8NameFlag) ? plat::Utf8ToWide(bytes)
+                                        : plat::FromCodePage(plat::kCpAcp, bytes);
+    return true;
+}
+
+int CZipReader::ExtractCurrent(const std::wstring& target) {
+    if (!m_zip)
+        return UNZ_PARAMERROR;
+    const auto zip = static_cast<unzFile>(m_zip);
+    int result = unzOpenCurrentFile(zip);
+    if (result != UNZ_OK)
+        return result;
+    plat::fs::File out;
+    if (plat::fs::OpenShared(target, plat::fs::OpenMode::kCreateAlways, false, &out) != 0) {
+        unzCloseCurrentFile(zip);
+        return UNZ_ERRNO;
+    }
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const int got = unzReadCurrentFile(zip, buffer.data(), kChunk);
+        if (got < 0) {
+            result = got;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (out.Write(buffer.data(), static_cast<size_t>(got)) != 0) {
+            result = UNZ_ERRNO;
+            break;
+        }
+    }
+    // Closing the item checks its CRC once all of it was read.
+    const int closed = unzCloseCurrentFile(zip);
+    if (result == UNZ_OK)
+        result = closed;
+    return result;
+}
