@@ -1,10 +1,10 @@
 // The automatic update of the program's own files.
 //
-//   CAutoUpdate update;                    // program folder, "autoTemp", the two list URLs
-//   if (!update.Check()) ... GetStatus() (113, 114, 115), GetErrorText() ...
-//   else if (update.GetNeedUpdate()) {
-//       update.SetUpdaterStarter([&core] { core.RunUpdater(); });
-//       update.DoUpdate(loginView);        // progress 100..113 to the view, then the starter
+//   std::unique_ptr<CAutoUpdate> update = CAutoUpdate::Create();  // folders and list URLs
+//   if (!update->Check()) ... m_nStatus (113, 114, 115), m_strError ...
+//   else if (update->m_bNeedUpdate) {
+//       update->SetUpdaterStarter([&core] { core.RunUpdater(); });
+//       update->DoUpdate(loginView);       // progress 100..113 to the view, then the starter
 //   }
 //
 // Check hashes every file under the program folder (MD5), fetches the update list from the
@@ -45,13 +45,13 @@ public:
     CAutoUpdate(const CAutoUpdate&) = delete;
     CAutoUpdate& operator=(const CAutoUpdate&) = delete;
 
-    // True when the list was fetched and parsed (GetNeedUpdate then tells whether anything
-    // must be fetched); false with the status and the error text set.
-    bool Check();
+    // Non-zero when the list was fetched and parsed (m_bNeedUpdate then tells whether anything
+    // must be fetched); 0 with m_nStatus and m_strError set.
+    virtual int Check();
 
-    // Downloads, unpacks, verifies, writes the move list and hands over. False only when the
-    // temp folder cannot be created; later failures go to the view and the error reports.
-    bool DoUpdate(IView* view);
+    // Downloads, unpacks, verifies, writes the move list and hands over. Failures go to the
+    // view and the error reports.
+    virtual void DoUpdate(IView* view);
 
     // The download worker's events for the list's current task; always 1.
     int OnDownload(const void* buffer, int length, DownloadTaskList* list, int code) override;
@@ -60,11 +60,19 @@ public:
     // update.
     void SetUpdaterStarter(std::function<void()> starter) { m_updaterStarter = std::move(starter); }
 
-    int GetStatus() const { return m_nStatus; }
-    const SOUI::SStringW& GetErrorText() const { return m_strError; }
-    int GetNeedUpdate() const { return m_bNeedUpdate; }
     // True when "update.exe" was among the files verified by this update.
     bool IsUpdaterVerified() const { return m_bUpdaterVerified; }
+
+    // A new checker: the installed maker's (tests install fakes), else this class.
+    using Maker = std::function<std::unique_ptr<CAutoUpdate>()>;
+    static std::unique_ptr<CAutoUpdate> Create();
+    // Installs the maker; an empty maker brings back the default.
+    static void SetMaker(Maker maker);
+
+    // Read by the controller after Check.
+    int m_nStatus = 0;          // 0, or 113, 114, 115 after a failed check
+    SOUI::SStringW m_strError;  // the text of the last failure
+    int m_bNeedUpdate = 0;      // 1 when at least one listed file must be fetched
 
     // Steps of Check.
     // Hashes the files under the folder (text ending with '\') into the local map; false when
@@ -88,6 +96,9 @@ public:
     const SOUI::SStringW& AppDir() const { return m_strAppDir; }
     const SOUI::SStringW& TempDir() const { return m_strTempDir; }
 
+protected:
+    std::vector<SOUI::SStringW> m_listUrls;  // update-list addresses, in the order to try
+
 private:
     bool OpenTargetFile(const std::wstring& path);
     bool WriteChunk(const void* buffer, int length);
@@ -109,15 +120,11 @@ private:
     // Shows the message with the code, logs it and reports it.
     void Fail(int sinkCode, const SOUI::SStringW& message, int reportCode) const;
 
-    int m_nStatus = 0;
-    SOUI::SStringW m_strError;
     std::map<std::wstring, std::wstring> m_localFiles;  // digest -> relative path
     std::vector<UpdateFileEntry> m_listEntries;
     SOUI::SStringW m_strTempName;
     SOUI::SStringW m_strAppDir;   // with a trailing '\'
     SOUI::SStringW m_strTempDir;  // program folder + "autoTemp\"
-    std::vector<SOUI::SStringW> m_listUrls;
-    int m_bNeedUpdate = 0;
     std::wstring m_strBaseUrl;
     std::vector<size_t> m_fetchList;  // indexes into m_listEntries, in list order
     std::vector<MoveFileEntry> m_moveList;

@@ -44,7 +44,7 @@ CAutoUpdate::CAutoUpdate()
 
 CAutoUpdate::~CAutoUpdate() = default;
 
-bool CAutoUpdate::Check() {
+int CAutoUpdate::Check() {
     m_bNeedUpdate = 0;
     m_listEntries.clear();
     m_localFiles.clear();
@@ -55,7 +55,7 @@ bool CAutoUpdate::Check() {
     if (!ScanLocalFiles(m_strAppDir)) {
         m_strError = m_strAppDir;
         m_nStatus = UPDATE_STATUS_SCAN_FAILED;
-        return false;
+        return 0;
     }
     g_logger->Info(L"本地文件MD5 时间 :%d", static_cast<int>(plat::GetTickCount() - start));
 
@@ -74,14 +74,14 @@ bool CAutoUpdate::Check() {
     if (!fetched) {
         m_strError = SOUI::SStringW(L"获取自动更新url错误") + error;
         m_nStatus = UPDATE_STATUS_LIST_UNREACHABLE;
-        return false;
+        return 0;
     }
     if (!ParseListXml(reply)) {
         m_nStatus = UPDATE_STATUS_PARSE_FAILED;
-        return false;
+        return 0;
     }
     Diff();
-    return true;
+    return 1;
 }
 
 bool CAutoUpdate::ScanLocalFiles(const SOUI::SStringW& folder) {

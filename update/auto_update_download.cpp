@@ -46,7 +46,7 @@ void CAutoUpdate::Fail(int sinkCode, const SOUI::SStringW& message, int reportCo
         reporter->Report(reportCode, message, SOUI::SStringW());
 }
 
-bool CAutoUpdate::DoUpdate(IView* view) {
+void CAutoUpdate::DoUpdate(IView* view) {
     m_pView = view;
     Send(UPDATE_SINK_START, 0);
 
@@ -58,10 +58,10 @@ bool CAutoUpdate::DoUpdate(IView* view) {
         message.Format(L"错误码: %d  临时文件创建失败（%s）(%d)", REPORT_UPDATE_FILE, m_strTempName,
                        static_cast<int>(created));
         Fail(UPDATE_SINK_ERROR, message, REPORT_UPDATE_FILE);
-        return false;
+        return;
     }
     if (!RemoveStaleUpdater())
-        return true;
+        return;
 
     m_pWorker = std::make_unique<CDownloadWorker>();
     DownloadTaskList list;
@@ -80,7 +80,7 @@ bool CAutoUpdate::DoUpdate(IView* view) {
             message.Format(L"错误码:%d  %s", REPORT_UPDATE_WORKER, m_pWorker->GetErrorText());
             Fail(UPDATE_SINK_FAILED, message, REPORT_UPDATE_WORKER);
         }
-        return true;
+        return;
     }
     if (UnzipAll() && VerifyMd5() && WriteMoveXml()) {
         m_pWorker.reset();
@@ -92,7 +92,6 @@ bool CAutoUpdate::DoUpdate(IView* view) {
         else
             g_logger->Error(L"更新完成，未设置移动程序的启动");
     }
-    return true;
 }
 
 // A mover left in the temp folder by an earlier attempt is never handed over: only one that

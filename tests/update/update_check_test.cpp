@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <typeinfo>
 
 #include "platform/logger.h"
 #include "update/auto_update.h"
@@ -31,7 +32,7 @@ TEST(UpdateListParse, ReadsFilesAfterTheBaseOnly) {
         L"  <file md5=\"d41d8cd98f00b204e9800998ecf8427e\" path=\"readme.txt\" zip=\"true\"/>\n"
         L"  <file md5=\"d41d8cd98f00b204e9800998ecf8427f\" path=\"\u6587.txt\"/>\n"
         L"</update>\n";
-    ASSERT_TRUE(update.ParseListXml(list)) << update.GetErrorText().c_str();
+    ASSERT_TRUE(update.ParseListXml(list)) << update.m_strError.c_str();
     EXPECT_EQ(L"https://127.0.0.1:1/files/", update.BaseUrl());
     const auto& entries = update.ListEntries();
     ASSERT_EQ(4u, entries.size());
@@ -74,8 +75,8 @@ TEST(UpdateListParse, RefusesUnusableLists) {
     for (const auto& c : cases) {
         CAutoUpdate update;
         EXPECT_FALSE(update.ParseListXml(c.xml)) << c.xml.c_str();
-        EXPECT_EQ(0u, update.GetErrorText().str().rfind(c.error, 0))
-            << update.GetErrorText().c_str() << " for " << c.xml.c_str();
+        EXPECT_EQ(0u, update.m_strError.str().rfind(c.error, 0))
+            << update.m_strError.c_str() << " for " << c.xml.c_str();
         EXPECT_TRUE(update.ListEntries().empty());
     }
 }
@@ -114,7 +115,7 @@ TEST(UpdateScan, HashesByDigestSkippingTempAndDotNames) {
                                                      {Md5Hex("new"), "lang\\cn.dat.zip", "1"},
                                                      {Md5Hex("new2"), "lang\\two.zip", "1"}}))));
     update.Diff();
-    EXPECT_EQ(1, update.GetNeedUpdate());
+    EXPECT_EQ(1, update.m_bNeedUpdate);
     EXPECT_EQ(2, update.GetZipCount());
     ASSERT_EQ(4u, update.FetchList().size());
     const auto& moves = update.MoveList();
@@ -137,6 +138,21 @@ TEST(UpdateScan, RelativePathAndFileDigest) {
     EXPECT_EQ(L"", CAutoUpdate::FileMd5(update.AppDir() + L"missing").str());
 }
 
+TEST(UpdateMaker, ControllerGetsTheRealCheckerUnlessAFakeIsInstalled) {
+    ProgramFolder app;
+    class Fake : public CAutoUpdate {
+    public:
+        int Check() override { return 7; }
+    };
+    const std::unique_ptr<CAutoUpdate> real = CAutoUpdate::Create();
+    EXPECT_EQ(typeid(CAutoUpdate), typeid(*real));
+    CAutoUpdate::SetMaker([] { return std::make_unique<Fake>(); });
+    EXPECT_EQ(7, CAutoUpdate::Create()->Check());
+    CAutoUpdate::SetMaker(nullptr);
+    const std::unique_ptr<CAutoUpdate> again = CAutoUpdate::Create();
+    EXPECT_EQ(typeid(CAutoUpdate), typeid(*again));
+}
+
 using UpdateCheckTest = UpdateTest;
 
 TEST_F(UpdateCheckTest, NothingToUpdate) {
@@ -147,9 +163,9 @@ TEST_F(UpdateCheckTest, NothingToUpdate) {
     CAutoUpdate check;
     EXPECT_EQ(W(update.Url(kSiteUpdate, "/autoupdate.xml")), check.ListUrls()[0].str());
     EXPECT_EQ(W(update.Url(kSiteUpdateFallback, "/autoupdate.xml")), check.ListUrls()[1].str());
-    ASSERT_TRUE(check.Check()) << check.GetErrorText().c_str();
-    EXPECT_EQ(0, check.GetNeedUpdate());
-    EXPECT_EQ(0, check.GetStatus());
+    ASSERT_TRUE(check.Check()) << check.m_strError.c_str();
+    EXPECT_EQ(0, check.m_bNeedUpdate);
+    EXPECT_EQ(0, check.m_nStatus);
     EXPECT_TRUE(check.FetchList().empty());
     EXPECT_EQ(1u, update.host().Log().To("/autoupdate.xml").size());
     EXPECT_TRUE(ReportCodes().empty());
@@ -165,8 +181,8 @@ TEST_F(UpdateCheckTest, FallbackAnswersWhenThePrimaryFails) {
     plat::LogCapture log;
 
     CAutoUpdate check;
-    ASSERT_TRUE(check.Check()) << check.GetErrorText().c_str();
-    EXPECT_EQ(1, check.GetNeedUpdate());
+    ASSERT_TRUE(check.Check()) << check.m_strError.c_str();
+    EXPECT_EQ(1, check.m_bNeedUpdate);
     int failures = 0;
     for (const auto& record : log.Records())
         failures += record.text.find(L"获取自动更新url错误") == 0 ? 1 : 0;
@@ -209,8 +225,8 @@ TEST_F(UpdateCheckTest, NoListAddressAnswering) {
         c.arrange(*this);
         CAutoUpdate check;
         EXPECT_FALSE(check.Check());
-        EXPECT_EQ(UPDATE_STATUS_LIST_UNREACHABLE, check.GetStatus());
-        EXPECT_EQ(0u, check.GetErrorText().str().rfind(L"获取自动更新url错误", 0));
+        EXPECT_EQ(UPDATE_STATUS_LIST_UNREACHABLE, check.m_nStatus);
+        EXPECT_EQ(0u, check.m_strError.str().rfind(L"获取自动更新url错误", 0));
         EXPECT_TRUE(update.host().Log().To("/autoupdate.xml").empty() ||
                     std::string(c.name) == "both 404");
         SetServiceSettings(before);
@@ -224,14 +240,14 @@ TEST_F(UpdateCheckTest, UnusableListAndUnlistableFolder) {
     update.host().Put("/autoupdate.xml", ListXml(FilesBase(), {{"ab", "..\\x", ""}}));
     CAutoUpdate bad;
     EXPECT_FALSE(bad.Check());
-    EXPECT_EQ(UPDATE_STATUS_PARSE_FAILED, bad.GetStatus());
+    EXPECT_EQ(UPDATE_STATUS_PARSE_FAILED, bad.m_nStatus);
 
     plat::PlatformConfig config = plat::Config();
     config.exePathOverride = app.outer() + "missing/brimla";
     plat::SetConfig(config);
     CAutoUpdate unlisted;
     EXPECT_FALSE(unlisted.Check());
-    EXPECT_EQ(UPDATE_STATUS_SCAN_FAILED, unlisted.GetStatus());
+    EXPECT_EQ(UPDATE_STATUS_SCAN_FAILED, unlisted.m_nStatus);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ public:
         CAutoUpdate check;
         check.SetUpdaterStarter([this] { ++started; });
         if (!check.Check()) {
-            status = check.GetStatus();
+            status = check.m_nStatus;
             return false;
         }
-        EXPECT_EQ(1, check.GetNeedUpdate());
-        result = check.DoUpdate(&view);
+        EXPECT_EQ(1, check.m_bNeedUpdate);
+        check.DoUpdate(&view);
         updaterVerified = check.IsUpdaterVerified();
         return true;
     }
@@ -42,7 +42,6 @@ public:
 
     RecordingView view;
     int started = 0;
-    bool result = false;
     bool updaterVerified = false;
     int status = 0;
 };
@@ -54,7 +53,6 @@ TEST_F(UpdateDownloadTest, OneChangedFile) {
     Serve("bin\\core.dll", "new core");
 
     ASSERT_TRUE(CheckAndUpdate());
-    EXPECT_TRUE(result);
     EXPECT_EQ((std::vector<int>{100, 101, 102, 111, 113}), view.Codes());
     EXPECT_EQ(L"状态: 正在查询 1/1", view.Of(101)[0].text);
     EXPECT_EQ(L"状态: 正在更新 1/1", view.Of(102)[0].text);
