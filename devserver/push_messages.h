@@ -2,7 +2,7 @@
 // "msg" and "data"; the routing (method, action, token, user_id, client_id, active_time) sits in
 // data.global. Written compact, non-ASCII as \u escapes.
 //
-//   server.Push().PushText(PushHeartbeatFrame({.token = "tok-1"}));
+//   server.Push().PushText(PushHeartbeatFrame());
 //   server.Push().PushText(PushKickFrame("change_password"));
 #pragma once
 
