@@ -92,7 +92,7 @@ std::vector<std::string> ProgramFolder::FilesUnder(const std::string& folder) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file())
-            files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+            files.push_back(entry.path().lexically_relative(folder).generic_string());
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -1,0 +1,10 @@
+// update.exe: started by the client with the command line "updater" once an update is verified.
+#include "mover/mover.h"
+#include "platform/fs.h"
+#include "platform/logger.h"
+
+int main() {
+    CStaticLogger log(1);
+    log->Open((plat::fs::ExeDir() + L"log\\mover\\mover.log").c_str(), 3, 1);
+    return RunMover(&*log);
+}
