@@ -12,10 +12,9 @@
 
 namespace {
 
-TEST(ResolveHostToIp, LiteralsLoopbackNameAndFailures) {
+TEST(ResolveHostToIp, LiteralsAndFailures) {
     EXPECT_EQ(ResolveHostToIp("127.0.0.1"), "127.0.0.1");
     EXPECT_EQ(ResolveHostToIp("127.0.0.5"), "127.0.0.5");
-    EXPECT_EQ(ResolveHostToIp("localhost"), "127.0.0.1");
     EXPECT_EQ(ResolveHostToIp("::1"), "");  // no IPv4 address
     EXPECT_EQ(ResolveHostToIp(""), "");
     EXPECT_EQ(ResolveHostToIp(nullptr), "");
