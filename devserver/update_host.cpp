@@ -46,11 +46,12 @@ std::string UpdateReply::Head() const {
     return head;
 }
 
+// The TLS context outlives the io_context, whose destruction frees the connections still open.
 struct UpdateHost::Io {
+    boost::asio::ssl::context tls{boost::asio::ssl::context::tls_server};
     boost::asio::io_context context;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
         context.get_executor()};
-    boost::asio::ssl::context tls{boost::asio::ssl::context::tls_server};
     std::vector<std::unique_ptr<TlsListener>> listeners;
 };
 
