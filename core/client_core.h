@@ -22,6 +22,7 @@
 #include "core/auto_update.h"
 #include "core/core_states.h"
 #include "core/ping_task.h"
+#include "core/proxy_node_manage.h"
 #include "core/user_account.h"
 #include "core/view_registry.h"
 #include "core/worker_set.h"
@@ -36,6 +37,14 @@
 #include "tunnel/proxy_manage.h"
 #include "tunnel/route.h"
 #include "tunnel/route_item.h"
+// --- connect and exit: includes ---
+#include <functional>
+#include <optional>
+
+#include "core/main_window_hooks.h"
+#include "core/proxy_status_info.h"
+#include "core/public_ip_page.h"
+// --- end connect and exit ---
 
 class CClientCore {
 public:
@@ -162,6 +171,73 @@ public:
     CProxyManage* GetProxyManage() { return m_pProxyManage.get(); }
     CAutoUpdate* GetAutoUpdate() { return m_pAutoUpdate.get(); }
 
+    // --- Connect, stop, node switch, monitor; log-out, restart, exit ----------------------
+    // (client_core_connect.cpp, client_core_monitor.cpp, client_core_exit.cpp)
+
+    // The one-click connect: clears the log buffer, state 1, event 1 to every view and the
+    // connect worker (its handle). Refused (null) while a connect worker still runs.
+    plat::ThreadHandle StartConnect();
+    // StartConnect without clearing the log buffer.
+    void Reconnect();
+    // Waits 300 ms, then StartConnect; 0.
+    int RestartConnect();
+    // The node switch: event 1 to the main view and the switch worker; 1.
+    int SwitchNode();
+    // The ordinary stop (bHangUp 1) on a worker; 1.
+    int StopProxy(int bHangUp = 1);
+    // The stop after which a failed dial is not reported; 1.
+    int ForceStopProxy();
+    // Event 9 with 0 to every view, state 9.
+    void NotifyCode9();
+    // The 3, 2, 1 countdown of a stop, on the calling thread.
+    void ExitCountdown();
+
+    // Stop for exit and log-out: the stop worker when connected, else the log-out report
+    // (awaited at most 3000 ms); the routes added at log-in are deleted; 1.
+    int StopAll();
+    // Starts the program again with the single argument "change" and ends this process with
+    // -1 (the main window destroyed first); 0 when the new process cannot be started.
+    int Restart();
+    // The log-out report (worker routine); 0.
+    plat::DWORD LogoutThread();
+    // The main window's part of a restart.
+    void SetMainWindowHooks(MainWindowHooks hooks);
+
+    // Where the connect worker takes its node (the selected node, else the first shown one).
+    using ConnectNodeSource = std::function<std::optional<ProxyNode>()>;
+    void SetConnectNodeSource(ConnectNodeSource source);
+    // The node of the last connect attempt (null before the first).
+    std::shared_ptr<const ProxyNode> GetDialNode() const;
+    // Location of the public address as the connect report sent it ("\u" escaped).
+    IpLocationParts GetPublicIpLocation() const;
+    // --- end connect and exit ---
+
+    // --- Node list and latency test (client_core_nodes.cpp) -----------------------------
+
+    // Starts a node-list fetch unless one runs: view codes 4 and 1 to the information view,
+    // then RefreshThread on a worker. Null when refused.
+    plat::ThreadHandle RefreshNodeList();
+    // The same without the refusal and without code 4 (nothing calls it).
+    plat::ThreadHandle RefreshNodeListNow();
+    plat::DWORD RefreshThread();
+    // One fetch, its outcome to the information view and the hand-over to the latency test.
+    void FetchNodes();
+    // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
+    void FilterNodeList(SOUI::SStringW text);
+    // Selects a node (null clears) and tells the information view.
+    void SelectNode(ProxyNode* node);
+    std::vector<ProxyNode*>* GetNodeList(int type) { return m_pNodeManage->GetNodeList(type); }
+    CProxyNodeManage* GetNodeManage() { return m_pNodeManage.get(); }
+    // Copies of the nodes of the last fetch.
+    std::vector<ProxyNode> GetNodeSnapshot() const;
+    // The ping worker: probes its own copy of the task, files the result, tells the view 8.
+    plat::DWORD PingThread(std::shared_ptr<const PingTask> task);
+    // Waits 500 ms, then cuts each task list of more than 25 tasks to its two newest.
+    void TrimPingResults();
+    size_t PingTaskCount() const;
+    size_t PingResultCount() const;
+    // --- end of node list and latency test ----------------------------------------------
+
     // --- State shared with the windows and the workers -----------------------------------
 
     std::atomic<int> m_nState{CONN_STATE_IDLE};
@@ -232,7 +308,37 @@ private:
     SOUI::SArray<PingTask> m_pingResults;
     SOUI::SArray<PingTask> m_pingTasks;
 
+    // --- connect and exit: workers and their state ---
+    plat::DWORD ConnectThread();
+    plat::DWORD ConnectReportThread();
+    plat::DWORD MonitorThread();
+    plat::DWORD StopThread(int bHangUp);
+    plat::DWORD ExitCountdownThread();
+    plat::DWORD SwitchNodeThread();
+    plat::ThreadHandle StartConnectWorker(bool clearLog);
+    int CheckOnline();
+    void OnNoServer();
+    void OnConnected(const ProxyNode& node);
+    int QueryPublicIp();
+    void LookupIpLocation();
+    void ReportConnecting(const ProxyNode& node);
+    void ReportConnectFail(const ProxyNode& node);
+    void OnProxyStopped();
+    std::optional<ProxyNode> ChooseConnectNode();
+    SOUI::SStringW ModeNameForEvent2() const;
+    plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
+
+    mutable std::mutex m_connectLock;  // the members of this block
+    ConnectNodeSource m_nodeSource;
+    std::shared_ptr<const ProxyNode> m_dialNode;
+    MainWindowHooks m_mainWindowHooks;
+    // --- end connect and exit ---
+
     CViewRegistry m_viewRegistry;
     CWorkerSet m_workers;
     std::once_flag m_shutdownOnce;
+
+    // --- Node list and latency test -------------------------------------------------------
+    std::unique_ptr<CProxyNodeManage> m_pNodeManage = std::make_unique<CProxyNodeManage>();
+    // --- end of node list and latency test ------------------------------------------------
 };

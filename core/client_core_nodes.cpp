@@ -1,0 +1,165 @@
+// The controller's node list and latency test: refresh, fetch, search, selection and the
+// ping worker.
+#include "common/masked_logger.h"
+#include "common/user_state.h"
+#include "core/client_core.h"
+#include "core/ui_hooks.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr wchar_t kRestoreText[] = L"还原线路列表";
+constexpr size_t kTrimAbove = 25;
+constexpr size_t kTrimKeep = 2;
+constexpr plat::DWORD kTrimWaitMs = 500;
+
+// Node-list view codes.
+constexpr int kNodeListShown = 0;
+constexpr int kNodeListFetching = 1;
+constexpr int kNodeListFailed = 2;
+constexpr int kNodeListRefresh = 4;
+constexpr int kNodeListPinged = 8;
+
+}  // namespace
+
+plat::ThreadHandle CClientCore::RefreshNodeList() {
+    if (m_nRefreshState.load() == 1) {
+        g_logger->Info(L"没执行完不能刷新列表");
+        return plat::ThreadHandle();
+    }
+    m_viewRegistry.Call(ViewSlot::kInfor,
+                        [](IView& view) { view.OnNodeListState(kNodeListRefresh, 0); });
+    return RefreshNodeListNow();
+}
+
+plat::ThreadHandle CClientCore::RefreshNodeListNow() {
+    plat::ThreadHandle previous;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        previous = m_hRefreshThread;
+        m_hRefreshThread.Close();
+    }
+    // The old worker's last view call comes before it leaves the fetching state, so this
+    // wait (which keeps serving sent calls on the UI thread) ends.
+    if (previous)
+        CoreWait(previous, plat::kInfinite);
+
+    m_nRefreshState = 1;
+    m_viewRegistry.Call(ViewSlot::kInfor,
+                        [](IView& view) { view.OnNodeListState(kNodeListFetching, 0); });
+    plat::ThreadHandle worker = StartWorker([this] { return RefreshThread(); });
+    if (!worker)
+        m_nRefreshState = 2;  // shutting down: no fetch will run
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    m_hRefreshThread = worker;
+    return worker;
+}
+
+plat::DWORD CClientCore::RefreshThread() {
+    FetchNodes();
+    return 0;
+}
+
+void CClientCore::FetchNodes() {
+    const std::string body =
+        DynamicServerBody(g_strProvinceId, g_strCityId, g_strToken, g_nNodePage.load());
+    if (!m_pNodeManage->RequestNodes(GetApiUrlDynamicServer(), body)) {
+        const int error = m_pNodeManage->ErrorCode();
+        m_viewRegistry.Call(ViewSlot::kInfor,
+                            [error](IView& view) { view.OnNodeListState(kNodeListFailed, error); });
+        m_nRefreshState = 2;
+        g_logger->Error(L"%s", m_pNodeManage->ErrorText());
+        return;
+    }
+    m_pNodeManage->RebuildLists();
+    m_viewRegistry.Call(ViewSlot::kInfor,
+                        [](IView& view) { view.OnNodeListState(kNodeListShown, 0); });
+    m_nRefreshState = 0;
+
+    std::vector<ProxyNode> snapshot;
+    m_pNodeManage->GetAllNodes(snapshot);
+    {
+        std::lock_guard<std::mutex> guard(m_dataLock);
+        m_nodeSnapshot = snapshot;
+    }
+    // The worker gets a task of its own, kept alive by itself: the entry in m_pingTasks may
+    // move when the array grows.
+    auto task = std::make_shared<PingTask>();
+    task->window = m_viewRegistry.Get(ViewSlot::kInfor);
+    task->controller = this;
+    task->tag = snapshot.empty() ? 0 : snapshot.front().seq;
+    task->nodes = std::move(snapshot);
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_pingTasks.Add(*task);
+    }
+    StartWorker([this, task] { return PingThread(task); });
+}
+
+void CClientCore::FilterNodeList(SStringW text) {
+    {
+        std::lock_guard<std::mutex> guard(m_dataLock);
+        if (text.Compare(m_strNodeFilter) == 0)
+            return;
+        m_strNodeFilter = text;
+    }
+    if (text.IsEmpty()) {
+        m_pNodeManage->FilterByName(kRestoreText);
+        m_bNodeFilterActive = 0;
+        m_viewRegistry.Call(ViewSlot::kInfor, [](IView& view) { view.OnNodeListFilter(1, 0); });
+        return;
+    }
+    m_pNodeManage->FilterByName(text);
+    if (m_bNodeFilterActive.exchange(1) == 0)
+        m_viewRegistry.Call(ViewSlot::kInfor, [](IView& view) { view.OnNodeListFilter(0, 0); });
+    m_viewRegistry.Call(ViewSlot::kInfor, [](IView& view) { view.OnNodeListFilter(2, 0); });
+}
+
+void CClientCore::SelectNode(ProxyNode* node) {
+    m_pNodeManage->SelectNode(node);
+    m_viewRegistry.Call(ViewSlot::kInfor, [node](IView& view) {
+        view.OnSelectedNode(reinterpret_cast<intptr_t>(node), 0);
+    });
+}
+
+std::vector<ProxyNode> CClientCore::GetNodeSnapshot() const {
+    std::lock_guard<std::mutex> guard(m_dataLock);
+    return m_nodeSnapshot;
+}
+
+plat::DWORD CClientCore::PingThread(std::shared_ptr<const PingTask> task) {
+    PingTask copy = *task;
+    for (ProxyNode& node : copy.nodes) {
+        if (m_bQuitting.load())
+            return 1;  // the exit runs: the result would reach nobody
+        CProxyNodeManage::PingNode(&node, node.ping_ip.empty() ? 0 : 1);
+    }
+    copy.done = 1;
+    IView* window = copy.window;
+    AddPingResult(std::move(copy));
+    m_viewRegistry.CallView(window, [](IView& view) { view.OnNodeListState(kNodeListPinged, 0); });
+    return 1;
+}
+
+void CClientCore::TrimPingResults() {
+    plat::Sleep(kTrimWaitMs);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (SOUI::SArray<PingTask>* list : {&m_pingTasks, &m_pingResults}) {
+        const size_t count = list->GetCount();
+        if (count > kTrimAbove)
+            list->RemoveAt(0, count - kTrimKeep);
+    }
+}
+
+size_t CClientCore::PingTaskCount() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_pingTasks.GetCount();
+}
+
+size_t CClientCore::PingResultCount() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_pingResults.GetCount();
+}

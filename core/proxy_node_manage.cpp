@@ -1,0 +1,315 @@
+// The node list: request, parse with address resolution, lists, search and selection.
+#include "core/proxy_node_manage.h"
+
+#include "common/masked_logger.h"
+#include "common/text_convert.h"
+#include "common/user_state.h"
+#include "service/http_transport.h"
+#include "service/reply_frame.h"
+#include "service/reply_parsers.h"
+#include "service/reply_values.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr int kTransportError = 102;
+constexpr plat::DWORD kResolveWaitMs = 300;
+constexpr plat::DWORD kPingAgeMs = 180000;
+constexpr wchar_t kRestoreText[] = L"还原线路列表";
+constexpr wchar_t kResolveLateLine[] =
+    L"强制退出线程"
+    L"=================================================================================="
+    L"";
+
+// "data" an object (or absent) whose "servers" is an array of objects (or absent).
+bool HasNodeShape(const Json::Value& data) {
+    if (data.isNull())
+        return true;
+    if (!data.isObject())
+        return false;
+    const Json::Value& servers = JsonMember(data, "servers");
+    return servers.isNull() || IsArrayOfObjects(servers);
+}
+
+void ResetScore(ProxyNode& node) {
+    node.latency = 0;
+    node.quality = 0;
+    node.score = 0;
+}
+
+}  // namespace
+
+CProxyNodeManage::CProxyNodeManage() : m_dwFetchTick(plat::GetTickCount()) {}
+
+CProxyNodeManage::~CProxyNodeManage() {
+    // A batch run that nobody awaited still reads the lists: wait for it.
+    for (const plat::ThreadHandle& thread : m_batchThreads)
+        thread.Wait(plat::kInfinite);
+}
+
+// --- Fetch and parse ---------------------------------------------------------------------
+
+int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
+    std::wstring reply;
+    SStringW error;
+    if (!ApiPost(url.c_str(), reply, error, std::move(body))) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nodes.clear();
+        m_nodesCopy.clear();
+        ClearListsLocked();
+        m_nError = kTransportError;
+        m_strError = error + L"  " + url;
+        return 0;
+    }
+    m_resolve.nResolveIndex = 0;
+    const std::string bytes = ReplyBytes(reply);
+    std::vector<ProxyNode> nodes;
+    SStringW message;
+    const int parsed = ParseNodes(&bytes, &message, &nodes);
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!parsed && !message.IsEmpty())
+        m_strMessage = message;
+    // The parse built the nodes aside; they replace the old ones in one step, and the lists
+    // that pointed into the old ones are emptied until the rebuild.
+    m_nodes = std::move(nodes);
+    ClearListsLocked();
+    if (!m_nodes.empty()) {
+        m_dwFetchTick = plat::GetTickCount();
+        return 1;
+    }
+    return 0;
+}
+
+void CProxyNodeManage::ReplaceCopies(std::vector<ProxyNode> copies) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearListsLocked();
+    m_nodesCopy = std::move(copies);
+}
+
+int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
+                                 std::vector<ProxyNode>* nodes) {
+    const int seq = ++g_nNodeListSeq;
+    nodes->clear();
+    std::vector<ProxyNode> copies;
+
+    ReplyFrame frame;
+    // A reply that is not JSON, or whose "code" is missing or no number, is unreadable.
+    if (!ReadReplyFrame(*reply, frame)) {
+        ReplaceCopies({});
+        return 0;
+    }
+    if (frame.hasMsg && !frame.Ok()) {
+        *msg = frame.msg;
+        ReplaceCopies({});
+        return 0;
+    }
+    const Json::Value& data = frame.Data();
+    if (!HasNodeShape(data)) {
+        ReplaceCopies({});
+        return 0;
+    }
+    if (!data.isNull()) {
+        if (const Json::Value& count = JsonMember(data, "count"); !count.isNull())
+            g_nNodeCount = ReplyTextToInt(count);
+        if (const Json::Value& pages = JsonMember(data, "pages"); !pages.isNull())
+            g_nNodePages = ReplyInt(pages);
+        if (const Json::Value& current = JsonMember(data, "current_page"); !current.isNull())
+            g_nNodeCurrentPage = ReplyInt(current);
+
+        NodeResolveOptions options;
+        options.waitMs = kResolveWaitMs;
+        options.serverRoutine = &CProxyNodeManage::ResolveThread;
+        options.pingRoutine = &CProxyNodeManage::ResolvePingThread;
+        options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
+
+        const Json::Value& servers = JsonMember(data, "servers");
+        nodes->reserve(servers.size());
+        copies.reserve(servers.size());
+        for (const Json::Value& server : servers) {
+            ProxyNode node;
+            const ProxyNodeHosts hosts = FillProxyNode(server, node);
+            ResolveNodeAddresses(m_resolve, hosts, node, options);
+            node.loss = L"0%";
+            node.latency_text = L"--";
+            node.seq = seq;
+            nodes->push_back(node);
+            copies.push_back(std::move(node));
+        }
+    }
+    m_resolve.nResolveIndex = 0;
+    ReplaceCopies(std::move(copies));
+    return 1;
+}
+
+plat::DWORD CProxyNodeManage::ResolveThread(const std::shared_ptr<ResolveJob>& job) {
+    job->ip.Empty();
+    job->ip = ResolveHostToIp(job->host.c_str());
+    return 1;
+}
+
+plat::DWORD CProxyNodeManage::ResolvePingThread(const std::shared_ptr<ResolveJob>& job) {
+    job->ip.Empty();
+    job->ip = ResolveHostToIp(job->host.c_str());
+    return 1;
+}
+
+// --- Lists -------------------------------------------------------------------------------
+
+void CProxyNodeManage::ClearListsLocked() {
+    m_listAll.clear();
+    m_listShown.clear();
+    m_listType1.clear();
+    m_listScore.clear();
+    m_pSelected = nullptr;
+}
+
+int CProxyNodeManage::RebuildLists() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_nodes.empty())
+        return 0;
+    m_listShown.clear();
+    m_listScore.clear();
+    m_listAll.clear();
+    m_pSelected = nullptr;
+    m_dwListTick = plat::GetTickCount();
+    for (ProxyNode& node : m_nodes) {
+        ResetScore(node);
+        m_listShown.push_back(&node);
+        m_listScore.push_back(&node);
+    }
+    for (ProxyNode& node : m_nodesCopy) {
+        ResetScore(node);
+        m_listAll.push_back(&node);
+    }
+    return 1;
+}
+
+void CProxyNodeManage::FilterByName(SStringW text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_listShown.clear();
+    m_listScore.clear();
+    const bool all = text.CompareNoCase(kRestoreText) == 0;
+    for (ProxyNode& node : m_nodes) {
+        if (!all && node.server_name.Find(text) < 0)
+            continue;
+        ResetScore(node);
+        m_listShown.push_back(&node);
+        m_listScore.push_back(&node);
+    }
+}
+
+std::vector<ProxyNode*>* CProxyNodeManage::GetNodeList(int type) {
+    switch (type) {
+        case 1:
+            return &m_listType1;
+        case 2:
+            return &m_listShown;
+        case 3:
+            return &m_listAll;
+        default:
+            return nullptr;
+    }
+}
+
+void CProxyNodeManage::GetAllNodes(std::vector<ProxyNode>& nodes) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    nodes.clear();
+    nodes.insert(nodes.end(), m_nodesCopy.begin(), m_nodesCopy.end());
+}
+
+std::vector<ProxyNode> CProxyNodeManage::GetShownNodes() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<ProxyNode> shown;
+    shown.reserve(m_listShown.size());
+    for (const ProxyNode* node : m_listShown)
+        shown.push_back(*node);
+    return shown;
+}
+
+size_t CProxyNodeManage::NodeCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nodes.size();
+}
+
+// --- Selection ---------------------------------------------------------------------------
+
+int CProxyNodeManage::SelectNode(ProxyNode* node) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pSelected = node;
+    return 1;
+}
+
+ProxyNode* CProxyNodeManage::GetSelectedNode() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pSelected)
+        return m_pSelected;
+    return m_listShown.empty() ? nullptr : m_listShown.front();
+}
+
+bool CProxyNodeManage::CopySelectedNode(ProxyNode* out) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const ProxyNode* node = m_pSelected;
+    if (!node && !m_listShown.empty())
+        node = m_listShown.front();
+    if (!node)
+        return false;
+    *out = *node;
+    return true;
+}
+
+bool CProxyNodeManage::CopyFirstShownNode(ProxyNode* out) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_listShown.empty())
+        return false;
+    *out = *m_listShown.front();
+    return true;
+}
+
+bool CProxyNodeManage::HasSelection() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pSelected != nullptr;
+}
+
+int CProxyNodeManage::NeedPing() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bNeedPing)
+        return 1;
+    return plat::GetTickCount() - m_dwListTick > kPingAgeMs ? 1 : 0;
+}
+
+// --- Errors ------------------------------------------------------------------------------
+
+int CProxyNodeManage::ErrorCode() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nError;
+}
+
+SStringW CProxyNodeManage::ErrorText() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strError;
+}
+
+SStringW CProxyNodeManage::Message() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strMessage;
+}
+
+// --- Pairs -----------------------------------------------------------------------
+
+std::vector<std::pair<int, int>> ParsePairs(const SStringW& text) {
+    std::vector<std::pair<int, int>> pairs;
+    int start = 0;
+    for (;;) {
+        const int end = text.Find(L';', start);
+        if (end < 0)
+            return pairs;
+        const SStringW item = text.Mid(start, end - start);
+        const int colon = item.Find(L':');
+        if (colon >= 0)
+            pairs.emplace_back(static_cast<int>(wcstol(item.Left(colon).c_str(), nullptr, 10)),
+                               static_cast<int>(wcstol(item.Mid(colon + 1).c_str(), nullptr, 10)));
+        start = end + 1;
+    }
+}

@@ -1,0 +1,137 @@
+// The node list of one area and one page: the fetch from the service, the parse with the
+// address resolution, the pointer lists the information window shows by type, the search by
+// name, the user's selection, and the probe that scores one node (the latency test).
+//
+// Threads. The refresh worker requests, parses and rebuilds; the UI thread searches, selects
+// and reads the lists; the connect worker takes its node with CopySelectedNode. The vectors,
+// lists and the selection are guarded by one lock inside the manager; the list pointers that
+// GetNodeList hands out are read by the window between the view codes of a refresh, as before.
+//
+// Address resolution: each server or probe address is looked up on a worker of its own that
+// writes only into a job it shares with the parse; the parse waits at most 300 ms and drops a
+// late result, so it never reaches a slot of a later node or parse. Workers are never ended.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/sstring.h"
+#include "platform/thread.h"
+#include "platform/types.h"
+#include "service/host_resolve.h"
+#include "service/proxy_node.h"
+
+// The UDP probe's port on every node.
+constexpr unsigned short kProbePort = 8721;
+
+class CProxyNodeManage {
+public:
+    CProxyNodeManage();
+    ~CProxyNodeManage();
+    CProxyNodeManage(const CProxyNodeManage&) = delete;
+    CProxyNodeManage& operator=(const CProxyNodeManage&) = delete;
+
+    // --- Fetch and parse ---------------------------------------------------------------
+
+    // Posts the node-list request and parses the reply; 1 when it brought at least one node.
+    // A failed request empties every vector, list and the selection and sets error 102.
+    int RequestNodes(SOUI::SStringW url, std::string body);
+    // Parses a reply (its UTF-8 bytes) into *nodes and m_nodesCopy, resolving the addresses;
+    // 0 for an unreadable or refused reply (its "msg" into *msg), else 1.
+    int ParseNodes(const std::string* reply, SOUI::SStringW* msg, std::vector<ProxyNode>* nodes);
+    // Resolver workers: resolve the job's host into its ip; 1.
+    static plat::DWORD ResolveThread(const std::shared_ptr<ResolveJob>& job);
+    static plat::DWORD ResolvePingThread(const std::shared_ptr<ResolveJob>& job);
+
+    // --- Lists ---------------------------------------------------------------------------
+
+    // Rebuilds the shown, scoring and full lists from the nodes; 0 when there are none.
+    int RebuildLists();
+    // Shows the nodes whose name contains the text; "还原线路列表" (any case) shows all.
+    void FilterByName(SOUI::SStringW text);
+    // 1 the type-1 list (always empty), 2 the shown list, 3 every node; null for others.
+    std::vector<ProxyNode*>* GetNodeList(int type);
+    // Copies of every node.
+    void GetAllNodes(std::vector<ProxyNode>& nodes) const;
+    // Copies of the nodes of the shown list, in order.
+    std::vector<ProxyNode> GetShownNodes() const;
+    size_t NodeCount() const;
+
+    // --- Selection -----------------------------------------------------------------------
+
+    // The node the user chose (null clears); 1.
+    int SelectNode(ProxyNode* node);
+    // The selected node, else the first of the shown list, else null. The pointer lives
+    // until the next fetch or search: workers take CopySelectedNode instead.
+    ProxyNode* GetSelectedNode();
+    // A copy of the node a connect uses (selected, else the first shown); false when none.
+    bool CopySelectedNode(ProxyNode* out) const;
+    // A copy of the first node of the shown list; false when the list is empty.
+    bool CopyFirstShownNode(ProxyNode* out) const;
+    bool HasSelection() const;
+
+    // 1 when no batch test ran yet or the lists are older than 180000 ms.
+    int NeedPing() const;
+
+    // --- Errors --------------------------------------------------------------------------
+
+    int ErrorCode() const;
+    SOUI::SStringW ErrorText() const;
+    SOUI::SStringW Message() const;
+
+    // --- Latency test ----------------------------------------------------------------------
+
+    // Probes one node and scores it: UDP to port 8721 of its probe address when useUdp,
+    // else an ICMP echo to its server address.
+    static void PingNode(ProxyNode* node, int useUdp);
+
+    // The batch pinger and its helpers (nothing calls them).
+    int PingAll();
+    void PingBatchThread(size_t first, size_t count);
+    void PingNodeForBatch(ProxyNode* node, int useUdp);
+    void ScoreNodes();
+    static void AddLatencyOffset(ProxyNode* node);
+    static bool CompareScore(const ProxyNode* a, const ProxyNode* b);
+    // The probe of a small record: server address, probe address, replies and latency.
+    struct PingRecordInfo {
+        std::wstring server_ip;
+        std::wstring ping_ip;
+        int quality = 0;
+        int latency = 0;
+    };
+    void PingRecord(PingRecordInfo* record);
+
+    // Set by the forced stop; read by the batch pinger.
+    std::atomic<int> m_bStop{0};
+
+private:
+    void ClearListsLocked();
+    void ReplaceCopies(std::vector<ProxyNode> copies);
+    void ProbeUdpForBatch(ProxyNode* node, int* latency, int* quality, bool* stopped) const;
+
+    mutable std::mutex m_lock;  // everything below up to m_resolve
+    std::vector<ProxyNode> m_nodes;
+    std::vector<ProxyNode> m_nodesCopy;
+    std::vector<ProxyNode*> m_listAll;
+    std::vector<ProxyNode*> m_listShown;
+    std::vector<ProxyNode*> m_listType1;
+    std::vector<ProxyNode*> m_listScore;
+    SOUI::SStringW m_strError;
+    int m_nError = 0;
+    std::vector<plat::ThreadHandle> m_batchThreads;
+    plat::DWORD m_dwFetchTick = 0;
+    plat::DWORD m_dwListTick = 0;
+    ProxyNode* m_pSelected = nullptr;
+    int m_bNeedPing = 1;
+    SOUI::SStringW m_strMessage;
+
+    // Resolver slots (used by the refresh worker only).
+    HostResolveSlots m_resolve;
+};
+
+// "a:b;c:d;" into {a, b}, {c, d}: items of two decimal numbers joined by a colon, each ended
+// by a semicolon (the split helper beside it is SplitText). Nothing calls it.
+std::vector<std::pair<int, int>> ParsePairs(const SOUI::SStringW& text);
