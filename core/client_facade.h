@@ -12,6 +12,8 @@
 
 #include "core/account_info.h"
 #include "core/ping_task.h"
+#include "platform/thread.h"
+#include "service/proxy_node.h"
 #include "core/view_registry.h"
 #include "kit/sstring.h"
 #include "kit/wtypes.h"
@@ -61,6 +63,14 @@ public:
 
     // Latency results.
     void GetPingResult(PingTask* out, int tag) const;
+
+    // --- Node list (client_facade_nodes.cpp) ---------------------------------------------
+    plat::ThreadHandle RefreshNodeList();
+    void FilterNodeList(SOUI::SStringW text);
+    void SelectNode(ProxyNode* node);
+    // 1, 2 or 3: the manager's list of that type; null for other types or without controller.
+    std::vector<ProxyNode*>* GetNodeList(int type);
+    // --- end of node list ----------------------------------------------------------------
 
     // Exit: CMainDlg::ExitApp through the main view.
     void ExitApp();

@@ -1,0 +1,23 @@
+// The holder's node-list operations.
+#include "core/client_core.h"
+#include "core/client_facade.h"
+
+plat::ThreadHandle CClientFacade::RefreshNodeList() {
+    CClientCore* core = m_pCore;
+    return core ? core->RefreshNodeList() : plat::ThreadHandle();
+}
+
+void CClientFacade::FilterNodeList(SOUI::SStringW text) {
+    if (CClientCore* core = m_pCore)
+        core->FilterNodeList(std::move(text));
+}
+
+void CClientFacade::SelectNode(ProxyNode* node) {
+    if (CClientCore* core = m_pCore)
+        core->SelectNode(node);
+}
+
+std::vector<ProxyNode*>* CClientFacade::GetNodeList(int type) {
+    CClientCore* core = m_pCore;
+    return core ? core->GetNodeList(type) : nullptr;
+}
