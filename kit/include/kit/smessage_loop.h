@@ -16,9 +16,11 @@
 // count, or a fake clock that tests advance.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/wtypes.h"
@@ -52,6 +54,25 @@ private:
     uint64_t m_now = 1000;
 };
 
+// A source of input outside the kit's queue (a windowing system), serviced
+// by the loops that handle posted messages (the main, modal, menu and
+// message-box loops, and PumpIdle).
+class ILoopEventSource {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~ILoopEventSource() = default;
+    // UI thread, when nothing else is due: turns the input that arrived into
+    // kit messages and brings the native windows up to date. True when it
+    // queued or handled something.
+    virtual bool Poll() = 0;
+    // UI thread: waits for input, a Wake or the deadline (none: no limit);
+    // false when it cannot wait now (the loop then waits on its own queue).
+    virtual bool Wait(std::optional<TimePoint> deadline) = 0;
+    // Any thread but the UI thread: makes a Wait in progress (or the next one)
+    // return. Called whenever a message or call arrives from another thread.
+    virtual void Wake() = 0;
+};
+
 namespace detail {
 class MsgCore;
 }
@@ -68,6 +89,10 @@ public:
 
     const std::shared_ptr<detail::MsgCore>& Core() const { return m_core; }
     void SetClock(IKitClock* clock) { m_clock = clock; }
+    // Installs the outside event source (null: none). The source must stay
+    // alive until it is removed or the loop is destroyed.
+    void SetEventSource(ILoopEventSource* source);
+    ILoopEventSource* GetEventSource() const { return m_source; }
 
     // Runs until done() is true (checked after every message) or WM_QUIT is
     // taken; a nested loop posts WM_QUIT again for the loop outside it. Returns
@@ -125,6 +150,7 @@ private:
     SApplication& m_app;
     IKitClock* m_clock;
     std::shared_ptr<detail::MsgCore> m_core;
+    ILoopEventSource* m_source = nullptr;
     std::vector<Timer> m_timers;
     uint64_t m_timerSeq = 0;
     UINT_PTR m_nextKitTimer = 1;

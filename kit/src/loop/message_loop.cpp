@@ -14,7 +14,16 @@ SMessageLoop::SMessageLoop(SApplication& app, IKitClock* clock)
     : m_app(app), m_clock(clock), m_core(std::make_shared<detail::MsgCore>()) {}
 
 SMessageLoop::~SMessageLoop() {
+    m_core->SetWaker(nullptr);
     m_core->Close();
+}
+
+void SMessageLoop::SetEventSource(ILoopEventSource* source) {
+    m_source = source;
+    if (source)
+        m_core->SetWaker([source] { source->Wake(); });
+    else
+        m_core->SetWaker(nullptr);
 }
 
 namespace {
@@ -55,6 +64,11 @@ SMessageLoop::Pump SMessageLoop::PumpOnce(int* quitCode) {
     }
     if (FireDueTimer())
         return Pump::kDid;
+    if (m_source) {
+        DepthGuard guard(m_depth);
+        if (m_source->Poll())
+            return Pump::kDid;
+    }
     return Pump::kNothing;
 }
 
@@ -113,7 +127,8 @@ bool SMessageLoop::RunUntil(const std::function<bool()>& done, LoopKind kind,
             if (!deadline || limit < *deadline)
                 deadline = limit;
         }
-        m_core->Wait(true, m_core->WakeSeq(), deadline);
+        if (!m_source || !m_source->Wait(deadline))
+            m_core->Wait(true, m_core->WakeSeq(), deadline);
     }
     if (m_depth == 0)
         m_app.FreeDeferred();

@@ -61,7 +61,7 @@ LRESULT MsgCore::Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto call = std::make_shared<SentCall>();
     call->msg = QueuedMsg{hwnd, msg, wp, lp};
     m_sent.push_back(call);
-    m_cvUi.notify_all();
+    NotifyUiLocked();
     m_cvDone.wait(lock, [&] { return call->done; });
     return call->result;
 }
@@ -75,7 +75,7 @@ LRESULT MsgCore::Invoke(const std::function<LRESULT()>& fn) {
     auto call = std::make_shared<SentCall>();
     call->fn = &fn;
     m_sent.push_back(call);
-    m_cvUi.notify_all();
+    NotifyUiLocked();
     m_cvDone.wait(lock, [&] { return call->done; });
     return call->result;
 }
@@ -85,7 +85,7 @@ bool MsgCore::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (m_closed || (hwnd != 0 && m_targets.count(hwnd) == 0))
         return false;
     m_posted.push_back(QueuedMsg{hwnd, msg, wp, lp});
-    m_cvUi.notify_all();
+    NotifyUiLocked();
     return true;
 }
 
@@ -99,7 +99,7 @@ void MsgCore::Close() {
     m_sent.clear();
     m_posted.clear();
     m_cvDone.notify_all();
-    m_cvUi.notify_all();
+    NotifyUiLocked();
 }
 
 bool MsgCore::IsClosed() const {
@@ -161,7 +161,18 @@ uint64_t MsgCore::WakeSeq() const {
 void MsgCore::Wake() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_wakeSeq;
+    NotifyUiLocked();
+}
+
+void MsgCore::NotifyUiLocked() {
     m_cvUi.notify_all();
+    if (m_waker && !IsUiThread())
+        m_waker();
+}
+
+void MsgCore::SetWaker(std::function<void()> waker) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waker = std::move(waker);
 }
 
 }  // namespace detail

@@ -68,6 +68,9 @@ public:
               std::optional<std::chrono::steady_clock::time_point> deadline);
     uint64_t WakeSeq() const;
     void Wake();
+    // Called (under the core's lock) whenever a thread other than the UI
+    // thread queues something or wakes the UI thread; null: none.
+    void SetWaker(std::function<void()> waker);
 
 private:
     struct SentCall {
@@ -78,6 +81,8 @@ private:
     };
 
     IMessageTarget* Target(HWND hwnd) const;
+    // Wakes the UI thread; the caller holds m_mutex.
+    void NotifyUiLocked();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cvUi;
@@ -89,6 +94,7 @@ private:
     bool m_closed = false;
     uint64_t m_wakeSeq = 0;
     std::thread::id m_uiThread;
+    std::function<void()> m_waker;
 };
 
 // The message system of the running application (null when there is none).

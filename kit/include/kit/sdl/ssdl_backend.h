@@ -1,0 +1,133 @@
+// The kit on SDL2: one borderless native window per host window, painted
+// through the raster target, with SDL's input turned into the kit's messages.
+//
+// The program's entry:
+//   SOUI::SSdlBackend sdl;                        // SDL video, fonts, images
+//   if (!sdl.IsOk()) ... sdl.GetError() ...
+//   SOUI::SApplication app(sdl.GetRenderFactory(), L"SOUIHOST");
+//   sdl.Attach(app);                              // loop, clipboard, work area
+//   ... create the windows, app.Run(main) ...
+//   sdl.Detach();                                 // before the application goes
+//
+// Native windows follow their hosts: created with the host, shown, hidden,
+// minimised, moved, resized, kept on top and titled as the host is; a host's
+// AnimateHostWindow is played (slides, centre open, fade) over its duration
+// when the loop next goes idle. Painting repaints only what changed between
+// two paintings. A caption drag moves the host (the kit's SCaption) and the
+// window follows; a move by the window manager moves the host (WM_MOVE).
+//
+// Input: mouse moves, presses and releases (left and right), the wheel
+// (WM_MOUSEWHEEL), leaving the window (WM_MOUSELEAVE), keys (WM_KEYDOWN and
+// WM_KEYUP with the modifier flags in lparam), text input (WM_CHAR per
+// character, any script), focus (the focused host becomes the active window),
+// close requests (WM_SYSCOMMAND SC_CLOSE).
+//
+// The loop waits in SDL for input, timers and messages from other threads on a
+// display; with SDL's offscreen driver (or no window) it waits on the kit's
+// own queue. Either way an idle program uses no CPU.
+//
+// Video drivers: SDL's choice (SDL_VIDEODRIVER is honoured: "x11" under a
+// display or Xvfb, "offscreen" without one). Screenshots work with any.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/sapplication.h"
+#include "kit/sdl/sraster_render_target.h"
+#include "kit/sdl/ssdl_clipboard.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace SOUI {
+
+namespace raster {
+class SNativeWindow;
+}
+
+struct SSdlOptions {
+    // The SDL video driver ("" = SDL's choice or SDL_VIDEODRIVER).
+    std::string videoDriver;
+    // When SDL's choice fails (no display), fall back to the offscreen driver.
+    bool offscreenFallback = true;
+    // The font file ("" = SRasterRenderFactory::DefaultFontFile()).
+    std::string fontFile;
+};
+
+class SSdlBackend : public ILoopEventSource {
+public:
+    explicit SSdlBackend(const SSdlOptions& options = SSdlOptions());
+    ~SSdlBackend() override;
+    SSdlBackend(const SSdlBackend&) = delete;
+    SSdlBackend& operator=(const SSdlBackend&) = delete;
+
+    // False when SDL's video could not start (see GetError).
+    bool IsOk() const { return m_ok; }
+    const std::string& GetError() const { return m_error; }
+    // The video driver in use ("x11", "offscreen" ...), "" when none.
+    std::string GetVideoDriver() const;
+    // True for a driver that shows windows to a person.
+    bool HasDisplay() const;
+
+    IRenderFactory* GetRenderFactory() { return &m_factory; }
+    SRasterRenderFactory& GetRasterFactory() { return m_factory; }
+
+    // Serves the application's loops (as its event source); with a display,
+    // also its clipboard and screen work area.
+    void Attach(SApplication& app);
+    // Leaves the application and closes every native window.
+    void Detach();
+
+    // --- ILoopEventSource ---
+    bool Poll() override;
+    bool Wait(std::optional<TimePoint> deadline) override;
+    void Wake() override;
+
+    // Brings every native window up to date with its host and paints.
+    void Sync();
+
+    // --- windows ---
+    SDL_Window* GetSdlWindow(HWND hwnd) const;
+    uint32_t GetSdlWindowId(HWND hwnd) const;
+    // The host's window as it shows (painted first; over a white background
+    // where the window is transparent); null without such a host.
+    SAutoRefPtr<SBitmap> Snapshot(HWND hwnd);
+    // Snapshot written as a PNG file.
+    bool SaveScreenshot(HWND hwnd, const std::string& path);
+
+    struct WindowStats {
+        int paints = 0;                 // paintings that changed pixels
+        int presents = 0;               // updates of the native window
+        int animationFrames = 0;        // frames of host animations played
+        std::vector<CRect> lastDamage;  // rectangles of the last painting
+    };
+    WindowStats GetStats(HWND hwnd) const;
+
+private:
+    void Translate(const SDL_Event& e);
+    raster::SNativeWindow* FindByWindowId(uint32_t id) const;
+    raster::SNativeWindow* Find(HWND hwnd) const;
+    SHostWnd* HostOf(HWND hwnd) const;
+    void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    bool CanWaitInSdl() const;
+
+    bool m_ok = false;
+    bool m_videoStarted = false;
+    std::string m_error;
+    std::string m_driver;
+    SRasterRenderFactory m_factory;
+    SApplication* m_app = nullptr;
+    std::unique_ptr<SSdlClipboard> m_clipboard;
+    std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
+    HWND m_lastActive = 0;
+    uint32_t m_wakeEvent = 0;
+    std::atomic<bool> m_wakePending{false};
+    std::vector<SDL_Event> m_pending;  // taken by Wait, handled by the next Poll
+    int m_handled = 0;                 // work done by the current Poll
+};
+
+}  // namespace SOUI

@@ -1,0 +1,82 @@
+// The SDL window of one host window: it follows the host's geometry, state
+// and animations, paints the changed parts into its back buffer and puts them
+// on the window's surface.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/shost_wnd.h"
+#include "sdl/damage.h"
+
+struct SDL_Surface;
+
+namespace SOUI {
+namespace raster {
+
+class SNativeWindow {
+public:
+    SNativeWindow(HWND hwnd, SRasterRenderFactory& factory);
+    ~SNativeWindow();
+    SNativeWindow(const SNativeWindow&) = delete;
+    SNativeWindow& operator=(const SNativeWindow&) = delete;
+
+    // Makes the (hidden) SDL window for the host; false on failure.
+    bool Create(SHostWnd& host, std::string* error);
+
+    HWND Hwnd() const { return m_hwnd; }
+    uint32_t Id() const { return m_id; }
+    SDL_Window* Window() const { return m_window; }
+
+    // Plays the host's new animations, then follows its title, geometry,
+    // z-order and visibility, and paints what changed. `raise` brings the
+    // window to the front (the host became the active window).
+    void Sync(SHostWnd& host, bool raise);
+
+    // The window system moved the window; true when that moved the host (a
+    // move this window asked for is not one).
+    bool OnSystemMoved(SHostWnd& host, int x, int y);
+    // The window system minimised or restored the window; true when the host
+    // should follow (it was not this window's own request).
+    bool OnSystemMinimized();
+    bool OnSystemRestored();
+    // The window's pixels were lost or its size changed: present everything.
+    void OnExposed();
+
+    SAutoRefPtr<SBitmap> Snapshot(SHostWnd& host);
+    SSdlBackend::WindowStats Stats() const { return m_stats; }
+
+private:
+    void PaintChanges(SHostWnd& host);
+    void PresentAll();
+    void Present(const std::vector<CRect>& rects);
+    // Puts the back buffer's src part, over white, at (x, y) of the surface.
+    void Compose(const CRect& src, int x, int y, SDL_Surface* surface) const;
+    void SetGeometry(const CRect& rc);
+    void Show(bool show);
+    void PlayAnimation(SHostWnd& host, DWORD ms, DWORD flags);
+
+    HWND m_hwnd;
+    SRasterRenderFactory& m_factory;
+    SDL_Window* m_window = nullptr;
+    uint32_t m_id = 0;
+    std::unique_ptr<SRasterRenderTarget> m_back;
+    std::vector<SOpPrint> m_prints;
+    bool m_painted = false;
+    CRect m_geom;  // the native geometry last asked for
+    std::deque<CPoint> m_pendingMoves;
+    bool m_shown = false;
+    bool m_iconic = false;
+    bool m_topmost = false;
+    int m_expectMinimized = 0;
+    int m_expectRestored = 0;
+    size_t m_animSeen = 0;
+    SStringW m_title;
+    SSdlBackend::WindowStats m_stats;
+};
+
+}  // namespace raster
+}  // namespace SOUI

@@ -1,0 +1,389 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sdl/ssdl_image.h"
+#include "platform/text.h"
+#include "sdl/input_map.h"
+#include "sdl/native_window.h"
+
+namespace SOUI {
+
+using raster::SNativeWindow;
+
+namespace {
+
+constexpr UINT kWmMouseWheel = 0x020A;
+constexpr WPARAM kMkLButton = 0x0001;
+constexpr WPARAM kMkRButton = 0x0002;
+constexpr int kWheelDelta = 120;
+
+WPARAM MouseKeys(Uint32 buttons) {
+    WPARAM keys = 0;
+    if (buttons & SDL_BUTTON_LMASK)
+        keys |= kMkLButton;
+    if (buttons & SDL_BUTTON_RMASK)
+        keys |= kMkRButton;
+    return keys;
+}
+
+// Starts SDL's video with the named driver ("" = SDL's choice).
+bool StartVideo(const std::string& driver) {
+    if (!driver.empty())
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!driver.empty())
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return ok;
+}
+
+}  // namespace
+
+SSdlBackend::SSdlBackend(const SSdlOptions& options) : m_factory(options.fontFile) {
+    // The program keeps its own signal handling, closes windows itself and
+    // takes the first click on an inactive window as a click.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Window surfaces stay plain memory (XShm on X11), not textures of a GL
+    // renderer: the raster target paints on the processor anyway.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    m_videoStarted = StartVideo(options.videoDriver);
+    if (!m_videoStarted && options.videoDriver.empty() && options.offscreenFallback)
+        m_videoStarted = StartVideo("offscreen");
+    if (!m_videoStarted) {
+        m_error = SDL_GetError();
+        return;
+    }
+    if (const char* name = SDL_GetCurrentVideoDriver())
+        m_driver = name;
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1))
+        m_wakeEvent = type;
+    if (!m_factory.HasFont())
+        m_error = "font not found: " + std::string(SRasterRenderFactory::DefaultFontFile());
+    m_ok = true;
+}
+
+SSdlBackend::~SSdlBackend() {
+    Detach();
+    m_windows.clear();
+    if (m_videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+    }
+}
+
+std::string SSdlBackend::GetVideoDriver() const {
+    return m_driver;
+}
+
+bool SSdlBackend::HasDisplay() const {
+    return !m_driver.empty() && m_driver != "offscreen" && m_driver != "dummy";
+}
+
+void SSdlBackend::Attach(SApplication& app) {
+    if (m_app == &app || !m_ok)
+        return;
+    Detach();
+    m_app = &app;
+    app.GetMsgLoop().SetEventSource(this);
+    if (HasDisplay()) {
+        m_clipboard = std::make_unique<SSdlClipboard>();
+        app.SetClipboard(m_clipboard.get());
+        SDL_Rect area;
+        if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+            app.SetWorkArea(CRect(area.x, area.y, area.x + area.w, area.y + area.h));
+    }
+}
+
+void SSdlBackend::Detach() {
+    if (!m_app)
+        return;
+    // The application may be gone already (then its loop holds no reference).
+    if (SApplication::getSingletonPtr() == m_app) {
+        if (m_app->GetMsgLoop().GetEventSource() == this)
+            m_app->GetMsgLoop().SetEventSource(nullptr);
+        if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
+            m_app->SetClipboard(nullptr);
+    }
+    m_windows.clear();
+    m_clipboard.reset();
+    m_pending.clear();
+    m_app = nullptr;
+    m_lastActive = 0;
+}
+
+SHostWnd* SSdlBackend::HostOf(HWND hwnd) const {
+    return m_app && hwnd ? m_app->GetHost(hwnd) : nullptr;
+}
+
+SNativeWindow* SSdlBackend::Find(HWND hwnd) const {
+    const auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+SNativeWindow* SSdlBackend::FindByWindowId(uint32_t id) const {
+    for (const auto& [hwnd, window] : m_windows)
+        if (window->Id() == id)
+            return window.get();
+    return nullptr;
+}
+
+void SSdlBackend::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (SHostWnd* host = HostOf(hwnd))
+        if (host->PostMessage(msg, wp, lp))
+            ++m_handled;
+}
+
+// --- the loop ---
+
+bool SSdlBackend::Poll() {
+    if (!m_app)
+        return false;
+    m_handled = 0;
+    std::vector<SDL_Event> events;
+    events.swap(m_pending);
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        events.push_back(e);
+    for (size_t i = 0; i < events.size(); ++i) {
+        // Of a run of moves over one window, the last is enough.
+        if (events[i].type == SDL_MOUSEMOTION && i + 1 < events.size() &&
+            events[i + 1].type == SDL_MOUSEMOTION &&
+            events[i + 1].motion.windowID == events[i].motion.windowID)
+            continue;
+        Translate(events[i]);
+        if (!m_app)
+            return false;
+    }
+    Sync();
+    return m_handled > 0;
+}
+
+bool SSdlBackend::CanWaitInSdl() const {
+    // SDL waits without polling only on a display and with a window to wake.
+    return HasDisplay() && !m_windows.empty();
+}
+
+bool SSdlBackend::Wait(std::optional<TimePoint> deadline) {
+    if (!m_app || !CanWaitInSdl())
+        return false;
+    SDL_Event e;
+    int got = 0;
+    if (!deadline) {
+        got = SDL_WaitEvent(&e);
+    } else {
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<int64_t>(ms, 0, INT_MAX)));
+    }
+    if (got)
+        m_pending.push_back(e);
+    return true;
+}
+
+void SSdlBackend::Wake() {
+    if (m_wakeEvent == 0 || m_wakePending.exchange(true))
+        return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = m_wakeEvent;
+    if (SDL_PushEvent(&e) != 1)
+        m_wakePending = false;
+}
+
+// --- windows ---
+
+void SSdlBackend::Sync() {
+    if (!m_app)
+        return;
+    std::set<HWND> live;
+    std::vector<SHostWnd*> hosts;
+    for (SHostWnd* host : m_app->GetHosts())
+        if (host->IsWindow()) {
+            live.insert(host->GetHostHwnd());
+            hosts.push_back(host);
+        }
+    for (auto it = m_windows.begin(); it != m_windows.end();)
+        it = live.count(it->first) ? std::next(it) : m_windows.erase(it);
+    const HWND active = m_app->GetActiveWindow();
+    for (SHostWnd* host : hosts) {
+        const HWND hwnd = host->GetHostHwnd();
+        SNativeWindow* window = Find(hwnd);
+        if (!window) {
+            auto created = std::make_unique<SNativeWindow>(hwnd, m_factory);
+            std::string error;
+            if (!created->Create(*host, &error)) {
+                m_app->GetLog().Warn(L"native window: %s", plat::Utf8ToWide(error).c_str());
+                continue;
+            }
+            window = created.get();
+            m_windows[hwnd] = std::move(created);
+        }
+        window->Sync(*host, hwnd == active && active != m_lastActive);
+    }
+    m_lastActive = active;
+}
+
+SDL_Window* SSdlBackend::GetSdlWindow(HWND hwnd) const {
+    const SNativeWindow* w = Find(hwnd);
+    return w ? w->Window() : nullptr;
+}
+
+uint32_t SSdlBackend::GetSdlWindowId(HWND hwnd) const {
+    const SNativeWindow* w = Find(hwnd);
+    return w ? w->Id() : 0;
+}
+
+SAutoRefPtr<SBitmap> SSdlBackend::Snapshot(HWND hwnd) {
+    Sync();
+    SHostWnd* host = HostOf(hwnd);
+    SNativeWindow* window = Find(hwnd);
+    if (!host || !window)
+        return SAutoRefPtr<SBitmap>();
+    return window->Snapshot(*host);
+}
+
+bool SSdlBackend::SaveScreenshot(HWND hwnd, const std::string& path) {
+    const SAutoRefPtr<SBitmap> shot = Snapshot(hwnd);
+    return shot && SavePng(*shot, path);
+}
+
+SSdlBackend::WindowStats SSdlBackend::GetStats(HWND hwnd) const {
+    const SNativeWindow* w = Find(hwnd);
+    return w ? w->Stats() : WindowStats();
+}
+
+// --- input ---
+
+void SSdlBackend::Translate(const SDL_Event& e) {
+    if (m_wakeEvent != 0 && e.type == m_wakeEvent) {
+        // The queue has news: the loop looks at it again before waiting.
+        m_wakePending = false;
+        ++m_handled;
+        return;
+    }
+    switch (e.type) {
+        case SDL_WINDOWEVENT: {
+            SNativeWindow* window = FindByWindowId(e.window.windowID);
+            if (!window)
+                return;
+            const HWND hwnd = window->Hwnd();
+            SHostWnd* host = HostOf(hwnd);
+            if (!host)
+                return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MOVED:
+                    if (window->OnSystemMoved(*host, e.window.data1, e.window.data2))
+                        ++m_handled;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    window->OnExposed();
+                    break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    Post(hwnd, WM_MOUSELEAVE, 0, 0);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (host->IsHostEnabled() && host->IsWindowVisible()) {
+                        m_app->SetActiveWindow(hwnd);
+                        m_lastActive = hwnd;
+                    }
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    Post(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (window->OnSystemMinimized() && host->IsWindowVisible())
+                        Post(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (window->OnSystemRestored())
+                        Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                    break;
+                default:
+                    break;
+            }
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            SNativeWindow* window = FindByWindowId(e.motion.windowID);
+            if (!window)
+                return;
+            int x = e.motion.x;
+            int y = e.motion.y;
+            if (m_driver == "x11") {
+                // Where the pointer is now, against where the window is now:
+                // an event made before a move of the window (a caption drag)
+                // would otherwise count from the old place.
+                int gx = 0, gy = 0, wx = 0, wy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                SDL_GetWindowPosition(window->Window(), &wx, &wy);
+                x = gx - wx;
+                y = gy - wy;
+            }
+            Post(window->Hwnd(), WM_MOUSEMOVE, MouseKeys(e.motion.state), MAKELPARAM(x, y));
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            SNativeWindow* window = FindByWindowId(e.button.windowID);
+            if (!window || e.button.which == SDL_TOUCH_MOUSEID)
+                return;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            UINT msg = 0;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            if (msg)
+                Post(window->Hwnd(), msg, MouseKeys(SDL_GetMouseState(nullptr, nullptr)),
+                     MAKELPARAM(e.button.x, e.button.y));
+            return;
+        }
+        case SDL_MOUSEWHEEL: {
+            SNativeWindow* window = FindByWindowId(e.wheel.windowID);
+            if (!window || e.wheel.y == 0)
+                return;
+            const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            const Uint32 buttons = SDL_GetMouseState(&x, &y);
+            SDL_GetWindowPosition(window->Window(), &wx, &wy);
+            // Win32 gives the wheel's point in screen coordinates.
+            Post(window->Hwnd(), kWmMouseWheel,
+                 MAKEWPARAM(static_cast<WORD>(MouseKeys(buttons)),
+                            static_cast<WORD>(static_cast<int16_t>(steps * kWheelDelta))),
+                 MAKELPARAM(wx + x, wy + y));
+            return;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SNativeWindow* window = FindByWindowId(e.key.windowID);
+            const HWND hwnd = window ? window->Hwnd() : m_app->GetActiveWindow();
+            const UINT vk = raster::VirtualKeyOf(e.key.keysym.sym);
+            if (vk)
+                Post(hwnd, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk,
+                     static_cast<LPARAM>(raster::ModifiersOf(e.key.keysym.mod)));
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            const SNativeWindow* window = FindByWindowId(e.text.windowID);
+            const HWND hwnd = window ? window->Hwnd() : m_app->GetActiveWindow();
+            for (wchar_t ch : plat::Utf8ToWide(e.text.text))
+                Post(hwnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace SOUI

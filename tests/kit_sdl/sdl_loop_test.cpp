@@ -1,0 +1,115 @@
+// The loop on SDL: woken by other threads, idle without using the processor,
+// the same on a real display; the clipboard.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kit/sdl/ssdl_clipboard.h"
+#include "platform/errors.h"
+#include "sdl_fixture.h"
+
+namespace {
+
+using namespace SOUI;
+using sdl_test::RecordingHost;
+using sdl_test::SdlTest;
+using Clock = std::chrono::steady_clock;
+
+double ThreadCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 +
+           usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
+}
+
+// Runs the application's loop until pred holds (checked after every message).
+void RunUntil(SApplication& app, const std::function<bool()>& pred) {
+    app.GetMsgLoop().RunUntil(pred, SMessageLoop::LoopKind::kMain, nullptr, nullptr, nullptr);
+}
+
+void ExpectWokenByOtherThreads(SApplication& app, RecordingHost& host) {
+    host.SetTimer(1, 3000);  // a bound, should the wake-up be lost
+    const auto start = Clock::now();
+    std::thread worker([&host] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        host.PostMessage(WM_USER + 7, 1, 2);
+    });
+    RunUntil(app, [&] { return host.Count(WM_USER + 7) > 0 || host.Count(WM_TIMER) > 0; });
+    worker.join();
+    EXPECT_EQ(host.Count(WM_USER + 7), 1);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    host.KillTimer(1);
+}
+
+void ExpectIdleWithoutCpu(SApplication& app, RecordingHost& host) {
+    const int fired = host.Count(WM_TIMER);
+    host.SetTimer(2, 400);
+    const double cpu = ThreadCpuMs();
+    const auto start = Clock::now();
+    RunUntil(app, [&] { return host.Count(WM_TIMER) > fired; });
+    host.KillTimer(2);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(390));
+    EXPECT_LT(ThreadCpuMs() - cpu, 60.0);
+}
+
+TEST_F(SdlTest, AMessageFromAnotherThreadWakesTheIdleLoop) {
+    auto host = Open(L"LAYOUT:golden");
+    ExpectWokenByOtherThreads(*app, *host);
+}
+
+TEST_F(SdlTest, AnIdleLoopUsesNoProcessorTime) {
+    auto host = Open(L"LAYOUT:golden");
+    ExpectIdleWithoutCpu(*app, *host);
+}
+
+TEST_F(SdlTest, WithoutADisplayTheClipboardIsTheInMemoryOne) {
+    EXPECT_FALSE(backend->HasDisplay());
+    EXPECT_EQ(backend->GetVideoDriver(), "offscreen");
+    EXPECT_EQ(&app->GetClipboard(), &app->GetMemClipboard());
+}
+
+TEST_F(SdlTest, TheSdlClipboardKeepsTheOpenSetCloseProtocol) {
+    SSdlClipboard clipboard;
+    EXPECT_EQ(clipboard.SetUnicodeText(L"x"), plat::kErrorClipboardNotOpen);
+    EXPECT_EQ(clipboard.Empty(), plat::kErrorClipboardNotOpen);
+    ASSERT_EQ(clipboard.Open(0), 0u);
+    EXPECT_EQ(clipboard.Open(0), plat::kErrorAccessDenied);
+    EXPECT_EQ(clipboard.SetUnicodeText(L"订单 12345"), 0u);
+    EXPECT_EQ(clipboard.GetText(), L"订单 12345");
+    EXPECT_EQ(clipboard.Empty(), 0u);
+    EXPECT_EQ(clipboard.GetText(), L"");
+    clipboard.Close();
+    EXPECT_EQ(clipboard.SetUnicodeText(L"y"), plat::kErrorClipboardNotOpen);
+    EXPECT_EQ(clipboard.Open(0), 0u);
+    clipboard.Close();
+}
+
+// The same on a real display (DISPLAY set, e.g. under xvfb-run); skipped otherwise.
+class SdlDisplayTest : public SdlTest {
+protected:
+    std::string Driver() const override { return "x11"; }
+};
+
+TEST_F(SdlDisplayTest, WindowsWorkOnARealDisplay) {
+    EXPECT_TRUE(backend->HasDisplay());
+    auto host = Open(L"LAYOUT:golden", 40, 40);
+    SDL_Window* win = Window(*host);
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_SHOWN);
+    EXPECT_TRUE(sdl_test::MatchesGolden(*Shot(*host), "test_layout.png", 16));
+    EXPECT_NE(&app->GetClipboard(), &app->GetMemClipboard());
+    // Kept on top (SDL's offscreen driver has no stacking to show it).
+    host->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump();
+    EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_ALWAYS_ON_TOP);
+    host->SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump();
+    EXPECT_FALSE(SDL_GetWindowFlags(win) & SDL_WINDOW_ALWAYS_ON_TOP);
+    Click(*host, host->FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint());
+    EXPECT_EQ(host->commands, std::vector<std::wstring>{L"btn_ok"});
+    ExpectWokenByOtherThreads(*app, *host);
+    ExpectIdleWithoutCpu(*app, *host);
+}
+
+}  // namespace
