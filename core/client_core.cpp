@@ -10,6 +10,9 @@
 #include "core/main_window_ops.h"
 #include "service/error_reporter.h"
 #include "service/log_uploader.h"
+// --- connect and exit: push sink ---
+#include "service/push_sink.h"
+// --- end connect and exit ---
 
 using SOUI::SStringW;
 
@@ -24,6 +27,10 @@ CClientCore::CClientCore()
       m_pProxyManage(std::make_unique<CProxyManage>()),
       m_hStopEvent(plat::EventHandle::Create(true, false)) {
     m_account.SetRouteSink([this](const std::vector<RouteItem>& routes) { AddRoutes(routes); });
+    // --- connect and exit: push sink ---
+    SetPushMessageSink(
+        [this](std::vector<std::string> frames) { AddPushMessages(std::move(frames)); });
+    // --- end connect and exit ---
     MakeMachineId();
 }
 
@@ -42,6 +49,9 @@ CClientCore::~CClientCore() {
 
 void CClientCore::Shutdown() {
     std::call_once(m_shutdownOnce, [this] {
+        // --- connect and exit: push sink ---
+        SetPushMessageSink(nullptr);  // waits for a hand-over in progress; the queue stays
+        // --- end connect and exit ---
         // Everything a worker polls or waits on is released here, so each one ends soon.
         m_bQuitting = 1;
         m_bStopRequested = 1;

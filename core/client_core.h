@@ -37,6 +37,14 @@
 #include "tunnel/proxy_manage.h"
 #include "tunnel/route.h"
 #include "tunnel/route_item.h"
+// --- connect and exit: includes ---
+#include <functional>
+#include <optional>
+
+#include "core/main_window_hooks.h"
+#include "core/proxy_status_info.h"
+#include "core/public_ip_page.h"
+// --- end connect and exit ---
 
 class CClientCore {
 public:
@@ -163,6 +171,47 @@ public:
     CProxyManage* GetProxyManage() { return m_pProxyManage.get(); }
     CAutoUpdate* GetAutoUpdate() { return m_pAutoUpdate.get(); }
 
+    // --- Connect, stop, node switch, monitor; log-out, restart, exit ----------------------
+    // (client_core_connect.cpp, client_core_monitor.cpp, client_core_exit.cpp)
+
+    // The one-click connect: clears the log buffer, state 1, event 1 to every view and the
+    // connect worker (its handle). Refused (null) while a connect worker still runs.
+    plat::ThreadHandle StartConnect();
+    // StartConnect without clearing the log buffer.
+    void Reconnect();
+    // Waits 300 ms, then StartConnect; 0.
+    int RestartConnect();
+    // The node switch: event 1 to the main view and the switch worker; 1.
+    int SwitchNode();
+    // The ordinary stop (bHangUp 1) on a worker; 1.
+    int StopProxy(int bHangUp = 1);
+    // The stop after which a failed dial is not reported; 1.
+    int ForceStopProxy();
+    // Event 9 with 0 to every view, state 9.
+    void NotifyCode9();
+    // The 3, 2, 1 countdown of a stop, on the calling thread.
+    void ExitCountdown();
+
+    // Stop for exit and log-out: the stop worker when connected, else the log-out report
+    // (awaited at most 3000 ms); the routes added at log-in are deleted; 1.
+    int StopAll();
+    // Starts the program again with the single argument "change" and ends this process with
+    // -1 (the main window destroyed first); 0 when the new process cannot be started.
+    int Restart();
+    // The log-out report (worker routine); 0.
+    plat::DWORD LogoutThread();
+    // The main window's part of a restart.
+    void SetMainWindowHooks(MainWindowHooks hooks);
+
+    // Where the connect worker takes its node (the selected node, else the first shown one).
+    using ConnectNodeSource = std::function<std::optional<ProxyNode>()>;
+    void SetConnectNodeSource(ConnectNodeSource source);
+    // The node of the last connect attempt (null before the first).
+    std::shared_ptr<const ProxyNode> GetDialNode() const;
+    // Location of the public address as the connect report sent it ("\u" escaped).
+    IpLocationParts GetPublicIpLocation() const;
+    // --- end connect and exit ---
+
     // --- Node list and latency test (client_core_nodes.cpp) -----------------------------
 
     // Starts a node-list fetch unless one runs: view codes 4 and 1 to the information view,
@@ -258,6 +307,32 @@ private:
     mutable std::mutex m_mutex;  // guards m_pingResults
     SOUI::SArray<PingTask> m_pingResults;
     SOUI::SArray<PingTask> m_pingTasks;
+
+    // --- connect and exit: workers and their state ---
+    plat::DWORD ConnectThread();
+    plat::DWORD ConnectReportThread();
+    plat::DWORD MonitorThread();
+    plat::DWORD StopThread(int bHangUp);
+    plat::DWORD ExitCountdownThread();
+    plat::DWORD SwitchNodeThread();
+    plat::ThreadHandle StartConnectWorker(bool clearLog);
+    int CheckOnline();
+    void OnNoServer();
+    void OnConnected(const ProxyNode& node);
+    int QueryPublicIp();
+    void LookupIpLocation();
+    void ReportConnecting(const ProxyNode& node);
+    void ReportConnectFail(const ProxyNode& node);
+    void OnProxyStopped();
+    std::optional<ProxyNode> ChooseConnectNode();
+    SOUI::SStringW ModeNameForEvent2() const;
+    plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
+
+    mutable std::mutex m_connectLock;  // the members of this block
+    ConnectNodeSource m_nodeSource;
+    std::shared_ptr<const ProxyNode> m_dialNode;
+    MainWindowHooks m_mainWindowHooks;
+    // --- end connect and exit ---
 
     CViewRegistry m_viewRegistry;
     CWorkerSet m_workers;

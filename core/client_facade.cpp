@@ -163,3 +163,37 @@ int CClientFacade::AddRoutesThroughAdapter(plat::DWORD ifIndex, int adapterCount
     CClientCore* core = m_pCore;
     return core ? core->AddRoutesThroughAdapter(ifIndex, adapterCount) : 0;
 }
+
+// --- Connect, stop and exit ---
+
+void CClientFacade::StartConnect() {
+    if (CClientCore* core = m_pCore)
+        core->StartConnect();
+}
+
+int CClientFacade::SwitchNode() {
+    CClientCore* core = m_pCore;
+    return core ? core->SwitchNode() : 0;
+}
+
+int CClientFacade::StopProxy() {
+    CClientCore* core = m_pCore;
+    return core ? core->StopProxy(1) : 0;
+}
+
+int CClientFacade::ForceStopProxy() {
+    CClientCore* core = m_pCore;
+    return core ? core->ForceStopProxy() : 0;
+}
+
+int CClientFacade::StopAll() {
+    CClientCore* core = m_pCore;
+    return core ? core->StopAll() : 1;
+}
+
+int CClientFacade::Restart() {
+    CClientCore* core = m_pCore;
+    return core ? core->Restart() : 0;
+}
+
+// --- end connect, stop and exit ---

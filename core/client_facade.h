@@ -96,6 +96,15 @@ public:
     std::vector<RouteItem> GetRoutes() const;
     int AddRoutesThroughAdapter(plat::DWORD ifIndex, int adapterCount);
 
+    // --- Connect, stop and exit ---
+    void StartConnect();
+    int SwitchNode();
+    int StopProxy();
+    int ForceStopProxy();
+    int StopAll();
+    int Restart();
+    // --- end connect, stop and exit ---
+
 private:
     CClientFacade() = default;
 

@@ -1,0 +1,95 @@
+// The end of a run: the stop for exit and log-out, the log-out report and the restart.
+#include <string>
+#include <vector>
+
+#include "common/app_version.h"
+#include "common/masked_logger.h"
+#include "common/user_state.h"
+#include "core/client_core.h"
+#include "core/ui_hooks.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
+#include "service/http_transport.h"
+#include "service/push_channel.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr plat::DWORD kLogoutWaitMs = 3000;
+constexpr plat::DWORD kExitGraceMs = 500;
+constexpr wchar_t kRestartArgument[] = L"change";
+constexpr int kRestartExitCode = -1;
+
+}  // namespace
+
+int CClientCore::StopAll() {
+    plat::ThreadHandle logout;
+    const int state = m_nState.load();
+    if (state == CONN_STATE_CONNECTED) {
+        if (g_bConnected) {
+            m_bStopRequested = 1;
+            StartWorker([this] { return StopThread(1); });
+        }
+    } else {
+        m_bStopRequested = 1;
+        m_bQuitting = 1;
+        if (state == CONN_STATE_REQUESTED || state == CONN_STATE_CONNECTING) {
+            // A dial in progress is cancelled: no tunnel comes up after the exit, and its
+            // failure is not reported.
+            m_bForcedStop = 1;
+            m_pProxyManage->Disconnect();
+        }
+        logout = StartWorker([this] { return LogoutThread(); });
+    }
+    if (!GetRoutes().empty())
+        DeleteAddedRoutes();
+    if (logout)
+        CoreWait(logout, kLogoutWaitMs);
+    plat::Sleep(kExitGraceMs);
+    return 1;
+}
+
+plat::DWORD CClientCore::LogoutThread() {
+    const AccountInfo account = GetLoginAccount();
+    std::wstring reply;
+    SStringW error;
+    ApiPost(GetApiUrlUserLogout(), reply, error,
+            LogoutBody(account.name, account.encodedPassword, g_strToken, g_userInfo.strMachineId,
+                       GetAppVersionText()));
+    return 0;
+}
+
+void CClientCore::SetMainWindowHooks(MainWindowHooks hooks) {
+    std::lock_guard<std::mutex> guard(m_connectLock);
+    m_mainWindowHooks = std::move(hooks);
+}
+
+int CClientCore::Restart() {
+    MainWindowHooks hooks;
+    {
+        std::lock_guard<std::mutex> guard(m_connectLock);
+        hooks = m_mainWindowHooks;
+    }
+    if (hooks.closePushChannel)
+        hooks.closePushChannel();
+    else
+        PushCloseAndWait();
+
+    // The program's own file, started with the single argument "change" (no shell).
+    plat::ProcessId pid = 0;
+    const plat::DWORD error =
+        plat::StartProcess(plat::fs::ExePath(), std::vector<std::wstring>{kRestartArgument}, &pid);
+    if (error != 0) {
+        g_logger->Error(L"重启失败 %d", static_cast<int>(error));
+        return 0;
+    }
+    // The routes this run added go with it; the new run adds them again at its log-in.
+    DeleteAddedRoutes();
+    if (hooks.destroyMainWindow)
+        hooks.destroyMainWindow();
+    plat::ExitNow(kRestartExitCode);
+    return 1;  // only with the test hook of ExitNow
+}

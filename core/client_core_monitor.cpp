@@ -1,0 +1,181 @@
+// The life of a connection after the dial: the report worker and its pre-delay, the monitor,
+// the stop with its countdown and stop report, the forced stop and the node switch.
+#include <cwchar>
+#include <string>
+
+#include "common/log_buffer.h"
+#include "common/masked_logger.h"
+#include "common/user_state.h"
+#include "core/client_core.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
+#include "service/http_transport.h"
+#include "service/log_uploader.h"
+#include "service/reply_parsers.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr int kPreDelayPasses = 40;  // x 500 ms before the monitor starts
+constexpr plat::DWORD kPreDelayPassMs = 500;
+constexpr int kMonitorPasses = 301;  // x 400 ms per cycle
+constexpr plat::DWORD kMonitorPassMs = 400;
+constexpr int kUploaderTickEvery = 10;
+constexpr plat::DWORD kCountdownStepMs = 1000;
+constexpr wchar_t kLogRule[] =
+    L"-------------------------------------------------------------------------------------------";
+
+}  // namespace
+
+plat::DWORD CClientCore::ConnectReportThread() {
+    if (!g_bConnected)
+        return 0;
+    const std::shared_ptr<const ProxyNode> node = GetDialNode();
+    if (node)
+        ReportConnecting(*node);
+    for (int pass = 0; pass < kPreDelayPasses; ++pass) {
+        plat::Sleep(kPreDelayPassMs);
+        if (m_bStopRequested)
+            return 0;
+    }
+    plat::ThreadHandle monitor = StartWorker([this] { return MonitorThread(); });
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    m_hMonitorThread = monitor;
+    return 0;
+}
+
+plat::DWORD CClientCore::MonitorThread() {
+    CLogUploader* uploader = CLogUploader::GetInstance();
+    {
+        const std::shared_ptr<const ProxyNode> node = GetDialNode();
+        const ClientLocation where = m_account.Location();
+        uploader->PreparePingLog(
+            m_account.UserName(), m_account.Password(), where.province, where.city, where.isp,
+            m_strMachineId, node ? node->server_ip : std::wstring(),
+            node ? static_cast<int>(std::wcstol(node->id.c_str(), nullptr, 10)) : 0);
+    }
+    for (;;) {
+        for (int k = 0; k < kMonitorPasses; ++k) {
+            if (m_bStopRequested)
+                return 0;
+            plat::Sleep(kMonitorPassMs);
+            if (k % kUploaderTickEvery == 0)
+                uploader->Tick();
+        }
+        if (m_bStopRequested || !m_pProxyManage)
+            return 0;
+        if (const std::shared_ptr<IVpn> vpn = m_pProxyManage->GetVpn()) {
+            if (vpn->IsConnected())
+                continue;
+            m_pProxyManage->SetErrorText(vpn->GetErrorText());
+        }
+        // The tunnel dropped.
+        m_bUserStop = 0;
+        m_bStopRequested = 1;
+        StartWorker([this] { return StopThread(0); });
+        return 0;
+    }
+}
+
+int CClientCore::StopProxy(int bHangUp) {
+    m_bStopRequested = 1;
+    StartWorker([this, bHangUp] { return StopThread(bHangUp); });
+    return 1;
+}
+
+int CClientCore::ForceStopProxy() {
+    g_logger->Info(L"代理强制退出");
+    m_bForcedStop = 1;
+    m_pNodeManage->m_bStop = 1;
+    m_bStopRequested = 1;
+    StartWorker([this] { return StopThread(1); });
+    return 1;
+}
+
+plat::DWORD CClientCore::StopThread(int bHangUp) {
+    g_bConnected = 0;
+    const plat::ThreadHandle countdown = StartWorker([this] { return ExitCountdownThread(); });
+    g_logger->Info(L"停止结束");
+    if (plat::ThreadHandle monitor = TakeThread(m_hMonitorThread))
+        monitor.Wait(plat::kInfinite);
+    // A dropped tunnel (bHangUp 0) is hung up as well: its connection handle is released, and
+    // a tunnel the monitor only lost sight of does not stay up unseen.
+    (void)bHangUp;
+    m_pProxyManage->Disconnect();
+    if (countdown)
+        countdown.Wait(plat::kInfinite);
+    if (plat::ThreadHandle report = TakeThread(m_hReportThread))
+        report.Wait(plat::kInfinite);
+    OnProxyStopped();
+    g_logger->Info(L"%s", kLogRule);
+    return 0;
+}
+
+plat::DWORD CClientCore::ExitCountdownThread() {
+    ExitCountdown();
+    return 0;
+}
+
+void CClientCore::ExitCountdown() {
+    for (int n = 3; n >= 1; --n) {
+        NotifyConnectionEvent(CONN_STATE_STOPPING, n);
+        plat::Sleep(kCountdownStepMs);
+    }
+    g_logger->Info(L"3秒退出");
+    m_nState = CONN_STATE_STOPPING;
+    g_bConnected = 0;
+}
+
+void CClientCore::OnProxyStopped() {
+    const plat::DWORD connectedMs = m_pProxyManage->GetConnectedMs();
+    if (m_bUserStop)
+        NotifyConnectionEvent(CONN_STATE_STOPPED, 0);
+    else
+        NotifyConnectionEvent(CONN_EVENT_DROPPED, reinterpret_cast<intptr_t>(kDroppedEventText));
+    m_nState = CONN_STATE_STOPPED;
+    g_logger->Info(L"代理断开  链接时间:%d", static_cast<int>(connectedMs));
+
+    const AccountInfo account = GetLoginAccount();
+    std::wstring reply;
+    SStringW error;
+    if (!ApiPost(GetApiUrlConnectingStop(), reply, error,
+                 ConnectingStopBody(g_strUserName, account.encodedPassword, g_userInfo.strMachineId,
+                                    g_strToken)))
+        g_logger->Error(L"代理停止 提交失败 %s", error.str());
+    SStringW msg;
+    const bool ok = ParseConnectReply(ReplyBytes(reply), msg);
+    {
+        std::lock_guard<std::mutex> guard(m_dataLock);
+        m_strReplyMsg = msg;
+    }
+    if (!ok)
+        g_logger->Error(L"代理停止 提交失败 %s", msg.str());
+}
+
+int CClientCore::SwitchNode() {
+    CLogBuffer::GetInstance()->Add(L"切换节点开始");
+    NotifyMainConnectionEvent(CONN_STATE_REQUESTED, 0);
+    StartWorker([this] { return SwitchNodeThread(); });
+    return 1;
+}
+
+plat::DWORD CClientCore::SwitchNodeThread() {
+    m_bStopRequested = 1;
+    if (plat::ThreadHandle report = TakeThread(m_hReportThread))
+        report.Wait(plat::kInfinite);
+    if (plat::ThreadHandle monitor = TakeThread(m_hMonitorThread))
+        monitor.Wait(plat::kInfinite);
+    // The connect worker of the running connection ends right after its success steps.
+    if (plat::ThreadHandle connect = TakeThread(m_hConnectThread))
+        connect.Wait(plat::kInfinite);
+    if (m_bQuitting)
+        return 0;
+    StartConnect();
+    return 0;
+}
+
+void CClientCore::NotifyCode9() {
+    NotifyConnectionEvent(CONN_STATE_CODE9, 0);
+    m_nState = CONN_STATE_CODE9;
+}

@@ -1,0 +1,11 @@
+// The record that goes with connection events 2, 3 and 22, built on the sender's stack for
+// each view call (valid for the call only).
+#pragma once
+
+#include "kit/sstring.h"
+
+struct ProxyStatusInfo {
+    SOUI::SStringW strName;      // the node's server name
+    SOUI::SStringW strLatency;   // the node's latency text
+    SOUI::SStringW strModeName;  // "模式1" to "模式3"
+};

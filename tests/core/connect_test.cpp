@@ -1,0 +1,293 @@
+// The connect road against the devserver and the simulated RAS: states and view events,
+// the public address, the connect and stop reports, the drop found by the monitor, the node
+// switch, the online check, a failed dial and a stop during the dial.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/client_core.h"
+#include "core/core_states.h"
+#include "core/proxy_status_info.h"
+#include "devserver/handlers/endpoints.h"
+#include "platform/config.h"
+#include "platform/sim.h"
+#include "platform/text.h"
+#include "support/core_harness.h"
+
+using testsupport::kOnConnectionEvent;
+using testsupport::kOnLoginResult;
+using testsupport::kOnNodeSelected;
+using testsupport::WaitUntil;
+
+namespace {
+
+constexpr int kDemoNodeId = 101;
+
+ProxyNode Node(const wchar_t* id, const wchar_t* name, const wchar_t* ip) {
+    ProxyNode node;
+    node.id = id;
+    node.server_name = name;
+    node.server_ip = ip;
+    node.latency_text = L"12ms";
+    node.mode_supported[0] = 1;
+    return node;
+}
+
+class ConnectTest : public testsupport::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        WriteIpDatabase();
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().RegisterView(ViewSlot::kMain, &mainView);
+        Core().RegisterView(ViewSlot::kInfor, &inforView);
+        for (testsupport::RecordingView* view : {&mainView, &inforView}) {
+            view->SetHandler(kOnConnectionEvent, [this, view](intptr_t code, intptr_t value) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (code == 2 || code == 3 || code == 22) {
+                    const auto* info = reinterpret_cast<const ProxyStatusInfo*>(value);
+                    m_status.push_back(view->name() + ":" + std::to_string(code) + ":" +
+                                       plat::WideToUtf8(info->strName.str()) + ":" +
+                                       plat::WideToUtf8(info->strModeName.str()));
+                }
+                if (code == CONN_EVENT_DROPPED)
+                    m_droppedText = reinterpret_cast<const wchar_t*>(value);
+                return 0;
+            });
+        }
+        node = Node(L"101", L"深圳电信01", L"10.20.30.40");
+        Core().SetConnectNodeSource([this]() -> std::optional<ProxyNode> {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!haveNode)
+                return std::nullopt;
+            return node;
+        });
+        g_strUserName = L"demo";  // the login window's part
+        Core().Login(Account(L"demo", L"demo1234"));
+        ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+    }
+
+    static void SetTimeScale(double scale) {
+        plat::PlatformConfig config = plat::Config();
+        config.timeScale = scale;
+        plat::SetConfig(config);
+    }
+
+    void ConnectAndWait() {
+        Core().StartConnect();
+        ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+        ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathConnecting, 1, std::chrono::seconds(10)));
+    }
+
+    std::vector<std::string> Status() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_status;
+    }
+
+    std::mutex m_lock;
+    ProxyNode node;
+    bool haveNode = true;
+    std::vector<std::string> m_status;
+    std::wstring m_droppedText;
+};
+
+TEST_F(ConnectTest, ConnectsReportsAndStops) {
+    ConnectAndWait();
+    EXPECT_EQ(Core().GetState(), CONN_STATE_CONNECTED);
+    EXPECT_EQ(g_bConnected.load(), 1);
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 2, 3, 22}));
+    EXPECT_EQ(inforView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 3, 22}));
+    const auto selected = mainView.CallsOf(kOnNodeSelected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_NE(selected[0].code, 0);
+    // Event 2 names the mode about to be dialled before any connection of the run.
+    EXPECT_EQ(Status(),
+              (std::vector<std::string>{"main:2:深圳电信01:模式1", "main:3:深圳电信01:模式1",
+                                        "infor:3:深圳电信01:模式1", "main:22:深圳电信01:模式1",
+                                        "infor:22:深圳电信01:模式1"}));
+    EXPECT_EQ(g_strPublicIp, L"203.0.113.77  ");
+    EXPECT_EQ(g_strPublicIpLocation, L" 广东 深圳 电信");
+    ASSERT_EQ(plat::sim::ras::List().size(), 1u);
+
+    const auto reports = dev->Log().To(devserver::kPathConnecting);
+    EXPECT_EQ(dev->UnscrambledField(reports[0], "server_id"), std::to_string(kDemoNodeId));
+    EXPECT_EQ(dev->UnscrambledField(reports[0], "connect_ip"), "203.0.113.77  ");
+    EXPECT_EQ(reports[0].Field("proxy_mode"), "模式1");
+    ASSERT_EQ(dev->State().Connections().size(), 1u);
+
+    mainView.Clear();
+    inforView.Clear();
+    Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    const auto stopEvents = mainView.CallsOf(kOnConnectionEvent);
+    ASSERT_EQ(stopEvents.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stopEvents[i].code, CONN_STATE_STOPPING);
+        EXPECT_EQ(stopEvents[i].value, 3 - i);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }));
+    EXPECT_EQ(g_bConnected.load(), 0);
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathConnectingStop, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(dev->Log().To(devserver::kPathConnectingStop)[0].Field("connecting_id"), "");
+    EXPECT_TRUE(dev->State().Connections().empty());
+}
+
+TEST_F(ConnectTest, DropFoundByTheMonitorEndsWithEventSix) {
+    SetTimeScale(0.02);  // pre-delay 0.4 s, one monitor cycle 2.4 s
+    ConnectAndWait();
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() >= 1; }));
+    ASSERT_EQ(plat::sim::ras::Drop(L"BRIMLAIKE"), 1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_DROPPED, 20000));
+    const std::vector<intptr_t> codes = mainView.Codes(kOnConnectionEvent);
+    EXPECT_EQ(codes, (std::vector<intptr_t>{1, 2, 3, 22, 4, 4, 4, 6}));
+    EXPECT_TRUE(inforView.WaitForCall(kOnConnectionEvent, CONN_EVENT_DROPPED));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        EXPECT_EQ(m_droppedText, kDroppedEventText);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }));
+    EXPECT_EQ(CLogUploader::GetInstance()->nodeId, kDemoNodeId);
+    EXPECT_GT(CLogUploader::GetInstance()->ticks, 0);
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathConnectingStop, 1, std::chrono::seconds(10)));
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+}
+
+TEST_F(ConnectTest, StopDuringThePreDelayStartsNoMonitor) {
+    ConnectAndWait();
+    Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }));
+    EXPECT_EQ(CLogUploader::GetInstance()->nodeId, 0);  // the monitor never prepared a report
+}
+
+TEST_F(ConnectTest, NodeSwitchDialsTheNewNodeWithoutAStop) {
+    ConnectAndWait();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        node = Node(L"102", L"北京联通01", L"10.20.30.41");
+        m_status.clear();
+    }
+    mainView.Clear();
+    inforView.Clear();
+    Core().SwitchNode();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    ASSERT_TRUE(inforView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 1, 2, 3, 22}));
+    EXPECT_EQ(inforView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 3, 22}));
+    EXPECT_EQ(Status().at(0), "main:2:北京联通01:模式1");
+    EXPECT_EQ(Core().GetState(), CONN_STATE_CONNECTED);
+    const auto connections = plat::sim::ras::List();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].server, L"10.20.30.41");
+}
+
+TEST_F(ConnectTest, NoNodeSendsNullNodeAndEventSeven) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        haveNode = false;
+    }
+    Core().StartConnect();
+    ASSERT_TRUE(inforView.WaitForCall(kOnConnectionEvent, CONN_STATE_NO_SERVER));
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_NO_SERVER));
+    const auto selected = mainView.CallsOf(kOnNodeSelected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].code, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_NO_SERVER; }));
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+}
+
+TEST_F(ConnectTest, OnlineCheckRefusals) {
+    struct Case {
+        const char* name;
+        devserver::Fault fault;
+        bool event11;
+    };
+    const std::vector<Case> cases = {
+        {"20001", devserver::Fault::Raw(R"({"code":20001,"msg":"在线终端数已达上限"})"), true},
+        {"other code", devserver::Fault::Raw(R"({"code":500,"msg":"x"})"), false},
+        {"http 500", devserver::Fault::Status(500), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainView.Clear();
+        inforView.Clear();
+        dev->State().ClearErrorReports();
+        dev->SetFault(devserver::kPathConnectingCheck, c.fault);
+        const plat::ThreadHandle worker = Core().StartConnect();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(worker.Wait(100000));
+        EXPECT_EQ(Core().GetState(), CONN_STATE_ONLINE_ELSEWHERE);
+        const std::vector<intptr_t> expected =
+            c.event11 ? std::vector<intptr_t>{1, 11} : std::vector<intptr_t>{1};
+        EXPECT_EQ(mainView.Codes(kOnConnectionEvent), expected);
+        EXPECT_EQ(inforView.Codes(kOnConnectionEvent), expected);
+        bool report50 = false;
+        for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+            report50 = report50 || (r.errorCode == 50 && r.errorMsg == "online " && r.memo.empty());
+        EXPECT_EQ(report50, c.event11);
+        EXPECT_TRUE(plat::sim::ras::List().empty());
+        dev->ClearFaults();
+    }
+}
+
+TEST_F(ConnectTest, FailedDialSendsEventEightAndReportsTheCode) {
+    plat::sim::ras::FailNextDial(691);
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(worker.Wait(100000));
+    EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 2, 8}));
+    EXPECT_EQ(inforView.CallsOf(kOnConnectionEvent).back().value, 691);
+    EXPECT_EQ(g_bConnected.load(), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+            if (r.errorCode == 691)
+                return true;
+        return false;
+    }));
+    for (const devserver::ErrorReport& r : dev->State().ErrorReports()) {
+        if (r.errorCode != 691)
+            continue;
+        EXPECT_EQ(r.errorMsg.rfind("深圳电信01   ", 0), 0u) << r.errorMsg;
+        EXPECT_EQ(r.memo, "10.20.30.40   mode:0");
+    }
+}
+
+TEST_F(ConnectTest, StopDuringTheDialLeavesNoTunnelAndNoFailure) {
+    plat::sim::ras::SetDialDelay(3000);
+    Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
+    EXPECT_EQ(Core().GetState(), CONN_STATE_STOPPED);
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    for (intptr_t code : mainView.Codes(kOnConnectionEvent)) {
+        EXPECT_NE(code, CONN_STATE_FAILED);
+        EXPECT_NE(code, CONN_STATE_CONNECTED);
+    }
+}
+
+TEST_F(ConnectTest, ForcedStopSuppressesTheFailureReport) {
+    plat::sim::ras::SetDialDelay(2000);
+    plat::sim::ras::FailNextDial(800);
+    Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    Core().ForceStopProxy();
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
+    for (intptr_t code : mainView.Codes(kOnConnectionEvent))
+        EXPECT_NE(code, CONN_STATE_FAILED);
+    for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+        EXPECT_NE(r.errorCode, 800);
+}
+
+TEST_F(ConnectTest, ControllerTeardownWhileConnectedEndsEveryWorker) {
+    SetTimeScale(0.02);
+    ConnectAndWait();
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() >= 1; }));
+    DestroyCore();  // the monitor and every other worker end before the members go
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The end of a run: StopAll connected and not, the log-out report and its bounded wait, the
+// routes of the log-in deleted exactly, the restart with the single argument "change", the
+// push sink of the controller, and the teardown that ends every worker.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/client_core.h"
+#include "core/client_facade.h"
+#include "core/core_states.h"
+#include "devserver/handlers/endpoints.h"
+#include "platform/process.h"
+#include "platform/sim.h"
+#include "platform/text.h"
+#include "service/push_sink.h"
+#include "support/core_harness.h"
+
+using testsupport::kOnConnectionEvent;
+using testsupport::kOnLoginResult;
+using testsupport::WaitUntil;
+
+namespace {
+
+constexpr plat::DWORD kDemoRoute = 0x0000080Au;  // 10.8.0.0 in network byte order
+
+class ExitTest : public testsupport::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        WriteIpDatabase();
+        // A row of the user's own for a destination of the route list: never deleted by us.
+        std::vector<plat::MibIpForwardRow> rows = BaseRoutes();
+        plat::MibIpForwardRow own = rows[1];
+        own.dwForwardDest = kDemoRoute;
+        own.dwForwardMask = 0x0000FFFFu;
+        rows.push_back(own);
+        plat::sim::iphlp::SetBaseRoutes(rows);
+
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().RegisterView(ViewSlot::kMain, &mainView);
+        Core().RegisterView(ViewSlot::kInfor, &inforView);
+        ProxyNode node;
+        node.id = L"101";
+        node.server_name = L"深圳电信01";
+        node.server_ip = L"10.20.30.40";
+        node.mode_supported[0] = 1;
+        Core().SetConnectNodeSource([node] { return std::optional<ProxyNode>(node); });
+        g_strUserName = L"demo";
+        Core().Login(Account(L"demo", L"demo1234"));
+        ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+        ASSERT_EQ(Core().AddRoutesThroughAdapter(kEthIndex, 1), 1);
+        ASSERT_EQ(plat::sim::iphlp::AddedRoutes().size(), 2u);
+    }
+
+    static bool OwnRowKept() {
+        plat::MibIpForwardTable table;
+        plat::DWORD bytes = 0;
+        plat::IpHelper().GetIpForwardTable(nullptr, &bytes, false);
+        std::vector<unsigned char> buffer(bytes);
+        (void)table;
+        auto* t = reinterpret_cast<plat::MibIpForwardTable*>(buffer.data());
+        if (plat::IpHelper().GetIpForwardTable(t, &bytes, false) != 0)
+            return false;
+        int rows = 0;
+        for (plat::DWORD i = 0; i < t->dwNumEntries; ++i)
+            rows += t->table[i].dwForwardDest == kDemoRoute ? 1 : 0;
+        return rows == 1 && plat::sim::iphlp::HiddenRoutes().empty();
+    }
+};
+
+TEST_F(ExitTest, StopAllWhileConnectedStopsTheTunnelAndDeletesOnlyOurRoutes) {
+    Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CClientFacade::GetInstance()->StopAll(), 1);
+    // It does not wait for the hang-up (three seconds of countdown before it).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    EXPECT_TRUE(OwnRowKept());
+    EXPECT_TRUE(dev->Log().To(devserver::kPathLogout).empty());
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    ASSERT_TRUE(WaitUntil([] { return plat::sim::ras::List().empty(); }));
+}
+
+TEST_F(ExitTest, StopAllWhenIdlePostsTheLogOut) {
+    EXPECT_EQ(Core().StopAll(), 1);
+    const auto logouts = dev->Log().To(devserver::kPathLogout);
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_EQ(dev->UnscrambledField(logouts[0], "username"), "demo");
+    EXPECT_EQ(logouts[0].Field("token"), plat::WideToUtf8(g_strToken.str()));
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    EXPECT_TRUE(OwnRowKept());
+}
+
+TEST_F(ExitTest, StopAllWaitsForAHangingLogOutOnlyBriefly) {
+    dev->SetFault(devserver::kPathLogout, devserver::Fault::Delay(60000));
+    const auto start = std::chrono::steady_clock::now();
+    Core().StopAll();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // 3000 + 500 ms at the time scale of 0.1.
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));  // not the full 60 s
+}
+
+TEST_F(ExitTest, StopAllEndsAConnectWorkerWaitingForTheNodeList) {
+    Core().m_nRefreshState = 1;
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_CONNECTING; }));
+    Core().StopAll();
+    ASSERT_TRUE(worker.Wait(20000));
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+}
+
+TEST_F(ExitTest, StopAllDuringTheDialCancelsIt) {
+    plat::sim::ras::SetDialDelay(3000);
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    Core().StopAll();
+    ASSERT_TRUE(worker.Wait(20000));
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    for (intptr_t code : mainView.Codes(kOnConnectionEvent)) {
+        EXPECT_NE(code, CONN_STATE_CONNECTED);
+        EXPECT_NE(code, CONN_STATE_FAILED);
+    }
+}
+
+TEST_F(ExitTest, RestartStartsTheProgramWithChangeAndEnds) {
+    // The program's own file: a script that writes how many arguments followed argv[0].
+    const std::string out = ProgramFile("restarted.txt");
+    WriteProgramFile("Brimla", "#!/bin/sh\necho \"$#\" > '" + out + "'\n");
+    ASSERT_EQ(chmod(ProgramFile("Brimla").c_str(), 0700), 0);
+    std::vector<int> exits;
+    std::vector<std::string> steps;
+    plat::SetExitHookForTest([&](int code) { exits.push_back(code); });
+    Core().SetMainWindowHooks(
+        {[&] { steps.push_back("push closed"); }, [&] { steps.push_back("window destroyed"); }});
+    EXPECT_EQ(CClientFacade::GetInstance()->Restart(), 1);
+    plat::SetExitHookForTest(nullptr);
+    EXPECT_EQ(exits, std::vector<int>{-1});
+    EXPECT_EQ(steps, (std::vector<std::string>{"push closed", "window destroyed"}));
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    EXPECT_TRUE(OwnRowKept());
+    ASSERT_TRUE(WaitUntil([&] { return ReadProgramFile("restarted.txt") == "0\n"; }));
+}
+
+TEST_F(ExitTest, RestartThatCannotStartKeepsTheRun) {
+    std::vector<int> exits;
+    plat::SetExitHookForTest([&](int code) { exits.push_back(code); });
+    bool destroyed = false;
+    Core().SetMainWindowHooks({[] {}, [&] { destroyed = true; }});
+    EXPECT_EQ(Core().Restart(), 0);  // no program file in the test folder
+    plat::SetExitHookForTest(nullptr);
+    EXPECT_TRUE(exits.empty());
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(plat::sim::iphlp::AddedRoutes().size(), 2u);
+}
+
+TEST_F(ExitTest, PushFramesReachTheQueueUntilTheTeardown) {
+    ASSERT_TRUE(HasPushMessageSink());
+    ASSERT_TRUE(DeliverPushMessages({"a", "b"}));
+    EXPECT_EQ(Core().GetPushMessages(), (std::vector<std::string>{"a", "b"}));
+    DestroyCore();
+    EXPECT_FALSE(HasPushMessageSink());
+    EXPECT_FALSE(DeliverPushMessages({"c"}));
+}
+
+}  // namespace
