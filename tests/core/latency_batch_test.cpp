@@ -1,0 +1,87 @@
+// The batch pinger (nothing calls it) and the ping worker's teardown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "devserver/probe_responder.h"
+#include "nodes_support.h"
+
+namespace {
+
+using nodestest::MakeNode;
+using nodestest::ServeNodes;
+using testsupport::WaitUntil;
+
+class LatencyBatch : public testsupport::CoreTest {
+protected:
+    void Fetch() {
+        plat::ThreadHandle worker = Core().RefreshNodeList();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(worker.Wait(20000));
+    }
+};
+
+TEST_F(LatencyBatch, ScoresWeighLevelAndLoad) {
+    std::vector<devserver::Node> nodes = {MakeNode(1, "a", "", ""), MakeNode(2, "b", "", "")};
+    nodes[0].level = 2;
+    nodes[0].online = 50;
+    nodes[0].max_online = 200;
+    nodes[1].level = 1;
+    nodes[1].online = 0;
+    nodes[1].max_online = 0;
+    ServeNodes(dev, nodes);
+    Fetch();
+    CProxyNodeManage* manage = Core().GetNodeManage();
+    ASSERT_EQ(manage->PingAll(), 1);
+    EXPECT_EQ(manage->NeedPing(), 0);
+    const std::vector<ProxyNode*>& shown = *manage->GetNodeList(2);
+    ASSERT_EQ(shown.size(), 2u);
+    // No addresses: latency 0, quality 0 ("No Ping"), then level and load.
+    EXPECT_EQ(shown[0]->score, 800 + 20 + (100 - 50 * 100 / 200));
+    EXPECT_EQ(shown[1]->score, 800 + 10);
+    EXPECT_EQ(shown[0]->loss, L"100%");
+    EXPECT_EQ(shown[0]->latency_text, L"No Ping");
+    EXPECT_TRUE(CProxyNodeManage::CompareScore(shown[0], shown[1]));
+
+    ProxyNode offset;
+    offset.latency = 10;
+    offset.latency_offset = L"-25";
+    CProxyNodeManage::AddLatencyOffset(&offset);
+    EXPECT_EQ(offset.latency, -15);
+}
+
+TEST_F(LatencyBatch, TeardownDoesNotWaitForEveryProbe) {
+    // Ten silent nodes would keep the ping worker for four seconds; the exit ends it early.
+    plat::SetTimeScale(1.0);
+    devserver::ProbeResponder silent("127.0.0.31", kProbePort, devserver::ProbeMode::kSilent);
+    silent.Start();
+    std::vector<devserver::Node> nodes;
+    for (int i = 0; i < 10; ++i)
+        nodes.push_back(MakeNode(i + 1, "n" + std::to_string(i), "", "127.0.0.31"));
+    ServeNodes(dev, nodes);
+    Fetch();
+    ASSERT_TRUE(WaitUntil([&] { return silent.ProbesReceived() >= 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    DestroyCore();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(silent.ProbesReceived(), 20);
+    plat::SetTimeScale(0);
+}
+
+TEST_F(LatencyBatch, TrimKeepsTheTwoNewest) {
+    ServeNodes(dev, {MakeNode(1, "a", "", "")});
+    for (int i = 0; i < 26; ++i)
+        Fetch();
+    ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == 26; }));
+    const int newest = Core().GetNodeSnapshot().front().seq;
+    Core().TrimPingResults();
+    EXPECT_EQ(Core().PingTaskCount(), 2u);
+    EXPECT_EQ(Core().PingResultCount(), 2u);
+    PingTask result;
+    CClientFacade::GetInstance()->GetPingResult(&result, newest);
+    EXPECT_EQ(result.tag, newest);
+}
+
+}  // namespace

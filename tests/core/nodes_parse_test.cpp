@@ -1,0 +1,139 @@
+// The node-list manager on its own: parse outcomes, address resolution, lists, search and
+// selection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/user_state.h"
+#include "core/proxy_node_manage.h"
+#include "nodes_support.h"
+
+namespace {
+
+using nodestest::NodeReply;
+using nodestest::ServerJson;
+using SOUI::SStringW;
+
+struct ParseCase {
+    const char* name;
+    std::string reply;
+    int result;
+    size_t nodes;
+    const wchar_t* message;
+};
+
+class NodesParse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_nNodeCount = 0;
+        g_nNodePages = 0;
+        g_nNodeCurrentPage = 0;
+    }
+    int Parse(const std::string& reply) {
+        m_message = L"";
+        return manage.ParseNodes(&reply, &m_message, &nodes);
+    }
+    CProxyNodeManage manage;
+    std::vector<ProxyNode> nodes;
+    SStringW m_message;
+};
+
+TEST_F(NodesParse, OutcomeTable) {
+    const std::vector<ParseCase> cases = {
+        {"one node", NodeReply({ServerJson("a", "", "")}), 1, 1, L""},
+        {"not json", "{oops", 0, 0, L""},
+        {"refused with msg", R"({"code":401,"msg":"请重新登录","data":{"servers":[{}]}})", 0, 0,
+         L"请重新登录"},
+        {"refused without msg reads on", R"({"code":500,"data":{"servers":[{}]}})", 1, 1, L""},
+        // A reply without "code" is unreadable, whatever else it holds.
+        {"no code", R"({"data":{"servers":[{}]}})", 0, 0, L""},
+        {"no data", R"({"code":200,"msg":"ok"})", 1, 0, L""},
+        {"data not an object", R"({"code":200,"data":[1]})", 0, 0, L""},
+        {"servers not an array", R"({"code":200,"data":{"servers":{"a":1}}})", 0, 0, L""},
+        {"server not an object", R"({"code":200,"data":{"servers":[1]}})", 0, 0, L""},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.reply), c.result);
+        EXPECT_EQ(nodes.size(), c.nodes);
+        EXPECT_EQ(m_message, SStringW(c.message));
+    }
+}
+
+TEST_F(NodesParse, PagingAndSequence) {
+    const int before = g_nNodeListSeq.load();
+    ASSERT_EQ(Parse(R"({"code":200,"data":{"count":"3","pages":2,"current_page":1,"servers":[]}})"),
+              1);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_EQ(g_nNodeCount.load(), 3);
+    EXPECT_EQ(g_nNodePages.load(), 2);
+    EXPECT_EQ(g_nNodeCurrentPage.load(), 1);
+
+    ASSERT_EQ(Parse(NodeReply({ServerJson("a", "", ""), ServerJson("b", "", "")})), 1);
+    EXPECT_EQ(g_nNodeListSeq.load(), before + 2);
+    for (const ProxyNode& node : nodes) {
+        EXPECT_EQ(node.seq, before + 2);
+        EXPECT_EQ(node.loss, L"0%");
+        EXPECT_EQ(node.latency_text, L"--");
+    }
+    // Paging values stay when a reply leaves them out.
+    ASSERT_EQ(g_nNodePages.load(), 1);
+    ASSERT_EQ(Parse(R"({"code":200,"data":{"servers":[]}})"), 1);
+    EXPECT_EQ(g_nNodePages.load(), 1);
+    EXPECT_EQ(g_nNodeCount.load(), 2);
+}
+
+TEST_F(NodesParse, OnlyTheFirstSixServersGetAddresses) {
+    std::vector<std::string> servers;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string ip = "127.0.0." + std::to_string(i);
+        servers.push_back(ServerJson("n" + std::to_string(i), ip, ip));
+    }
+    // A node without "server_ip" shares the index of the node before it for its probe address.
+    servers.push_back(ServerJson("probe only", "", "127.0.0.9"));
+    ASSERT_EQ(Parse(NodeReply(servers)), 1);
+    ASSERT_EQ(nodes.size(), 8u);
+    for (int i = 0; i < 6; ++i) {
+        const std::wstring ip = L"127.0.0." + std::to_wstring(i + 1);
+        EXPECT_EQ(nodes[i].server_ip, ip);
+        EXPECT_EQ(nodes[i].server_ip_copy, ip);
+        EXPECT_EQ(nodes[i].ping_ip, ip);
+        EXPECT_EQ(nodes[i].ping_ip_copy, ip);
+    }
+    EXPECT_EQ(nodes[6].server_ip, L"");
+    EXPECT_EQ(nodes[6].ping_ip, L"");
+    EXPECT_EQ(nodes[7].ping_ip, L"");  // index 7 is outside 1 to 6
+}
+
+TEST_F(NodesParse, NamesResolveAndFailuresLeaveTheNodeListed) {
+    ASSERT_EQ(Parse(NodeReply({ServerJson("named", "localhost", "no-such-host.invalid")})), 1);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].server_ip, L"127.0.0.1");
+    EXPECT_EQ(nodes[0].ping_ip, L"");
+}
+
+using NodesLists = NodesParse;
+
+TEST_F(NodesLists, EmptyManager) {
+    EXPECT_EQ(manage.RebuildLists(), 0);
+    ASSERT_NE(manage.GetNodeList(1), nullptr);
+    EXPECT_TRUE(manage.GetNodeList(1)->empty());
+    EXPECT_EQ(manage.GetNodeList(0), nullptr);
+    EXPECT_EQ(manage.GetNodeList(4), nullptr);
+    EXPECT_EQ(manage.GetSelectedNode(), nullptr);
+    ProxyNode copy;
+    EXPECT_FALSE(manage.CopySelectedNode(&copy));
+    EXPECT_EQ(manage.NeedPing(), 1);
+    EXPECT_EQ(manage.ErrorCode(), 0);
+}
+
+TEST(NodesPairs, ParsePairs) {
+    const auto pairs = ParsePairs(L"1:2;30:-4;bad;5:6");
+    // "bad" has no colon and "5:6" no closing semicolon: neither is an item.
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0], std::make_pair(1, 2));
+    EXPECT_EQ(pairs[1], std::make_pair(30, -4));
+}
+
+}  // namespace
