@@ -343,7 +343,7 @@ public:
 
 TEST_F(Controller, UpdateCheckerComesFromTheInstalledMaker) {
     CAutoUpdate::SetMaker(nullptr);
-    EXPECT_EQ(CAutoUpdate::Create(), nullptr);
+    EXPECT_NE(CAutoUpdate::Create(), nullptr);  // the real checker when no maker is installed
     CAutoUpdate::SetMaker([] { return std::make_unique<FakeUpdate>(); });
     const std::unique_ptr<CAutoUpdate> checker = CAutoUpdate::Create();
     ASSERT_NE(checker, nullptr);
