@@ -21,6 +21,8 @@ public:
     IcmpSocket& operator=(const IcmpSocket&) = delete;
 
     DWORD Open();
+    // Only the unprivileged ping socket (the fallback of Open).
+    DWORD OpenPingSocket();
     bool IsOpen() const { return m_fd >= 0; }
     // True for a raw socket, false for a ping socket.
     bool IsRaw() const { return m_raw; }

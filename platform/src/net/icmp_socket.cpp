@@ -34,16 +34,23 @@ void IcmpSocket::Close() {
 
 DWORD IcmpSocket::Open() {
     Close();
-    int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd >= 0) {
         m_fd = fd;
         m_raw = true;
         return 0;
     }
     const int rawError = errno;
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (OpenPingSocket() == 0)
+        return 0;
+    return WsaFromErrno(rawError == EPERM ? EACCES : rawError);
+}
+
+DWORD IcmpSocket::OpenPingSocket() {
+    Close();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0)
-        return WsaFromErrno(rawError == EPERM ? EACCES : rawError);
+        return WsaFromErrno(errno == EPERM ? EACCES : errno);
     const int on = 1;
     ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof(on));
     m_fd = fd;
