@@ -26,6 +26,8 @@ BOOL RecordingHost::ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, L
     if (msg == WM_MOVE || msg == WM_TIMER || msg == 0x020A || msg == WM_SYSCOMMAND ||
         msg >= WM_USER)
         messages.push_back(Msg{msg, wp, lp});
+    if (msg == WM_MOVE && postOnMove)
+        PostMessage(WM_USER + 9);
     return FALSE;
 }
 

@@ -34,6 +34,7 @@ public:
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
 
     std::vector<std::wstring> commands;
+    bool postOnMove = false;  // posts WM_USER + 9 to itself on WM_MOVE
     struct Msg {
         UINT msg;
         WPARAM wp;

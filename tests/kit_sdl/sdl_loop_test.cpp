@@ -110,6 +110,15 @@ TEST_F(SdlDisplayTest, WindowsWorkOnARealDisplay) {
     EXPECT_EQ(host->commands, std::vector<std::wstring>{L"btn_ok"});
     ExpectWokenByOtherThreads(*app, *host);
     ExpectIdleWithoutCpu(*app, *host);
+    // A message a handler posts in answer to the window system (companion
+    // windows follow a move) is handled without waiting for more input.
+    host->postOnMove = true;
+    host->SetTimer(3, 3000);
+    const auto start = Clock::now();
+    WindowEvent(*host, SDL_WINDOWEVENT_MOVED, 90, 70);
+    RunUntil(*app, [&] { return host->Count(WM_USER + 9) > 0 || host->Count(WM_TIMER) > 1; });
+    EXPECT_EQ(host->Count(WM_USER + 9), 1);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 }  // namespace

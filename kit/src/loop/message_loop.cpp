@@ -127,8 +127,13 @@ bool SMessageLoop::RunUntil(const std::function<bool()>& done, LoopKind kind,
             if (!deadline || limit < *deadline)
                 deadline = limit;
         }
-        if (!m_source || !m_source->Wait(deadline))
+        if (!m_source) {
             m_core->Wait(true, m_core->WakeSeq(), deadline);
+        } else if (!m_core->HasQueued() && !m_source->Wait(deadline)) {
+            // The source's wait only wakes for other threads' messages: what
+            // this thread queued (while polling the source) is handled first.
+            m_core->Wait(true, m_core->WakeSeq(), deadline);
+        }
     }
     if (m_depth == 0)
         m_app.FreeDeferred();

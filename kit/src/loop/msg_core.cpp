@@ -131,6 +131,11 @@ size_t MsgCore::PendingSentCount() const {
     return m_sent.size();
 }
 
+bool MsgCore::HasQueued() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_sent.empty() || !m_posted.empty();
+}
+
 bool MsgCore::TakePosted(QueuedMsg* out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_posted.empty())

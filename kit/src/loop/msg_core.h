@@ -60,6 +60,8 @@ public:
     bool RunOneSent();
     bool TakePosted(QueuedMsg* out);
     size_t PendingSentCount() const;
+    // Whether a sent call or a posted message is waiting.
+    bool HasQueued() const;
     // Runs a message on its target; 0 when the handle is unknown.
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     // Waits until a sent call (or, with includePosted, a posted message)

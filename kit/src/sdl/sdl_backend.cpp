@@ -147,6 +147,8 @@ void SSdlBackend::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 bool SSdlBackend::Poll() {
     if (!m_app)
         return false;
+    // A handler run from here may run a nested loop, which polls again.
+    const int outer = m_handled;
     m_handled = 0;
     std::vector<SDL_Event> events;
     events.swap(m_pending);
@@ -165,7 +167,9 @@ bool SSdlBackend::Poll() {
             return false;
     }
     Sync();
-    return m_handled > 0;
+    const bool did = m_handled > 0;
+    m_handled += outer;
+    return did;
 }
 
 bool SSdlBackend::CanWaitInSdl() const {
