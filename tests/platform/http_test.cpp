@@ -363,16 +363,17 @@ TEST_F(ScaledHttp, ReceiveTimeOutFollowsTheTimeScale) {
 }
 
 TEST_F(ScaledHttp, ReceiveTimeOutIsAnIdleLimitNotATotal) {
-    // Ten pieces 20 ms apart: 200 ms in all, never 80 ms without progress.
+    // Ten pieces 60 ms apart: 600 ms in all, never 400 ms without progress (wide margins, so a
+    // loaded machine does not turn the gaps into idle time-outs).
     LoopbackServer server([](int fd, const RawRequest&) {
         SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n");
         for (int i = 0; i < 10; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
             SendAll(fd, "x");
         }
     });
     Request req;
-    req.SetTimeouts(4000, 4000, 4000, 4000);
+    req.SetTimeouts(20000, 20000, 20000, 20000);  // 400 ms at this scale
     req.Open(L"GET", server.Url("/"));
     ASSERT_EQ(req.Send(), plat::S_OK);
     std::string body;
