@@ -332,3 +332,55 @@ TEST_F(SdlAnimationTest, HostAnimationsPlayOverTheirDurationAndEndInTheirState) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlTest, MenusPopUpAndAnswerWithTheClickedItem) {
+    auto host = Open(L"LAYOUT:golden", 100, 80);
+    res.Add(L"SMENU", L"test_menu",
+            R"(<menu><item id="3">显示主界面</item><sep/><item id="1">退出 Exit</item></menu>)");
+    SMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(L"SMENU:test_menu"));
+    // What the person does once a pop-up shows (events only: the menu's loop pumps).
+    std::function<void(SHostWnd&)> act;
+    HWND seen = 0;
+    uint32_t popupId = 0;
+    const UINT_PTR timer = app->GetMsgLoop().SetKitTimer(host->GetHostHwnd(), 1, [&] {
+        const HWND open = backend->GetOpenMenu();
+        if (!open || open == seen || !backend->GetSdlWindowId(open))
+            return;
+        seen = open;
+        popupId = backend->GetSdlWindowId(open);
+        act(*app->GetHost(open));
+    });
+
+    act = [&](SHostWnd& popup) {
+        EXPECT_TRUE(SDL_GetWindowFlags(Window(popup)) & SDL_WINDOW_SHOWN);
+        EXPECT_TRUE(backend->SaveScreenshot(popup.GetHostHwnd(),
+                                            std::string(BRIMLA_BINARY_DIR) + "/kit_sdl_menu.png"));
+        const CPoint exit = popup.FindChildByID(1)->GetWindowRect().CenterPoint();
+        MouseMove(popup, exit.x, exit.y);
+        Button(popup, true, exit.x, exit.y);
+        Button(popup, false, exit.x, exit.y);
+    };
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host->GetHostHwnd()), 1u);
+    Pump();
+    EXPECT_EQ(SDL_GetWindowFromID(popupId), nullptr);
+    EXPECT_EQ(app->GetActiveWindow(), host->GetHostHwnd());
+
+    act = [&](SHostWnd& popup) { Key(popup, SDLK_ESCAPE); };
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host->GetHostHwnd()), 0u);
+
+    // A press in another window closes the menu and does nothing else.
+    act = [&](SHostWnd&) {
+        const CPoint ok = host->FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint();
+        Button(*host, true, ok.x, ok.y);
+        Button(*host, false, ok.x, ok.y);
+    };
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, host->GetHostHwnd()), 0u);
+    Pump();
+    EXPECT_TRUE(host->commands.empty());
+    app->GetMsgLoop().KillKitTimer(host->GetHostHwnd(), timer);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "kit/sdl/ssdl_image.h"
 #include "platform/text.h"
 #include "sdl/input_map.h"
+#include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
 
 namespace SOUI {
@@ -42,7 +43,8 @@ bool StartVideo(const std::string& driver) {
 
 }  // namespace
 
-SSdlBackend::SSdlBackend(const SSdlOptions& options) : m_factory(options.fontFile) {
+SSdlBackend::SSdlBackend(const SSdlOptions& options)
+    : m_presentMenus(options.presentMenus), m_factory(options.fontFile) {
     // The program keeps its own signal handling, closes windows itself and
     // takes the first click on an inactive window as a click.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -94,6 +96,8 @@ void SSdlBackend::Attach(SApplication& app) {
     Detach();
     m_app = &app;
     app.GetMsgLoop().SetEventSource(this);
+    if (m_presentMenus)
+        m_menus = std::make_unique<raster::SMenuPresenter>(app);
     if (HasDisplay()) {
         m_clipboard = std::make_unique<SSdlClipboard>();
         app.SetClipboard(m_clipboard.get());
@@ -113,6 +117,7 @@ void SSdlBackend::Detach() {
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
     }
+    m_menus.reset();
     m_windows.clear();
     m_clipboard.reset();
     m_pending.clear();
@@ -261,6 +266,10 @@ bool SSdlBackend::SaveScreenshot(HWND hwnd, const std::string& path) {
     return shot && SavePng(*shot, path);
 }
 
+HWND SSdlBackend::GetOpenMenu() const {
+    return m_menus ? m_menus->OpenMenu() : 0;
+}
+
 SSdlBackend::WindowStats SSdlBackend::GetStats(HWND hwnd) const {
     const SNativeWindow* w = Find(hwnd);
     return w ? w->Stats() : WindowStats();
@@ -301,6 +310,13 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                         m_app->SetActiveWindow(hwnd);
                         m_lastActive = hwnd;
                     }
+                    if (hwnd == GetOpenMenu())
+                        m_menuFocused = hwnd;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A menu that had the focus closes when it goes elsewhere.
+                    if (hwnd == GetOpenMenu() && hwnd == m_menuFocused)
+                        m_menus->Dismiss();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     Post(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -343,6 +359,12 @@ void SSdlBackend::Translate(const SDL_Event& e) {
             if (!window || e.button.which == SDL_TOUCH_MOUSEID)
                 return;
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            const HWND menu = GetOpenMenu();
+            if (down && menu && window->Hwnd() != menu) {
+                m_menus->Dismiss();  // a press elsewhere closes the menu, and only that
+                ++m_handled;
+                return;
+            }
             UINT msg = 0;
             if (e.button.button == SDL_BUTTON_LEFT)
                 msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -373,6 +395,11 @@ void SSdlBackend::Translate(const SDL_Event& e) {
             const SNativeWindow* window = FindByWindowId(e.key.windowID);
             const HWND hwnd = window ? window->Hwnd() : m_app->GetActiveWindow();
             const UINT vk = raster::VirtualKeyOf(e.key.keysym.sym);
+            if (vk == VK_ESCAPE && e.type == SDL_KEYDOWN && GetOpenMenu()) {
+                m_menus->Dismiss();
+                ++m_handled;
+                return;
+            }
             if (vk)
                 Post(hwnd, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk,
                      static_cast<LPARAM>(raster::ModifiersOf(e.key.keysym.mod)));

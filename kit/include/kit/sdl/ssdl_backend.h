@@ -46,8 +46,9 @@ union SDL_Event;
 namespace SOUI {
 
 namespace raster {
+class SMenuPresenter;
 class SNativeWindow;
-}
+}  // namespace raster
 
 struct SSdlOptions {
     // The SDL video driver ("" = SDL's choice or SDL_VIDEODRIVER).
@@ -56,6 +57,9 @@ struct SSdlOptions {
     bool offscreenFallback = true;
     // The font file ("" = SRasterRenderFactory::DefaultFontFile()).
     std::string fontFile;
+    // Menus pop up on screen (the kit's menu loops are answered by a click);
+    // off: they are left to the application's menu hooks (tests).
+    bool presentMenus = true;
 };
 
 class SSdlBackend : public ILoopEventSource {
@@ -76,8 +80,8 @@ public:
     IRenderFactory* GetRenderFactory() { return &m_factory; }
     SRasterRenderFactory& GetRasterFactory() { return m_factory; }
 
-    // Serves the application's loops (as its event source); with a display,
-    // also its clipboard and screen work area.
+    // Serves the application's loops (as its event source) and menus; with a
+    // display, also its clipboard and screen work area.
     void Attach(SApplication& app);
     // Leaves the application and closes every native window.
     void Detach();
@@ -98,6 +102,8 @@ public:
     SAutoRefPtr<SBitmap> Snapshot(HWND hwnd);
     // Snapshot written as a PNG file.
     bool SaveScreenshot(HWND hwnd, const std::string& path);
+    // The menu pop-up being shown (0: none).
+    HWND GetOpenMenu() const;
 
     struct WindowStats {
         int paints = 0;                 // paintings that changed pixels
@@ -117,11 +123,14 @@ private:
 
     bool m_ok = false;
     bool m_videoStarted = false;
+    bool m_presentMenus = true;
     std::string m_error;
     std::string m_driver;
     SRasterRenderFactory m_factory;
     SApplication* m_app = nullptr;
     std::unique_ptr<SSdlClipboard> m_clipboard;
+    std::unique_ptr<raster::SMenuPresenter> m_menus;
+    HWND m_menuFocused = 0;  // the open menu had the keyboard focus
     std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
     HWND m_lastActive = 0;
     uint32_t m_wakeEvent = 0;
