@@ -202,6 +202,11 @@ public:
     plat::DWORD LogoutThread();
     // The main window's part of a restart.
     void SetMainWindowHooks(MainWindowHooks hooks);
+    // Logs and ends this process with -1 (only this process: no command kills by image name).
+    void NormalExit();
+    // The region-report body (nothing sends it): mask and version before a successful log-in,
+    // else the account and the location of its client address.
+    SOUI::SStringW BuildRegionReportBody() const;
 
     // Where the connect worker takes its node (the selected node, else the first shown one).
     using ConnectNodeSource = std::function<std::optional<ProxyNode>()>;

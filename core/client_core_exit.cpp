@@ -4,6 +4,7 @@
 
 #include "common/app_version.h"
 #include "common/masked_logger.h"
+#include "common/scrambler_keys.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/ui_hooks.h"
@@ -13,6 +14,7 @@
 #include "service/api_urls.h"
 #include "service/http_transport.h"
 #include "service/push_channel.h"
+#include "service/text_chain.h"
 
 using SOUI::SStringW;
 
@@ -22,6 +24,7 @@ constexpr plat::DWORD kLogoutWaitMs = 3000;
 constexpr plat::DWORD kExitGraceMs = 500;
 constexpr wchar_t kRestartArgument[] = L"change";
 constexpr int kRestartExitCode = -1;
+constexpr plat::DWORD kNormalExitDelayMs = 50;
 
 }  // namespace
 
@@ -92,4 +95,25 @@ int CClientCore::Restart() {
         hooks.destroyMainWindow();
     plat::ExitNow(kRestartExitCode);
     return 1;  // only with the test hook of ExitNow
+}
+
+void CClientCore::NormalExit() {
+    plat::Sleep(kNormalExitDelayMs);
+    g_logger->Info(L"----------------------------------------------正常退出1");
+    plat::ExitNow(kRestartExitCode);
+}
+
+SStringW CClientCore::BuildRegionReportBody() const {
+    SStringW body;
+    if (m_nLoginResult != 0) {
+        body.Format(L"mask=%s&appversion=%s", m_strMachineId.str(), GetAppVersionText().str());
+        return body;
+    }
+    const AccountInfo account = GetLoginAccount();
+    const ClientLocation where = m_account.Location();
+    body.Format(L"username=%s&password=%s&province=%s&city=%s&isp=%s&token=%s&area=%s&mask=%s",
+                account.name.str(), account.encodedPassword.str(), where.province, where.city,
+                where.isp, L"", where.area,
+                EncodeParamW(g_userInfo.strMachineId.str(), FieldKey()).str());
+    return body;
 }

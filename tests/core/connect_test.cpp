@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log_buffer.h"
 #include "core/client_core.h"
 #include "core/core_states.h"
 #include "core/proxy_status_info.h"
@@ -280,6 +281,29 @@ TEST_F(ConnectTest, ForcedStopSuppressesTheFailureReport) {
         EXPECT_NE(code, CONN_STATE_FAILED);
     for (const devserver::ErrorReport& r : dev->State().ErrorReports())
         EXPECT_NE(r.errorCode, 800);
+}
+
+TEST_F(ConnectTest, OperationsNoWindowCalls) {
+    Core().NotifyCode9();
+    EXPECT_EQ(Core().GetState(), CONN_STATE_CODE9);
+    Core().ExitCountdown();
+    EXPECT_EQ(Core().GetState(), CONN_STATE_STOPPING);
+    EXPECT_EQ(inforView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{9, 4, 4, 4}));
+
+    // Reconnect keeps the log buffer; RestartConnect connects after its pause.
+    CLogBuffer::GetInstance()->Add(L"kept");
+    Core().Reconnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    bool kept = false;
+    for (const SOUI::SStringW& line : CLogBuffer::GetInstance()->GetLines())
+        kept = kept || line.str().find(L"kept") != std::wstring::npos;
+    EXPECT_TRUE(kept);
+    Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }));
+    mainView.Clear();
+    EXPECT_EQ(Core().RestartConnect(), 0);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
 }
 
 TEST_F(ConnectTest, ControllerTeardownWhileConnectedEndsEveryWorker) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_version.h"
 #include "core/client_core.h"
 #include "core/client_facade.h"
 #include "core/core_states.h"
@@ -158,6 +159,30 @@ TEST_F(ExitTest, RestartThatCannotStartKeepsTheRun) {
     EXPECT_TRUE(exits.empty());
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(plat::sim::iphlp::AddedRoutes().size(), 2u);
+}
+
+TEST_F(ExitTest, NormalExitEndsOnlyThisProcess) {
+    std::vector<int> exits;
+    plat::SetExitHookForTest([&](int code) { exits.push_back(code); });
+    Core().NormalExit();
+    plat::SetExitHookForTest(nullptr);
+    EXPECT_EQ(exits, std::vector<int>{-1});
+}
+
+TEST_F(ExitTest, RegionReportBodyFollowsTheLastLogIn) {
+    const std::wstring body = Core().BuildRegionReportBody().str();
+    const std::wstring start =
+        L"username=demo&password=" + Core().GetLoginAccount().encodedPassword.str() + L"&province=";
+    EXPECT_EQ(body.rfind(start, 0), 0u) << plat::WideToUtf8(body);
+    EXPECT_NE(body.find(L"&token=&area=&mask="), std::wstring::npos);
+
+    ASSERT_TRUE(WaitUntil([&] { return !Core().IsLoginRunning(); }));
+    Core().Login(Account(L"demo", L"wrong"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !Core().IsLoginRunning() && Core().GetLoginResult() != 3; }));
+    ASSERT_NE(Core().GetLoginResult(), 0);
+    EXPECT_EQ(Core().BuildRegionReportBody().str(),
+              L"mask=" + Core().GetMachineId().str() + L"&appversion=" + GetAppVersionText().str());
 }
 
 TEST_F(ExitTest, PushFramesReachTheQueueUntilTheTeardown) {
