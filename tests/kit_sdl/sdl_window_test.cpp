@@ -284,6 +284,30 @@ TEST_F(SdlTest, WindowSystemRequestsReachTheHost) {
     EXPECT_EQ(b->messages.back().wp, SC_CLOSE);
 }
 
+TEST_F(SdlTest, APressActivatesItsWindowAndAWindowShownInactiveStaysSo) {
+    auto a = Open(L"LAYOUT:golden", 10, 10);
+    auto b = Open(L"LAYOUT:golden", 300, 10);
+    ASSERT_EQ(app->GetActiveWindow(), b->GetHostHwnd());
+    Click(*a, CPoint(200, 150));
+    EXPECT_EQ(app->GetActiveWindow(), a->GetHostHwnd());
+    // Shown without activation: the focus the window system gives on showing
+    // is refused once; a later focus (the person chose it) activates.
+    auto notice = std::make_unique<RecordingHost>(L"LAYOUT:golden");
+    ASSERT_NE(notice->Create(0, 500, 400), 0u);
+    notice->ShowWindow(SW_SHOWNA);
+    Pump();
+    WindowEvent(*notice, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    EXPECT_EQ(app->GetActiveWindow(), a->GetHostHwnd());
+    WindowEvent(*notice, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    EXPECT_EQ(app->GetActiveWindow(), notice->GetHostHwnd());
+    // A disabled window (the owner of a modal dialog) is not activated.
+    b->EnableHost(FALSE);
+    Click(*b, CPoint(200, 150));
+    EXPECT_EQ(app->GetActiveWindow(), notice->GetHostHwnd());
+}
+
 class SdlAnimationTest : public SdlTest {
 protected:
     void SetUp() override {

@@ -79,6 +79,7 @@ void SNativeWindow::Show(bool show) {
     if (show == m_shown)
         return;
     m_shown = show;
+    m_justShown = show;
     if (show)
         SDL_ShowWindow(m_window);
     else
@@ -128,8 +129,11 @@ void SNativeWindow::Sync(SHostWnd& host, bool raise) {
             PresentAll();
         }
     }
-    if (raise && !iconic)
+    if (raise && !iconic) {
         SDL_RaiseWindow(m_window);
+        // Keys go to the active window also without a window manager.
+        SDL_SetWindowInputFocus(m_window);
+    }
 }
 
 void SNativeWindow::PaintChanges(SHostWnd& host) {
@@ -228,6 +232,18 @@ void SNativeWindow::PresentAll() {
 void SNativeWindow::OnExposed() {
     if (m_shown && !m_iconic && m_painted)
         PresentAll();
+}
+
+bool SNativeWindow::TakeJustShown() {
+    const bool shown = m_justShown;
+    m_justShown = false;
+    return shown;
+}
+
+bool SNativeWindow::TakeRefuseFocus() {
+    const bool refuse = m_refuseFocus;
+    m_refuseFocus = false;
+    return refuse;
 }
 
 bool SNativeWindow::OnSystemMoved(SHostWnd& host, int x, int y) {

@@ -45,6 +45,12 @@ public:
     bool OnSystemRestored();
     // The window's pixels were lost or its size changed: present everything.
     void OnExposed();
+    // Whether the window went on screen since the last call.
+    bool TakeJustShown();
+    // A window shown without being activated refuses the focus the window
+    // system gives it on showing (once).
+    void SetRefuseFocus(bool refuse) { m_refuseFocus = refuse; }
+    bool TakeRefuseFocus();
 
     SAutoRefPtr<SBitmap> Snapshot(SHostWnd& host);
     SSdlBackend::WindowStats Stats() const { return m_stats; }
@@ -69,6 +75,8 @@ private:
     CRect m_geom;  // the native geometry last asked for
     std::deque<CPoint> m_pendingMoves;
     bool m_shown = false;
+    bool m_justShown = false;
+    bool m_refuseFocus = false;
     bool m_iconic = false;
     bool m_topmost = false;
     int m_expectMinimized = 0;

@@ -236,8 +236,13 @@ void SSdlBackend::Sync() {
             }
             window = created.get();
             m_windows[hwnd] = std::move(created);
+            // Owned windows stay above their owner (transient for it on X11).
+            if (const SNativeWindow* owner = Find(host->GetOwner()))
+                SDL_SetWindowModalFor(window->Window(), owner->Window());
         }
         window->Sync(*host, hwnd == active && active != m_lastActive);
+        if (window->TakeJustShown())
+            window->SetRefuseFocus(hwnd != active);
     }
     m_lastActive = active;
 }
@@ -306,6 +311,13 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                     Post(hwnd, WM_MOUSELEAVE, 0, 0);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (window->TakeRefuseFocus()) {
+                        // Shown without activation (SW_SHOWNA): the focus
+                        // goes back to the active window.
+                        if (const SNativeWindow* a = Find(m_app->GetActiveWindow()))
+                            SDL_SetWindowInputFocus(a->Window());
+                        break;
+                    }
                     if (host->IsHostEnabled() && host->IsWindowVisible()) {
                         m_app->SetActiveWindow(hwnd);
                         m_lastActive = hwnd;
@@ -364,6 +376,14 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                 m_menus->Dismiss();  // a press elsewhere closes the menu, and only that
                 ++m_handled;
                 return;
+            }
+            // A press activates its window (also without a window manager).
+            SHostWnd* host = HostOf(window->Hwnd());
+            if (down && host && host->IsHostEnabled() && host->IsWindowVisible() &&
+                m_app->GetActiveWindow() != window->Hwnd()) {
+                m_app->SetActiveWindow(window->Hwnd());
+                window->SetRefuseFocus(false);
+                SDL_SetWindowInputFocus(window->Window());
             }
             UINT msg = 0;
             if (e.button.button == SDL_BUTTON_LEFT)
