@@ -120,8 +120,8 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
 
         NodeResolveOptions options;
         options.waitMs = kResolveWaitMs;
-        options.serverRoutine = &CProxyNodeManage::ResolveThread;
-        options.pingRoutine = &CProxyNodeManage::ResolvePingThread;
+        options.serverRoutine = m_serverRoutine;
+        options.pingRoutine = m_pingRoutine;
         options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
 
         const Json::Value& servers = JsonMember(data, "servers");
@@ -153,6 +153,11 @@ plat::DWORD CProxyNodeManage::ResolvePingThread(const std::shared_ptr<ResolveJob
     job->ip.Empty();
     job->ip = ResolveHostToIp(job->host.c_str());
     return 1;
+}
+
+void CProxyNodeManage::SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping) {
+    m_serverRoutine = std::move(server);
+    m_pingRoutine = std::move(ping);
 }
 
 // --- Lists -------------------------------------------------------------------------------

@@ -45,6 +45,9 @@ public:
     // Resolver workers: resolve the job's host into its ip; 1.
     static plat::DWORD ResolveThread(const std::shared_ptr<ResolveJob>& job);
     static plat::DWORD ResolvePingThread(const std::shared_ptr<ResolveJob>& job);
+    // Other lookups for the two kinds of address (tests, tools); the defaults are the two
+    // routines above.
+    void SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping);
 
     // --- Lists ---------------------------------------------------------------------------
 
@@ -130,6 +133,8 @@ private:
 
     // Resolver slots (used by the refresh worker only).
     HostResolveSlots m_resolve;
+    ResolveRoutine m_serverRoutine = &CProxyNodeManage::ResolveThread;
+    ResolveRoutine m_pingRoutine = &CProxyNodeManage::ResolvePingThread;
 };
 
 // "a:b;c:d;" into {a, b}, {c, d}: items of two decimal numbers joined by a colon, each ended

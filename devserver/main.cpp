@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/service_settings.h"
+#include "devserver/probe_responder.h"
 #include "devserver/server.h"
 #include "devserver/service_ini.h"
 #include "platform/fs.h"
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
         std::printf("backup %s\n", server.BackupHost().c_str());
         std::printf("web %s\n", server.PublicIpUrl().c_str());
         std::printf("push ws://127.0.0.1:%u\n", static_cast<unsigned>(server.PushPort()));
+        std::vector<std::string> unbound;
+        const auto probes = devserver::StartProbeResponders(server.State().Data(), &unbound);
+        for (const auto& probe : probes)
+            std::printf("probe udp %s:%u\n", probe->address().c_str(), probe->port());
+        for (const std::string& address : unbound)
+            std::printf("probe udp %s: cannot bind, skipped\n", address.c_str());
         if (!iniPath.empty()) {
             if (!devserver::WriteServiceIni(iniPath, devserver::SettingsFor(server, settings))) {
                 std::fprintf(stderr, "devserver: cannot write %s\n", iniPath.c_str());

@@ -1,5 +1,7 @@
 #include "devserver/probe_responder.h"
 
+#include "devserver/data_set.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 namespace devserver {
@@ -99,6 +102,27 @@ void ProbeResponder::Loop() {
                      length) >= 0)
             ++m_answered;
     }
+}
+
+std::vector<std::unique_ptr<ProbeResponder>> StartProbeResponders(
+    const DataSet& data, std::vector<std::string>* skipped) {
+    constexpr uint16_t kProbePort = 8721;
+    std::vector<std::unique_ptr<ProbeResponder>> responders;
+    std::set<std::string> seen;
+    for (const Node& node : data.nodes) {
+        if (node.ping_ip.rfind("127.", 0) != 0 || !seen.insert(node.ping_ip).second)
+            continue;
+        auto responder =
+            std::make_unique<ProbeResponder>(node.ping_ip, kProbePort, ProbeMode::kAnswer);
+        try {
+            responder->Start();
+            responders.push_back(std::move(responder));
+        } catch (const std::runtime_error&) {
+            if (skipped)
+                skipped->push_back(node.ping_ip);
+        }
+    }
+    return responders;
 }
 
 }  // namespace devserver

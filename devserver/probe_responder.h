@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace devserver {
 
@@ -49,5 +51,12 @@ private:
     std::atomic<int> m_answered{0};
     std::thread m_thread;
 };
+
+struct DataSet;
+
+// Answering responders on port 8721 for every loopback probe address (127.x.x.x) of the
+// data set's nodes, one per address; an address that cannot be bound is named in *skipped.
+std::vector<std::unique_ptr<ProbeResponder>> StartProbeResponders(
+    const DataSet& data, std::vector<std::string>* skipped);
 
 }  // namespace devserver

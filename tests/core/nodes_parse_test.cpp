@@ -2,6 +2,8 @@
 // selection.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,36 @@ TEST_F(NodesParse, NamesResolveAndFailuresLeaveTheNodeListed) {
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].server_ip, L"127.0.0.1");
     EXPECT_EQ(nodes[0].ping_ip, L"");
+}
+
+TEST_F(NodesParse, LateLookupIsDroppedAndNeverReachesALaterNode) {
+    // "slow" answers only when released, long after the 300 ms wait.
+    const plat::EventHandle release = plat::EventHandle::Create(true, false);
+    std::atomic<int> lateDone{0};
+    auto lookup = [release, &lateDone](const std::shared_ptr<ResolveJob>& job) -> plat::DWORD {
+        if (job->host == "slow") {
+            release.Wait(plat::kInfinite);
+            job->ip = "10.9.9.9";
+            ++lateDone;
+            return 1;
+        }
+        job->ip = job->host == "fast" ? "10.1.1.1" : "10.2.2.2";
+        return 1;
+    };
+    manage.SetResolveRoutines(lookup, lookup);
+
+    ASSERT_EQ(Parse(NodeReply({ServerJson("a", "slow", "slow"), ServerJson("b", "fast", "")})), 1);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].server_ip, L"");
+    EXPECT_EQ(nodes[0].ping_ip, L"");
+    EXPECT_EQ(nodes[1].server_ip, L"10.1.1.1");
+
+    // The late lookups finish now; the next parse uses the same slots and never sees them.
+    release.Set();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return lateDone.load() == 2; }));
+    ASSERT_EQ(Parse(NodeReply({ServerJson("c", "other", "other")})), 1);
+    EXPECT_EQ(nodes[0].server_ip, L"10.2.2.2");
+    EXPECT_EQ(nodes[0].ping_ip, L"10.2.2.2");
 }
 
 using NodesLists = NodesParse;
