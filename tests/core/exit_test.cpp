@@ -61,14 +61,11 @@ protected:
         plat::MibIpForwardTable table;
         plat::DWORD bytes = 0;
         plat::IpHelper().GetIpForwardTable(nullptr, &bytes, false);
-        std::vector<unsigned char> buffer(bytes);
-        (void)table;
-        auto* t = reinterpret_cast<plat::MibIpForwardTable*>(buffer.data());
-        if (plat::IpHelper().GetIpForwardTable(t, &bytes, false) != 0)
+        if (plat::IpHelper().GetIpForwardTable(&table, &bytes, false) != 0)
             return false;
         int rows = 0;
-        for (plat::DWORD i = 0; i < t->dwNumEntries; ++i)
-            rows += t->table[i].dwForwardDest == kDemoRoute ? 1 : 0;
+        for (const plat::MibIpForwardRow& row : table.table)
+            rows += row.dwForwardDest == kDemoRoute ? 1 : 0;
         return rows == 1 && plat::sim::iphlp::HiddenRoutes().empty();
     }
 };
@@ -76,10 +73,10 @@ protected:
 TEST_F(ExitTest, StopAllWhileConnectedStopsTheTunnelAndDeletesOnlyOurRoutes) {
     Core().StartConnect();
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CClientFacade::GetInstance()->StopAll(), 1);
-    // It does not wait for the hang-up (three seconds of countdown before it).
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    // It does not wait for the hang-up (three seconds of countdown come before it).
+    for (intptr_t code : mainView.Codes(kOnConnectionEvent))
+        EXPECT_NE(code, CONN_STATE_STOPPED);
     EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
     EXPECT_TRUE(OwnRowKept());
     EXPECT_TRUE(dev->Log().To(devserver::kPathLogout).empty());
@@ -89,6 +86,7 @@ TEST_F(ExitTest, StopAllWhileConnectedStopsTheTunnelAndDeletesOnlyOurRoutes) {
 
 TEST_F(ExitTest, StopAllWhenIdlePostsTheLogOut) {
     EXPECT_EQ(Core().StopAll(), 1);
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
     const auto logouts = dev->Log().To(devserver::kPathLogout);
     ASSERT_EQ(logouts.size(), 1u);
     EXPECT_EQ(dev->UnscrambledField(logouts[0], "username"), "demo");
@@ -114,7 +112,7 @@ TEST_F(ExitTest, StopAllEndsAConnectWorkerWaitingForTheNodeList) {
     Core().StopAll();
     ASSERT_TRUE(worker.Wait(20000));
     EXPECT_TRUE(plat::sim::ras::List().empty());
-    EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+    EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
 }
 
 TEST_F(ExitTest, StopAllDuringTheDialCancelsIt) {

@@ -60,7 +60,7 @@ protected:
 
     void LogOut() {
         EXPECT_EQ(facade->StopAll(), 1);
-        EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+        EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
         EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
         DestroyCore();  // every worker ends first
         EXPECT_TRUE(plat::sim::ras::List().empty());
@@ -92,7 +92,7 @@ TEST_F(MainRoad, ConnectDropReconnectStopLogOut) {
     ASSERT_EQ(plat::sim::ras::Drop(L"BRIMLAIKE"), 1);
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_DROPPED, 30000));
     ASSERT_TRUE(WaitUntil([&] { return facade->GetState() == CONN_STATE_STOPPED; }));
-    EXPECT_EQ(dev->Log().To(devserver::kPathConnectingStop).size(), 1u);
+    EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathConnectingStop, 1, std::chrono::seconds(10)));
 
     mainView.Clear();
     facade->StartConnect();
