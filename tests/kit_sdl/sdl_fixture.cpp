@@ -42,12 +42,14 @@ namespace {
 
 // The test layout: a caption with a title, a button with a four-state image
 // skin, a nine-patch frame clipping a long text, a half transparent block, an
-// image stretched without and with filtering, Chinese text and an edit.
+// image stretched without and with filtering, Chinese text, an edit and a
+// button with a colour-rectangle skin.
 const char kUiDef[] = R"(<uidef><font face="微软雅黑" size="12"/><skin>
   <imglist name="skin_btn" src="PNG:btn" states="4"/>
   <imgframe name="skin_frame" src="PNG:frame" margin="4"/>
   <imglist name="skin_icon" src="PNG:icon"/>
   <imglist name="skin_glow" src="PNG:glow" filterLevel="high"/>
+  <colorrect name="skin_rect" normal="#DDDDDD" hover="#BBCCEE" pushdown="#99AACC"/>
 </skin></uidef>)";
 
 const char kGoldenLayout[] = R"(<SOUI name="goldenWnd" title="raster" size="240,160">
@@ -65,7 +67,7 @@ const char kGoldenLayout[] = R"(<SOUI name="goldenWnd" title="raster" size="240,
     <img name="icon" pos="190,100" size="24,24" skin="skin_icon"/>
     <img name="glow" pos="216,100" size="20,40" skin="skin_glow"/>
     <edit name="edit" pos="12,128" size="120,24" colorBkgnd="#FFFFFF" cueText="输入文字"/>
-    <imgbtn name="btn_accel" pos="140,128" size="40,24" accel="ctrl+n" colorBkgnd="#DDDDDD">N</imgbtn>
+    <imgbtn name="btn_accel" pos="140,128" size="40,24" accel="ctrl+n" skin="skin_rect">N</imgbtn>
   </root>
 </SOUI>)";
 

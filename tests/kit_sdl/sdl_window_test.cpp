@@ -47,6 +47,7 @@ TEST_F(SdlTest, TestLayoutMatchesTheGoldenImage) {
     EXPECT_EQ(shot->GetPixel(20, 80), 0xFFF87A7Cu);    // 50% red over #F0F4F8
     EXPECT_EQ(shot->GetPixel(190, 100), 0xFFF0F4F8u);  // transparent icon cell
     EXPECT_EQ(shot->GetPixel(193, 100), 0xFF20A040u);  // opaque icon cell, 3x
+    EXPECT_EQ(shot->GetPixel(142, 130), 0xFFDDDDDDu);  // colour-rectangle skin
     // The frame clips its text at its right edge.
     EXPECT_GT(DarkPixels(*shot, CRect(98, 48, 220, 68)), 30);
     EXPECT_EQ(DarkPixels(*shot, CRect(227, 48, 240, 68)), 0);
@@ -125,6 +126,15 @@ TEST_F(SdlTest, HoverAndLeaveChangeTheSkinOnScreenAndRepaintOnlyTheButton) {
     WindowEvent(*host, SDL_WINDOWEVENT_LEAVE);
     Pump();
     EXPECT_EQ(PixelAt(*host, probe.x, probe.y), kBtnColors[0]);
+
+    // A colour-rectangle skin follows the hover too.
+    const CPoint accel = RectOf(*host, L"btn_accel").CenterPoint();
+    MouseMove(*host, accel.x, accel.y);
+    Pump();
+    EXPECT_EQ(PixelAt(*host, 142, 130), 0xFFBBCCEEu);
+    WindowEvent(*host, SDL_WINDOWEVENT_LEAVE);
+    Pump();
+    EXPECT_EQ(PixelAt(*host, 142, 130), 0xFFDDDDDDu);
 
     // Nothing changed: nothing is painted.
     const int before = backend->GetStats(host->GetHostHwnd()).paints;
