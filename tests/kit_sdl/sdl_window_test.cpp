@@ -365,6 +365,23 @@ TEST_F(SdlAnimationTest, HostAnimationsPlayOverTheirDurationAndEndInTheirState) 
     EXPECT_EQ(PixelAt(*host, 16, 44), kBtnColors[0]);
 }
 
+TEST_F(SdlAnimationTest, AnAnimationAsTheWindowIsCreatedPlaysAndIsNotPlayedAgain) {
+    auto host = std::make_unique<RecordingHost>(L"LAYOUT:golden");
+    ASSERT_NE(host->Create(0, 200, 150), 0u);
+    host->AnimateHostWindow(200, AW_SLIDE | AW_VER_NEGATIVE);
+    Pump();
+    EXPECT_GE(backend->GetStats(host->GetHostHwnd()).animationFrames, 2);
+    EXPECT_TRUE(SDL_GetWindowFlags(Window(*host)) & SDL_WINDOW_SHOWN);
+    // The same window object made again shows without the old animation.
+    host->DestroyWindow();
+    Pump();
+    ASSERT_NE(host->Create(0, 200, 150), 0u);
+    host->ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_EQ(backend->GetStats(host->GetHostHwnd()).animationFrames, 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(Window(*host)) & SDL_WINDOW_SHOWN);
+}
+
 }  // namespace
 
 namespace {

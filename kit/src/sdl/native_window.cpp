@@ -38,7 +38,8 @@ SNativeWindow::~SNativeWindow() {
         SDL_DestroyWindow(m_window);
 }
 
-bool SNativeWindow::Create(SHostWnd& host, std::string* error) {
+bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* error) {
+    m_hostKey = &host;
     const CRect rc = host.GetWindowRect();
     const CSize size = AtLeastOne(rc.Size());
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
@@ -57,8 +58,7 @@ bool SNativeWindow::Create(SHostWnd& host, std::string* error) {
     m_id = SDL_GetWindowID(m_window);
     m_geom = CRect(rc.TopLeft(), size);
     m_back = m_factory.CreateRasterTarget(rc.Size());
-    // Animations played before this window existed are over.
-    m_animSeen = host.GetAnimations().size();
+    m_animSeen = std::min(animationsSeen, host.GetAnimations().size());
     return true;
 }
 

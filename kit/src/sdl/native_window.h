@@ -24,10 +24,14 @@ public:
     SNativeWindow(const SNativeWindow&) = delete;
     SNativeWindow& operator=(const SNativeWindow&) = delete;
 
-    // Makes the (hidden) SDL window for the host; false on failure.
-    bool Create(SHostWnd& host, std::string* error);
+    // Makes the (hidden) SDL window for the host; false on failure. The host's
+    // animations from `animationsSeen` on are still to be played.
+    bool Create(SHostWnd& host, size_t animationsSeen, std::string* error);
 
     HWND Hwnd() const { return m_hwnd; }
+    // The host this window was made for (a key only: the host may be gone).
+    const SHostWnd* HostKey() const { return m_hostKey; }
+    size_t AnimationsSeen() const { return m_animSeen; }
     uint32_t Id() const { return m_id; }
     SDL_Window* Window() const { return m_window; }
 
@@ -66,6 +70,7 @@ private:
     void PlayAnimation(SHostWnd& host, DWORD ms, DWORD flags);
 
     HWND m_hwnd;
+    const SHostWnd* m_hostKey = nullptr;
     SRasterRenderFactory& m_factory;
     SDL_Window* m_window = nullptr;
     uint32_t m_id = 0;

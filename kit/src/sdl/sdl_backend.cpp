@@ -119,6 +119,7 @@ void SSdlBackend::Detach() {
     }
     m_menus.reset();
     m_windows.clear();
+    m_animationsSeen.clear();
     m_clipboard.reset();
     m_pending.clear();
     m_app = nullptr;
@@ -215,14 +216,28 @@ void SSdlBackend::Sync() {
     if (!m_app)
         return;
     std::set<HWND> live;
+    std::set<const SHostWnd*> registered;
     std::vector<SHostWnd*> hosts;
-    for (SHostWnd* host : m_app->GetHosts())
+    for (SHostWnd* host : m_app->GetHosts()) {
+        registered.insert(host);
         if (host->IsWindow()) {
             live.insert(host->GetHostHwnd());
             hosts.push_back(host);
         }
-    for (auto it = m_windows.begin(); it != m_windows.end();)
-        it = live.count(it->first) ? std::next(it) : m_windows.erase(it);
+    }
+    // A host whose window is destroyed may be created again: its animations
+    // played so far are kept, so that they are not played again.
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (registered.count(it->second->HostKey()))
+            m_animationsSeen[it->second->HostKey()] = it->second->AnimationsSeen();
+        it = m_windows.erase(it);
+    }
+    for (auto it = m_animationsSeen.begin(); it != m_animationsSeen.end();)
+        it = registered.count(it->first) ? std::next(it) : m_animationsSeen.erase(it);
     const HWND active = m_app->GetActiveWindow();
     for (SHostWnd* host : hosts) {
         const HWND hwnd = host->GetHostHwnd();
@@ -230,7 +245,9 @@ void SSdlBackend::Sync() {
         if (!window) {
             auto created = std::make_unique<SNativeWindow>(hwnd, m_factory);
             std::string error;
-            if (!created->Create(*host, &error)) {
+            const auto seen = m_animationsSeen.find(host);
+            if (!created->Create(*host, seen == m_animationsSeen.end() ? 0 : seen->second,
+                                 &error)) {
                 m_app->GetLog().Warn(L"native window: %s", plat::Utf8ToWide(error).c_str());
                 continue;
             }

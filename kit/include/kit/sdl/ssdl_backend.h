@@ -132,6 +132,8 @@ private:
     std::unique_ptr<raster::SMenuPresenter> m_menus;
     HWND m_menuFocused = 0;  // the open menu had the keyboard focus
     std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
+    // Animations already played of hosts whose window was destroyed.
+    std::map<const SHostWnd*, size_t> m_animationsSeen;
     HWND m_lastActive = 0;
     uint32_t m_wakeEvent = 0;
     std::atomic<bool> m_wakePending{false};
