@@ -266,13 +266,14 @@ void CClientCore::ReportConnecting(const ProxyNode& node) {
     if (!m_account.IsLocationDone())
         plat::Sleep(kLocationWaitMs);
     LookupIpLocation();
+    // The body builder escapes the parts itself; the members keep the escaped form too.
     IpLocationParts parts;
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
+        parts = IpLocationParts{m_strIpProvince, m_strIpCity, m_strIpIsp};
         m_strIpProvince = EscapeUnicode(SStringW(m_strIpProvince)).str();
         m_strIpCity = EscapeUnicode(SStringW(m_strIpCity)).str();
         m_strIpIsp = EscapeUnicode(SStringW(m_strIpIsp)).str();
-        parts = IpLocationParts{m_strIpProvince, m_strIpCity, m_strIpIsp};
     }
     const AccountInfo account = GetLoginAccount();
     std::wstring reply;

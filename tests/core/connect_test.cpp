@@ -135,6 +135,19 @@ TEST_F(ConnectTest, ConnectsReportsAndStops) {
     EXPECT_TRUE(dev->State().Connections().empty());
 }
 
+TEST_F(ConnectTest, ConnectReportCarriesTheLocationOfThePublicAddress) {
+    // 1.0.1.x is "中国 广东 深圳 联通" in the sample database; the page's blanks stay.
+    dev->State().UpdateData([](devserver::DataSet& data) { data.public_ip.ip = "1.0.1.9"; });
+    ConnectAndWait();
+    const auto connections = dev->State().Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].connectIp, "1.0.1.9  ");
+    EXPECT_EQ(connections[0].region, "广东");
+    EXPECT_EQ(connections[0].city, "深圳");
+    EXPECT_EQ(connections[0].isp, "联通");
+    EXPECT_EQ(dev->Log().To(devserver::kPathConnecting)[0].Field("region"), "\\u5e7f\\u4e1c");
+}
+
 TEST_F(ConnectTest, DropFoundByTheMonitorEndsWithEventSix) {
     SetTimeScale(0.02);  // pre-delay 0.4 s, one monitor cycle 2.4 s
     ConnectAndWait();
