@@ -243,6 +243,40 @@ public:
     size_t PingResultCount() const;
     // --- end of node list and latency test ----------------------------------------------
 
+    // --- start-up, notices and update (client_core_start.cpp, client_core_notice.cpp,
+    // client_core_update.cpp) ---
+
+    // Opens the log in the program folder's "log" folder (user.ini [INFOR] "xm" 1: the debug
+    // log) and removes old files there (CleanLogs); 1.
+    int InitLogger();
+    void CleanLogs();
+    // The whole command line: exactly "change" is a restart (500 ms pause); "moveok~" or
+    // else "movefail~ " carry the mover's result (the failure is logged and reported, 128).
+    void ParseCommandLine(SOUI::SStringW commandLine);
+    // The start sequence, run once by the login dialog's initialisation on the UI thread.
+    void Start();
+
+    // "update.exe" missing: view code 5 and report 122; else the check worker.
+    void CheckUpdate();
+    plat::DWORD CheckUpdateThread();
+    // The check on the check worker: view codes 0, then 6 and 1 or 2, 2, or 4 with a report.
+    void DoCheckUpdate();
+    // The download worker: the checker's DoUpdate with the login view as progress view.
+    plat::DWORD UpdateThread();
+    plat::ThreadHandle StartUpdateThread();
+    // Hands over to the mover "update.exe" (argument "updater") and ends the process with 0;
+    // returns when the mover cannot be started (progress 114 to the login view).
+    void RunUpdater();
+    // Removes the folder with everything in it; 1, or 0 (a path of 260 characters or more is
+    // refused) with the system error in *error when given.
+    static int DeleteDirectoryWithFile(const SOUI::SStringW& path, plat::DWORD* error = nullptr);
+
+    // The notice poller, started once (null when it runs already or cannot start).
+    plat::ThreadHandle StartNoticeThread();
+    plat::DWORD NoticeThread();
+    static void ResetTipNotice(int value);
+    // --- end start-up, notices and update ---
+
     // --- State shared with the windows and the workers -----------------------------------
 
     std::atomic<int> m_nState{CONN_STATE_IDLE};
@@ -346,4 +380,11 @@ private:
     // --- Node list and latency test -------------------------------------------------------
     std::unique_ptr<CProxyNodeManage> m_pNodeManage = std::make_unique<CProxyNodeManage>();
     // --- end of node list and latency test ------------------------------------------------
+
+    // --- start-up, notices and update ---
+    SOUI::SStringW LogFolder() const;  // the program folder's "log" folder, separator at the end
+    SOUI::SStringW MoverPath() const;  // "update.exe" in the program folder
+    int NotifyUpdateCheckState(int code, intptr_t value);
+    std::atomic<int> m_bNoticeStarted{0};
+    // --- end start-up, notices and update ---
 };

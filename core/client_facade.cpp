@@ -197,3 +197,37 @@ int CClientFacade::Restart() {
 }
 
 // --- end connect, stop and exit ---
+
+// --- Start-up, notices and update ---
+
+int CClientFacade::InitLogger() {
+    CClientCore* core = m_pCore;
+    return core ? core->InitLogger() : 1;
+}
+
+void CClientFacade::ParseCommandLine(SStringW commandLine) {
+    if (CClientCore* core = m_pCore)
+        core->ParseCommandLine(std::move(commandLine));
+}
+
+void CClientFacade::Start() {
+    if (CClientCore* core = m_pCore)
+        core->Start();
+}
+
+plat::ThreadHandle CClientFacade::StartUpdateThread() {
+    CClientCore* core = m_pCore;
+    return core ? core->StartUpdateThread() : plat::ThreadHandle();
+}
+
+void CClientFacade::RunUpdater() {
+    if (CClientCore* core = m_pCore)
+        core->RunUpdater();
+}
+
+plat::ThreadHandle CClientFacade::StartNoticeThread() {
+    CClientCore* core = m_pCore;
+    return core ? core->StartNoticeThread() : plat::ThreadHandle();
+}
+
+// --- end start-up, notices and update ---

@@ -105,6 +105,15 @@ public:
     int Restart();
     // --- end connect, stop and exit ---
 
+    // --- Start-up, notices and update ---
+    int InitLogger();  // 1 (also without a controller)
+    void ParseCommandLine(SOUI::SStringW commandLine);
+    void Start();
+    plat::ThreadHandle StartUpdateThread();
+    void RunUpdater();
+    plat::ThreadHandle StartNoticeThread();
+    // --- end start-up, notices and update ---
+
 private:
     CClientFacade() = default;
 

@@ -1,0 +1,147 @@
+// Update driving: the check at start, the check and download workers and the hand-over to the
+// mover "update.exe".
+#include <string>
+#include <vector>
+
+#include "common/masked_logger.h"
+#include "core/client_core.h"
+#include "core/update_check_codes.h"
+#include "platform/errors.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "service/error_reporter.h"
+#include "update/update_records.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr wchar_t kMoverName[] = L"update.exe";
+constexpr wchar_t kMoverArgument[] = L"updater";
+constexpr int kMoverMissingCode = 122;
+constexpr size_t kMaxDeletePath = 260;
+constexpr plat::DWORD kMoverWaitSliceMs = 500;
+
+}  // namespace
+
+SStringW CClientCore::MoverPath() const {
+    return m_strAppDir + L"\\" + kMoverName;
+}
+
+void CClientCore::CheckUpdate() {
+    if (!plat::fs::Exists(MoverPath().str(), false)) {
+        g_logger->Error(L"自动更新文件 %s丢失", kMoverName);
+        SStringW text;
+        text.Format(L"文件缺失，请到官网重新下载,错误码:%d", kMoverMissingCode);
+        m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
+            return view.OnUpdateCheckState(UPDATE_CHECK_MISSING,
+                                           reinterpret_cast<intptr_t>(text.c_str()));
+        });
+        CErrorReporter::GetInstance()->Report(kMoverMissingCode, L"自动更新的文件丢失，查找不到",
+                                              L"");
+        return;
+    }
+    // Kept under the lock before the worker runs, so a log-in started next waits for it.
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    m_hUpdateCheckThread = StartWorker([this] { return CheckUpdateThread(); });
+}
+
+plat::DWORD CClientCore::CheckUpdateThread() {
+    DoCheckUpdate();
+    return 0;
+}
+
+void CClientCore::DoCheckUpdate() {
+    m_pAutoUpdate.reset();
+    m_pAutoUpdate = CAutoUpdate::Create();
+    m_pAutoUpdate->SetUpdaterStarter([this] { RunUpdater(); });
+
+    NotifyUpdateCheckState(UPDATE_CHECK_BEGIN, 0);
+    const plat::DWORD begin = plat::GetTickCount();
+    if (m_pAutoUpdate->Check()) {
+        if (m_pAutoUpdate->m_bNeedUpdate) {
+            if (NotifyUpdateCheckState(UPDATE_CHECK_ASK, 0) != 0) {
+                g_logger->Info(L"需要自动更新 %d", static_cast<int>(plat::GetTickCount() - begin));
+                NotifyUpdateCheckState(UPDATE_CHECK_RUN, 0);
+                return;
+            }
+        }
+        NotifyUpdateCheckState(UPDATE_CHECK_NONE, 0);
+        g_logger->Info(L"无需自动更新 %d", static_cast<int>(plat::GetTickCount() - begin));
+        return;
+    }
+    const int status = m_pAutoUpdate->m_nStatus;
+    NotifyUpdateCheckState(UPDATE_CHECK_ERROR, status);
+    SStringW text;
+    text.Format(L"自动更新检测失败  %s  %d", m_pAutoUpdate->m_strError, status);
+    g_logger->Error(L"%s", text);
+    CErrorReporter::GetInstance()->Report(status, text, L"");
+}
+
+int CClientCore::NotifyUpdateCheckState(int code, intptr_t value) {
+    return m_viewRegistry.Call(ViewSlot::kLogin, [code, value](IView& view) {
+        return view.OnUpdateCheckState(code, value);
+    });
+}
+
+plat::DWORD CClientCore::UpdateThread() {
+    if (m_pAutoUpdate) {
+        IView* view = m_viewRegistry.Get(ViewSlot::kLogin);
+        m_pAutoUpdate->DoUpdate(view);
+    }
+    return 0;
+}
+
+plat::ThreadHandle CClientCore::StartUpdateThread() {
+    return StartWorker([this] { return UpdateThread(); });
+}
+
+void CClientCore::RunUpdater() {
+    // A mover that came with this update is put in place only when it was verified in this run.
+    const SStringW source = m_strAppDir + L"\\autoTemp\\" + kMoverName;
+    if (m_pAutoUpdate && m_pAutoUpdate->IsUpdaterVerified() &&
+        plat::fs::Exists(source.str(), false)) {
+        plat::fs::MoveReplace(source.str(), MoverPath().str());
+    }
+    g_logger->Info(L"准备启动移动程序");
+
+    // The mover's path in the program folder and its one argument (no shell).
+    const std::wstring path = MoverPath().str();
+    const std::vector<std::wstring> args{kMoverArgument};
+    plat::ProcessId pid = 0;
+    const plat::DWORD error = plat::StartProcess(path, args, &pid);
+    if (error == 0) {
+        g_logger->Info(L"自动更新完毕，启动移动程序");
+        plat::ExitNow(0);
+        return;  // only with the test hook of ExitNow
+    }
+
+    SStringW text;
+    text.Format(L"启动自动更新程序失败，请联系客服或者重新安装(%d)", static_cast<int>(error));
+    m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
+        view.OnUpdateProgress(UPDATE_SINK_LAUNCH_FAILED, reinterpret_cast<intptr_t>(text.c_str()));
+    });
+    g_logger->Error(L"%s", text);
+    g_logger->Info(L"启动自动更新程序失败，开启备用方案！");
+
+    // The second way: one more start of the same program, awaited until it ends or the
+    // controller quits.
+    plat::ProcessId fallback = 0;
+    if (plat::StartProcess(path, args, &fallback) != 0)
+        return;
+    while (plat::WaitProcess(fallback, kMoverWaitSliceMs) == plat::kWaitTimeout && !m_bQuitting) {
+    }
+}
+
+int CClientCore::DeleteDirectoryWithFile(const SStringW& path, plat::DWORD* error) {
+    if (path.IsEmpty() || static_cast<size_t>(path.GetLength()) >= kMaxDeletePath) {
+        if (error)
+            *error = plat::kErrorInvalidParameter;
+        return 0;
+    }
+    const plat::DWORD result = plat::fs::DeleteTree(path.str());
+    if (error)
+        *error = result;
+    return result == 0 ? 1 : 0;
+}

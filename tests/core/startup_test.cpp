@@ -1,0 +1,247 @@
+// The start of a run: the command line, the log folder's clean-up and the start sequence.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/masked_logger.h"
+#include "core/log_cleanup.h"
+#include "core/update_check_codes.h"
+#include "core/url_encode.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "support/core_harness.h"
+
+namespace {
+
+using SOUI::SStringW;
+using testsupport::kOnAccountsLoaded;
+using testsupport::kOnLoginResult;
+using testsupport::kOnUpdateCheckState;
+using testsupport::kOnUpdateInstallResult;
+
+class Startup : public testsupport::CoreTest {
+protected:
+    void TearDown() override {
+        g_logger->Close();
+        CAutoUpdate::SetMaker(nullptr);
+        CoreTest::TearDown();
+    }
+
+    void WriteUserIni(const std::string& text) { WriteProgramFile("user.ini", text); }
+    // A file under the program folder, its folders made.
+    void Put(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(ProgramFile(name)).parent_path());
+        WriteProgramFile(name, bytes);
+    }
+
+    std::vector<int> ReportCodes() {
+        std::vector<int> codes;
+        for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+            codes.push_back(r.errorCode);
+        return codes;
+    }
+};
+
+TEST_F(Startup, CommandLineTable) {
+    struct Case {
+        const wchar_t* line;
+        int restarted;
+        int moveResult;
+    };
+    const Case cases[] = {
+        {L"change", 1, 0},
+        {L"/opt/brimla/brimla change", 0, 0},  // the whole text must be "change"
+        {L"Change", 0, 0},
+        {L"moveok~", 0, 2},
+        {L"x moveok~ y", 0, 2},
+        {L"movefail~ ", 0, 1},
+        {L"brimla movefail~ movefail~ moveok~", 0, 2},  // success wins
+        {L"movefail~", 0, 0},                           // without its blank: nothing
+        {L"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.line));
+        Core().m_bRestarted = 7;
+        Core().m_nUpdateMoveResult = 0;
+        Core().ParseCommandLine(c.line);
+        EXPECT_EQ(Core().m_bRestarted, c.restarted);
+        EXPECT_EQ(Core().m_nUpdateMoveResult, c.moveResult);
+    }
+    // Only the failed move is reported, with the whole command line.
+    std::vector<devserver::ErrorReport> reports = dev->State().ErrorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].errorCode, 128);
+    EXPECT_EQ(reports[0].errorMsg, "movefail~ ");
+}
+
+TEST_F(Startup, UrlEncodeKeepsLettersAndDigits) {
+    EXPECT_EQ(UrlEncode(L"Ab9 z"), SStringW(L"Ab9%20z"));
+    EXPECT_EQ(UrlEncode(L"a&b=c/"), SStringW(L"a%26b%3dc%2f"));
+    // "中" is D6 D0 in code page 936.
+    EXPECT_EQ(UrlEncode(L"中"), SStringW(L"%d6%d0"));
+}
+
+// The dated logs of five days and the dumps stay; everything else in the folder goes.
+TEST_F(Startup, LogCleanUpKeepsFiveDaysAndDumps) {
+    namespace fsys = std::filesystem;
+    const fsys::path log = m_dir.path() / "log";
+    fsys::create_directories(log / "sub");
+    const std::time_t now = std::time(nullptr);
+    const std::vector<std::wstring> kept = KeptLogNames(now);
+    ASSERT_EQ(kept.size(), 5u);
+    std::vector<std::string> stay = {"v1-20200101-010101-1-1.dmp", "a.dmp.pending", ".hidden",
+                                     "sub/inner.log"};
+    for (const std::wstring& name : kept)
+        stay.push_back(plat::WideToUtf8(name));
+    const std::vector<std::string> go = {plat::WideToUtf8(KeptLogNames(now - 5 * 24 * 3600)[0]),
+                                         "log.log", "other.txt", "LOG-" + stay[4].substr(4)};
+    for (const std::string& name : stay)
+        Put("log/" + name, "x");
+    for (const std::string& name : go)
+        Put("log/" + name, "x");
+
+    EXPECT_EQ(CleanLogFolder(plat::Utf8ToWide(log.string() + "/"), now),
+              static_cast<int>(go.size()));
+    for (const std::string& name : stay)
+        EXPECT_TRUE(fsys::exists(log / name)) << name;
+    for (const std::string& name : go)
+        EXPECT_FALSE(fsys::exists(log / name)) << name;
+    EXPECT_TRUE(fsys::is_directory(log / "sub"));
+}
+
+// InitLogger opens the log in the program folder (not the current folder) and its clean-up
+// never removes the file being written.
+TEST_F(Startup, InitLoggerKeepsTheCurrentLog) {
+    Put("log/old.txt", "x");
+    EXPECT_EQ(Core().InitLogger(), 1);
+    g_logger->Info(L"程序开启");
+    const std::string current = g_logger->CurrentFile();
+    ASSERT_FALSE(current.empty());
+    EXPECT_EQ(current.rfind(m_dir.file("log"), 0), 0u) << current;
+    EXPECT_FALSE(ProgramFileExists("log/old.txt"));
+
+    Core().CleanLogs();
+    EXPECT_TRUE(std::filesystem::exists(current));
+    g_logger->Info(L"再写一行");
+    std::string bytes;
+    plat::fs::ReadAll(plat::fs::Path::FromNative(current), &bytes);
+    EXPECT_NE(bytes.find("再写一行"), std::string::npos);
+}
+
+TEST_F(Startup, DebugLogFromUserIni) {
+    WriteUserIni("[INFOR]\nxm=1\n");
+    Core().InitLogger();
+    EXPECT_TRUE(g_logger->Enabled(plat::LogLevel::kTrace));
+    WriteUserIni("[INFOR]\nxm=0\n");
+    Core().InitLogger();
+    EXPECT_FALSE(g_logger->Enabled(plat::LogLevel::kTrace));
+}
+
+// A restart, or "auto" = "no": the dialog hears that no check runs; no accounts, no log-in;
+// the rest of the start still runs.
+TEST_F(Startup, RestartAndAutoOffSkipTheUpdateAndTheAccounts) {
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        DestroyCore();
+        loginView.Clear();
+        WriteUserIni(variant == 0 ? "" : "[INFOR]\nauto=no\n");
+        Put("autoTemp/left.bin", "x");
+        Core().GetUserSession()->RememberAccount(Account(L"demo", L"demo1234", 1, 1));
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().ParseCommandLine(variant == 0 ? L"change" : L"");
+        Core().Start();
+
+        EXPECT_EQ(loginView.Codes(kOnUpdateCheckState), std::vector<intptr_t>{UPDATE_CHECK_NONE});
+        EXPECT_TRUE(loginView.CallsOf(kOnAccountsLoaded).empty());
+        EXPECT_FALSE(Core().IsLoginRunning());
+        EXPECT_EQ(Core().m_bUpdateCheckStarted, 0);
+        EXPECT_TRUE(ProgramFileExists("autoTemp/left.bin"));
+    }
+}
+
+// A normal start: the leftover update folder goes, the check runs, the first saved account is
+// handed over, and the log-in is left to the dialog.
+TEST_F(Startup, NormalStartRunsTheCheckAndHandsOverTheAccounts) {
+    CAutoUpdate::SetMaker([] {
+        struct Nothing : CAutoUpdate {
+            int Check() override { return 1; }
+        };
+        return std::make_unique<Nothing>();
+    });
+    WriteProgramFile("update.exe", "mover");
+    Put("autoTemp/update.exe", "left over");
+    Core().GetUserSession()->RememberAccount(Account(L"other", L"pw", 1, 0));
+    Core().GetUserSession()->RememberAccount(Account(L"demo", L"demo1234", 1, 1));
+    std::wstring handedName;
+    loginView.SetHandler(kOnAccountsLoaded, [&](intptr_t code, intptr_t value) {
+        handedName = reinterpret_cast<const AccountInfo*>(code)->name.str();
+        EXPECT_EQ(value, 0);
+        return 0;
+    });
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().ParseCommandLine(L"brimla");
+    Core().Start();
+
+    EXPECT_EQ(handedName, L"demo");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
+    EXPECT_EQ(Core().m_bUpdateCheckStarted, 1);
+    ASSERT_TRUE(loginView.WaitForCall(kOnUpdateCheckState, UPDATE_CHECK_NONE));
+    EXPECT_EQ(loginView.Codes(kOnUpdateCheckState),
+              (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}));
+    EXPECT_FALSE(Core().IsLoginRunning());
+    EXPECT_EQ(ReadProgramFile("update.exe"), "mover");
+}
+
+// After the mover: the result to the dialog, the update folder gone (its unverified mover with
+// it) and the first account logged in when it is marked for it.
+TEST_F(Startup, AfterTheMoverTheResultAndTheAutomaticLogIn) {
+    struct Case {
+        const wchar_t* line;
+        int code;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"moveok~", 2, L"自动更新完成"},
+        {L"movefail~ ", 1, L"自动更新安装失败，建议重启电脑或者重新安装或到官网获取最新版本"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.line));
+        DestroyCore();
+        loginView.Clear();
+        WriteProgramFile("update.exe", "installed mover");
+        Put("autoTemp/update.exe", "unverified");
+        Core().GetUserSession()->RememberAccount(Account(L"demo", L"demo1234", 1, 1));
+        std::wstring text;
+        loginView.SetHandler(kOnUpdateInstallResult, [&](intptr_t, intptr_t value) {
+            text = reinterpret_cast<const wchar_t*>(value);
+            return 0;
+        });
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().ParseCommandLine(c.line);
+        Core().Start();
+
+        EXPECT_EQ(loginView.Codes(kOnUpdateInstallResult), std::vector<intptr_t>{c.code});
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(loginView.Codes(kOnUpdateCheckState).empty());
+        EXPECT_EQ(ReadProgramFile("update.exe"), "installed mover");
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
+        EXPECT_EQ(loginView.CallsOf(kOnAccountsLoaded).size(), 1u);
+        ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+        Core().Shutdown();
+    }
+}
+
+// The IPsec switch is set at every start, also on a restart.
+TEST_F(Startup, StartSetsTheIpSecSwitch) {
+    Core().ParseCommandLine(L"change");
+    Core().Start();
+    EXPECT_EQ(
+        plat::sim::registry::GetValueText(
+            L"HKLM\\System\\CurrentControlSet\\Services\\Rasman\\Parameters", L"ProhibitIpSec"),
+        L"dword:1");
+}
+
+}  // namespace
