@@ -1,0 +1,196 @@
+// The notice poller against the service double: the cache at start, fetches, the cache file's
+// form, a failed fetch, the do-not-remind flag and the end of the worker.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/ini_names.h"
+#include "platform/text.h"
+#include "service/notice_info.h"
+#include "support/core_harness.h"
+
+namespace {
+
+using SOUI::SStringW;
+using testsupport::kOnNotice;
+
+constexpr char kNoticePath[] = "/api/notice/notice";
+
+std::string LocalTime(std::time_t time) {
+    std::tm tm{};
+    localtime_r(&time, &tm);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+class NoticePoller : public testsupport::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        // 500 ms passes take 1 ms: the fetch after 121 passes comes after about 0.1 s.
+        plat::SetTimeScale(0.002);
+        const std::string token = dev->State().OpenSession("demo", "mask");
+        g_strToken = SStringW(plat::Utf8ToWide(token));
+        noticeView.SetHandler(kOnNotice, [this](intptr_t, intptr_t value) {
+            std::lock_guard<std::mutex> guard(m_shownLock);
+            m_shown.push_back(*reinterpret_cast<const NoticeInfo*>(value));
+            return 0;
+        });
+        Core().RegisterView(ViewSlot::kNotice, &noticeView);
+    }
+    void TearDown() override {
+        DestroyCore();
+        plat::SetTimeScale(0);
+        CoreTest::TearDown();
+    }
+
+    // The service's current notice.
+    void Publish(int id, std::time_t start, std::time_t end, int num, const std::string& content) {
+        dev->State().UpdateData([&](devserver::DataSet& data) {
+            devserver::Notice notice;
+            notice.id = id;
+            notice.title = "维护通知";
+            notice.start_at = LocalTime(start);
+            notice.end_at = LocalTime(end);
+            notice.content = content;
+            notice.url = "https://www.brimla.example/n";
+            notice.num = num;
+            data.notices = {notice};
+        });
+    }
+
+    // The cache as the poller writes it (the file is in the system code page).
+    static void WriteCache(int id, std::time_t start, std::time_t end, int num, int tip,
+                           const wchar_t* content) {
+        const CIniFile cache(kNoticeCacheFileName);
+        cache.WriteInt(kIniSectionNotice, kNoticeKeyTip, tip);
+        cache.WriteInt(kIniSectionNotice, kNoticeKeyId, id);
+        cache.WriteInt(kIniSectionNotice, kNoticeKeyType, 0);
+        cache.WriteString(kIniSectionNotice, kNoticeKeyTimeStart,
+                          SStringW(plat::Utf8ToWide("'" + LocalTime(start) + "'")));
+        cache.WriteString(kIniSectionNotice, kNoticeKeyTimeEnd,
+                          SStringW(plat::Utf8ToWide("'" + LocalTime(end) + "'")));
+        cache.WriteString(kIniSectionNotice, kNoticeKeyContent, content);
+        cache.WriteString(kIniSectionNotice, kNoticeKeyUrl, L"u");
+        cache.WriteInt(kIniSectionNotice, kNoticeKeyNum, num);
+        cache.WriteString(kIniSectionNotice, kNoticeKeyTitle, L"t");
+    }
+
+    static int CacheInt(const wchar_t* key) {
+        return CIniFile(kNoticeCacheFileName).GetInt(kIniSectionNotice, key, -1);
+    }
+    static std::wstring CacheText(const wchar_t* key) {
+        return CIniFile(kNoticeCacheFileName).GetString(kIniSectionNotice, key, L"?").str();
+    }
+
+    size_t Fetches() { return dev->Log().To(kNoticePath).size(); }
+    bool WaitForFetches(size_t count) {
+        return testsupport::WaitUntil([&] { return Fetches() >= count; });
+    }
+    std::vector<NoticeInfo> Shown() {
+        std::lock_guard<std::mutex> guard(m_shownLock);
+        return m_shown;
+    }
+
+    const std::time_t now = std::time(nullptr);
+    std::mutex m_shownLock;
+    std::vector<NoticeInfo> m_shown;
+};
+
+// A cached notice in its period is shown at start; the first fetch of the same id shows it
+// again without rewriting the cache; later fetches of that id show nothing.
+TEST_F(NoticePoller, CachedNoticeThenTheSameIdFromTheService) {
+    WriteCache(5, now - 3600, now + 3600, 3, 0, L"第一行\\@n第二行");
+    Publish(5, now - 3600, now + 3600, 9, "第一行\r\n第二行");
+    ASSERT_TRUE(Core().StartNoticeThread());
+    EXPECT_FALSE(Core().StartNoticeThread()) << "one poller per run";
+
+    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    EXPECT_EQ(Shown()[0].content, SStringW(L"第一行\r\n第二行"));
+    EXPECT_EQ(Shown()[0].id, 5);
+    EXPECT_EQ(Shown()[0].title, SStringW(L"t"));
+
+    ASSERT_TRUE(WaitForFetches(3));  // the first after about 121 passes, then every 601
+    const std::vector<NoticeInfo> shown = Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].content, SStringW(L"第一行\r\n第二行"));
+    EXPECT_EQ(shown[1].title, SStringW(L"维护通知"));
+    EXPECT_EQ(CacheInt(kNoticeKeyNum), 1);  // 3, one shown from the cache, one after the fetch
+    EXPECT_EQ(CacheText(kNoticeKeyTitle), L"t") << "the cache was not rewritten";
+}
+
+// A new id is cached (TIP 0, quoted times, line breaks as "\@n") and shown at once.
+TEST_F(NoticePoller, NewNoticeIsCachedAndShown) {
+    Publish(8, now - 60, now + 3600, 2, "甲\r\n乙");
+    ASSERT_TRUE(Core().StartNoticeThread());
+    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    EXPECT_EQ(Shown()[0].content, SStringW(L"甲\r\n乙"));
+    EXPECT_EQ(Shown()[0].url, SStringW(L"https://www.brimla.example/n"));
+
+    EXPECT_EQ(CacheInt(kNoticeKeyId), 8);
+    EXPECT_EQ(CacheInt(kNoticeKeyTip), 0);
+    EXPECT_EQ(CacheInt(kNoticeKeyNum), 1);
+    EXPECT_EQ(CacheText(kNoticeKeyContent), L"甲\\@n乙");
+    const std::string file = ReadProgramFile("https.dat");
+    EXPECT_NE(file.find("timestart='" + LocalTime(now - 60) + "'"), std::string::npos) << file;
+    EXPECT_NE(file.find("timesend='" + LocalTime(now + 3600) + "'"), std::string::npos) << file;
+}
+
+// A failed fetch keeps the cached notice as it was.
+TEST_F(NoticePoller, FailedFetchKeepsTheCache) {
+    WriteCache(5, now - 3600, now + 3600, 0, 0, L"kept");
+    const std::string before = ReadProgramFile("https.dat");
+    for (const devserver::Fault& fault :
+         {devserver::Fault::Status(500),
+          devserver::Fault::Body(devserver::BodyFault::kMalformedJson),
+          devserver::Fault::Raw("{\"code\":500,\"msg\":\"忙\"}")}) {
+        dev->ClearFaults();
+        dev->SetFault(kNoticePath, fault);
+        DestroyCore();
+        dev->Log().Clear();
+        Core().RegisterView(ViewSlot::kNotice, &noticeView);
+        ASSERT_TRUE(Core().StartNoticeThread());
+        ASSERT_TRUE(WaitForFetches(1));
+        Core().Shutdown();
+        EXPECT_EQ(ReadProgramFile("https.dat"), before);
+    }
+    EXPECT_TRUE(Shown().empty());
+}
+
+// The pop-up's do-not-remind box reaches the poller: the cached notice is neither shown at
+// start nor after a fetch of the same id.
+TEST_F(NoticePoller, DoNotRemindIsHonoured) {
+    WriteCache(5, now - 3600, now + 3600, 3, 0, L"x");
+    Publish(5, now - 3600, now + 3600, 3, "x");
+    CClientFacade::GetInstance()->SaveTipNotice(1);
+    EXPECT_EQ(CIniFile(kConfigFileName).GetInt(kIniSectionNotice, kIniKeyNoticeTip, 0), 1);
+    ASSERT_TRUE(Core().StartNoticeThread());
+    ASSERT_TRUE(WaitForFetches(2));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(CacheInt(kNoticeKeyNum), 3);
+
+    // A new notice clears the flag and is shown.
+    Publish(6, now - 60, now + 3600, 1, "新");
+    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    EXPECT_EQ(CacheInt(kNoticeKeyTip), 0);
+}
+
+// The poller ends on the controller's stop: the teardown does not wait for its passes.
+TEST_F(NoticePoller, EndsOnStop) {
+    plat::SetTimeScale(1);  // real 500 ms passes, 60 s until a fetch
+    WriteCache(5, now - 3600, now + 3600, 3, 0, L"x");
+    ASSERT_TRUE(Core().StartNoticeThread());
+    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    const auto begin = std::chrono::steady_clock::now();
+    Core().Shutdown();
+    EXPECT_EQ(Core().RunningWorkers(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_EQ(Fetches(), 0u);
+}
+
+}  // namespace
