@@ -1,0 +1,249 @@
+// Update driving: the check at start with its view codes and reports, and the road from the
+// check through the download to the hand-over to the mover, against the update host over TLS.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/md5.h"
+#include "core/update_check_codes.h"
+#include "platform/logger.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "support/core_harness.h"
+#include "support/update_host_fixture.h"
+#include "update/update_records.h"
+
+namespace {
+
+using SOUI::SStringW;
+using testsupport::kOnUpdateCheckState;
+using testsupport::kOnUpdateProgress;
+
+// A mover that notes how many arguments it got after its name.
+constexpr char kMoverScript[] = "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/mover.ran\"\n";
+
+// A checker with a scripted outcome.
+struct ScriptedCheck {
+    int result = 1;
+    int need = 0;
+    int status = 0;
+};
+
+class UpdateDriving : public testsupport::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        plat::SetExitHookForTest([this](int code) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_exitCodes.push_back(code);
+        });
+        loginView.SetHandler(kOnUpdateProgress, [this](intptr_t code, intptr_t value) {
+            if (code == UPDATE_SINK_LAUNCH_FAILED) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_launchText = reinterpret_cast<const wchar_t*>(value);
+            }
+            return 0;
+        });
+    }
+    void TearDown() override {
+        DestroyCore();
+        CAutoUpdate::SetMaker(nullptr);
+        plat::SetExitHookForTest(nullptr);
+        CoreTest::TearDown();
+    }
+
+    void InstallMover() {
+        WriteProgramFile("update.exe", kMoverScript);
+        std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
+    }
+    void UseCheck(ScriptedCheck script) {
+        CAutoUpdate::SetMaker([script] {
+            struct Fake : CAutoUpdate {
+                explicit Fake(ScriptedCheck s) : script(s) {}
+                int Check() override {
+                    m_bNeedUpdate = script.need;
+                    m_nStatus = script.status;
+                    m_strError = L"列表";
+                    return script.result;
+                }
+                ScriptedCheck script;
+            };
+            return std::make_unique<Fake>(script);
+        });
+    }
+    // The dialog's part: answers the question and starts the download on code 1.
+    void AnswerUpdate(int accept) {
+        loginView.SetHandler(kOnUpdateCheckState, [accept](intptr_t code, intptr_t) {
+            if (code == UPDATE_CHECK_ASK)
+                return accept;
+            if (code == UPDATE_CHECK_RUN)
+                CClientFacade::GetInstance()->StartUpdateThread();
+            return 0;
+        });
+    }
+    void RunCheck() {
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().CheckUpdate();
+        const plat::ThreadHandle check = Core().GetUpdateCheckThread();
+        ASSERT_TRUE(check);
+        ASSERT_TRUE(check.Wait(plat::kInfinite));
+    }
+    std::vector<devserver::ErrorReport> Reports() { return dev->State().ErrorReports(); }
+    std::vector<int> ExitCodes() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_exitCodes;
+    }
+    std::wstring LaunchText() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_launchText;
+    }
+
+    std::mutex m_lock;
+    std::vector<int> m_exitCodes;
+    std::wstring m_launchText;
+};
+
+TEST_F(UpdateDriving, MissingMoverIsReportedAndStartsNoCheck) {
+    std::wstring text;
+    loginView.SetHandler(kOnUpdateCheckState, [&text](intptr_t, intptr_t value) {
+        text = reinterpret_cast<const wchar_t*>(value);
+        return 0;
+    });
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    plat::LogCapture log;
+    Core().CheckUpdate();
+    EXPECT_EQ(loginView.Codes(kOnUpdateCheckState), std::vector<intptr_t>{UPDATE_CHECK_MISSING});
+    EXPECT_EQ(text, L"文件缺失，请到官网重新下载,错误码:122");
+    EXPECT_FALSE(Core().GetUpdateCheckThread()) << "a log-in does not wait";
+    EXPECT_TRUE(log.Contains(L"自动更新文件 update.exe丢失"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].errorCode, 122);
+    EXPECT_EQ(reports[0].errorMsg, "自动更新的文件丢失，查找不到");
+}
+
+TEST_F(UpdateDriving, CheckOutcomes) {
+    struct Case {
+        ScriptedCheck script;
+        int accept;
+        std::vector<intptr_t> codes;
+        const wchar_t* logLine;
+    };
+    const Case cases[] = {
+        {{1, 1, 0}, 1, {UPDATE_CHECK_BEGIN, UPDATE_CHECK_ASK, UPDATE_CHECK_RUN}, L"需要自动更新 "},
+        {{1, 1, 0}, 0, {UPDATE_CHECK_BEGIN, UPDATE_CHECK_ASK, UPDATE_CHECK_NONE}, L"无需自动更新 "},
+        {{1, 0, 0}, 1, {UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}, L"无需自动更新 "},
+        {{0, 0, 113}, 1, {UPDATE_CHECK_BEGIN, UPDATE_CHECK_ERROR}, L"自动更新检测失败  列表  113"},
+        {{0, 0, 115}, 1, {UPDATE_CHECK_BEGIN, UPDATE_CHECK_ERROR}, L"自动更新检测失败  列表  115"},
+    };
+    InstallMover();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.logLine));
+        DestroyCore();
+        loginView.Clear();
+        dev->State().ClearErrorReports();
+        UseCheck(c.script);
+        loginView.SetHandler(kOnUpdateCheckState, [&c](intptr_t code, intptr_t) {
+            return code == UPDATE_CHECK_ASK ? c.accept : 0;
+        });
+        plat::LogCapture log;
+        RunCheck();
+        EXPECT_EQ(loginView.Codes(kOnUpdateCheckState), c.codes);
+        EXPECT_TRUE(log.Contains(c.logLine));
+        const auto reports = Reports();
+        if (c.script.result) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            EXPECT_EQ(loginView.CallsOf(kOnUpdateCheckState)[1].value, c.script.status);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].errorCode, c.script.status);
+            EXPECT_EQ(plat::Utf8ToWide(reports[0].errorMsg), c.logLine);
+        }
+    }
+}
+
+// A mover left in the update folder without being verified in this run is not put in place;
+// the installed one is started with the single argument "updater" and the process ends with 0.
+TEST_F(UpdateDriving, RunUpdaterStartsTheInstalledMover) {
+    InstallMover();
+    std::filesystem::create_directories(ProgramFile("autoTemp"));
+    WriteProgramFile("autoTemp/update.exe", "not verified");
+    plat::LogCapture log;
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    CClientFacade::GetInstance()->RunUpdater();
+
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    EXPECT_EQ(ReadProgramFile("update.exe"), kMoverScript);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ProgramFileExists("mover.ran"); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("mover.ran") == "0\n"; }));
+    EXPECT_TRUE(log.Contains(L"准备启动移动程序"));
+    EXPECT_TRUE(log.Contains(L"自动更新完毕，启动移动程序"));
+    EXPECT_TRUE(LaunchText().empty());
+}
+
+class UpdateRoad : public UpdateDriving {
+protected:
+    // Publishes a list of (path, content) and serves the files.
+    void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
+                          update.Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
+        for (const auto& [path, content] : files) {
+            xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
+            update.host().Put("/files/" + path, content);
+        }
+        xml += "</update>\n";
+        update.host().Put("/autoupdate.xml", xml);
+    }
+    bool WaitForEnd() {
+        return testsupport::WaitUntil([&] { return !ExitCodes().empty() || !LaunchText().empty(); },
+                                      20000);
+    }
+
+    testsupport::UpdateHostFixture update;
+};
+
+// Check, question, download, verification, hand-over: the mover runs and the process ends.
+TEST_F(UpdateRoad, AcceptedUpdateHandsOverToTheMover) {
+    InstallMover();
+    WriteProgramFile("data.txt", "old data");
+    Publish({{"data.txt", "new data"}});
+    AnswerUpdate(1);
+    plat::LogCapture log;
+    RunCheck();
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(loginView.Codes(kOnUpdateCheckState),
+              (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_ASK, UPDATE_CHECK_RUN}));
+    const std::vector<intptr_t> progress = loginView.Codes(kOnUpdateProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), UPDATE_SINK_START);
+    EXPECT_EQ(progress.back(), UPDATE_SINK_DONE);
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("mover.ran") == "0\n"; }));
+    EXPECT_EQ(ReadProgramFile("autoTemp/data.txt"), "new data");
+    EXPECT_EQ(ReadProgramFile("data.txt"), "old data") << "the mover moves it";
+    EXPECT_TRUE(log.Contains(L"自动更新完毕，启动移动程序"));
+}
+
+// A mover that came with the update and was verified replaces the installed one before it is
+// started. Here the new file cannot be run (it is not executable), so the view hears 114 with
+// the system error and the program goes on.
+TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndAFailedStartIsShown) {
+    InstallMover();
+    const std::string newMover = "#!/bin/sh\nexit 0\n";
+    Publish({{"update.exe", newMover}});
+    AnswerUpdate(1);
+    plat::LogCapture log;
+    RunCheck();
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(ReadProgramFile("update.exe"), newMover);
+    EXPECT_TRUE(ExitCodes().empty());
+    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(5)");
+    EXPECT_TRUE(log.Contains(L"启动自动更新程序失败，开启备用方案！"));
+}
+
+}  // namespace
