@@ -283,6 +283,11 @@ DWORD MoveReplace(const Path& from, const Path& to) {
         return kErrorSharingViolation;
     if (IsDirectory(dst))
         return kErrorAccessDenied;
+    // Windows files carry no execute bit: a file that replaces another takes over its
+    // permissions, so a replaced program stays runnable.
+    struct stat old {};
+    if (S_ISREG(st.st_mode) && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        chmod(src.c_str(), old.st_mode & 07777);
     if (rename(src.c_str(), dst.c_str()) == 0)
         return 0;
     if (errno != EXDEV)

@@ -228,12 +228,28 @@ TEST_F(UpdateRoad, AcceptedUpdateHandsOverToTheMover) {
     EXPECT_TRUE(log.Contains(L"自动更新完毕，启动移动程序"));
 }
 
-// A mover that came with the update and was verified replaces the installed one before it is
-// started. Here the new file cannot be run (it is not executable), so the view hears 114 with
-// the system error and the program goes on.
-TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndAFailedStartIsShown) {
+// A mover that came with the update and was verified replaces the installed one and is the one
+// started (it keeps the installed program's permissions, so it can run).
+TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
     InstallMover();
-    const std::string newMover = "#!/bin/sh\nexit 0\n";
+    const std::string newMover = "#!/bin/sh\necho new > \"$(dirname \"$0\")/new.ran\"\n";
+    Publish({{"update.exe", newMover}});
+    AnswerUpdate(1);
+    RunCheck();
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(ReadProgramFile("update.exe"), newMover);
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    EXPECT_TRUE(LaunchText().empty());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("new.ran") == "new\n"; }));
+    EXPECT_FALSE(ProgramFileExists("mover.ran")) << "the old mover is not started";
+}
+
+// A verified mover that cannot be started: the view hears 114 with the system error and the
+// program goes on.
+TEST_F(UpdateRoad, AFailedMoverStartIsShown) {
+    InstallMover();
+    const std::string newMover = "#!/nonexistent/interpreter\n";
     Publish({{"update.exe", newMover}});
     AnswerUpdate(1);
     plat::LogCapture log;
@@ -242,7 +258,7 @@ TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndAFailedStartIsShown) {
 
     EXPECT_EQ(ReadProgramFile("update.exe"), newMover);
     EXPECT_TRUE(ExitCodes().empty());
-    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(5)");
+    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
     EXPECT_TRUE(log.Contains(L"启动自动更新程序失败，开启备用方案！"));
 }
 

@@ -135,6 +135,26 @@ TEST_F(FsTest, MoveReplaceOverwritesTheTarget) {
     EXPECT_EQ(fs::MoveReplace(base + "f", base + "dir"), plat::kErrorAccessDenied);
 }
 
+// A downloaded file carries no execute bit; replacing the program must keep it runnable, and a
+// file moved to a new name keeps its own permissions.
+TEST_F(FsTest, MoveReplaceKeepsThePermissionsOfTheReplacedFile) {
+    const std::string base = m_dir.str();
+    ASSERT_EQ(fs::WriteAll(base + "program", "old"), 0u);
+    ASSERT_EQ(chmod((base + "program").c_str(), 0750), 0);
+    ASSERT_EQ(fs::WriteAll(base + "download", "new"), 0u);
+    ASSERT_EQ(chmod((base + "download").c_str(), 0600), 0);
+    EXPECT_EQ(fs::MoveReplace(base + "download", base + "program"), 0u);
+    struct stat st {};
+    ASSERT_EQ(stat((base + "program").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+    ASSERT_EQ(fs::WriteAll(base + "data", "d"), 0u);
+    ASSERT_EQ(chmod((base + "data").c_str(), 0640), 0);
+    EXPECT_EQ(fs::MoveReplace(base + "data", base + "fresh"), 0u);
+    ASSERT_EQ(stat((base + "fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(FsTest, MoveReplaceCopiesAcrossFileSystems) {
     struct stat here {
     }, shm{};

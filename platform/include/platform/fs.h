@@ -58,7 +58,8 @@ DWORD CreateDirs(const Path& dir);
 DWORD DeleteFile(const Path& path);
 
 // MoveFileEx with MOVEFILE_REPLACE_EXISTING: rename, or copy and delete across file systems
-// (files only; a folder across file systems gives 17).
+// (files only; a folder across file systems gives 17). A file that replaces another takes over
+// its permissions (Windows files have no execute bit, so a replaced program stays runnable).
 DWORD MoveReplace(const Path& from, const Path& to);
 
 // Removes a file or a folder with everything in it; 2 when nothing is there, 32 (nothing
