@@ -259,7 +259,9 @@ TEST_F(UpdateRoad, AFailedMoverStartIsShown) {
     EXPECT_EQ(ReadProgramFile("update.exe"), newMover);
     EXPECT_TRUE(ExitCodes().empty());
     EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
-    EXPECT_TRUE(log.Contains(L"启动自动更新程序失败，开启备用方案！"));
+    // The view hears 114 first; the log line follows on the worker.
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return log.Contains(L"启动自动更新程序失败，开启备用方案！"); }));
 }
 
 }  // namespace
