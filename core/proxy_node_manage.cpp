@@ -22,16 +22,6 @@ constexpr wchar_t kResolveLateLine[] =
     L"=================================================================================="
     L"";
 
-// "data" an object (or absent) whose "servers" is an array of objects (or absent).
-bool HasNodeShape(const Json::Value& data) {
-    if (data.isNull())
-        return true;
-    if (!data.isObject())
-        return false;
-    const Json::Value& servers = JsonMember(data, "servers");
-    return servers.isNull() || IsArrayOfObjects(servers);
-}
-
 void ResetScore(ProxyNode& node) {
     node.latency = 0;
     node.quality = 0;
@@ -106,17 +96,12 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
         return 0;
     }
     const Json::Value& data = frame.Data();
-    if (!HasNodeShape(data)) {
+    if (!HasNodeListShape(data)) {
         ReplaceCopies({});
         return 0;
     }
     if (!data.isNull()) {
-        if (const Json::Value& count = JsonMember(data, "count"); !count.isNull())
-            g_nNodeCount = ReplyTextToInt(count);
-        if (const Json::Value& pages = JsonMember(data, "pages"); !pages.isNull())
-            g_nNodePages = ReplyInt(pages);
-        if (const Json::Value& current = JsonMember(data, "current_page"); !current.isNull())
-            g_nNodeCurrentPage = ReplyInt(current);
+        StoreNodeListCounts(data);
 
         NodeResolveOptions options;
         options.waitMs = kResolveWaitMs;

@@ -108,3 +108,12 @@ struct NodeResolveOptions;
 // looked up).
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);
+
+namespace Json {
+class Value;
+}
+// The node-list steps shared with the controller's parse: whether "data" is absent or an
+// object whose "servers" is absent or an array of objects, and the store of its "count",
+// "pages" and "current_page" (each when present) into the globals above.
+bool HasNodeListShape(const Json::Value& data);
+void StoreNodeListCounts(const Json::Value& data);

@@ -9,7 +9,9 @@ namespace {
 
 constexpr plat::DWORD kResolveWaitMs = 1000;
 
-bool HasValidShape(const Json::Value& data) {
+}  // namespace
+
+bool HasNodeListShape(const Json::Value& data) {
     if (data.isNull())
         return true;
     if (!data.isObject())
@@ -18,7 +20,14 @@ bool HasValidShape(const Json::Value& data) {
     return servers.isNull() || IsArrayOfObjects(servers);
 }
 
-}  // namespace
+void StoreNodeListCounts(const Json::Value& data) {
+    if (const Json::Value& count = JsonMember(data, "count"); !count.isNull())
+        g_nNodeCount = ReplyTextToInt(count);
+    if (const Json::Value& pages = JsonMember(data, "pages"); !pages.isNull())
+        g_nNodePages = ReplyInt(pages);
+    if (const Json::Value& current = JsonMember(data, "current_page"); !current.isNull())
+        g_nNodeCurrentPage = ReplyInt(current);
+}
 
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes) {
@@ -38,17 +47,12 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
         return false;
     }
     const Json::Value& data = frame.Data();
-    if (!HasValidShape(data))
+    if (!HasNodeListShape(data))
         return false;
     if (data.isNull())
         return true;
 
-    if (const Json::Value& count = JsonMember(data, "count"); !count.isNull())
-        g_nNodeCount = ReplyTextToInt(count);
-    if (const Json::Value& pages = JsonMember(data, "pages"); !pages.isNull())
-        g_nNodePages = ReplyInt(pages);
-    if (const Json::Value& current = JsonMember(data, "current_page"); !current.isNull())
-        g_nNodeCurrentPage = ReplyInt(current);
+    StoreNodeListCounts(data);
 
     const Json::Value& servers = JsonMember(data, "servers");
     HostResolveSlots block;
