@@ -116,34 +116,10 @@ private:
 }  // namespace
 
 HttpListener::HttpListener(asio::io_context& io, std::string site, ExchangeFn exchange)
-    : m_io(io), m_acceptor(io), m_site(std::move(site)), m_exchange(std::move(exchange)) {}
-
-void HttpListener::Listen(uint16_t port) {
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-    m_acceptor.open(endpoint.protocol());
-    m_acceptor.set_option(asio::socket_base::reuse_address(true));
-    m_acceptor.bind(endpoint);
-    m_acceptor.listen(asio::socket_base::max_listen_connections);
-    m_port = m_acceptor.local_endpoint().port();
-    Accept();
-}
-
-void HttpListener::Close() {
-    ++m_generation;  // a pending accept of the closed acceptor must not restart the loop
-    beast::error_code ignored;
-    m_acceptor.close(ignored);
-}
-
-void HttpListener::Accept() {
-    const uint64_t generation = m_generation;
-    m_acceptor.async_accept(m_io, [this, generation](beast::error_code ec, tcp::socket socket) {
-        if (generation != m_generation)
-            return;
-        if (!ec)
-            std::make_shared<HttpSession>(std::move(socket), m_site, m_exchange)->Run();
-        if (m_acceptor.is_open())
-            Accept();
-    });
-}
+    : m_site(std::move(site)),
+      m_exchange(std::move(exchange)),
+      m_acceptor(io, [this](tcp::socket socket) {
+          std::make_shared<HttpSession>(std::move(socket), m_site, m_exchange)->Run();
+      }) {}
 
 }  // namespace devserver

@@ -5,15 +5,14 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "devserver/http_message.h"
+#include "devserver/loopback_acceptor.h"
 
 namespace devserver {
 
@@ -32,22 +31,17 @@ public:
     HttpListener& operator=(const HttpListener&) = delete;
 
     // Starts listening on 127.0.0.1 (port 0 = an ephemeral port). Throws on failure.
-    void Listen(uint16_t port);
+    void Listen(uint16_t port) { m_acceptor.Listen(port); }
     // Stops accepting: new connections are refused. Open connections go on.
-    void Close();
-    bool IsOpen() const { return m_acceptor.is_open(); }
-    uint16_t port() const { return m_port; }
+    void Close() { m_acceptor.Close(); }
+    bool IsOpen() const { return m_acceptor.IsOpen(); }
+    uint16_t port() const { return m_acceptor.port(); }
     const std::string& site() const { return m_site; }
 
 private:
-    void Accept();
-
-    boost::asio::io_context& m_io;
-    boost::asio::ip::tcp::acceptor m_acceptor;
     std::string m_site;
     ExchangeFn m_exchange;
-    std::atomic<uint16_t> m_port{0};  // read by other threads
-    uint64_t m_generation = 0;
+    LoopbackAcceptor m_acceptor;
 };
 
 }  // namespace devserver

@@ -157,34 +157,8 @@ private:
 
 TlsListener::TlsListener(asio::io_context& io, asio::ssl::context& tls, std::string site,
                          UpdateHost& host)
-    : m_io(io), m_tls(tls), m_acceptor(io), m_site(std::move(site)), m_host(host) {}
-
-void TlsListener::Listen(uint16_t port) {
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-    m_acceptor.open(endpoint.protocol());
-    m_acceptor.set_option(asio::socket_base::reuse_address(true));
-    m_acceptor.bind(endpoint);
-    m_acceptor.listen(asio::socket_base::max_listen_connections);
-    m_port = m_acceptor.local_endpoint().port();
-    Accept();
-}
-
-void TlsListener::Close() {
-    ++m_generation;  // a pending accept of the closed acceptor must not restart the loop
-    beast::error_code ignored;
-    m_acceptor.close(ignored);
-}
-
-void TlsListener::Accept() {
-    const uint64_t generation = m_generation;
-    m_acceptor.async_accept(m_io, [this, generation](beast::error_code ec, tcp::socket socket) {
-        if (generation != m_generation)
-            return;
-        if (!ec)
-            std::make_shared<TlsSession>(std::move(socket), m_tls, m_site, m_host)->Run();
-        if (m_acceptor.is_open())
-            Accept();
-    });
-}
+    : m_tls(tls), m_site(std::move(site)), m_host(host), m_acceptor(io, [this](tcp::socket socket) {
+          std::make_shared<TlsSession>(std::move(socket), m_tls, m_site, m_host)->Run();
+      }) {}
 
 }  // namespace devserver

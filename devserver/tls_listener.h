@@ -5,12 +5,12 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "devserver/loopback_acceptor.h"
 
 namespace devserver {
 
@@ -24,23 +24,18 @@ public:
     TlsListener& operator=(const TlsListener&) = delete;
 
     // Listens on 127.0.0.1 (port 0 = an ephemeral port). Throws on failure.
-    void Listen(uint16_t port);
+    void Listen(uint16_t port) { m_acceptor.Listen(port); }
     // New connections are refused from now on.
-    void Close();
-    bool IsOpen() const { return m_acceptor.is_open(); }
-    uint16_t port() const { return m_port; }
+    void Close() { m_acceptor.Close(); }
+    bool IsOpen() const { return m_acceptor.IsOpen(); }
+    uint16_t port() const { return m_acceptor.port(); }
     const std::string& site() const { return m_site; }
 
 private:
-    void Accept();
-
-    boost::asio::io_context& m_io;
     boost::asio::ssl::context& m_tls;
-    boost::asio::ip::tcp::acceptor m_acceptor;
     std::string m_site;
     UpdateHost& m_host;
-    std::atomic<uint16_t> m_port{0};
-    uint64_t m_generation = 0;
+    LoopbackAcceptor m_acceptor;
 };
 
 }  // namespace devserver
