@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/hex_digit.h"
 #include "common/scrambler.h"
 #include "common/text_convert.h"
 #include "platform/text.h"
@@ -20,23 +21,13 @@ std::wstring Widen(std::string_view bytes, plat::UINT codePage) {
     return AnsiToWide(std::string(piece));
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The unit of a full escape at `at` ("\u" and four hex digits), or -1.
 int EscapeUnit(std::string_view text, size_t at) {
     if (at + 6 > text.size())
         return -1;
     int unit = 0;
     for (size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;
