@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/hex_digit.h"
 #include "common/text_convert.h"
 
 namespace {
@@ -15,16 +16,6 @@ unsigned char FoldKey(const std::string& key) {
     for (const char c : key)
         fold ^= static_cast<unsigned char>(c);
     return fold;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -48,8 +39,8 @@ std::string XorHexDecode(std::string key, std::string hex) {
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = HexValue(hex[i]);
-        const int low = HexValue(hex[i + 1]);
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0)
             return std::string();
         out.push_back(static_cast<char>(static_cast<unsigned char>(high * 16 + low) ^ fold));
