@@ -22,6 +22,7 @@ long long MsSince(Clock::time_point start) {
 // worker is still inside Run.
 struct Control {
     plat::EventHandle release = plat::EventHandle::Create(true, false);
+    plat::EventHandle entered = plat::EventHandle::Create(true, false);
     std::atomic<int> runs{0};
     std::atomic<int> sawStop{0};
 };
@@ -114,6 +115,7 @@ public:
 private:
     int Run() override {
         const std::shared_ptr<Control> control = m_control;
+        control->entered.Set();
         control->release.Wait(plat::kInfinite);
         control->runs++;
         return 0;
@@ -126,6 +128,9 @@ TEST(ThreadObject, DestructorWaitsForAThreadPastItsTimeOut) {
     auto control = std::make_shared<Control>();
     auto worker = std::make_unique<BareWorker>(control);
     ASSERT_EQ(worker->BeginThread(), 1);
+    // The base destructor guards a thread that is inside Run; before that, only the derived
+    // class can end its own thread (it must, in its destructor).
+    ASSERT_TRUE(control->entered.Wait(plat::kInfinite));
     std::thread releaser([control] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         control->release.Set();
