@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "devserver/beast_request.h"
+
 namespace devserver {
 namespace {
 
@@ -38,21 +40,7 @@ private:
             Close();
             return;
         }
-        HttpRequest request;
-        request.site = m_site;
-        request.method = std::string(m_request.method_string());
-        request.target = std::string(m_request.target());
-        const size_t q = request.target.find('?');
-        request.path = request.target.substr(0, q);
-        request.query = q == std::string::npos ? "" : request.target.substr(q + 1);
-        for (const auto& field : m_request)
-            request.headers.emplace_back(std::string(field.name_string()),
-                                         std::string(field.value()));
-        request.body = m_request.body();
-        beast::error_code peerError;
-        const tcp::endpoint peer = m_stream.socket().remote_endpoint(peerError);
-        if (!peerError)
-            request.peer = peer.address().to_string();
+        HttpRequest request = ToHttpRequest(m_site, m_request, m_stream.socket());
 
         m_outcome = m_exchange(std::move(request));
         if (m_outcome.delay.count() > 0) {

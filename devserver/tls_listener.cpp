@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include "devserver/beast_request.h"
+
 #include "devserver/update_host.h"
 #include "platform/thread.h"
 
@@ -57,22 +59,8 @@ private:
             return;
         }
         beast::get_lowest_layer(m_stream).expires_never();
-        HttpRequest request;
-        request.site = m_site;
-        request.method = std::string(m_request.method_string());
-        request.target = std::string(m_request.target());
-        const size_t q = request.target.find('?');
-        request.path = request.target.substr(0, q);
-        request.query = q == std::string::npos ? "" : request.target.substr(q + 1);
-        for (const auto& field : m_request)
-            request.headers.emplace_back(std::string(field.name_string()),
-                                         std::string(field.value()));
-        request.body = m_request.body();
-        beast::error_code peerError;
-        const tcp::endpoint peer =
-            beast::get_lowest_layer(m_stream).socket().remote_endpoint(peerError);
-        if (!peerError)
-            request.peer = peer.address().to_string();
+        HttpRequest request =
+            ToHttpRequest(m_site, m_request, beast::get_lowest_layer(m_stream).socket());
 
         m_reply = m_host.Answer(request);
         After(m_reply.delayMs, [](TlsSession& s) { s.Send(); });
