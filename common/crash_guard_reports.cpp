@@ -32,6 +32,12 @@ std::wstring Widen(const char* ascii) {
     return std::wstring(text.begin(), text.end());
 }
 
+CrashReportHook CurrentHook() {
+    HookHolder& holder = Holder();
+    std::lock_guard<std::mutex> hold(holder.lock);
+    return holder.hook;
+}
+
 }  // namespace
 
 void SetCrashReportHook(CrashReportHook hook) {
@@ -41,12 +47,7 @@ void SetCrashReportHook(CrashReportHook hook) {
 }
 
 int ReportPendingCrashes() {
-    CrashReportHook hook;
-    {
-        HookHolder& holder = Holder();
-        std::lock_guard<std::mutex> hold(holder.lock);
-        hook = holder.hook;
-    }
+    const CrashReportHook hook = CurrentHook();
     if (!hook)
         return 0;
 
@@ -73,5 +74,30 @@ int ReportPendingCrashes() {
         plat::fs::DeleteFile(folder + marker);
         ++sent;
     }
+    return sent;
+}
+
+bool ReportCrashNow(const std::wstring& dumpPath) {
+    const CrashReportHook hook = CurrentHook();
+    if (!hook)
+        return false;
+    const size_t cut = dumpPath.find_last_of(L"/\\");
+    const std::wstring dumpName = cut == std::wstring::npos ? dumpPath : dumpPath.substr(cut + 1);
+    if (dumpName.size() <= Widen(crashfiles::kDumpSuffix).size() ||
+        !EndsWith(dumpName, Widen(crashfiles::kDumpSuffix)))
+        return false;
+
+    // Taking the marker away claims the crash: a start running now does not report it too.
+    const std::wstring folder = plat::fs::ExeDir() + L"log/";
+    const std::wstring pending = folder + dumpName + Widen(crashfiles::kPendingSuffix);
+    const std::wstring sending = folder + dumpName + Widen(crashfiles::kSendingSuffix);
+    if (plat::fs::MoveReplace(pending, sending) != 0)
+        return false;
+    g_logger->Fatal(dumpName.c_str());
+    const bool sent = hook(kCrashErrorCode, SOUI::SStringW(dumpName), SOUI::SStringW());
+    if (sent)
+        plat::fs::DeleteFile(sending);
+    else
+        plat::fs::MoveReplace(sending, pending);  // for the next start
     return sent;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/config.h"
+#include "platform/fs.h"
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/thread.h"
@@ -227,6 +228,39 @@ TEST_F(CrashReports, ACrashIsLoggedAndReportedOnceAtTheNextStart) {
 
     EXPECT_EQ(ReportPendingCrashes(), 0);  // reported once only
     EXPECT_EQ(m_calls.size(), 2u);
+}
+
+TEST_F(CrashReports, TheReporterSendsOnlyAPendingCrashOfThisProgram) {
+    SetProgramFolder(m_dir.path().string());
+    const std::string log = m_dir.file("log");
+    fs::create_directories(log);
+    const std::string dump = "v1.0.3.0-20260101-101010-42-43.dmp";
+    std::ofstream(log + "/" + dump) << "dump";
+    std::ofstream(log + "/" + dump + ".pending");
+    std::ofstream(m_dir.file("other.dmp")) << "dump";
+    const std::wstring dumpPath =
+        plat::fs::ExeDir() + L"log/" + std::wstring(dump.begin(), dump.end());
+
+    EXPECT_FALSE(ReportCrashNow(dumpPath));  // no hook: nothing is claimed
+    Hook(true);
+    // Only the file name counts, and only with its marker in the log folder.
+    EXPECT_FALSE(ReportCrashNow(plat::fs::ExeDir() + L"other.dmp"));
+    EXPECT_FALSE(ReportCrashNow(plat::fs::ExeDir() + L"log/v1.dmp.pending"));
+    EXPECT_FALSE(ReportCrashNow(L""));
+    EXPECT_TRUE(m_calls.empty());
+
+    Hook(false);  // the service is not reached: left for the next start
+    EXPECT_FALSE(ReportCrashNow(dumpPath));
+    EXPECT_EQ(Names(log), (std::vector<std::string>{dump, dump + ".pending"}));
+
+    Hook(true);
+    EXPECT_TRUE(ReportCrashNow(L"/elsewhere/" + dumpPath.substr(dumpPath.rfind(L'/') + 1)));
+    ASSERT_EQ(m_calls.size(), 2u);
+    EXPECT_EQ(m_calls[1].code, 10);
+    EXPECT_EQ(m_calls[1].message, std::wstring(dump.begin(), dump.end()));
+    EXPECT_EQ(Names(log), std::vector<std::string>{dump});
+    EXPECT_FALSE(ReportCrashNow(dumpPath));  // once only
+    EXPECT_EQ(ReportPendingCrashes(), 0);
 }
 
 TEST(CrashGuard, PutsBackTheHandlersItReplaced) {

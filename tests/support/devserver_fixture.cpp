@@ -11,14 +11,9 @@ std::wstring Widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-// The source tree: this file sits in <root>/tests/support/.
+// The source tree (set by the build: a compiler cache may make __FILE__ relative).
 std::string SourceRoot() {
-    std::string file = __FILE__;
-    const std::string tail = "tests/support/devserver_fixture.cpp";
-    if (file.size() >= tail.size() &&
-        file.compare(file.size() - tail.size(), tail.size(), tail) == 0)
-        return file.substr(0, file.size() - tail.size());
-    throw std::runtime_error("devserver fixture: cannot find the source tree from " + file);
+    return std::string(BRIMLA_SOURCE_DIR) + "/";
 }
 
 }  // namespace

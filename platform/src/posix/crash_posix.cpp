@@ -1,0 +1,410 @@
+// Crash handling on signals. The handler and the filter-safe functions use only
+// async-signal-safe system calls and memory prepared before any crash.
+#include <errno.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/crash.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace plat::crash {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+constexpr size_t kAltStackSize = 64 * 1024;
+
+struct Installed {
+    CrashFilter filter = nullptr;
+    long utcOffset = 0;  // seconds east of UTC at install
+    struct sigaction previous[kSignalCount] = {};
+    stack_t previousStack = {};
+    bool stackReplaced = false;
+};
+
+Installed g_installed;
+std::atomic<bool> g_active{false};
+std::atomic<long> g_crashingTid{0};
+alignas(16) char g_altStack[kAltStackSize];
+
+// The reporter's argument vector, prepared outside the filter. The last slot before the
+// terminating null is left for the filter's argument. A replaced vector is kept (never
+// freed) so that a filter running at that moment still reads a whole one.
+struct Reporter {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<char*> argv;  // args..., <last argument>, nullptr
+};
+
+std::atomic<Reporter*> g_reporter{nullptr};
+
+std::mutex& ReporterLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::unique_ptr<Reporter>>& Reporters() {
+    static std::vector<std::unique_ptr<Reporter>> kept;
+    return kept;
+}
+
+DWORD FromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return 2;
+        case EACCES:
+        case EPERM:
+            return 5;
+        case EEXIST:
+            return 183;
+        case ENOEXEC:
+            return 193;
+        case ENOMEM:
+            return 8;
+        default:
+            return 31;  // ERROR_GEN_FAILURE
+    }
+}
+
+// Text building without allocation.
+class Text {
+public:
+    Text(char* buffer, size_t room) : m_buffer(buffer), m_room(room) { m_buffer[0] = '\0'; }
+
+    Text& Add(const char* text) {
+        while (*text && m_length + 1 < m_room)
+            m_buffer[m_length++] = *text++;
+        m_buffer[m_length] = '\0';
+        return *this;
+    }
+    Text& Number(unsigned long long value) {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        char out[24];
+        for (int i = 0; i < count; ++i)
+            out[i] = digits[count - 1 - i];
+        out[count] = '\0';
+        return Add(out);
+    }
+    Text& Hex(unsigned long long value) {
+        char out[19] = "0x";
+        for (int i = 0; i < 16; ++i)
+            out[2 + i] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xF];
+        out[18] = '\0';
+        return Add(out);
+    }
+
+    const char* c_str() const { return m_buffer; }
+    size_t length() const { return m_length; }
+
+private:
+    char* m_buffer;
+    size_t m_room;
+    size_t m_length = 0;
+};
+
+const char* SignalName(DWORD sig) {
+    switch (sig) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
+    }
+}
+
+// The pointers of the machine context: where the crash happened, never data.
+void AddPointers(Text& text, const void* context) {
+    if (!context)
+        return;
+#if defined(__x86_64__)
+    const greg_t* r = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
+    text.Add("pointers: rip=").Hex(static_cast<unsigned long long>(r[REG_RIP]));
+    text.Add(" rsp=").Hex(static_cast<unsigned long long>(r[REG_RSP]));
+    text.Add(" rbp=").Hex(static_cast<unsigned long long>(r[REG_RBP])).Add("\n");
+#elif defined(__aarch64__)
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    text.Add("pointers: pc=").Hex(uc->uc_mcontext.pc);
+    text.Add(" sp=").Hex(uc->uc_mcontext.sp).Add("\n");
+#endif
+}
+
+void CopyInto(CrashFile file, const char* path) {
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(in, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        WriteCrashFile(file, buffer, static_cast<size_t>(n));
+    }
+    ::close(in);
+}
+
+void OnSignal(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const long tid = static_cast<long>(::syscall(SYS_gettid));
+    long expected = 0;
+    if (!g_crashingTid.compare_exchange_strong(expected, tid)) {
+        if (expected == tid)
+            ::_exit(128 + sig);  // a crash inside the filter
+        while (true)
+            ::pause();  // another thread's filter ends the process
+    }
+
+    CrashRecord record;
+    record.code = static_cast<DWORD>(sig);
+    record.processId = static_cast<DWORD>(::getpid());
+    record.threadId = static_cast<DWORD>(tid);
+    record.raised = info == nullptr || info->si_code <= 0;
+    record.address = info && !record.raised ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    record.context = context;
+    if (const CrashFilter filter = g_installed.filter)
+        filter(record);
+
+    // End with the default action: a fault repeats when the handler returns, a raised
+    // signal is delivered again once it has returned.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    if (record.raised)
+        ::raise(sig);
+    errno = savedErrno;
+}
+
+// Civil date of a count of days since 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(long long days, int* year, int* month, int* day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    *day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *year = static_cast<int>(yearOfEra + era * 400 + (*month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+DWORD InstallCrashFilter(CrashFilter filter) {
+    bool expected = false;
+    if (!g_active.compare_exchange_strong(expected, true))
+        return 183;
+    g_crashingTid = 0;
+    g_installed.filter = filter;
+    std::tm local = {};
+    g_installed.utcOffset = LocalTime(std::time(nullptr), &local) ? local.tm_gmtoff : 0;
+
+    // The first backtrace loads the unwinder; do it now, not in the filter.
+    void* frames[4];
+    ::backtrace(frames, 4);
+
+    stack_t stack = {};
+    stack.ss_sp = g_altStack;
+    stack.ss_size = sizeof(g_altStack);
+    g_installed.stackReplaced = ::sigaltstack(&stack, &g_installed.previousStack) == 0;
+
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction action = {};
+        action.sa_sigaction = OnSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigfillset(&action.sa_mask);
+        ::sigaction(kSignals[i], &action, &g_installed.previous[i]);
+    }
+    return 0;
+}
+
+void RemoveCrashFilter() {
+    if (!g_active)
+        return;
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &g_installed.previous[i], nullptr);
+    if (g_installed.stackReplaced)
+        ::sigaltstack(&g_installed.previousStack, nullptr);
+    g_installed.filter = nullptr;
+    g_active = false;
+}
+
+DWORD CreateCrashDirectory(const char* path) {
+    if (::mkdir(path, 0755) == 0)
+        return 0;
+    return FromErrno(errno);
+}
+
+DWORD CreateCrashFile(const char* path, CrashFile* file) {
+    *file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return *file >= 0 ? 0 : FromErrno(errno);
+}
+
+DWORD WriteCrashFile(CrashFile file, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(file, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? FromErrno(errno) : 112;  // ERROR_DISK_FULL
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void CloseCrashFile(CrashFile file) {
+    if (file >= 0)
+        ::close(file);
+}
+
+DWORD WriteCrashDump(CrashFile file, const CrashRecord& record) {
+    char buffer[512];
+    Text head(buffer, sizeof(buffer));
+    head.Add("process: ").Number(record.processId);
+    head.Add("\nthread: ").Number(record.threadId);
+    head.Add("\nsignal: ").Number(record.code).Add(" ").Add(SignalName(record.code));
+    head.Add(record.raised ? " (raised)" : "");
+    head.Add("\naddress: ").Hex(record.address).Add("\n");
+    AddPointers(head, record.context);
+    if (const DWORD error = WriteCrashFile(file, head.c_str(), head.length()))
+        return error;
+
+    static const char kStack[] = "backtrace:\n";
+    WriteCrashFile(file, kStack, sizeof(kStack) - 1);
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, count, file);
+
+    static const char kMaps[] = "maps:\n";
+    WriteCrashFile(file, kMaps, sizeof(kMaps) - 1);
+    CopyInto(file, "/proc/self/maps");
+    return 0;
+}
+
+SystemTime CrashLocalTime() {
+    timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long local = static_cast<long long>(now.tv_sec) + g_installed.utcOffset;
+    long long days = local / 86400;
+    long long seconds = local % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        days -= 1;
+    }
+    int year = 0, month = 0, day = 0;
+    CivilFromDays(days, &year, &month, &day);
+    SystemTime time;
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    time.wHour = static_cast<WORD>(seconds / 3600);
+    time.wMinute = static_cast<WORD>(seconds / 60 % 60);
+    time.wSecond = static_cast<WORD>(seconds % 60);
+    time.wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+    return time;
+}
+
+DWORD StartCrashReporter(const char* lastArgument, DWORD* pid) {
+    Reporter* reporter = g_reporter.load();
+    if (!reporter)
+        return 2;
+    char** argv = reporter->argv.data();
+    argv[reporter->args.size()] = const_cast<char*>(lastArgument ? lastArgument : "");
+
+    // The child tells an exec failure through a pipe that closes on a successful exec.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return FromErrno(errno);
+    const pid_t child = ::_Fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return FromErrno(error);
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);  // the filter runs with every signal blocked
+        ::execve(reporter->program.c_str(), argv, environ);
+        const int error = errno;
+        ssize_t ignored = ::write(report[1], &error, sizeof(error));
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &error, sizeof(error));
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof(error))) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return FromErrno(error);
+    }
+    if (pid)
+        *pid = static_cast<DWORD>(child);
+    return 0;
+}
+
+DWORD SetCrashReporter(const std::wstring& program, const std::vector<std::wstring>& args) {
+    std::unique_ptr<Reporter> reporter;
+    if (!args.empty()) {
+        if (program.empty())
+            return 87;
+        reporter = std::make_unique<Reporter>();
+        reporter->program = fs::Path(program).native();
+        for (const std::wstring& arg : args)
+            reporter->args.push_back(WideToUtf8(arg));
+        for (std::string& arg : reporter->args)
+            reporter->argv.push_back(arg.data());
+        reporter->argv.push_back(nullptr);  // the filter's argument
+        reporter->argv.push_back(nullptr);
+    }
+    std::lock_guard<std::mutex> hold(ReporterLock());
+    g_reporter = reporter.get();
+    if (reporter)
+        Reporters().push_back(std::move(reporter));
+    return 0;
+}
+
+}  // namespace plat::crash
