@@ -1,0 +1,50 @@
+// Set-up of the own-control and box tests: the application on the SDL raster
+// backend (offscreen driver, no display needed) with a fake clock, the
+// program's own classes registered, the program's layouts beside their
+// classes, and golden screenshots.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kit/kit.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sui_driver.h"
+
+namespace ctrls_test {
+
+// PNG bytes of a w x h image whose pixels fn gives (ARGB, straight alpha).
+std::string Png(int w, int h, const std::function<uint32_t(int x, int y)>& fn);
+
+class ShellUiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds a layout or a uidef given as text.
+    void AddLayout(const wchar_t* name, const std::string& xml) { res.Add(L"LAYOUT", name, xml); }
+    void LoadUiDef(const std::string& xml);
+
+    // Creates and shows a plain host of a layout.
+    std::unique_ptr<SOUI::SHostWnd> Open(const wchar_t* layout);
+    // The host's window as it shows.
+    SOUI::SAutoRefPtr<SOUI::SBitmap> Shot(const SOUI::SHostWnd& host);
+    // Ticks of the host's animation timeline (10 ms each) on the fake clock.
+    void Ticks(int n) { driver->AdvanceTime(static_cast<DWORD>(n) * 10); }
+
+    SOUI::SResProviderMem res;  // outlives the application
+    std::unique_ptr<SOUI::SSdlBackend> backend;
+    std::unique_ptr<SOUI::SApplication> app;
+    std::unique_ptr<SOUI::SUiDriver> driver;
+};
+
+// Compares a screenshot with tests/shell/golden/<name>.png, every channel of
+// every pixel within `tolerance`. With BRIMLA_UPDATE_GOLDEN=1 in the
+// environment the golden image is written instead.
+::testing::AssertionResult MatchesGolden(const SOUI::SBitmap& shot, const std::string& name,
+                                         int tolerance = 8);
+
+}  // namespace ctrls_test
