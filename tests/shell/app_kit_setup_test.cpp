@@ -1,0 +1,145 @@
+// The kit as the program sets it up: its classes in order, the decoder chosen by name, the
+// translator, the edit menu template, the program folder as current folder.
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sobject.h"
+#include "kit/sstatics.h"
+#include "platform/fs.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using SOUI::SObjectInfo;
+
+constexpr int kWnd = SOUI::kObjectWindow;
+constexpr int kSkin = SOUI::kObjectSkin;
+
+constexpr char kLangCn[] = R"(<language name="简体中文"><context name="messagebox">
+  <message><source>ok</source><translation>确定</translation></message>
+  <message><source>cancel</source><translation>取消</translation></message>
+</context></language>)";
+
+constexpr char kEditMenu[] =
+    R"(<editmenu><item id="1" text="剪切"/><item id="2" text="复制"/></editmenu>)";
+
+class KitSetup : public ShellTest {};
+
+// The classes the set-up registers, in order (the own controls once they are built).
+std::vector<SObjectInfo> ExpectedClasses() {
+    std::vector<SObjectInfo> rows = {
+        {L"gif", kSkin},
+        {L"gifplayer", kWnd},
+        {L"radio2", kWnd},
+        {L"checkbox2", kWnd},
+        {L"vscrollbar", kSkin},
+#if __has_include("ui/shell/controls/button_ex.h")
+        {L"buttonex", kWnd},
+#endif
+        {L"radiogroup", kWnd},
+        {L"imgcanvas", kWnd},
+        {L"toogleex", kWnd},
+        {L"mutextoggle", kWnd},
+        {L"itemex", kWnd},
+        {L"toolbox", kWnd},
+        {L"stars", kWnd},
+        {L"editex", kWnd},
+        {L"wndcanvas", kWnd},
+        {L"scrolltext", kWnd},
+        {L"iectrl", kWnd},
+        {L"link", kWnd},
+#if __has_include("ui/shell/controls/button_ex.h")
+        {L"gsimglist", kSkin},
+        {L"gsanibtn", kWnd},
+        {L"gstabctrl", kWnd},
+#endif
+    };
+    return rows;
+}
+
+// A stand-in for the QR-code control, registered through the entry's seam.
+class FakeQrCtrl : public SOUI::SImageWnd {
+    SOUI_CLASS_NAME(FakeQrCtrl, SOUI::SImageWnd, L"qrctrl")
+};
+
+TEST_F(KitSetup, RegistersTheProgramsClassesInOrderThenTheTrayIcon) {
+    SOUI::TplSObjectFactory<FakeQrCtrl> qr;
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kHeadless;
+    options.setCurrentDir = false;
+    options.qrCtrlFactory = &qr;
+    CKitSetup kit(options);
+    std::vector<SObjectInfo> expected = ExpectedClasses();
+    expected.push_back({L"qrctrl", kWnd});
+    expected.push_back({L"shellnotifyicon", kWnd});
+    const std::vector<SObjectInfo>& got = kit.RegisteredClasses();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].name, expected[i].name) << i;
+        EXPECT_EQ(got[i].type, expected[i].type) << i;
+    }
+    // Tags build their classes, base classes as the table gives them.
+    SOUI::SObjectFactoryMgr& factories = kit.App().GetObjFactoryMgr();
+    EXPECT_EQ(factories.BaseClassName({L"toogleex", kWnd}), SOUI::SStringW(L"toggle"));
+    EXPECT_EQ(factories.BaseClassName({L"qrctrl", kWnd}), SOUI::SStringW(L"img"));
+    EXPECT_EQ(factories.BaseClassName({L"gif", kSkin}), SOUI::SStringW(L"skinani"));
+    EXPECT_TRUE(kit.App().CreateWindowByName(L"scrolltext")->IsClass(L"text"));
+
+    kit.UnregisterGifPlayer();
+    EXPECT_FALSE(factories.HasFactory({L"gifplayer", kWnd}));
+    EXPECT_TRUE(factories.HasFactory({L"gif", kSkin})) << "only the window class goes";
+}
+
+TEST_F(KitSetup, DecoderIsChosenByItsExactName) {
+    struct Case {
+        const wchar_t* name;
+        bool found;
+    };
+    const Case cases[] = {{L"imgdecoder-gdip", true},
+                          {L"imgdecoder-wic", true},
+                          {L"imgdecoder-png", true},
+                          {L"imgdecoder-stb", true},
+                          {L"ImgDecoder-GDIP", false},
+                          {L"imgdecoder-gdi", false},
+                          {L"", false}};
+    for (const Case& c : cases) {
+        KitSetupOptions options;
+        options.display = KitSetupOptions::Display::kHeadless;
+        options.setCurrentDir = false;
+        options.decoderName = c.name;
+        CKitSetup kit(options);
+        EXPECT_EQ(kit.Decoder() != nullptr, c.found) << SOUI::SStringW(c.name).str().size();
+    }
+    EXPECT_STREQ(kProgramImgDecoder, L"imgdecoder-gdip");
+}
+
+TEST_F(KitSetup, OnScreenTheChosenDecoderGoesToTheRenderFactory) {
+    CKitSetup& kit = Kit(KitSetupOptions::Display::kOffscreen);
+    ASSERT_NE(kit.Sdl(), nullptr);
+    ASSERT_NE(kit.Decoder(), nullptr);
+    EXPECT_EQ(kit.Sdl()->GetRenderFactory()->GetImgDecoderFactory(), kit.Decoder());
+}
+
+TEST_F(KitSetup, TranslatorAndEditMenuAreLoadedFromTheResources) {
+    res.Add(L"translator", L"lang_cn", kLangCn);
+    res.Add(L"LAYOUT", L"XML_EDITMENU", kEditMenu);
+    CKitSetup& kit = Kit();
+    EXPECT_TRUE(kit.TranslatorLoaded());
+    EXPECT_EQ(kit.App().GetTranslator().Tr(L"messagebox", L"ok"), SOUI::SStringW(L"确定"));
+    ASSERT_TRUE(kit.EditMenuTemplate());
+    EXPECT_STREQ(kit.EditMenuTemplate().name(), "editmenu");
+}
+
+TEST_F(KitSetup, CurrentFolderBecomesTheProgramFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    {
+        KitSetupOptions options;
+        options.display = KitSetupOptions::Display::kHeadless;
+        CKitSetup kit(options);
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path()));
+    }
+    std::filesystem::current_path(before);
+}
+
+}  // namespace

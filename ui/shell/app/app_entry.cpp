@@ -1,0 +1,87 @@
+#include "ui/shell/app/app_entry.h"
+
+#include <memory>
+
+#include "common/app_info.h"
+#include "common/crash_guard.h"
+#include "common/log_buffer.h"
+#include "common/masked_logger.h"
+#include "core/client_core.h"
+#include "core/client_facade.h"
+#include "kit/snotify_center.h"
+#include "kit/win_api.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "ui/shell/app/pre_setup_message.h"
+
+using SOUI::SStringW;
+
+namespace {
+
+constexpr wchar_t kRestartCommandLine[] = L"change";
+
+// The running client's window to the front, not left topmost; false when no handle is kept.
+bool BringRunningClientForward() {
+    const HWND hwnd = CClientFacade::GetInstance()->ReadMainWindowHandle();
+    if (!hwnd)
+        return false;
+    constexpr UINT kFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, kFlags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, kFlags);
+    return true;
+}
+
+}  // namespace
+
+int RunApp(const AppWindows& windows, const AppEntryOptions& options) {
+    auto guard = std::make_unique<CCrashGuard>();
+
+    auto core = std::make_unique<CClientCore>();
+    CClientFacade* facade = CClientFacade::GetInstance();
+    facade->SetCore(core.get());
+
+    const SStringW commandLine(plat::CommandLine());
+
+    // One client at a time; a restart ("change") starts while the old one ends.
+    if (plat::SingleInstance(kSingleInstanceName) == plat::kErrorAlreadyExists &&
+        commandLine != kRestartCommandLine) {
+        if (!BringRunningClientForward())
+            ShowPreSetupMessage(L"程序已经运行!", L"提示", options.display);
+        facade->SetCore(nullptr);
+        return 0;
+    }
+
+    facade->InitLogger();
+    g_logger->Info(L"----------------------------------------------程序开启");
+
+    KitSetupOptions kitOptions;
+    kitOptions.display = options.display;
+    kitOptions.qrCtrlFactory = windows.qrCtrlFactory;
+    auto kit = std::make_unique<CKitSetup>(kitOptions);
+
+    CAppInfo::GetInstance();
+    CLogBuffer::GetInstance();
+    facade->ParseCommandLine(commandLine);
+    auto notifyCenter = std::make_unique<SOUI::SNotifyCenter>();
+    g_logger->Info(L"资源初始化完成");
+
+    int exitCode = 0;
+    const INT_PTR loginResult = windows.runLoginDialog ? windows.runLoginDialog() : 0;
+    if (loginResult == 1 && windows.runMainWindow)
+        exitCode = windows.runMainWindow(kit->App());
+
+    // Teardown. The controller's workers end first: none of them may outlive what it uses.
+    core->Shutdown();
+    if (windows.destroyLoginDialog)
+        windows.destroyLoginDialog();
+    notifyCenter.reset();
+    kit->UnregisterGifPlayer();
+    guard.reset();
+    facade->SetCore(nullptr);
+    core.reset();
+    CLogBuffer::DestroyInstance();
+    CAppInfo::DestroyInstance();
+    kit.reset();
+    return exitCode;
+}

@@ -1,0 +1,152 @@
+#include "ui/shell/app/kit_setup.h"
+
+#include "common/app_info.h"
+#include "core/ui_hooks.h"
+#include "kit/sbuttons.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sedit.h"
+#include "kit/slist_view.h"
+#include "kit/smessage_loop.h"
+#include "kit/splaceholders.h"
+#include "kit/sshell_notify_icon.h"
+#include "kit/sskin.h"
+#include "kit/sstatics.h"
+#include "platform/fs.h"
+
+#if __has_include("res/program_resources.h")
+#include "res/program_resources.h"
+#define BRIMLA_HAS_PROGRAM_RESOURCES 1
+#endif
+#if __has_include("ui/shell/controls/button_ex.h")
+#include "ui/shell/controls/button_ex.h"
+#include "ui/shell/controls/gs_anim_button.h"
+#include "ui/shell/controls/gs_skin_img_list.h"
+#include "ui/shell/controls/gs_tab_ctrl.h"
+#define BRIMLA_HAS_OWN_CONTROLS 1
+#endif
+
+using SOUI::SStringW;
+using SOUI::TplSObjectFactory;
+
+CKitSetup::CKitSetup(const KitSetupOptions& options) {
+    if (options.setCurrentDir)
+        plat::fs::SetCurrentDir(plat::fs::Path(GetExeDirectory().c_str()));
+
+    SOUI::IRenderFactory* renderFactory = nullptr;
+    if (options.display != KitSetupOptions::Display::kHeadless) {
+        SOUI::SSdlOptions sdlOptions;
+        if (options.display == KitSetupOptions::Display::kOffscreen)
+            sdlOptions.videoDriver = "offscreen";
+        m_sdl = std::make_unique<SOUI::SSdlBackend>(sdlOptions);
+        if (m_sdl->IsOk())
+            renderFactory = m_sdl->GetRenderFactory();
+        else
+            m_sdl.reset();
+    }
+
+    m_decoder = SOUI::CreateImgDecoderFactory(options.decoderName);
+    if (renderFactory)
+        renderFactory->SetImgDecoderFactory(m_decoder.get());
+
+    m_app = std::make_unique<SOUI::SApplication>(renderFactory, L"SOUIHOST",
+                                                 SOUI::SObjectDefaultRegister());
+    if (m_sdl)
+        m_sdl->Attach(*m_app);
+
+    m_resources = std::make_unique<SOUI::SResProviderMem>();
+#ifdef BRIMLA_HAS_PROGRAM_RESOURCES
+    BrimlaRegisterProgramResources(*m_resources);
+#endif
+
+    RegisterProgramClasses(options);
+    InstallNamedIds();
+    m_app->AddResProvider(m_resources.get(), L"uidef:xml_init");
+    if (options.extraResources)
+        m_app->AddResProvider(const_cast<SOUI::SResProviderMem*>(options.extraResources), L"");
+    LoadTranslator();
+    RegisterClass(TplSObjectFactory<SOUI::SShellNotifyIcon>());
+    LoadEditMenu();
+
+    // The controller's waits on the UI thread keep serving the calls workers send to it.
+    SetCoreWaitHandler([](const plat::WaitHandle& handle, plat::DWORD ms) {
+        return SOUI::WaitWithPump(handle, ms);
+    });
+}
+
+CKitSetup::~CKitSetup() {
+    SetCoreWaitHandler(nullptr);
+    if (m_sdl)
+        m_sdl->Detach();
+    m_app.reset();
+    m_resources.reset();
+    m_sdl.reset();
+    m_decoder.reset();
+}
+
+void CKitSetup::RegisterClass(const SOUI::IObjectFactory& factory) {
+    if (m_app->RegisterObjFactory(factory, false))
+        m_registered.push_back(factory.GetObjectInfo());
+}
+
+void CKitSetup::RegisterProgramClasses(const KitSetupOptions& options) {
+    RegisterClass(TplSObjectFactory<SOUI::SSkinGif>());
+    RegisterClass(TplSObjectFactory<SOUI::SGifPlayer>());
+    RegisterClass(TplSObjectFactory<SOUI::SRadioBox2>());
+    RegisterClass(TplSObjectFactory<SOUI::SCheckBox2>());
+    RegisterClass(TplSObjectFactory<SOUI::SSkinVScrollbar>());
+#ifdef BRIMLA_HAS_OWN_CONTROLS
+    RegisterClass(TplSObjectFactory<SButtonEx>());
+#endif
+    RegisterClass(TplSObjectFactory<SOUI::SRadioGroup>());
+    RegisterClass(TplSObjectFactory<SOUI::SImgCanvas>());
+    RegisterClass(TplSObjectFactory<SOUI::SToggleEx>());
+    RegisterClass(TplSObjectFactory<SOUI::SMutexToggle>());
+    RegisterClass(TplSObjectFactory<SOUI::SItemEx>());
+    RegisterClass(TplSObjectFactory<SOUI::SToolbox>());
+    RegisterClass(TplSObjectFactory<SOUI::SStars>());
+    RegisterClass(TplSObjectFactory<SOUI::SEditEx>());
+    RegisterClass(TplSObjectFactory<SOUI::SWndCanvas>());
+    RegisterClass(TplSObjectFactory<SOUI::SScrollText>());
+    RegisterClass(TplSObjectFactory<SOUI::SIECtrl>());
+    RegisterClass(TplSObjectFactory<SOUI::SLink>());
+#ifdef BRIMLA_HAS_OWN_CONTROLS
+    RegisterClass(TplSObjectFactory<GSSkinImgList>());
+    RegisterClass(TplSObjectFactory<GSAnimButton>());
+    RegisterClass(TplSObjectFactory<GSTabCtrl>());
+#endif
+    if (options.qrCtrlFactory)
+        RegisterClass(*options.qrCtrlFactory);
+}
+
+void CKitSetup::InstallNamedIds() {
+#ifdef BRIMLA_HAS_PROGRAM_RESOURCES
+    size_t count = 0;
+    const SOUI::SNamedIdEntry* entries = BrimlaNamedIds(&count);
+    m_app->InitXmlNamedID(entries, static_cast<int>(count), TRUE);
+    m_namedIdCount = static_cast<int>(count);
+#endif
+}
+
+void CKitSetup::LoadTranslator() {
+    pugi::xml_document doc;
+    if (!m_app->LoadXmlDocment(doc, L"translator:lang_cn"))
+        return;
+    std::unique_ptr<SOUI::SLang> lang = m_app->GetTranslator().CreateLang();
+    if (!lang->Load(doc.child("language")))
+        return;
+    m_app->GetTranslator().InstallLang(std::move(lang));
+    m_translatorLoaded = true;
+}
+
+void CKitSetup::LoadEditMenu() {
+    pugi::xml_document doc;
+    if (!m_app->LoadXmlDocment(doc, L"LAYOUT:XML_EDITMENU"))
+        return;
+    const pugi::xml_node menu = doc.child("editmenu");
+    if (menu)
+        m_editMenu.append_copy(menu);
+}
+
+void CKitSetup::UnregisterGifPlayer() {
+    m_app->UnregisterObjFactory(SOUI::SObjectInfo(L"gifplayer", SOUI::kObjectWindow));
+}
