@@ -1,10 +1,9 @@
 #include "core/icmp_ping.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "common/masked_logger.h"
+#include "platform/net_addr.h"
 #include "platform/thread.h"
 
 std::atomic<int> g_nIcmpSeq{0};
@@ -129,8 +128,7 @@ int CIcmpPing::Ping(uint32_t address, IcmpReply* reply, plat::DWORD timeoutMs) {
 int CIcmpPing::PingText(const char* address, IcmpReply* reply) {
     if (!address)
         return 0;
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, address, &parsed) != 1)
-        parsed.s_addr = INADDR_NONE;
-    return Ping(parsed.s_addr, reply, 1000);
+    uint32_t parsed = plat::net::kInaddrNone;
+    plat::net::InetPton4(address, &parsed);
+    return Ping(parsed, reply, 1000);
 }

@@ -1,5 +1,4 @@
 // The latency test of one node (PingNode) and the batch pinger with its scorer.
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "core/icmp_ping.h"
 #include "core/proxy_node_manage.h"
 #include "platform/errors.h"
+#include "platform/net_addr.h"
 #include "platform/net_udp.h"
 #include "platform/thread.h"
 
@@ -110,12 +110,11 @@ UdpOutcome UdpProbe(const std::wstring& probeIp, const SStringW& name,
 
 // One echo to the address; true when the reply came.
 bool IcmpProbe(const std::string& address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
-        parsed.s_addr = INADDR_NONE;
+    uint32_t parsed = plat::net::kInaddrNone;
+    plat::net::InetPton4(address, &parsed);
     CIcmpPing pinger;
     IcmpReply reply;
-    return pinger.Ping(parsed.s_addr, &reply, kIcmpTimeoutMs) != 0;
+    return pinger.Ping(parsed, &reply, kIcmpTimeoutMs) != 0;
 }
 
 // The loss text and the quality part of the score.

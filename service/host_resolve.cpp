@@ -1,34 +1,20 @@
 #include "service/host_resolve.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <mutex>
 
 #include "common/text_convert.h"
 #include "common/user_state.h"
+#include "platform/net_addr.h"
+#include "platform/net_tcp.h"
 #include "platform/thread.h"
 
 SOUI::SStringA ResolveHostToIp(const char* host) {
     if (!host || !*host)
         return SOUI::SStringA();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+    std::string ip;
+    if (plat::net::ResolveIPv4(host, &ip) != 0)
         return SOUI::SStringA();
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, ::freeaddrinfo);
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr)
-            continue;
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-        char text[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)))
-            return SOUI::SStringA(text);
-    }
-    return SOUI::SStringA();
+    return SOUI::SStringA(ip.c_str());
 }
 
 ResolveSlot* HostResolveSlots::ServerSlot(int index) {
@@ -56,13 +42,10 @@ namespace {
 
 // The dotted text of an IPv4 address literal, as the lookup would give it; false for a name.
 bool Ipv4Literal(const std::string& host, SOUI::SStringA* ip) {
-    in_addr address{};
-    if (::inet_pton(AF_INET, host.c_str(), &address) != 1)
+    uint32_t address = 0;
+    if (plat::net::InetPton4(host, &address) != 1)
         return false;
-    char text[INET_ADDRSTRLEN] = {};
-    if (!::inet_ntop(AF_INET, &address, text, sizeof(text)))
-        return false;
-    *ip = text;
+    *ip = plat::net::InetNtop4(address).c_str();
     return true;
 }
 
