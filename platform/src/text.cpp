@@ -10,6 +10,7 @@
 
 #include "platform/config.h"
 #include "platform/errors.h"
+#include "text_icu.h"
 
 namespace plat {
 namespace {
@@ -229,6 +230,8 @@ bool Narrow(UINT cp, std::wstring_view text, std::string* out) {
         *out = WideToUtf8(text);
         return true;
     }
+    if (icuconv::Narrow(cp, text, out))
+        return true;
     return NarrowIconv(IconvName(cp), text, out);
 }
 
@@ -241,6 +244,8 @@ bool Widen(UINT cp, std::string_view bytes, std::wstring* out, bool* hadInvalid)
             *hadInvalid = !valid;
         return true;
     }
+    if (icuconv::Widen(cp, bytes, out, hadInvalid))
+        return true;
     return WidenIconv(IconvName(cp), bytes, out, hadInvalid);
 }
 

@@ -53,13 +53,59 @@ TEST(TextTest, UnmappableBecomesQuestionMarkAndInvalidBecomesReplacement) {
     EXPECT_EQ(plat::ToCodePage(1252, L"a中b"), "a?b");
     EXPECT_EQ(plat::ToCodePage(936, L"x\U0001F600y"), "x?y");
     EXPECT_EQ(plat::ToCodePage(936, std::wstring(1, wchar_t(0xD800))), "?");
-    // 0xFF is no GBK byte; a lead byte at the end has no trail.
-    EXPECT_EQ(plat::FromCodePage(936,
-                                 "a\xFF"
-                                 "b"),
-              L"a\uFFFDb");
+    // A lead byte at the end has no trail; one followed by a byte that is no trail byte is
+    // one replacement, and the next byte counts on its own.
     EXPECT_EQ(plat::FromCodePage(936, "a\x81"), L"a\uFFFD");
-    EXPECT_EQ(plat::ToCodePage(12345, L"abc"), "");  // no such code page
+    EXPECT_EQ(plat::FromCodePage(936,
+                                 "\x81"
+                                 "0z"),
+              L"\uFFFD0z");
+    EXPECT_EQ(plat::ToCodePage(936, L"\u05D0\u0E01"), "??");  // nothing maps, no best fit
+    EXPECT_EQ(plat::ToCodePage(12345, L"abc"), "");           // no such code page
+}
+
+TEST(TextTest, CodePage936KeepsTheWindowsPrivateUsePairs) {
+    // The edges of the user-defined areas AAA1-AFFE, F8A1-FEFE and A140-A7A0, and the other
+    // pairs the Windows table sends to the Private Use Area.
+    const CodePageCase cases[] = {
+        {936, L"\uE000", "\xAA\xA1"},
+        {936, L"\uE233", "\xAF\xFE"},
+        {936, L"\uE234", "\xF8\xA1"},
+        {936, L"\uE4C5", "\xFE\xFE"},
+        {936, L"\uE4C6", "\xA1\x40"},
+        {936, L"\uE765", "\xA7\xA0"},
+        {936, L"\uE864", "\xFE\xA0"},
+        {936, L"\uF8F5", "\xFF"},
+        {936, L"a\uE000\u4E2D\uF8F5z", "a\xAA\xA1\xD6\xD0\xFFz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.wide));
+        EXPECT_EQ(plat::ToCodePage(c.cp, c.wide), c.bytes);
+        EXPECT_EQ(plat::FromCodePage(c.cp, c.bytes), c.wide);
+    }
+    plat::DWORD err = 0;
+    EXPECT_EQ(plat::MultiByteToWideChar(936, plat::kMbErrInvalidChars, "\xAA\xA1\xFF", 3, nullptr,
+                                        0, &err),
+              2);  // nothing invalid
+}
+
+TEST(TextTest, CodePage936NarrowsWithTheWindowsBestFit) {
+    const struct {
+        std::wstring wide;
+        std::string bytes;
+    } cases[] = {
+        {L"\u00A5", "\xA3\xA4"},  // yen sign -> fullwidth yen sign
+        {L"\u00B2", "2"},         // superscript two
+        {L"\u00AA", "a"},         // feminine ordinal indicator
+        {L"\uF900", "\xD8\x4D"},  // CJK compatibility ideograph -> the unified one
+        {L"pa\u00B2ss\u00A5", "pa2ss\xA3\xA4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.wide));
+        EXPECT_EQ(plat::ToCodePage(plat::kCpAcp, c.wide), c.bytes);
+    }
+    // Best fit is one way: the bytes read back as the character they stand for.
+    EXPECT_EQ(plat::FromCodePage(936, "\xD8\x4D"), L"\u8C48");
 }
 
 TEST_F(CodePages, OemAndAnsiDifferenceLosesText) {

@@ -1,16 +1,18 @@
-// Text and code pages: the conversions of the Windows text functions, on iconv.
+// Text and code pages: the conversions of the Windows text functions.
 //
 // Wide text is wchar_t (32-bit here, one character per unit); UTF-16 is the form at byte edges
 // and is converted with explicit surrogate handling. Code pages are Windows numbers: 0 (CP_ACP)
 // and 1 (CP_OEMCP) stand for the ANSI and OEM code pages of the platform configuration
-// (936 by default), 65001 is UTF-8, other numbers name the iconv table of that Windows code
-// page (936 -> CP936, 437 -> CP437, 1252 -> CP1252, 54936 -> GB18030 ...).
+// (936 by default), 65001 is UTF-8, other numbers name the Windows code page. The tables are
+// ICU's converters ("windows-<number>"; 936 is "windows-936-2000", which carries the Windows
+// private-use pairs, e.g. AAA1 <-> U+E000, A140 <-> U+E4C6, FF <-> U+F8F5); a code page ICU
+// has no converter for goes through the iconv table of that name (IconvName).
 //
 // Conversion rules (the Windows ones without flags):
-//   - narrowing: a character the code page cannot hold becomes '?';
-//   - widening: a byte sequence that is invalid in the code page becomes U+FFFD, one per
-//     invalid byte (for UTF-8, one per maximal invalid subsequence); nothing fails.
-// Best-fit mapping of the Windows tables is not emulated.
+//   - narrowing: the Windows best-fit mapping where the table has one (U+00B2 -> '2' ...),
+//     else the default character '?', one per character;
+//   - widening: a byte sequence that is invalid in the code page (a lone lead byte included)
+//     becomes one U+FFFD (for UTF-8, one per maximal invalid subsequence); nothing fails.
 #pragma once
 
 #include <string>
