@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "brimla_version.h"
+
 namespace {
 
-constexpr plat::DWORD kMajor = 1;
-constexpr plat::DWORD kMinor = 0;
-constexpr plat::DWORD kBuild = 3;
-constexpr plat::DWORD kRevision = 0;
+// The build's project version (top CMakeLists.txt).
+constexpr plat::DWORD kMajor = BRIMLA_VERSION_MAJOR;
+constexpr plat::DWORD kMinor = BRIMLA_VERSION_MINOR;
+constexpr plat::DWORD kBuild = BRIMLA_VERSION_PATCH;
+constexpr plat::DWORD kRevision = BRIMLA_VERSION_TWEAK;
 
 constexpr plat::DWORD kVersionMS = (kMajor << 16) | kMinor;
 constexpr plat::DWORD kVersionLS = (kBuild << 16) | kRevision;
@@ -29,7 +32,7 @@ constexpr VS_FIXEDFILEINFO MakeFixedInfo() {
 
 // Kept in the program file even though only this unit reads it.
 __attribute__((section(".brimla_version"), used)) constexpr AppVersionResource kResource = {
-    MakeFixedInfo(), "1.0.3.0"};
+    MakeFixedInfo(), BRIMLA_VERSION_TEXT};
 
 }  // namespace
 

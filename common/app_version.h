@@ -10,11 +10,11 @@
 
 struct AppVersionResource {
     VS_FIXEDFILEINFO fixed;
-    char text[24];  // "1.0.3.0", NUL-terminated
+    char text[24];  // the project version, e.g. "1.0.3.0", NUL-terminated
 };
 
 // The record compiled into the program file.
 const AppVersionResource& GetAppVersionResource();
 
-// The version text, "1.0.3.0" (the program's "ver" string).
+// The version text: the project version, also the kit string "ver".
 SOUI::SStringW GetAppVersionText();

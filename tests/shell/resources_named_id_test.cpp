@@ -1,0 +1,123 @@
+// The named-ID table generated from the layouts, and the generator itself.
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "kit/snamed_id.h"
+#include "res/program_resources.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::u16string Utf16(const wchar_t* s) {
+    std::u16string out;
+    for (; *s; ++s)
+        out.push_back(static_cast<char16_t>(*s));  // the names are in the BMP
+    return out;
+}
+
+TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
+    int count = 0;
+    const SOUI::SNamedIdEntry* table = BrimlaNamedIds(&count);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(count, 1);
+    std::set<int> ids;
+    std::map<std::u16string, int> byName;
+    std::set<int> generated;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            EXPECT_LT(Utf16(table[i - 1].strName), Utf16(table[i].strName))
+                << "at " << i << ": not sorted or not unique";
+        EXPECT_TRUE(ids.insert(table[i].nID).second) << "id " << table[i].nID << " twice";
+        byName[Utf16(table[i].strName)] = table[i].nID;
+        if (table[i].nID > 65535)
+            generated.insert(table[i].nID);
+    }
+    EXPECT_EQ(byName[u"_name_start"], 65535);
+    // Generated ids run from 65536 without gaps.
+    if (!generated.empty()) {
+        EXPECT_EQ(*generated.begin(), 65536);
+        EXPECT_EQ(*generated.rbegin(), 65536 + static_cast<int>(generated.size()) - 1);
+    }
+    const std::map<std::u16string, int> fixed = {
+        {u"radio2_1", 10000}, {u"radio2_2", 10001}, {u"radio2_3", 10002}, {u"radio2_4", 10003},
+        {u"radio3_1", 2000},  {u"radio3_2", 2002},  {u"start_auto", 102}};
+    for (const auto& [name, id] : fixed)
+        if (byName.count(name))
+            EXPECT_EQ(byName[name], id);
+
+    // The kit bisects the table installed as sorted.
+    SOUI::SNamedID named;
+    named.Init(table, count, TRUE);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(named.Name2ID(table[i].strName), table[i].nID) << i;
+    EXPECT_EQ(named.Name2ID(L"no_such_control_name"), 0);
+}
+
+// The generator run on its own over a few layouts.
+class NamedIdGenerator : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& xml) {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << xml;
+        return path;
+    }
+    // The generated table's rows in order: name -> id.
+    std::vector<std::pair<std::string, int>> Run(const std::vector<std::string>& layouts,
+                                                 int* status = nullptr) {
+        std::string cmd = std::string("'") + BRIMLA_BINARY_DIR +
+                          "/tools/res-compiler/res-compiler' named-ids '" + dir.file("out.cpp") +
+                          "'";
+        for (const std::string& l : layouts)
+            cmd += " '" + l + "'";
+        cmd += " 2>/dev/null";
+        const int rc = std::system(cmd.c_str());
+        if (status)
+            *status = rc;
+        std::vector<std::pair<std::string, int>> rows;
+        std::ifstream in(dir.file("out.cpp"));
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        const std::regex row(R"re(\{L"([^"]*)", (-?[0-9]+)\})re");
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), row); it != std::sregex_iterator();
+             ++it)
+            rows.push_back({(*it)[1].str(), std::stoi((*it)[2].str())});
+        return rows;
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(NamedIdGenerator, OrderOfAppearanceExplicitIdsAndRootsLeftOut) {
+    const std::string a = Write("a.xml", R"(<SOUI name="loginWindow"><root>
+        <button name="btn_close"/><tabctrl name="Zeta"><page><text name="btn_close"/>
+        <radio name="radio3_1" id="2000"/></page></tabctrl></root></SOUI>)");
+    const std::string b = Write("b.smenuex.xml", R"(<menu><item name="start_auto" id="102"/>
+        <item name="alpha"/></menu>)");
+    const auto rows = Run({a, b});
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"Zeta", 65537},      {"_name_start", 65535}, {"alpha", 65538},
+        {"btn_close", 65536}, {"radio3_1", 2000},     {"start_auto", 102}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(NamedIdGenerator, RefusesBrokenLayoutsAndOverlongNames) {
+    int status = 0;
+    Run({Write("bad.xml", "<SOUI><root><a name='x'></root>")}, &status);
+    EXPECT_NE(status, 0);
+    Run({Write("long.xml", "<SOUI><root><a name='" + std::string(52, 'n') + "'/></root></SOUI>")},
+        &status);
+    EXPECT_NE(status, 0);
+    const auto rows =
+        Run({Write("ok.xml", "<SOUI><root><a name='" + std::string(51, 'n') + "'/></root></SOUI>")},
+            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+}  // namespace
