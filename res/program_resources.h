@@ -2,11 +2,13 @@
 //
 //   SOUI::SResProviderMem res;
 //   BrimlaRegisterProgramResources(res);
-//   int count = 0;
+//   size_t count = 0;
 //   const SOUI::SNamedIdEntry* ids = BrimlaNamedIds(&count);
-//   app.InitXmlNamedID(ids, count, TRUE);
+//   app.InitXmlNamedID(ids, static_cast<int>(count), TRUE);
 //   app.AddResProvider(&res, L"uidef:xml_init");
 #pragma once
+
+#include <cstddef>
 
 #include "kit/snamed_id.h"
 #include "kit/sres_provider.h"
@@ -19,4 +21,4 @@ void BrimlaRegisterProgramResources(SOUI::SResProviderMem& provider);
 // The named-ID table of every layout and menu: sorted by name in UTF-16 code units (install it
 // with the sorted flag), "_name_start" 65535, explicit layout ids kept, other names 65536 up.
 // Never empty; the table lives for the whole program.
-const SOUI::SNamedIdEntry* BrimlaNamedIds(int* count);
+const SOUI::SNamedIdEntry* BrimlaNamedIds(size_t* count);

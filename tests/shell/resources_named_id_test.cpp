@@ -22,10 +22,11 @@ std::u16string Utf16(const wchar_t* s) {
 }
 
 TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
-    int count = 0;
-    const SOUI::SNamedIdEntry* table = BrimlaNamedIds(&count);
+    size_t n = 0;
+    const SOUI::SNamedIdEntry* table = BrimlaNamedIds(&n);
     ASSERT_NE(table, nullptr);
-    ASSERT_GE(count, 1);
+    ASSERT_GE(n, 1u);
+    const int count = static_cast<int>(n);
     std::set<int> ids;
     std::map<std::u16string, int> byName;
     std::set<int> generated;

@@ -93,8 +93,8 @@ std::string NamedIdSource(const std::vector<NamedId>& table) {
            rows +
            "};\n"
            "}  // namespace\n\n"
-           "const SOUI::SNamedIdEntry* BrimlaNamedIds(int* count) {\n"
-           "    *count = static_cast<int>(sizeof(kNamedIds) / sizeof(kNamedIds[0]));\n"
+           "const SOUI::SNamedIdEntry* BrimlaNamedIds(size_t* count) {\n"
+           "    *count = sizeof(kNamedIds) / sizeof(kNamedIds[0]);\n"
            "    return kNamedIds;\n"
            "}\n";
 }

@@ -29,7 +29,7 @@ constexpr size_t kMaxNameUnits = 51;
 std::vector<NamedId> BuildNamedIds(const std::vector<LayoutText>& layouts,
                                    std::vector<std::string>* warnings);
 
-// The source defining `const SOUI::SNamedIdEntry* BrimlaNamedIds(int* count)`.
+// The source defining `const SOUI::SNamedIdEntry* BrimlaNamedIds(size_t* count)`.
 std::string NamedIdSource(const std::vector<NamedId>& table);
 
 }  // namespace rescomp
