@@ -58,12 +58,14 @@ TEST(ProgramLayouts, ParseAndNameKnownSkinsAndClasses) {
                 const std::string value = a.value();
                 if (value.empty())
                     continue;
-                if (EndsWithNoCase(name, "skin"))
+                if (EndsWithNoCase(name, "skin")) {
                     EXPECT_TRUE(skins.count(value))
                         << n.node().name() << " " << name << "=\"" << value << "\": no such skin";
-                if (name == "class" && std::string(n.node().name()) != "class")
+                }
+                if (name == "class" && std::string(n.node().name()) != "class") {
                     EXPECT_TRUE(classes.count(value) || local.count(value))
                         << n.node().name() << " class=\"" << value << "\": no such style";
+                }
                 if (name == "src" && std::string(n.node().name()) == "include") {
                     pugi::xml_document included;
                     EXPECT_TRUE(LoadXml(value, &included)) << "include " << value;

@@ -31,9 +31,10 @@ TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
     std::map<std::u16string, int> byName;
     std::set<int> generated;
     for (int i = 0; i < count; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(Utf16(table[i - 1].strName), Utf16(table[i].strName))
                 << "at " << i << ": not sorted or not unique";
+        }
         EXPECT_TRUE(ids.insert(table[i].nID).second) << "id " << table[i].nID << " twice";
         byName[Utf16(table[i].strName)] = table[i].nID;
         if (table[i].nID > 65535)
@@ -49,8 +50,9 @@ TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
         {u"radio2_1", 10000}, {u"radio2_2", 10001}, {u"radio2_3", 10002}, {u"radio2_4", 10003},
         {u"radio3_1", 2000},  {u"radio3_2", 2002},  {u"start_auto", 102}};
     for (const auto& [name, id] : fixed)
-        if (byName.count(name))
+        if (byName.count(name)) {
             EXPECT_EQ(byName[name], id);
+        }
 
     // The kit bisects the table installed as sorted.
     SOUI::SNamedID named;
