@@ -120,7 +120,7 @@ void CClientCore::RunUpdater() {
     SStringW text;
     text.Format(L"启动自动更新程序失败，请联系客服或者重新安装(%d)", static_cast<int>(error));
     m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
-        view.OnUpdateProgress(UPDATE_SINK_LAUNCH_FAILED, reinterpret_cast<intptr_t>(text.c_str()));
+        view.OnUpdateProgress(UPDATE_SINK_LAUNCH_FAILED, reinterpret_cast<intptr_t>(&text));
     });
     g_logger->Error(L"%s", text);
     g_logger->Info(L"启动自动更新程序失败，开启备用方案！");

@@ -11,7 +11,7 @@ constexpr int UPDATE_STATUS_SCAN_FAILED = 114;       // the program folder canno
 constexpr int UPDATE_STATUS_PARSE_FAILED = 115;      // the update list is not usable
 
 // Progress codes sent to the sink (IView::OnUpdateProgress). Values: 0 (100), a zero-ended
-// wide text (101, 104, 105, 106, 109, and 114 from the controller), an SStringW (112), an
+// wide text (101, 104, 105, 106, 109), an SStringW (112, and 114 from the controller), an
 // UpdateProgress (102, 108, 111, 113).
 constexpr int UPDATE_SINK_START = 100;
 constexpr int UPDATE_SINK_OPENED = 101;

@@ -43,7 +43,7 @@ protected:
         loginView.SetHandler(kOnUpdateProgress, [this](intptr_t code, intptr_t value) {
             if (code == UPDATE_SINK_LAUNCH_FAILED) {
                 std::lock_guard<std::mutex> guard(m_lock);
-                m_launchText = reinterpret_cast<const wchar_t*>(value);
+                m_launchText = reinterpret_cast<const SOUI::SStringW*>(value)->c_str();
             }
             return 0;
         });

@@ -6,6 +6,7 @@
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sedit.h"
 #include "kit/slist_view.h"
+#include "kit/smessage_box.h"
 #include "kit/smessage_loop.h"
 #include "kit/splaceholders.h"
 #include "kit/sshell_notify_icon.h"
@@ -67,14 +68,23 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     RegisterClass(TplSObjectFactory<SOUI::SShellNotifyIcon>());
     LoadEditMenu();
 
-    // The controller's waits on the UI thread keep serving the calls workers send to it.
+    // What the controller asks of the window layer: its waits on the UI thread keep serving
+    // the calls workers send to it, its message boxes and web pages go through the kit.
     SetCoreWaitHandler([](const plat::WaitHandle& handle, plat::DWORD ms) {
         return SOUI::WaitWithPump(handle, ms);
+    });
+    SetCoreMessageBoxHandler([](const SStringW& text, const SStringW& caption, unsigned type) {
+        return SOUI::SMessageBox(0, text.c_str(), caption.c_str(), type);
+    });
+    SetCoreUrlHandler([app = m_app.get()](const SStringW& url) {
+        app->GetUrlOpener().OpenUrl(url);
     });
 }
 
 CKitSetup::~CKitSetup() {
     SetCoreWaitHandler(nullptr);
+    SetCoreMessageBoxHandler(nullptr);
+    SetCoreUrlHandler(nullptr);
     if (m_sdl)
         m_sdl->Detach();
     m_app.reset();

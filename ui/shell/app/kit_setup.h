@@ -5,7 +5,8 @@
 // program's resources; the program's control and skin classes; the named-ID table; the UI
 // definition "uidef:xml_init"; the translator with "lang_cn"; the tray-icon class; the edit
 // menu template "LAYOUT:XML_EDITMENU". While the object lives the controller's waits keep the
-// UI thread serving calls sent from workers.
+// UI thread serving calls sent from workers, and its message boxes and web pages go through
+// the kit.
 //
 // Teardown is the entry's: UnregisterGifPlayer at its turn, then the destructor deletes the
 // application and releases the translator, the resource provider, the render factory and the
