@@ -12,6 +12,7 @@
 #include "kit/win_api.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "service/error_reporter.h"
 #include "ui/shell/app/pre_setup_message.h"
 
 using SOUI::SStringW;
@@ -19,6 +20,7 @@ using SOUI::SStringW;
 namespace {
 
 constexpr wchar_t kRestartCommandLine[] = L"change";
+constexpr wchar_t kProgramName[] = L"brimla";
 
 // The running client's window to the front, not left topmost; false when no handle is kept.
 bool BringRunningClientForward() {
@@ -34,8 +36,24 @@ bool BringRunningClientForward() {
 
 }  // namespace
 
-int RunApp(const AppWindows& windows, const AppEntryOptions& options) {
+int RunCrashReporter(const std::wstring& dumpPath, const AppEntryOptions& options) {
+    // The report carries the machine identity and goes to the service the settings name, as
+    // every report; the log line lands in the program's log.
+    CClientCore core;
+    core.InitLogger();
+    CErrorReporter::GetInstance()->SetMachineId(core.GetMachineId());
+    ReportCrashNow(dumpPath);
+    ShowPreSetupMessage(kCrashMessage, kCrashCaption, options.display);
+    return 0;
+}
+
+int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
+           const AppEntryOptions& options) {
+    if (args.size() == 3 && args[1] == kCrashReporterArg)
+        return RunCrashReporter(args[2], options);
+
     auto guard = std::make_unique<CCrashGuard>();
+    SetCrashReporter({kProgramName, kCrashReporterArg});
 
     auto core = std::make_unique<CClientCore>();
     CClientFacade* facade = CClientFacade::GetInstance();
@@ -77,6 +95,7 @@ int RunApp(const AppWindows& windows, const AppEntryOptions& options) {
         windows.destroyLoginDialog();
     notifyCenter.reset();
     kit->UnregisterGifPlayer();
+    SetCrashReporter({});
     guard.reset();
     facade->SetCore(nullptr);
     core.reset();

@@ -3,6 +3,10 @@
 // The windows come from the login and main-window code through AppWindows, which the
 // program's main fills; an empty road is skipped (no login dialog: the program ends after
 // the set-up with 0, as when the dialog is closed without a log-in).
+//
+// The same program is its own crash reporter: the crash guard of a crashed run starts it as
+// {"brimla", "crash", dump path}; it sends that crash's report at once and shows the crash
+// message.
 #pragma once
 
 #include <functional>
@@ -32,5 +36,17 @@ struct AppEntryOptions {
 // The single-instance mutex's name.
 constexpr wchar_t kSingleInstanceName[] = L"BBE646FA-635C-469E-B42C-958DC49CBAA9";
 
-// The whole run. The command line the program acts on is the platform's (GetCommandLineW).
-int RunApp(const AppWindows& windows, const AppEntryOptions& options = AppEntryOptions());
+// The argument that makes the program its crash reporter (followed by the dump's path).
+constexpr wchar_t kCrashReporterArg[] = L"crash";
+// What the user is told of a crash.
+constexpr wchar_t kCrashMessage[] =
+    L"棱枫代理遇到一些不能解决的问题，请重启或联系客服,谢谢 (错误码:20)";
+constexpr wchar_t kCrashCaption[] = L"信息提示";
+
+// The whole run. args is the process's argument vector: only the crash reporter's form is
+// read from it; the command line the program acts on is the platform's (GetCommandLineW).
+int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows, const AppEntryOptions& options = AppEntryOptions());
+
+// The crash reporter's run for the dump at dumpPath: the report goes out at once, then the
+// crash message is shown; returns 0.
+int RunCrashReporter(const std::wstring& dumpPath, const AppEntryOptions& options);

@@ -1,11 +1,23 @@
 // The program: the entry with the windows that exist so far.
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
+
+namespace {
+
+std::vector<std::wstring> g_args;
+
+}  // namespace
 
 int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /*showCmd*/) {
     AppWindows windows;
-    return RunApp(windows);
+    return RunApp(g_args, windows);
 }
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        g_args.push_back(plat::Utf8ToWide(argv[i]));
     return WinMain(nullptr, nullptr, nullptr, 1);
 }
