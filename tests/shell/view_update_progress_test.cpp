@@ -31,8 +31,8 @@ TEST(UpdateProgressPayload, EachCodeIsReadAsItsSenderHandsIt) {
         EXPECT_EQ(UpdateProgressText(c.code, c.value), SOUI::SStringW(c.text)) << c.code;
         EXPECT_EQ(UpdateProgressRecord(c.code, c.value) != nullptr, c.isRecord) << c.code;
     }
-    EXPECT_EQ(UpdateProgressRecord(UPDATE_SINK_VERIFY, reinterpret_cast<intptr_t>(&record))->percent,
-              40);
+    EXPECT_EQ(
+        UpdateProgressRecord(UPDATE_SINK_VERIFY, reinterpret_cast<intptr_t>(&record))->percent, 40);
 }
 
 }  // namespace

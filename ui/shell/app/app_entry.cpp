@@ -85,7 +85,7 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     g_logger->Info(L"资源初始化完成");
 
     int exitCode = 0;
-    const INT_PTR loginResult = windows.runLoginDialog ? windows.runLoginDialog() : 0;
+    const INT_PTR loginResult = windows.runLoginDialog ? windows.runLoginDialog(*kit) : 0;
     if (loginResult == 1 && windows.runMainWindow)
         exitCode = windows.runMainWindow(kit->App());
 

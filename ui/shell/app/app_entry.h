@@ -19,7 +19,7 @@
 struct AppWindows {
     // Builds the login dialog and runs it modally with no owner; returns how it ended
     // (1: logged in). The dialog object stays until DestroyLoginDialog.
-    std::function<INT_PTR()> runLoginDialog;
+    std::function<INT_PTR(CKitSetup& kit)> runLoginDialog;
     // Teardown's first step: the login dialog object goes.
     std::function<void()> destroyLoginDialog;
     // Builds the main window, initialises, centres and shows it and runs the kit's loop with
@@ -45,7 +45,8 @@ constexpr wchar_t kCrashCaption[] = L"信息提示";
 
 // The whole run. args is the process's argument vector: only the crash reporter's form is
 // read from it; the command line the program acts on is the platform's (GetCommandLineW).
-int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows, const AppEntryOptions& options = AppEntryOptions());
+int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
+           const AppEntryOptions& options = AppEntryOptions());
 
 // The crash reporter's run for the dump at dumpPath: the report goes out at once, then the
 // crash message is shown; returns 0.

@@ -76,9 +76,8 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     SetCoreMessageBoxHandler([](const SStringW& text, const SStringW& caption, unsigned type) {
         return SOUI::SMessageBox(0, text.c_str(), caption.c_str(), type);
     });
-    SetCoreUrlHandler([app = m_app.get()](const SStringW& url) {
-        app->GetUrlOpener().OpenUrl(url);
-    });
+    SetCoreUrlHandler(
+        [app = m_app.get()](const SStringW& url) { app->GetUrlOpener().OpenUrl(url); });
 }
 
 CKitSetup::~CKitSetup() {

@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
+#include "ui/shell/app/placeholder_login.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ std::vector<std::wstring> g_args;
 
 int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /*showCmd*/) {
     AppWindows windows;
+    windows.runLoginDialog = PlaceholderLoginDialog;
     return RunApp(g_args, windows);
 }
 

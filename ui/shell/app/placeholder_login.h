@@ -1,0 +1,9 @@
+// Stands in for the login dialog until it exists: the kit's message box says that the program
+// started, and the road ends as a login dialog closed without a log-in (IDCANCEL).
+#pragma once
+
+#include "kit/wtypes.h"
+
+class CKitSetup;
+
+INT_PTR PlaceholderLoginDialog(CKitSetup& kit);
