@@ -66,6 +66,12 @@ public:
     void OnNextMenu(std::function<UINT(const std::vector<SMenuItemInfo>&)> fn);
     // Answers the next message box with the button id fn returns.
     void OnNextMessageBox(std::function<int(const SStringW& text, const SStringW& caption)> fn);
+    // The same for a box shown while no application exists (MessageBoxW
+    // before the kit's set-up); also usable with no application at all.
+    static void OnNextStandaloneMessageBox(
+        std::function<int(const SStringW& text, const SStringW& caption)> fn);
+    // Caption and text of the standalone boxes shown so far.
+    static std::vector<std::pair<SStringW, SStringW>> StandaloneMessageBoxes();
 
     // --- time and pumping ---
     // Moves the fake clock forward (SApplication::UseFakeClock), firing timers

@@ -22,3 +22,5 @@ HWND GetActiveWindow();
 BOOL DestroyWindow(HWND hwnd);
 // SPI_GETWORKAREA: param points to a RECT.
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* param, UINT winIni);
+// The kit's message box (see smessage_box.h); usable before the kit is set up.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -2,6 +2,7 @@
 
 #include "kit/sapplication.h"
 #include "kit/shost_wnd.h"
+#include "kit/smessage_box.h"
 #include "loop/msg_core.h"
 
 namespace {
@@ -81,4 +82,10 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
         return FALSE;
     *static_cast<RECT*>(param) = app->GetWorkArea();
     return TRUE;
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (SOUI::SApplication::getSingletonPtr())
+        return SOUI::SMessageBox(owner, text, caption, type);
+    return SOUI::SStandaloneMessageBoxes::Show(text ? text : L"", caption ? caption : L"", type);
 }

@@ -12,6 +12,7 @@ BOOL SMessageBoxDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESUL
     if (msg != WM_INITDIALOG)
         return FALSE;
     SApplication* app = SApplication::getSingletonPtr();
+    m_strTitle = m_caption;  // the native window's title
     if (SWindow* text = FindChildByName(L"msgtext"))
         text->SetWindowText(m_text.c_str());
     if (SWindow* title = FindChildByName(L"msgtitle"))

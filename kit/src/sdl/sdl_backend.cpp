@@ -6,10 +6,12 @@
 
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sdl/ssdl_image.h"
+#include "kit/smessage_box.h"
 #include "platform/text.h"
 #include "sdl/input_map.h"
 #include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
+#include "sdl/standalone_message_box.h"
 
 namespace SOUI {
 
@@ -40,6 +42,10 @@ bool StartVideo(const std::string& driver) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return ok;
 }
+
+// Message boxes shown before any application exists open a window of their own.
+[[maybe_unused]] const bool g_standaloneBoxes =
+    (SStandaloneMessageBoxes::SetPresenter(&raster::ShowStandaloneMessageBox), true);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "kit/scombo_view.h"
 #include "kit/slist_view.h"
+#include "kit/smessage_box.h"
 #include "loop/msg_core.h"
 
 namespace SOUI {
@@ -169,6 +170,15 @@ void SUiDriver::OnNextMessageBox(std::function<int(const SStringW&, const SStrin
     m_app.AddModalHook(SModalInfo::kMessageBox, [fn](const SModalInfo& info) -> INT_PTR {
         return fn(info.text, info.caption);
     });
+}
+
+void SUiDriver::OnNextStandaloneMessageBox(
+    std::function<int(const SStringW&, const SStringW&)> fn) {
+    SStandaloneMessageBoxes::QueueAnswer(std::move(fn));
+}
+
+std::vector<std::pair<SStringW, SStringW>> SUiDriver::StandaloneMessageBoxes() {
+    return SStandaloneMessageBoxes::Log();
 }
 
 void SUiDriver::AdvanceTime(DWORD ms) {

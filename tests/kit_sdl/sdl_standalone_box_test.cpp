@@ -1,0 +1,46 @@
+// The message box of a process that has not set the kit up.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kit/kit.h"
+#include "kit/sui_driver.h"
+#include "xvfb_display.h"
+
+namespace {
+
+using namespace SOUI;
+
+TEST(SdlStandaloneBox, WithoutADisplayItIsAnsweredAtOnce) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SApplication::getSingletonPtr(), nullptr);
+    EXPECT_EQ(MessageBoxW(0, L"程序已经运行!", L"提示", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK), IDOK);
+    EXPECT_GE(SUiDriver::StandaloneMessageBoxes().size(), 2u);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
+    if (sdl_test::EnsureDisplay().empty())
+        GTEST_SKIP() << "no display and no Xvfb";
+    if (sdl_test::RunCommand("command -v xdotool").empty())
+        GTEST_SKIP() << "no xdotool";
+    ASSERT_EQ(SApplication::getSingletonPtr(), nullptr);
+    const size_t before = SUiDriver::StandaloneMessageBoxes().size();
+    // The user clicks the box's OK button (140,135 in its 320 x 160 window).
+    const std::string script =
+        "w=$(timeout 60 xdotool search --sync --pid " + std::to_string(getpid()) +
+        " | head -n1); eval $(xdotool getwindowgeometry --shell $w); "
+        "xdotool mousemove $((X+140)) $((Y+135)) sleep 0.3 mousedown 1 sleep 0.2 mouseup 1";
+    std::thread user([&] { sdl_test::RunCommand(script); });
+    const int id = MessageBoxW(0, L"程序已经运行!", L"提示", MB_OKCANCEL);
+    user.join();
+    EXPECT_EQ(id, IDOK);
+    EXPECT_EQ(SApplication::getSingletonPtr(), nullptr);
+    EXPECT_EQ(SUiDriver::StandaloneMessageBoxes().size(), before + 1);
+}
+
+}  // namespace
