@@ -103,6 +103,11 @@ function(brimla_program_resources)
       if(has_delay)
         set(delay ${CMAKE_MATCH_1})
       endif()
+      string(REGEX MATCH "matte=(#[0-9A-Fa-f]+)" has_matte "${row}")
+      set(matte "#FFFFFF")
+      if(has_matte)
+        set(matte ${CMAKE_MATCH_1})
+      endif()
       set(frames "")
       math(EXPR last "${states} - 1")
       foreach(i RANGE ${last})
@@ -116,7 +121,7 @@ function(brimla_program_resources)
       endforeach()
       set(file ${out}/png/${name}.gif)
       add_custom_command(OUTPUT ${file}
-        COMMAND res-compiler gif ${file} ${delay} ${frames}
+        COMMAND res-compiler gif ${file} ${delay} ${matte} ${frames}
         DEPENDS res-compiler ${frames}
         COMMENT "Assembling the animation ${name}" VERBATIM)
     else()

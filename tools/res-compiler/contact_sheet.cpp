@@ -64,9 +64,9 @@ std::string ContactSheetSvg(const std::vector<SheetImage>& images, int columnWid
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
            "\" height=\"" + std::to_string(height) +
            "\">\n<defs><pattern id=\"checker\" width=\"16\" height=\"16\" "
-           "patternUnits=\"userSpaceOnUse\"><rect width=\"16\" height=\"16\" fill=\"#FFFFFF\"/>"
-           "<rect width=\"8\" height=\"8\" fill=\"#EEEEEE\"/><rect x=\"8\" y=\"8\" width=\"8\" "
-           "height=\"8\" fill=\"#EEEEEE\"/></pattern></defs>\n<rect width=\"100%\" "
+           "patternUnits=\"userSpaceOnUse\"><rect width=\"16\" height=\"16\" fill=\"#D8D8D8\"/>"
+           "<rect width=\"8\" height=\"8\" fill=\"#C4C4C4\"/><rect x=\"8\" y=\"8\" width=\"8\" "
+           "height=\"8\" fill=\"#C4C4C4\"/></pattern></defs>\n<rect width=\"100%\" "
            "height=\"100%\" fill=\"#FFFFFF\"/>\n" +
            body + "</svg>\n";
 }

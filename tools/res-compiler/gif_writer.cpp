@@ -16,16 +16,18 @@ void Put16(std::string& out, int v) {
     out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-// Composes a pixel over white, keeping 5 bits a channel (up to 32768 colours before reduction).
-uint32_t OverWhite(uint32_t argb) {
+// Composes a pixel over the matte colour.
+uint32_t OverMatte(uint32_t argb, uint32_t matte) {
     const uint32_t a = argb >> 24;
     auto ch = [&](int shift) {
         const uint32_t c = (argb >> shift) & 0xFF;
-        return (c * a + 255 * (255 - a)) / 255;
+        const uint32_t m = (matte >> shift) & 0xFF;
+        return (c * a + m * (255 - a)) / 255;
     };
     return (ch(16) << 16) | (ch(8) << 8) | ch(0);
 }
 
+// 5 bits a channel: up to 32768 colours before the reduction to the palette.
 uint32_t Key(uint32_t rgb) {
     return ((rgb >> 19) & 0x1F) << 10 | ((rgb >> 11) & 0x1F) << 5 | ((rgb >> 3) & 0x1F);
 }
@@ -33,13 +35,13 @@ uint32_t Key(uint32_t rgb) {
 // The 255 most frequent colours (5 bits a channel); every pixel maps to the nearest of them.
 class Palette {
 public:
-    explicit Palette(const std::vector<GifFrame>& frames) {
+    Palette(const std::vector<GifFrame>& frames, uint32_t matte) : m_matte(matte) {
         std::map<uint32_t, std::pair<size_t, uint64_t[3]>> counts;
         for (const GifFrame& f : frames)
             for (const uint32_t p : f.argb) {
                 if ((p >> 24) < 32)
                     continue;
-                const uint32_t rgb = OverWhite(p);
+                const uint32_t rgb = OverMatte(p, m_matte);
                 auto& e = counts[Key(rgb)];
                 ++e.first;
                 e.second[0] += (rgb >> 16) & 0xFF;
@@ -64,7 +66,7 @@ public:
     int Index(uint32_t argb) {
         if ((argb >> 24) < 32)
             return kTransparent;
-        const uint32_t rgb = OverWhite(argb);
+        const uint32_t rgb = OverMatte(argb, m_matte);
         const auto hit = m_cache.find(rgb);
         if (hit != m_cache.end())
             return hit->second;
@@ -95,6 +97,7 @@ public:
     }
 
 private:
+    uint32_t m_matte;
     std::vector<uint32_t> m_colours;
     std::map<uint32_t, int> m_cache;
 };
@@ -158,7 +161,7 @@ std::string Lzw(const std::vector<uint8_t>& indices) {
 
 }  // namespace
 
-std::string EncodeGif(const std::vector<GifFrame>& frames, int delayCs) {
+std::string EncodeGif(const std::vector<GifFrame>& frames, int delayCs, uint32_t matteRgb) {
     if (frames.empty())
         throw std::runtime_error("no frames");
     const int w = frames[0].width;
@@ -168,7 +171,7 @@ std::string EncodeGif(const std::vector<GifFrame>& frames, int delayCs) {
     for (const GifFrame& f : frames)
         if (f.width != w || f.height != h || f.argb.size() != static_cast<size_t>(w) * h)
             throw std::runtime_error("frames differ in size");
-    Palette palette(frames);
+    Palette palette(frames, matteRgb);
     std::string out = "GIF89a";
     Put16(out, w);
     Put16(out, h);

@@ -7,8 +7,8 @@
 //   res-compiler images <images.txt> <out-dir>
 //       the SVG of every image of the table (templates, glyphs and pictures are read beside the
 //       table) and the skin table skin.xml; an animation gets one SVG a frame (<name>_<i>.svg)
-//   res-compiler gif <out.gif> <delay-cs> <frame.png>...
-//       an animated GIF of the frames
+//   res-compiler gif <out.gif> <delay-cs> <matte #RRGGBB> <frame.png>...
+//       an animated GIF of the frames, their soft edges put on the matte colour
 //   res-compiler sheet <out.svg> <image.png>...
 //       a contact sheet of the images (render it with rsvg-convert)
 #include <cstdio>
@@ -32,7 +32,7 @@ int Usage() {
                  "usage: res-compiler embed <manifest> <out.cpp> <function>\n"
                  "       res-compiler named-ids <out.cpp> <layout.xml>...\n"
                  "       res-compiler images <images.txt> <out-dir>\n"
-                 "       res-compiler gif <out.gif> <delay-cs> <frame.png>...\n"
+                 "       res-compiler gif <out.gif> <delay-cs> <matte #RRGGBB> <frame.png>...\n"
                  "       res-compiler sheet <out.svg> <image.png>...\n");
     return 2;
 }
@@ -89,10 +89,11 @@ int Images(const std::vector<std::string>& args) {
 }
 
 int Gif(const std::vector<std::string>& args) {
-    if (args.size() < 3)
+    if (args.size() < 4 || args[2].size() != 7 || args[2][0] != '#')
         return Usage();
+    const uint32_t matte = static_cast<uint32_t>(std::stoul(args[2].substr(1), nullptr, 16));
     std::vector<rescomp::GifFrame> frames;
-    for (size_t i = 2; i < args.size(); ++i) {
+    for (size_t i = 3; i < args.size(); ++i) {
         const SOUI::SAutoRefPtr<SOUI::SBitmap> bmp = SOUI::DecodePng(rescomp::ReadFile(args[i]));
         if (!bmp)
             throw std::runtime_error(args[i] + " is no PNG");
@@ -102,7 +103,7 @@ int Gif(const std::vector<std::string>& args) {
         f.argb.assign(bmp->GetPixelBits(), bmp->GetPixelBits() + f.width * f.height);
         frames.push_back(std::move(f));
     }
-    rescomp::WriteIfChanged(args[0], rescomp::EncodeGif(frames, std::stoi(args[1])));
+    rescomp::WriteIfChanged(args[0], rescomp::EncodeGif(frames, std::stoi(args[1]), matte));
     return 0;
 }
 
