@@ -59,6 +59,10 @@ void CClientCore::Shutdown() {
         m_workers.Close();
         m_viewRegistry.UnregisterAll();
         m_workers.WaitAll();
+        // A controller that goes while connected leaves neither its tunnel nor its routes.
+        if (m_pProxyManage->IsActive())
+            m_pProxyManage->Disconnect();
+        DeleteAddedRoutes();
     });
 }
 

@@ -62,7 +62,8 @@ public:
     }
     // The one stop path of the controller's teardown: sets the quitting and stop flags,
     // signals the stop event, detaches every view (their calls become no-ops), refuses new
-    // workers and waits for every worker started. Runs once; the destructor calls it too.
+    // workers and waits for every worker started, then hangs up a tunnel still up and deletes
+    // the routes it added. Runs once; the destructor calls it too.
     // Workers end on these signals: they poll m_bQuitting / m_bStopRequested or wait on
     // m_hStopEvent, and their view calls return at once.
     void Shutdown();
@@ -175,7 +176,8 @@ public:
     // (client_core_connect.cpp, client_core_monitor.cpp, client_core_exit.cpp)
 
     // The one-click connect: clears the log buffer, state 1, event 1 to every view and the
-    // connect worker (its handle). Refused (null) while a connect worker still runs.
+    // connect worker (its handle). Refused (null, with a log line) while a connect worker or
+    // a stop still runs: a stop in its countdown keeps its flag and never meets a new tunnel.
     plat::ThreadHandle StartConnect();
     // StartConnect without clearing the log buffer.
     void Reconnect();
@@ -183,8 +185,11 @@ public:
     int RestartConnect();
     // The node switch: event 1 to the main view and the switch worker; 1.
     int SwitchNode();
-    // The ordinary stop (bHangUp 1) on a worker; 1.
+    // The ordinary stop on a worker; 1. bHangUp 0: the tunnel is gone already, only its
+    // connected time is taken.
     int StopProxy(int bHangUp = 1);
+    // Stops that have not yet reached their end state.
+    int RunningStops() const;
     // The stop after which a failed dial is not reported; 1.
     int ForceStopProxy();
     // Event 9 with 0 to every view, state 9.
@@ -355,6 +360,13 @@ private:
     plat::DWORD ExitCountdownThread();
     plat::DWORD SwitchNodeThread();
     plat::ThreadHandle StartConnectWorker(bool clearLog);
+    // Sets the stop flag and starts StopThread, counted in m_nRunningStops until it ends.
+    void StartStopWorker(int bHangUp);
+    // The stop has reached its end state (set here when not negative): a connect may start.
+    void EndRunningStop(int state);
+    // The missing-database message through the message-box hook, on a worker of its own so
+    // that no stop waits for the user (one box at a time).
+    void ShowIpDbMissing();
     int CheckOnline();
     void OnNoServer();
     void OnConnected(const ProxyNode& node);
@@ -367,7 +379,11 @@ private:
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
 
-    mutable std::mutex m_connectLock;  // the members of this block
+    // The members of this block. Never held across a view call: the UI thread asks for it.
+    mutable std::mutex m_connectLock;
+    bool m_bConnectStarting = false;  // a StartConnect between its checks and its worker
+    int m_nRunningStops = 0;          // stops not yet at their end state
+    std::atomic<int> m_bIpDbMessageOpen{0};
     ConnectNodeSource m_nodeSource;
     std::shared_ptr<const ProxyNode> m_dialNode;
     MainWindowHooks m_mainWindowHooks;

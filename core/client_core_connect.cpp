@@ -10,6 +10,9 @@
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
+#include "core/ip_db_missing.h"
+#include "core/ui_hooks.h"
+#include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "service/api_bodies.h"
@@ -60,29 +63,44 @@ int CClientCore::RestartConnect() {
 }
 
 plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
-    std::lock_guard<std::mutex> guard(m_connectLock);
     {
+        std::lock_guard<std::mutex> guard(m_connectLock);
         // One connect worker at a time: two dials on one connection manager would replace
         // the tunnel object under a running dial.
-        std::lock_guard<std::mutex> threads(m_threadLock);
-        if (m_hConnectThread && m_hConnectThread.IsRunning()) {
+        bool connecting = m_bConnectStarting;
+        {
+            std::lock_guard<std::mutex> threads(m_threadLock);
+            connecting = connecting || (m_hConnectThread && m_hConnectThread.IsRunning());
+        }
+        if (connecting) {
             g_logger->Info(L"连接进行中，忽略");
             return plat::ThreadHandle();
         }
+        // A running stop keeps its flag: cleared now, it would hang up the new tunnel.
+        if (m_nRunningStops > 0) {
+            g_logger->Info(L"停止进行中，忽略连接");
+            return plat::ThreadHandle();
+        }
+        m_bConnectStarting = true;
+        if (clearLog) {
+            CLogBuffer::GetInstance()->Clear();
+            CLogBuffer::GetInstance()->Add(L"一键代理IP");
+        }
+        m_bUserStop = 1;
+        m_bStopRequested = 0;
+        m_nState = CONN_STATE_REQUESTED;
+        m_bForcedStop = 0;
     }
-    if (clearLog) {
-        CLogBuffer::GetInstance()->Clear();
-        CLogBuffer::GetInstance()->Add(L"一键代理IP");
-    }
-    m_bUserStop = 1;
-    m_bStopRequested = 0;
-    m_nState = CONN_STATE_REQUESTED;
-    m_bForcedStop = 0;
+    // The views are called without the lock: a window handling the event may call back.
     NotifyConnectionEvent(CONN_STATE_REQUESTED, 0);
 
     plat::ThreadHandle worker = StartWorker([this] { return ConnectThread(); });
-    std::lock_guard<std::mutex> threads(m_threadLock);
-    m_hConnectThread = worker;
+    std::lock_guard<std::mutex> guard(m_connectLock);
+    {
+        std::lock_guard<std::mutex> threads(m_threadLock);
+        m_hConnectThread = worker;
+    }
+    m_bConnectStarting = false;
     return worker;
 }
 
@@ -93,10 +111,10 @@ plat::DWORD CClientCore::ConnectThread() {
         m_nState = CONN_STATE_ONLINE_ELSEWHERE;
         return 0;
     }
-    // Waits while the node list is fetched or tested; the exit ends the wait.
-    while (m_nRefreshState != 0 && m_nRefreshState != 2 && !m_bQuitting)
+    // Waits while the node list is fetched or tested; the exit or a stop ends the wait.
+    while (m_nRefreshState != 0 && m_nRefreshState != 2 && !m_bQuitting && !m_bStopRequested)
         plat::Sleep(kRefreshPollMs);
-    if (m_bQuitting) {
+    if (m_bQuitting || m_bStopRequested) {
         g_logger->Info(L"跳出代理");
         return 0;
     }
@@ -138,11 +156,10 @@ plat::DWORD CClientCore::ConnectThread() {
         OnConnected(*node);
         return 0;
     }
-    if (m_pProxyManage->IsStopping() || m_bStopRequested)
-        return 0;  // ended by a stop: the stop path reports it
     m_nState = CONN_STATE_FAILED;
     // The attempt swept the earlier tunnel of a node switch: nothing is connected now.
     g_bConnected = 0;
+    // A dial ended by a forced stop is not reported; one ended by an ordinary stop is.
     if (!m_bForcedStop)
         ReportConnectFail(*node);
     return 0;
@@ -237,12 +254,13 @@ void CClientCore::LookupIpLocation() {
         m_strIpCity.clear();
         m_strIpIsp.clear();
     }
-    // The program folder's database. A missing file was shown to the user at log-in; this
-    // worker shows nothing (a stop waits for it) and sends empty parts.
+    // The program folder's database. A missing file is shown to the user without holding up
+    // this worker (a stop waits for it); the report then carries empty parts.
     const std::wstring database =
         (GetExeDirectory() + L"\\").str() + plat::Utf8ToWide(kIpDbFileName);
     if (!plat::fs::Exists(database, false)) {
         g_logger->Error(L"本地文件brimla.dat丢失");
+        ShowIpDbMissing();
         return;
     }
     std::string found;
@@ -255,6 +273,18 @@ void CClientCore::LookupIpLocation() {
     m_strIpProvince = parts.province;
     m_strIpCity = parts.city;
     m_strIpIsp = parts.isp;
+}
+
+void CClientCore::ShowIpDbMissing() {
+    if (m_bIpDbMessageOpen.exchange(1) != 0)
+        return;  // the box is still open
+    const plat::ThreadHandle shown = StartWorker([this] {
+        ShowCoreMessageBox(kIpDbMissingText, kIpDbMissingCaption);
+        m_bIpDbMessageOpen = 0;
+        return 0;
+    });
+    if (!shown)
+        m_bIpDbMessageOpen = 0;
 }
 
 IpLocationParts CClientCore::GetPublicIpLocation() const {
@@ -295,13 +325,18 @@ void CClientCore::ReportConnecting(const ProxyNode& node) {
 }
 
 void CClientCore::ReportConnectFail(const ProxyNode& node) {
-    const int code = m_pProxyManage->GetError();
+    int code = m_pProxyManage->GetError();
+    SStringW text = m_pProxyManage->GetErrorText();
+    if (m_pProxyManage->IsStopping()) {
+        // The stop hung the dial up: the code a dial cut off by a hang-up gives.
+        code = static_cast<int>(plat::kRasPortDisconnected);
+        text = plat::RasErrorText(plat::kRasPortDisconnected);
+    }
     NotifyConnectionEvent(CONN_STATE_FAILED, code);
     SStringW memo;
     memo.Format(L"   mode:%d", m_pProxyManage->GetMode());
-    CErrorReporter::GetInstance()->Report(
-        code, node.server_name + L"   " + m_pProxyManage->GetErrorText(),
-        SStringW(node.server_ip) + memo);
+    CErrorReporter::GetInstance()->Report(code, node.server_name + L"   " + text,
+                                          SStringW(node.server_ip) + memo);
 }
 
 std::optional<ProxyNode> CClientCore::ChooseConnectNode() {

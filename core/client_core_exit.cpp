@@ -32,10 +32,8 @@ int CClientCore::StopAll() {
     plat::ThreadHandle logout;
     const int state = m_nState.load();
     if (state == CONN_STATE_CONNECTED) {
-        if (g_bConnected) {
-            m_bStopRequested = 1;
-            StartWorker([this] { return StopThread(1); });
-        }
+        if (g_bConnected)
+            StartStopWorker(1);
     } else {
         m_bStopRequested = 1;
         m_bQuitting = 1;

@@ -72,15 +72,13 @@ plat::DWORD CClientCore::MonitorThread() {
         }
         // The tunnel dropped.
         m_bUserStop = 0;
-        m_bStopRequested = 1;
-        StartWorker([this] { return StopThread(0); });
+        StartStopWorker(0);
         return 0;
     }
 }
 
 int CClientCore::StopProxy(int bHangUp) {
-    m_bStopRequested = 1;
-    StartWorker([this, bHangUp] { return StopThread(bHangUp); });
+    StartStopWorker(bHangUp);
     return 1;
 }
 
@@ -88,9 +86,31 @@ int CClientCore::ForceStopProxy() {
     g_logger->Info(L"代理强制退出");
     m_bForcedStop = 1;
     m_pNodeManage->m_bStop = 1;
-    m_bStopRequested = 1;
-    StartWorker([this] { return StopThread(1); });
+    StartStopWorker(1);
     return 1;
+}
+
+void CClientCore::StartStopWorker(int bHangUp) {
+    {
+        // Counted before the flag is set, under the lock a connect request checks it with.
+        std::lock_guard<std::mutex> guard(m_connectLock);
+        ++m_nRunningStops;
+        m_bStopRequested = 1;
+    }
+    if (!StartWorker([this, bHangUp] { return StopThread(bHangUp); }))
+        EndRunningStop(-1);
+}
+
+void CClientCore::EndRunningStop(int state) {
+    std::lock_guard<std::mutex> guard(m_connectLock);
+    if (state >= 0)
+        m_nState = state;
+    --m_nRunningStops;
+}
+
+int CClientCore::RunningStops() const {
+    std::lock_guard<std::mutex> guard(m_connectLock);
+    return m_nRunningStops;
 }
 
 plat::DWORD CClientCore::StopThread(int bHangUp) {
@@ -99,14 +119,22 @@ plat::DWORD CClientCore::StopThread(int bHangUp) {
     g_logger->Info(L"停止结束");
     if (plat::ThreadHandle monitor = TakeThread(m_hMonitorThread))
         monitor.Wait(plat::kInfinite);
-    // A dropped tunnel (bHangUp 0) is hung up as well: its connection handle is released, and
-    // a tunnel the monitor only lost sight of does not stay up unseen.
-    (void)bHangUp;
-    m_pProxyManage->Disconnect();
+    if (bHangUp)
+        m_pProxyManage->Disconnect();
+    else
+        m_pProxyManage->TakeConnectedTime();  // the tunnel is gone already
     if (countdown)
         countdown.Wait(plat::kInfinite);
     if (plat::ThreadHandle report = TakeThread(m_hReportThread))
         report.Wait(plat::kInfinite);
+    // A dial this stop cut off ends first (state 8), so the stop's end is the last word.
+    plat::ThreadHandle connect;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        connect = m_hConnectThread;
+    }
+    if (connect)
+        connect.Wait(plat::kInfinite);
     OnProxyStopped();
     g_logger->Info(L"%s", kLogRule);
     return 0;
@@ -133,7 +161,9 @@ void CClientCore::OnProxyStopped() {
         NotifyConnectionEvent(CONN_STATE_STOPPED, 0);
     else
         NotifyConnectionEvent(CONN_EVENT_DROPPED, reinterpret_cast<intptr_t>(kDroppedEventText));
-    m_nState = CONN_STATE_STOPPED;
+    // The stop is over for a new connect (one state change under the connect's lock): what
+    // follows is only its report.
+    EndRunningStop(CONN_STATE_STOPPED);
     g_logger->Info(L"代理断开  链接时间:%d", static_cast<int>(connectedMs));
 
     const AccountInfo account = GetLoginAccount();

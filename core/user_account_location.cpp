@@ -6,6 +6,7 @@
 #include "common/masked_logger.h"
 #include "common/text_convert.h"
 #include "common/user_state.h"
+#include "core/ip_db_missing.h"
 #include "core/ui_hooks.h"
 #include "core/user_account.h"
 #include "platform/fs.h"
@@ -16,8 +17,6 @@ using SOUI::SStringW;
 
 namespace {
 
-constexpr wchar_t kDatabaseMissingText[] = L"本地文件brimla.dat丢失,请重新更新客户端！";
-constexpr wchar_t kMessageCaption[] = L"棱枫代理";
 constexpr wchar_t kChina[] = L"中国";
 
 }  // namespace
@@ -31,7 +30,7 @@ plat::DWORD CUserAccount::IpLocationThread() {
 
     if (!plat::fs::Exists(database, false)) {
         SetLocation(L"", L"", L"");
-        ShowCoreMessageBox(kDatabaseMissingText, kMessageCaption);
+        ShowCoreMessageBox(kIpDbMissingText, kIpDbMissingCaption);
     } else {
         std::string found;
         if (!IpDbLookup(WideToAnsi(clientIp).c_str(), &found, plat::fs::Path(database))) {

@@ -274,6 +274,10 @@ int CProxyManage::Disconnect() {
     return 1;
 }
 
+void CProxyManage::TakeConnectedTime() {
+    m_dwConnectedMs = plat::GetTickCount() - m_dwConnectTick.load();
+}
+
 bool CProxyManage::GetStatistics(int& sent, int& received) {
     const std::shared_ptr<CPppp> tunnel = std::dynamic_pointer_cast<CPppp>(GetVpn());
     return tunnel && tunnel->GetStatistics(sent, received);

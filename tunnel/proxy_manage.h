@@ -56,6 +56,8 @@ public:
     void SetAccount(const SOUI::SStringW& user, const SOUI::SStringW& password, int userId);
     // The stop: sets the stopping flag and hangs the current tunnel up; 1.
     int Disconnect();
+    // The end of a tunnel that is gone already: only its connected time is taken.
+    void TakeConnectedTime();
     bool GetStatistics(int& sent, int& received);
 
     // The system's version text the template choice reads ("10,0,19045" ...).

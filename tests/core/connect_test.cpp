@@ -3,7 +3,10 @@
 // switch, the online check, a failed dial and a stop during the dial.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log_buffer.h"
@@ -12,6 +15,8 @@
 #include "core/proxy_status_info.h"
 #include "devserver/handlers/endpoints.h"
 #include "platform/config.h"
+#include "platform/errors.h"
+#include "platform/logger.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
@@ -19,6 +24,7 @@
 using testsupport::kOnConnectionEvent;
 using testsupport::kOnLoginResult;
 using testsupport::kOnNodeSelected;
+using testsupport::MessageBoxCall;
 using testsupport::WaitUntil;
 
 namespace {
@@ -81,9 +87,46 @@ protected:
         ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathConnecting, 1, std::chrono::seconds(10)));
     }
 
+    void TearDown() override {
+        m_gate.Open();  // a handler or hook still waiting there goes on
+        CoreTest::TearDown();
+    }
+
     std::vector<std::string> Status() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_status;
+    }
+
+    // Tunnels up in the simulated RAS (a dropped one stays listed until it is hung up).
+    static int ConnectedTunnels() {
+        int count = 0;
+        for (const plat::sim::ras::Connection& c : plat::sim::ras::List())
+            count += c.state == "connected" ? 1 : 0;
+        return count;
+    }
+
+    // The connection manager has started to dial.
+    static bool DialStarted() {
+        for (const SOUI::SStringW& line : CLogBuffer::GetInstance()->GetLines())
+            if (line.str().find(L"代理开始") != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    // The main view's countdown waits at the gate (the stop holds before its end).
+    void HoldTheCountdown() {
+        mainView.SetHandler(kOnConnectionEvent, [this](intptr_t code, intptr_t) {
+            if (code == CONN_STATE_STOPPING)
+                m_gate.Wait();
+            return 0;
+        });
+    }
+
+    bool ReportedCode(int code) {
+        for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+            if (r.errorCode == code)
+                return true;
+        return false;
     }
 
     std::mutex m_lock;
@@ -91,6 +134,7 @@ protected:
     bool haveNode = true;
     std::vector<std::string> m_status;
     std::wstring m_droppedText;
+    testsupport::Gate m_gate;
 };
 
 TEST_F(ConnectTest, ConnectsReportsAndStops) {
@@ -165,7 +209,22 @@ TEST_F(ConnectTest, DropFoundByTheMonitorEndsWithEventSix) {
     EXPECT_EQ(CLogUploader::GetInstance()->nodeId, kDemoNodeId);
     EXPECT_GT(CLogUploader::GetInstance()->ticks, 0);
     ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathConnectingStop, 1, std::chrono::seconds(10)));
-    EXPECT_TRUE(plat::sim::ras::List().empty());
+    // The stop of a drop hangs nothing up (the tunnel is gone): the record stays as dropped
+    // and only the connected time is taken.
+    const auto connections = plat::sim::ras::List();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].state, "dropped");
+    EXPECT_GT(Core().GetProxyManage()->GetConnectedMs(), 0u);
+}
+
+TEST_F(ConnectTest, StopWithoutHangUpOnlyTakesTheConnectedTime) {
+    ConnectAndWait();
+    Core().StopProxy(0);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }));
+    EXPECT_EQ(ConnectedTunnels(), 1);
+    EXPECT_TRUE(Core().GetProxyManage()->IsActive());
+    EXPECT_GT(Core().GetProxyManage()->GetConnectedMs(), 0u);
 }
 
 TEST_F(ConnectTest, StopDuringThePreDelayStartsNoMonitor) {
@@ -268,32 +327,134 @@ TEST_F(ConnectTest, FailedDialSendsEventEightAndReportsTheCode) {
     }
 }
 
-TEST_F(ConnectTest, StopDuringTheDialLeavesNoTunnelAndNoFailure) {
+TEST_F(ConnectTest, OrdinaryStopDuringTheDialReportsTheCutDial) {
     plat::sim::ras::SetDialDelay(3000);
     Core().StartConnect();
-    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    ASSERT_TRUE(WaitUntil(DialStarted));
     Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_FAILED, 20000));
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
-    EXPECT_EQ(Core().GetState(), CONN_STATE_STOPPED);
-    EXPECT_TRUE(plat::sim::ras::List().empty());
-    for (intptr_t code : mainView.Codes(kOnConnectionEvent)) {
-        EXPECT_NE(code, CONN_STATE_FAILED);
-        EXPECT_NE(code, CONN_STATE_CONNECTED);
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }));
+    EXPECT_EQ(ConnectedTunnels(), 0);
+    for (const testsupport::ViewCall& call : mainView.CallsOf(kOnConnectionEvent)) {
+        EXPECT_NE(call.code, CONN_STATE_CONNECTED);
+        if (call.code == CONN_STATE_FAILED) {
+            EXPECT_EQ(call.value, static_cast<intptr_t>(plat::kRasPortDisconnected));
+        }
     }
+    ASSERT_TRUE(WaitUntil([&] { return ReportedCode(plat::kRasPortDisconnected); }));
 }
 
-TEST_F(ConnectTest, ForcedStopSuppressesTheFailureReport) {
+TEST_F(ConnectTest, ForcedStopDuringTheDialEndsInStateEightSilently) {
+    HoldTheCountdown();
     plat::sim::ras::SetDialDelay(2000);
     plat::sim::ras::FailNextDial(800);
-    Core().StartConnect();
-    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(WaitUntil(DialStarted));
     Core().ForceStopProxy();
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(20000)));
+    // The stop waits in its countdown: the state is the failed dial's.
+    EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
+    m_gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
-    for (intptr_t code : mainView.Codes(kOnConnectionEvent))
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 2, 4, 4, 4, 5}));
+    EXPECT_TRUE(inforView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    for (intptr_t code : inforView.Codes(kOnConnectionEvent))
         EXPECT_NE(code, CONN_STATE_FAILED);
-    for (const devserver::ErrorReport& r : dev->State().ErrorReports())
-        EXPECT_NE(r.errorCode, 800);
+    EXPECT_FALSE(ReportedCode(800));
+    EXPECT_FALSE(ReportedCode(plat::kRasPortDisconnected));
+    EXPECT_EQ(ConnectedTunnels(), 0);
+}
+
+TEST_F(ConnectTest, ConnectDuringAStopsCountdownIsRefused) {
+    ConnectAndWait();
+    HoldTheCountdown();
+    mainView.Clear();
+    plat::LogCapture log;
+    Core().StopProxy(1);
+    ASSERT_TRUE(WaitUntil([&] { return m_gate.Reached(); }));
+    EXPECT_FALSE(Core().StartConnect());
+    EXPECT_TRUE(log.Contains(L"停止进行中，忽略连接"));
+    EXPECT_EQ(Core().m_bStopRequested.load(), 1);  // the stop keeps its flag
+    m_gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }, 20000));
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{4, 4, 4, 5}));
+    EXPECT_EQ(ConnectedTunnels(), 0);
+
+    // Once the stop has ended, a connect goes through and its tunnel stays up.
+    mainView.Clear();
+    ASSERT_TRUE(Core().StartConnect());
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    EXPECT_EQ(Core().GetState(), CONN_STATE_CONNECTED);
+    EXPECT_EQ(ConnectedTunnels(), 1);
+}
+
+TEST_F(ConnectTest, TimedNodeChangeMeetsAForcedLogOut) {
+    ConnectAndWait();
+    // The kick reaches the UI thread while the node change's connect tells the windows 1:
+    // the stop, then what the off-line window's restart calls. They run beside the UI thread
+    // with a bound, so a lock held across the view call shows as a time-out, not a hang.
+    std::atomic<int> kicks{0};
+    std::atomic<bool> kickReturned{false};
+    std::atomic<bool> kickInTime{false};
+    inforView.SetHandler(kOnConnectionEvent, [&](intptr_t code, intptr_t) {
+        if (code != CONN_STATE_REQUESTED || kicks++ != 0)
+            return 0;
+        std::thread kick([&] {
+            Core().StopProxy(1);
+            Core().SetMainWindowHooks({[] {}, [] {}});
+            (void)Core().GetDialNode();
+            (void)Core().GetPublicIpLocation();
+            EXPECT_EQ(Core().Restart(), 0);  // no program file in the test folder
+            kickReturned = true;
+        });
+        kickInTime = WaitUntil([&] { return kickReturned.load(); }, 10000);
+        kick.join();
+        return 0;
+    });
+    ui.Send([this] { return Core().SwitchNode(); });
+    ASSERT_TRUE(WaitUntil([&] { return kicks.load() > 0; }));
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED, 20000));
+    EXPECT_TRUE(kickInTime.load());
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
+    EXPECT_EQ(Core().GetState(), CONN_STATE_STOPPED);
+    EXPECT_EQ(ConnectedTunnels(), 0);
+    EXPECT_EQ(g_bConnected.load(), 0);
+}
+
+TEST_F(ConnectTest, MissingIpDatabaseIsShownWithoutHoldingTheStop) {
+    ASSERT_EQ(std::remove(ProgramFile("brimla.dat").c_str()), 0);
+    std::vector<MessageBoxCall> boxes;
+    SetCoreMessageBoxHandler(
+        [this, &boxes](const SOUI::SStringW& text, const SOUI::SStringW& caption, unsigned type) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                boxes.push_back({text, caption});
+                EXPECT_EQ(type, 0u);  // OK button
+            }
+            m_gate.Wait();  // the user has not closed it yet
+            return 1;
+        });
+    ConnectAndWait();
+    ASSERT_TRUE(WaitUntil([&] { return m_gate.Reached(); }));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"本地文件brimla.dat丢失,请重新更新客户端！");
+        EXPECT_EQ(boxes[0].caption, L"棱枫代理");
+    }
+    const auto connections = dev->State().Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].region, "");
+    EXPECT_EQ(connections[0].city, "");
+
+    Core().StopProxy(1);  // the box is still open
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }));
+    m_gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }));
+    SetCoreMessageBoxHandler(nullptr);
 }
 
 TEST_F(ConnectTest, OperationsNoWindowCalls) {
@@ -321,10 +482,16 @@ TEST_F(ConnectTest, OperationsNoWindowCalls) {
 
 TEST_F(ConnectTest, ControllerTeardownWhileConnectedEndsEveryWorker) {
     SetTimeScale(0.02);
+    ASSERT_EQ(Core().AddRoutesThroughAdapter(kEthIndex, 1), 1);
+    ASSERT_FALSE(plat::sim::iphlp::AddedRoutes().empty());
     ConnectAndWait();
     ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() >= 1; }));
-    DestroyCore();  // the monitor and every other worker end before the members go
-    SUCCEED();
+    ASSERT_EQ(ConnectedTunnels(), 1);
+    Core().Shutdown();  // what the destructor runs first
+    EXPECT_EQ(Core().RunningWorkers(), 0u);
+    EXPECT_EQ(ConnectedTunnels(), 0);
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    DestroyCore();
 }
 
 }  // namespace

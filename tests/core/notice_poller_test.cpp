@@ -96,6 +96,12 @@ protected:
         std::lock_guard<std::mutex> guard(m_shownLock);
         return m_shown;
     }
+    // Waits until the handler has copied `count` notices (the view records a call before its
+    // handler runs) and returns them.
+    std::vector<NoticeInfo> WaitForShown(size_t count) {
+        testsupport::WaitUntil([&] { return Shown().size() >= count; });
+        return Shown();
+    }
 
     const std::time_t now = std::time(nullptr);
     std::mutex m_shownLock;
@@ -110,10 +116,11 @@ TEST_F(NoticePoller, CachedNoticeThenTheSameIdFromTheService) {
     ASSERT_TRUE(Core().StartNoticeThread());
     EXPECT_FALSE(Core().StartNoticeThread()) << "one poller per run";
 
-    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
-    EXPECT_EQ(Shown()[0].content, SStringW(L"第一行\r\n第二行"));
-    EXPECT_EQ(Shown()[0].id, 5);
-    EXPECT_EQ(Shown()[0].title, SStringW(L"t"));
+    const std::vector<NoticeInfo> first = WaitForShown(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].content, SStringW(L"第一行\r\n第二行"));
+    EXPECT_EQ(first[0].id, 5);
+    EXPECT_EQ(first[0].title, SStringW(L"t"));
 
     ASSERT_TRUE(WaitForFetches(3));  // the first after about 121 passes, then every 601
     const std::vector<NoticeInfo> shown = Shown();
@@ -128,9 +135,10 @@ TEST_F(NoticePoller, CachedNoticeThenTheSameIdFromTheService) {
 TEST_F(NoticePoller, NewNoticeIsCachedAndShown) {
     Publish(8, now - 60, now + 3600, 2, "甲\r\n乙");
     ASSERT_TRUE(Core().StartNoticeThread());
-    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
-    EXPECT_EQ(Shown()[0].content, SStringW(L"甲\r\n乙"));
-    EXPECT_EQ(Shown()[0].url, SStringW(L"https://www.brimla.example/n"));
+    const std::vector<NoticeInfo> shown = WaitForShown(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].content, SStringW(L"甲\r\n乙"));
+    EXPECT_EQ(shown[0].url, SStringW(L"https://www.brimla.example/n"));
 
     EXPECT_EQ(CacheInt(kNoticeKeyId), 8);
     EXPECT_EQ(CacheInt(kNoticeKeyTip), 0);
@@ -176,7 +184,7 @@ TEST_F(NoticePoller, DoNotRemindIsHonoured) {
 
     // A new notice clears the flag and is shown.
     Publish(6, now - 60, now + 3600, 1, "新");
-    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    ASSERT_EQ(WaitForShown(1).size(), 1u);
     EXPECT_EQ(CacheInt(kNoticeKeyTip), 0);
 }
 
@@ -185,7 +193,7 @@ TEST_F(NoticePoller, EndsOnStop) {
     plat::SetTimeScale(1);  // real 500 ms passes, 60 s until a fetch
     WriteCache(5, now - 3600, now + 3600, 3, 0, L"x");
     ASSERT_TRUE(Core().StartNoticeThread());
-    ASSERT_TRUE(noticeView.WaitForCount(kOnNotice, 1));
+    ASSERT_EQ(WaitForShown(1).size(), 1u);
     const auto begin = std::chrono::steady_clock::now();
     Core().Shutdown();
     EXPECT_EQ(Core().RunningWorkers(), 0u);

@@ -265,6 +265,25 @@ void RecordingView::OnSelectedNode(intptr_t code, intptr_t value) {
 
 // --- Utilities ------------------------------------------------------------------------------
 
+bool Gate::Wait(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_reached = true;
+    m_changed.notify_all();
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return m_open; });
+}
+
+void Gate::Open() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+}
+
+bool Gate::Reached() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_reached;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {

@@ -51,6 +51,7 @@
 #include "service/i_view.h"
 #include "service/log_uploader.h"
 #include "support/devserver_fixture.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -169,6 +170,22 @@ private:
 };
 
 // --- Utilities ------------------------------------------------------------------------------
+
+// A gate a view handler (or hook) can wait at until the test opens it; real time.
+class Gate {
+public:
+    // False when the time-out came first.
+    bool Wait(int timeoutMs = 20000);
+    void Open();
+    // Whether a thread has come to the gate.
+    bool Reached() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    bool m_reached = false;
+};
 
 // Polls the predicate (real time) until it holds; false on time-out.
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
