@@ -21,7 +21,9 @@ private:
     std::vector<unsigned char> m_chunk;
 };
 
-// Inflates a gzip stream into the caller's buffer: *capacity is the buffer's size on entry and,
-// on success, the produced length. 0 only when the stream ended within the buffer; -1 otherwise
-// (corrupt, truncated, or larger than the buffer).
+// Inflates a gzip stream into the caller's buffer, one byte at a time: *capacity is the
+// buffer's size on entry and, on success, the produced length. Input that is not gzip is read
+// once more from its start as a raw deflate stream (behind a zlib header). 0 only when the
+// stream ended within the buffer; -1 otherwise (corrupt, truncated, or larger than the
+// buffer).
 int GzipInflateTo(const char* data, unsigned length, char* output, unsigned* capacity);

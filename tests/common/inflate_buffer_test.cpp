@@ -94,21 +94,44 @@ TEST(InflateBuffer, BadInputIsAnErrorWithThePartSoFar) {
 
 TEST(GzipInflateTo, FillsTheCallersBufferOnlyWithAWholeStream) {
     const std::string text = Text();
-    const std::string packed = Deflate(text, 31);
-    std::string out(text.size() + 1, '\0');
-    unsigned size = static_cast<unsigned>(out.size());
-    ASSERT_EQ(GzipInflateTo(packed.data(), static_cast<unsigned>(packed.size()), out.data(), &size),
-              0);
-    EXPECT_EQ(out.substr(0, size), text);
-
-    size = static_cast<unsigned>(text.size() - 1);  // too small
-    EXPECT_EQ(GzipInflateTo(packed.data(), static_cast<unsigned>(packed.size()), out.data(), &size),
-              -1);
-    size = static_cast<unsigned>(out.size());
-    EXPECT_EQ(GzipInflateTo(packed.data(), 20, out.data(), &size), -1);  // truncated
+    const std::string gzip = Deflate(text, 31);
+    const std::string raw = Deflate(text, -15);
     const std::string zlib = Deflate(text, 15);
-    EXPECT_EQ(GzipInflateTo(zlib.data(), static_cast<unsigned>(zlib.size()), out.data(), &size),
-              -1);  // gzip only
+    std::string corrupt = gzip;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    const unsigned exact = static_cast<unsigned>(text.size());
+    const struct Case {
+        const char* name;
+        std::string input;
+        unsigned capacity;
+        int result;
+    } cases[] = {
+        {"gzip", gzip, exact + 100, 0},
+        {"gzip, buffer just large enough", gzip, exact, 0},
+        {"raw deflate, read behind a zlib header", raw, exact + 100, 0},
+        {"raw deflate, buffer just large enough", raw, exact, 0},
+        {"gzip, buffer too small", gzip, exact - 1, -1},
+        {"raw deflate, buffer too small", raw, exact - 1, -1},
+        {"gzip truncated", gzip.substr(0, gzip.size() - 4), exact + 100, -1},
+        {"raw deflate truncated", raw.substr(0, raw.size() / 2), exact + 100, -1},
+        {"zlib stream", zlib, exact + 100, -1},
+        {"corrupt gzip", corrupt, exact + 100, -1},
+        {"nothing", std::string(), exact, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out(c.capacity, '\0');
+        unsigned size = c.capacity;
+        EXPECT_EQ(
+            GzipInflateTo(c.input.data(), static_cast<unsigned>(c.input.size()), out.data(), &size),
+            c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(size, exact);
+            EXPECT_EQ(out.substr(0, size), text);
+        } else {
+            EXPECT_EQ(size, c.capacity);  // untouched
+        }
+    }
 }
 
 }  // namespace
