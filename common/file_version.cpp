@@ -66,3 +66,17 @@ bool CFileVersion::GetFixedInfo(VS_FIXEDFILEINFO& info) const {
     info.dwProductVersionLS = m_block->productVersionLS;
     return true;
 }
+
+SOUI::SStringW CFileVersion::GetStringValue(const SOUI::SStringW& name,
+                                            plat::DWORD translation) const {
+    if (!m_block)
+        return SOUI::SStringW();
+    SOUI::SStringW subBlock;
+    subBlock.Format(L"\\StringFileInfo\\%08lx\\%s",
+                    static_cast<unsigned long>(translation ? translation : m_translation),
+                    name.c_str());
+    std::wstring value;
+    if (!plat::VerQueryString(*m_block, subBlock.str(), &value))
+        return SOUI::SStringW();
+    return SOUI::SStringW(value);
+}

@@ -45,6 +45,10 @@ public:
     SOUI::SStringW GetProductVersion() const;
     // Copies the fixed information; false when not open.
     bool GetFixedInfo(VS_FIXEDFILEINFO& info) const;
+    // The value of "\StringFileInfo\%08lx\%s" with the translation (0: the one read at Open)
+    // and the name ("CompanyName", "FileDescription", "ProductVersion" ...); "" when not open
+    // or when the resource has no such entry.
+    SOUI::SStringW GetStringValue(const SOUI::SStringW& name, plat::DWORD translation = 0) const;
     // Language in the high word, code page in the low word; 0 when not open.
     plat::DWORD GetTranslation() const { return m_translation; }
 

@@ -200,6 +200,31 @@ TEST_F(MachineTest, FileVersionGivesTheSystemLibrarysNumbers) {
     }
 }
 
+TEST_F(MachineTest, FileVersionReadsTheStringTableOfItsTranslation) {
+    EXPECT_EQ(CFileVersion().GetStringValue(L"CompanyName"), L"");  // not open
+    plat::sim::SetWindowsVersion("10.0.19045.1");
+    CFileVersion version;
+    ASSERT_TRUE(version.Open(nullptr));
+    const struct {
+        const wchar_t* name;
+        plat::DWORD translation;
+        const wchar_t* value;
+    } cases[] = {
+        {L"CompanyName", 0, L"Microsoft Corporation"},
+        {L"FileDescription", 0, L"Windows NT BASE API Client DLL"},
+        {L"ProductVersion", 0, L"10.0.19045.1"},
+        {L"productversion", 0x040904B0u, L"10.0.19045.1"},  // names without regard to case
+        {L"ProductName", 0, L"Microsoft\u00AE Windows\u00AE Operating System"},
+        {L"Comments", 0, L""},               // no such entry
+        {L"CompanyName", 0x080404B0u, L""},  // no table in that translation
+        {L"CompanyName\\More", 0, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(version.GetStringValue(c.name, c.translation), c.value);
+    }
+}
+
 TEST_F(MachineTest, AppInfoHoldsSystemVersionBitnessAndFolder) {
     plat::sim::SetWindowsVersion("6.1.7601.24545");
     CAppInfo* info = CAppInfo::GetInstance();

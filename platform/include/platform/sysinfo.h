@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -16,6 +17,13 @@ constexpr WORD kProcessorArchitectureAmd64 = 9;
 
 constexpr DWORD kErrorResourceTypeNotFound = 1813;
 
+// One entry of a version resource's string tables ("\StringFileInfo\<translation>\<name>").
+struct VersionString {
+    DWORD translation = 0;  // language << 16 | code page
+    std::wstring name;      // "CompanyName", "FileDescription", "ProductVersion" ...
+    std::wstring value;
+};
+
 struct FileVersionInfo {
     DWORD fileVersionMS = 0;  // major << 16 | minor
     DWORD fileVersionLS = 0;  // build << 16 | revision
@@ -23,6 +31,7 @@ struct FileVersionInfo {
     DWORD productVersionLS = 0;
     WORD language = 0;  // "\VarFileInfo\Translation"
     WORD codePage = 0;
+    std::vector<VersionString> strings;
 };
 
 struct OsVersionInfo {
@@ -35,6 +44,11 @@ struct OsVersionInfo {
 // emulated version; another existing file has no version resource (1813);
 // a missing one gives 2.
 DWORD GetFileVersion(const std::wstring& file, FileVersionInfo* info);
+
+// VerQueryValueW of a string: `subBlock` is "\StringFileInfo\<translation as 8 hexadecimal
+// digits>\<name>" (digits and name compared without regard to case). True with the value,
+// false when the resource has no such entry.
+bool VerQueryString(const FileVersionInfo& info, const std::wstring& subBlock, std::wstring* value);
 
 // The emulated Windows version: the state folder's setting when one is made
 // (sim::SetWindowsVersion), else the configuration's ("10.0.19045.1").

@@ -42,6 +42,24 @@ Version Emulated() {
     return Parse(text);
 }
 
+// The string table of the system library, in its one translation (US English, UTF-16).
+std::vector<VersionString> Kernel32Strings(const Version& v) {
+    const std::wstring number = std::to_wstring(v.part[0]) + L"." + std::to_wstring(v.part[1]) +
+                                L"." + std::to_wstring(v.part[2]) + L"." +
+                                std::to_wstring(v.part[3]);
+    const DWORD translation = 0x040904B0u;
+    return {
+        {translation, L"CompanyName", L"Microsoft Corporation"},
+        {translation, L"FileDescription", L"Windows NT BASE API Client DLL"},
+        {translation, L"FileVersion", number + L" (WinBuild.160101.0800)"},
+        {translation, L"InternalName", L"kernel32"},
+        {translation, L"LegalCopyright", L"\u00A9 Microsoft Corporation. All rights reserved."},
+        {translation, L"OriginalFilename", L"kernel32"},
+        {translation, L"ProductName", L"Microsoft\u00AE Windows\u00AE Operating System"},
+        {translation, L"ProductVersion", number},
+    };
+}
+
 }  // namespace
 
 DWORD GetFileVersion(const std::wstring& file, FileVersionInfo* info) {
@@ -60,6 +78,7 @@ DWORD GetFileVersion(const std::wstring& file, FileVersionInfo* info) {
         info->productVersionLS = info->fileVersionLS;
         info->language = 0x0409;
         info->codePage = 1200;
+        info->strings = Kernel32Strings(v);
         return 0;
     }
     struct stat st;
