@@ -212,6 +212,10 @@ public:
     // The region-report body (nothing sends it): mask and version before a successful log-in,
     // else the account and the location of its client address.
     SOUI::SStringW BuildRegionReportBody() const;
+    // The process id of the Win32 service with the name (blanks around either name ignored,
+    // letters compared without case), also kept in m_nServicePid; 0 when no service has the
+    // name, -1 when the services cannot be listed.
+    int FindServiceProcessId(const SOUI::SStringW& serviceName);
 
     // Where the connect worker takes its node (the selected node, else the first shown one).
     using ConnectNodeSource = std::function<std::optional<ProxyNode>()>;
@@ -294,6 +298,7 @@ public:
     std::atomic<int> m_bRestarted{0};
     std::atomic<int> m_nUpdateMoveResult{0};  // 0 none, 1 failed, 2 succeeded
     std::atomic<int> m_bUpdateCheckStarted{0};
+    std::atomic<int> m_nServicePid{0};
     std::atomic<int> m_bNodeFilterActive{0};
 
 private:

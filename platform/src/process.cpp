@@ -164,8 +164,11 @@ void SetCommandLineForTest(std::optional<std::wstring> line) {
     g_commandLineOverride = std::move(line);
 }
 
-DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
-                   ProcessId* pid) {
+namespace {
+
+// Starts the program; with `output` >= 0 its standard output and error go there.
+DWORD Spawn(const std::wstring& program, const std::vector<std::wstring>& args, int output,
+            ProcessId* pid) {
     if (program.empty())
         return kErrorInvalidParameter;
     const std::string path = NativePath(program);
@@ -192,6 +195,10 @@ DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>&
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+        posix_spawn_file_actions_adddup2(&actions, output, 2);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     pid_t child = 0;
@@ -202,6 +209,42 @@ DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>&
         return Win32FromErrno(rc);
     if (pid)
         *pid = child;
+    return kErrorSuccess;
+}
+
+}  // namespace
+
+DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                   ProcessId* pid) {
+    return Spawn(program, args, -1, pid);
+}
+
+DWORD RunProcessCapture(const std::wstring& program, const std::vector<std::wstring>& args,
+                        std::string* output, DWORD* exitCode) {
+    if (!output)
+        return kErrorInvalidParameter;
+    output->clear();
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return Win32FromErrno(errno);
+    ProcessId child = 0;
+    const DWORD started = Spawn(program, args, pipeEnds[1], &child);
+    ::close(pipeEnds[1]);
+    if (started != kErrorSuccess) {
+        ::close(pipeEnds[0]);
+        return started;
+    }
+    char chunk[1024];
+    while (true) {
+        const ssize_t n = ::read(pipeEnds[0], chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output->append(chunk, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    WaitProcess(child, kInfinite, exitCode);
     return kErrorSuccess;
 }
 

@@ -166,3 +166,64 @@ TEST_F(SimServices, StopAndReboot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimServices, EnumerationListsProcessesWithTheSizeProtocol) {
+    simscm::SetState(L"SstpSvc", plat::kServiceStopped);
+    simscm::SetProcessId(L"RasMan", 1236);
+    SC_HANDLE manager = 0;
+    ASSERT_EQ(0u, Scm().OpenSCManager(plat::kScManagerConnect | plat::kScManagerEnumerateService,
+                                      &manager));
+    DWORD need = 0;
+    DWORD returned = 7;
+    EXPECT_EQ(plat::kErrorMoreData,
+              Scm().EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                         nullptr, 0, &need, &returned));
+    EXPECT_EQ(0u, returned);
+    // Six records and their names as UTF-16 with terminators.
+    DWORD names = 0;
+    for (const auto& s : simscm::List())
+        names += 2 * static_cast<DWORD>(s.name.size() + 1);
+    EXPECT_GT(need, 6 * plat::kEnumServiceStatusProcessSize + names);
+
+    std::vector<plat::EnumServiceStatusProcess> services;
+    EXPECT_EQ(plat::kErrorMoreData,
+              Scm().EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                         &services, need - 1, &need, &returned));
+    EXPECT_TRUE(services.empty());
+    const DWORD room = need;
+    ASSERT_EQ(0u, Scm().EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                             &services, room, &need, &returned));
+    ASSERT_EQ(6u, returned);
+    ASSERT_EQ(6u, services.size());
+    for (const auto& s : services) {
+        SCOPED_TRACE(s.serviceName);
+        if (s.serviceName == L"SstpSvc") {
+            EXPECT_EQ(plat::kServiceStopped, s.status.currentState);
+            EXPECT_EQ(0u, s.processId);
+        } else {
+            EXPECT_EQ(plat::kServiceRunning, s.status.currentState);
+            EXPECT_NE(0u, s.processId);
+            EXPECT_EQ(0u, s.processId % 4);
+        }
+        if (s.serviceName == L"RasMan") {
+            EXPECT_EQ(1236u, s.processId);
+            EXPECT_EQ(L"Remote Access Connection Manager", s.displayName);
+        }
+    }
+
+    // Only the stopped ones; a manager without the enumeration right is refused.
+    ASSERT_EQ(0u, Scm().EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceInactive,
+                                             &services, room, &need, &returned));
+    ASSERT_EQ(1u, services.size());
+    EXPECT_EQ(L"SstpSvc", services[0].serviceName);
+    Scm().CloseServiceHandle(manager);
+    ASSERT_EQ(0u, Scm().OpenSCManager(plat::kScManagerConnect, &manager));
+    EXPECT_EQ(plat::kErrorAccessDenied,
+              Scm().EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                         &services, room, &need, &returned));
+    Scm().CloseServiceHandle(manager);
+}
+
+}  // namespace

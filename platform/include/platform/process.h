@@ -44,6 +44,13 @@ using ProcessId = pid_t;
 DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
                    ProcessId* pid);
 
+// Runs the program as StartProcess does, with its standard output and standard error going
+// to one pipe that is read until the program closes it, then waits for it to end. Returns 0
+// with everything it wrote in *output (its exit code in *exitCode when given), or the error
+// of the start with *output empty.
+DWORD RunProcessCapture(const std::wstring& program, const std::vector<std::wstring>& args,
+                        std::string* output, DWORD* exitCode = nullptr);
+
 // Waits up to `ms` scaled milliseconds for a child started by StartProcess to end.
 // kWaitObject0 (and its exit code in *exitCode when given: the status it exited with, or
 // 128 + the signal that ended it), kWaitTimeout while it runs, kWaitFailed when `pid` is not

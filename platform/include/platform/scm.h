@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -38,6 +39,16 @@ constexpr DWORD kServiceNoChange = 0xFFFFFFFFu;
 constexpr DWORD kServiceWin32ShareProcess = 0x20;
 constexpr DWORD kServiceErrorNormal = 1;
 
+// Service types and states of an enumeration.
+constexpr DWORD kServiceWin32 = 0x30;  // own process | share process
+constexpr DWORD kServiceActive = 1;
+constexpr DWORD kServiceInactive = 2;
+constexpr DWORD kServiceStateAll = 3;
+
+// Byte count of the fixed part of an enumeration record (ENUM_SERVICE_STATUS_PROCESSW of a
+// 32-bit program: two name pointers and SERVICE_STATUS_PROCESS).
+constexpr DWORD kEnumServiceStatusProcessSize = 44;
+
 // Byte count of the fixed part of a configuration record.
 constexpr DWORD kQueryServiceConfigSize = 36;
 
@@ -49,6 +60,15 @@ struct ServiceStatus {
     DWORD serviceSpecificExitCode = 0;
     DWORD checkPoint = 0;
     DWORD waitHint = 0;
+};
+
+// One service of an enumeration with process information (SC_ENUM_PROCESS_INFO).
+struct EnumServiceStatusProcess {
+    std::wstring serviceName;
+    std::wstring displayName;
+    ServiceStatus status;
+    DWORD processId = 0;  // 0 while the service is stopped
+    DWORD serviceFlags = 0;
 };
 
 struct QueryServiceConfigRecord {
@@ -85,6 +105,19 @@ public:
     // config may be null; too little room in bufSize: 122 with *bytesNeeded set.
     virtual DWORD QueryServiceConfig(SC_HANDLE service, QueryServiceConfigRecord* config,
                                      DWORD bufSize, DWORD* bytesNeeded) = 0;
+    // EnumServicesStatusExW with SC_ENUM_PROCESS_INFO: the services of `serviceType` in
+    // `serviceState` (kServiceActive, kServiceInactive, kServiceStateAll), on a manager opened
+    // with kScManagerEnumerateService (else 5). `bufSize` is the room in bytes as Windows
+    // counts it: per service kEnumServiceStatusProcessSize plus its two names as UTF-16 with
+    // terminators. Too little room (a null `services` included): 234 with *bytesNeeded set
+    // and nothing returned. 120 where the backend has no enumeration.
+    virtual DWORD EnumServicesStatusEx(SC_HANDLE /*manager*/, DWORD /*serviceType*/,
+                                       DWORD /*serviceState*/,
+                                       std::vector<EnumServiceStatusProcess>* /*services*/,
+                                       DWORD /*bufSize*/, DWORD* /*bytesNeeded*/,
+                                       DWORD* /*servicesReturned*/) {
+        return 120;  // ERROR_CALL_NOT_IMPLEMENTED
+    }
 };
 
 // The backend in use (the simulation on this system).

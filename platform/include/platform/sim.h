@@ -128,9 +128,12 @@ struct Service {
     DWORD state = 0;
     DWORD startType = 0;
     DWORD failStart = 0;
+    DWORD processId = 0;  // while not stopped
 };
 
 std::vector<Service> List();
+// The id of the process the service runs in while it is not stopped.
+void SetProcessId(const std::wstring& name, DWORD processId);
 // Adds the service when missing.
 void SetState(const std::wstring& name, DWORD state);
 void SetStartType(const std::wstring& name, DWORD startType);

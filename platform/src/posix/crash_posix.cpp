@@ -363,6 +363,7 @@ DWORD StartCrashReporter(const char* lastArgument, DWORD* pid) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);  // the filter runs with every signal blocked
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // no descriptor of ours reaches the reporter
         ::execve(reporter->program.c_str(), argv, environ);
         const int error = errno;
         ssize_t ignored = ::write(report[1], &error, sizeof(error));

@@ -30,6 +30,7 @@ std::vector<Service> List() {
         s.state = record["state"].asUInt();
         s.startType = record["startType"].asUInt();
         s.failStart = record["failStart"].asUInt();
+        s.processId = s.state == kServiceStopped ? 0 : simscm::ProcessId(record);
         out.push_back(s);
     }
     return out;
@@ -40,6 +41,10 @@ void SetState(const std::wstring& name, DWORD state) {
         s["state"] = state;
         s["pendingLeft"] = state == kServiceStartPending ? s["pendingQueries"].asInt() : 0;
     });
+}
+
+void SetProcessId(const std::wstring& name, DWORD processId) {
+    ChangeService(name, [&](Json::Value& s) { s["pid"] = processId; });
 }
 
 void SetStartType(const std::wstring& name, DWORD startType) {

@@ -150,6 +150,57 @@ public:
         });
     }
 
+    DWORD EnumServicesStatusEx(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
+                               std::vector<EnumServiceStatusProcess>* services, DWORD bufSize,
+                               DWORD* bytesNeeded, DWORD* servicesReturned) override {
+        if (!bytesNeeded || !servicesReturned)
+            return kErrorInvalidParameter;
+        *bytesNeeded = 0;
+        *servicesReturned = 0;
+        Handle m;
+        if (!Find(manager, &m) || !m.manager)
+            return kErrorInvalidHandle;
+        if (!(m.access & kScManagerEnumerateService) && !(m.access & kGenericAll))
+            return kErrorAccessDenied;
+        if (serviceState < kServiceActive || serviceState > kServiceStateAll)
+            return kErrorInvalidParameter;
+        std::vector<EnumServiceStatusProcess> found;
+        DWORD need = 0;
+        {
+            Transaction tx;
+            if (!tx.ok())
+                return kErrorInternal;
+            const Json::Value& all = simscm::Services(tx.Edit(simscm::kServicesFile));
+            if (!tx.Commit())
+                return kErrorInternal;
+            if (!(serviceType & kServiceWin32ShareProcess))
+                return 0;  // every simulated service shares a process
+            for (const Json::Value& record : all) {
+                EnumServiceStatusProcess entry;
+                entry.serviceName = simutil::FromUtf8(record["name"].asString());
+                entry.displayName = simutil::FromUtf8(record["display"].asString());
+                entry.status.serviceType = kServiceWin32ShareProcess;
+                entry.status.currentState = record["state"].asUInt();
+                entry.status.controlsAccepted =
+                    entry.status.currentState == kServiceRunning ? 1u : 0u;
+                const bool stopped = entry.status.currentState == kServiceStopped;
+                if (!(serviceState & (stopped ? kServiceInactive : kServiceActive)))
+                    continue;
+                entry.processId = stopped ? 0 : simscm::ProcessId(record);
+                need += kEnumServiceStatusProcessSize + TextBytes(record["name"].asString()) +
+                        TextBytes(record["display"].asString());
+                found.push_back(std::move(entry));
+            }
+        }
+        if (!services || bufSize < need) {
+            *bytesNeeded = need;
+            return kErrorMoreData;
+        }
+        *services = std::move(found);
+        *servicesReturned = static_cast<DWORD>(services->size());
+        return 0;
+    }
+
 private:
     // Runs fn on the service's record inside a transaction; the handle must
     // be a service handle with the right.

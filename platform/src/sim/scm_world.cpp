@@ -110,6 +110,15 @@ DWORD QueryState(Json::Value& service) {
     return state;
 }
 
+DWORD ProcessId(const Json::Value& service) {
+    if (service.isMember("pid"))
+        return service["pid"].asUInt();
+    DWORD hash = 2166136261u;
+    for (const char c : simutil::LowerA(service["name"].asString()))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return 1000 + (hash % 8000) * 4;
+}
+
 void Reboot(Json::Value& file) {
     Json::Value& services = Services(file);
     for (const std::string& key : services.getMemberNames()) {

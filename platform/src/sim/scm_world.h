@@ -1,6 +1,6 @@
 // The simulated services as kept in "services.json":
 // {"services": {"<name, lower case>": {"name", "display", "binaryPath",
-//   "state", "startType", "failStart", "pendingQueries", "pendingLeft"}},
+//   "state", "startType", "failStart", "pendingQueries", "pendingLeft", "pid"}},
 //  "denyManager": bool}
 // Seeded on first use with the services the tunnels need.
 #pragma once
@@ -31,6 +31,10 @@ DWORD Stop(Json::Value& service);
 
 // One status query: the state reported (a pending start moves on).
 DWORD QueryState(Json::Value& service);
+
+// The id of the process the service runs in while it is not stopped: its "pid" when set,
+// else a fixed number made from its name (a multiple of 4, as Windows gives them).
+DWORD ProcessId(const Json::Value& service);
 
 // A restart of the machine: automatic services run, the others are stopped.
 void Reboot(Json::Value& file);
