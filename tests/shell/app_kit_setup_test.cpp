@@ -7,6 +7,7 @@
 #include "kit/sobject.h"
 #include "kit/sstatics.h"
 #include "platform/fs.h"
+#include "res/program_resources.h"
 
 namespace {
 
@@ -129,6 +130,25 @@ TEST_F(KitSetup, TranslatorAndEditMenuAreLoadedFromTheResources) {
     EXPECT_EQ(kit.App().GetTranslator().Tr(L"messagebox", L"ok"), SOUI::SStringW(L"确定"));
     ASSERT_TRUE(kit.EditMenuTemplate());
     EXPECT_STREQ(kit.EditMenuTemplate().name(), "editmenu");
+}
+
+TEST_F(KitSetup, TheProgramsOwnResourcesAreInForce) {
+    CKitSetup& kit = Kit();
+    // The named-ID table, installed sorted: every name found by bisection.
+    size_t count = 0;
+    const SOUI::SNamedIdEntry* ids = BrimlaNamedIds(&count);
+    ASSERT_EQ(kit.NamedIdCount(), static_cast<int>(count));
+    EXPECT_EQ(kit.App().Name2ID(L"_name_start"), 65535);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(kit.App().Name2ID(ids[i].strName), ids[i].nID) << i;
+    // The UI definition, the translator and the edit menu of the program.
+    EXPECT_EQ(kit.App().GetString(L"title"), SOUI::SStringW(L"棱枫代理"));
+    EXPECT_FALSE(kit.App().GetString(L"ver").IsEmpty());
+    EXPECT_TRUE(kit.TranslatorLoaded());
+    EXPECT_EQ(kit.App().GetTranslator().Tr(L"messagebox", L"retry"), SOUI::SStringW(L"重试"));
+    EXPECT_TRUE(kit.EditMenuTemplate());
+    // Resource lookups ignore case.
+    EXPECT_TRUE(kit.App().HasResource(L"uidef:xml_init"));
 }
 
 TEST_F(KitSetup, CurrentFolderBecomesTheProgramFolder) {

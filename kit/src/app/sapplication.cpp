@@ -9,6 +9,7 @@
 #include "loop/msg_core.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "render/lazy_bitmap.h"
 
 // The kit's own resources (generated from kit/res by cmake/EmbedResources.cmake).
 void KitRegisterSystemResources(SOUI::SResProviderMem& provider);
@@ -158,8 +159,11 @@ SAutoRefPtr<IBitmap> SApplication::LoadImage(const SStringW& keyIn) const {
     std::string bytes;
     if (!GetResource(type + L":" + name, &bytes))
         return SAutoRefPtr<IBitmap>();
-    SAutoRefPtr<SBitmap> bmp;
     IImgDecoderFactory* decoder = m_renderFactory->GetImgDecoderFactory();
+    // A PNG is decoded when its pixels are first used.
+    if (SAutoRefPtr<IBitmap> lazy = SLazyPngBitmap::Create(bytes, decoder, key))
+        return lazy;
+    SAutoRefPtr<SBitmap> bmp;
     if (decoder) {
         bmp = decoder->Decode(bytes);
     } else {

@@ -1,0 +1,51 @@
+#include "render/lazy_bitmap.h"
+
+#include <cstring>
+
+namespace SOUI {
+
+namespace {
+
+uint32_t Be32(const std::string& bytes, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+SAutoRefPtr<IBitmap> SLazyPngBitmap::Create(std::string bytes, const IImgDecoderFactory* decoder,
+                                            const SStringW& key) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    // Signature, then the IHDR chunk: length, "IHDR", width, height.
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return SAutoRefPtr<IBitmap>();
+    const uint32_t width = Be32(bytes, 16);
+    const uint32_t height = Be32(bytes, 20);
+    constexpr uint32_t kMaxSide = 1u << 14;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+        return SAutoRefPtr<IBitmap>();
+    return SAutoRefPtr<IBitmap>(
+        new SLazyPngBitmap(std::move(bytes), decoder, key, static_cast<int>(width),
+                           static_cast<int>(height)),
+        false);
+}
+
+SLazyPngBitmap::SLazyPngBitmap(std::string bytes, const IImgDecoderFactory* decoder,
+                               const SStringW& key, int width, int height)
+    : m_bytes(std::move(bytes)), m_decoder(decoder), m_key(key), m_width(width), m_height(height) {}
+
+SBitmap& SLazyPngBitmap::Decoded() const {
+    if (!m_pixels) {
+        SAutoRefPtr<SBitmap> bmp = m_decoder ? m_decoder->Decode(m_bytes) : DecodePng(m_bytes);
+        if (!bmp || bmp->Width() != m_width || bmp->Height() != m_height)
+            bmp = SBitmap::Create(m_width, m_height);
+        bmp->SetSourceKey(m_key);
+        m_pixels = bmp;
+        std::string().swap(m_bytes);
+    }
+    return *m_pixels;
+}
+
+}  // namespace SOUI
