@@ -14,6 +14,7 @@
 #include "common/machine_id.h"
 #include "common/machine_info.h"
 #include "platform/config.h"
+#include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/iphlp.h"
 #include "platform/sim.h"
@@ -113,15 +114,45 @@ TEST_F(MachineTest, MacAddressFailsWhenTheAdapterListCannotBeRead) {
     EXPECT_EQ(mac, L"x");
 }
 
+// This machine's adapters: the real list is a smoke test (there may be no Ethernet adapter
+// here); the same list with a wireless adapter put first and an Ethernet adapter put last,
+// through the simulation, checks the rule on whatever the machine has.
 TEST_F(MachineTest, MacAddressOfThisMachinesAdapters) {
     iphlp::UseRealAdapters();
-    SOUI::SStringW mac;
+    std::vector<plat::IpAdapterInfo> real;
+    plat::DWORD bytes = plat::kIpAdapterInfoSize;
+    plat::DWORD result = plat::IpHelper().GetAdaptersInfo(&real, &bytes);
+    if (result == plat::kErrorBufferOverflow)
+        result = plat::IpHelper().GetAdaptersInfo(&real, &bytes);
+    ASSERT_EQ(result, 0u);
+
+    auto expected = [](const std::vector<plat::IpAdapterInfo>& adapters) {
+        for (const plat::IpAdapterInfo& a : adapters) {
+            if (a.type == plat::kIfTypeEthernet)
+                return SOUI::SStringW().Format(L"%02X%02X%02X%02X%02X%02X", a.address[0],
+                                               a.address[1], a.address[2], a.address[3],
+                                               a.address[4], a.address[5]);
+        }
+        return SOUI::SStringW(L"unchanged");
+    };
+
+    SOUI::SStringW mac = L"unchanged";
     ASSERT_TRUE(GetMacAddress(mac));
-    if (!mac.IsEmpty()) {
+    EXPECT_EQ(mac, expected(real));
+    if (mac != L"unchanged") {
         ASSERT_EQ(mac.GetLength(), 12);
         for (wchar_t c : mac.str())
             EXPECT_TRUE((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F')) << mac.c_str();
     }
+
+    std::vector<plat::IpAdapterInfo> simulated = real;
+    simulated.insert(simulated.begin(), Adapter("wlan9", 90, plat::kIfTypeIeee80211, 0x90));
+    simulated.push_back(Adapter("eth9", 91, plat::kIfTypeEthernet, 0x91));
+    iphlp::SetAdapters(simulated);
+    mac = L"unchanged";
+    ASSERT_TRUE(GetMacAddress(mac));
+    EXPECT_EQ(mac, expected(simulated));
+    EXPECT_NE(mac, L"unchanged");
 }
 
 TEST_F(MachineTest, CpuidFeaturesComeFromTheProcessorUnlessOverridden) {

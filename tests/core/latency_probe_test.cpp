@@ -11,6 +11,7 @@
 #include "devserver/probe_responder.h"
 #include "nodes_support.h"
 #include "platform/thread.h"
+#include "support/ping_group.h"
 
 namespace {
 
@@ -79,9 +80,12 @@ TEST_F(LatencyProbe, NoAddressesMeasureNothing) {
 }
 
 TEST_F(LatencyProbe, IcmpEchoToLoopback) {
-    if (!CIcmpPing().IsReady())
+    if (!CIcmpPing().IsReady()) {
+        // As root (CI) the ICMP path must run.
+        ASSERT_FALSE(testsupport::RunningAsRoot()) << "root, yet no ICMP socket opens";
         GTEST_SKIP() << "neither a raw ICMP socket nor a ping socket is permitted here (needs "
                         "root / CAP_NET_RAW or net.ipv4.ping_group_range)";
+    }
     ProxyNode node;
     node.server_ip = L"127.0.0.1";
     CProxyNodeManage::PingNode(&node, 0);

@@ -9,6 +9,7 @@
 #include "platform/net_icmp.h"
 #include "platform/net_udp.h"
 #include "platform/thread.h"
+#include "support/ping_group.h"
 
 namespace {
 
@@ -111,19 +112,27 @@ void EchoToLoopback(IcmpSocket& socket) {
     EXPECT_TRUE(replied);
 }
 
+// As root (CI) both echoes must run; elsewhere they are skipped when the system refuses.
 TEST(NetIcmp, EchoToLoopback) {
     IcmpSocket socket;
-    if (socket.Open() != 0)
+    if (socket.Open() != 0) {
+        ASSERT_FALSE(testsupport::RunningAsRoot()) << "root, yet no ICMP socket opens";
         GTEST_SKIP() << "neither a raw ICMP socket nor a ping socket is permitted here (needs "
                         "root / CAP_NET_RAW or net.ipv4.ping_group_range)";
+    }
     EchoToLoopback(socket);
 }
 
 TEST(NetIcmp, EchoThroughAPingSocket) {
+    const testsupport::PingGroupAdmitted admitted;  // root: the range admits our group
     IcmpSocket socket;
-    if (socket.OpenPingSocket() != 0)
+    if (socket.OpenPingSocket() != 0) {
+        ASSERT_FALSE(testsupport::RunningAsRoot() && admitted.Active())
+            << "root admitted the group, yet no ping socket opens";
         GTEST_SKIP() << "ping sockets are not permitted for this group "
-                        "(/proc/sys/net/ipv4/ping_group_range)";
+                        "(/proc/sys/net/ipv4/ping_group_range"
+                     << (testsupport::RunningAsRoot() ? ", which root could not change)" : ")");
+    }
     ASSERT_FALSE(socket.IsRaw());
     EchoToLoopback(socket);
 }

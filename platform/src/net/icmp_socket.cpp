@@ -102,10 +102,19 @@ DWORD IcmpSocket::Available(int* bytes) {
     *bytes = 0;
     if (m_fd < 0)
         return 10038;
-    int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
-        return WsaFromErrno(errno);
-    *bytes = waiting > 0 && !m_raw ? waiting + kIpHeaderSize : waiting;
+    if (m_raw) {
+        int waiting = 0;
+        if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
+            return WsaFromErrno(errno);
+        *bytes = waiting;
+        return 0;
+    }
+    // A ping socket answers no FIONREAD: the next message is looked at instead.
+    uint8_t packet[65536];
+    const ssize_t n = ::recv(m_fd, packet, sizeof(packet), MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : WsaFromErrno(errno);
+    *bytes = n > 0 ? static_cast<int>(n) + kIpHeaderSize : 0;
     return 0;
 }
 
