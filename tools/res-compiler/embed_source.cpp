@@ -17,15 +17,29 @@ bool IsIdentifier(const std::string& s) {
     return true;
 }
 
+// The bytes as string literals (compiled far faster than a list of numbers): printable ASCII
+// as itself, every other byte as a three-digit octal escape, about 100 characters a line.
 void AppendBytes(std::string& out, const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        out += "0x";
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-        out += (i % 24 == 23) ? ",\n" : ",";
+    out += "\"";
+    size_t lineLen = 0;
+    for (const char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
+            out += static_cast<char>(b);
+            ++lineLen;
+        } else {
+            out += '\\';
+            out += static_cast<char>('0' + (b >> 6));
+            out += static_cast<char>('0' + ((b >> 3) & 7));
+            out += static_cast<char>('0' + (b & 7));
+            lineLen += 4;
+        }
+        if (lineLen >= 100) {
+            out += "\"\n\"";
+            lineLen = 0;
+        }
     }
+    out += "\"";
 }
 
 }  // namespace
@@ -62,10 +76,10 @@ std::string EmbedSource(const std::vector<EmbeddedFile>& files, const std::strin
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string bytes = ReadFile(files[i].path);
         const std::string var = "kRes" + std::to_string(i);
-        // One byte more than the file (a terminating zero), so no array is empty.
-        data += "const unsigned char " + var + "[] = {\n";
+        // The literal adds a terminating zero, so no array is empty.
+        data += "const unsigned char " + var + "[] =\n";
         AppendBytes(data, bytes);
-        data += "0x00};\n";
+        data += ";\n";
         body += "    provider.AddStatic(\"" + files[i].type + "\", \"" + files[i].name + "\", " +
                 var + ", " + std::to_string(bytes.size()) + ");\n";
     }
