@@ -96,10 +96,11 @@ protected:
     testsupport::TempDir dir;
 };
 
-TEST_F(NamedIdGenerator, OrderOfAppearanceExplicitIdsAndRootsLeftOut) {
+TEST_F(NamedIdGenerator, OrderOfAppearanceExplicitIdsRootsAndStylesLeftOut) {
     const std::string a = Write("a.xml", R"(<SOUI name="loginWindow"><root>
         <button name="btn_close"/><tabctrl name="Zeta"><page><text name="btn_close"/>
-        <radio name="radio3_1" id="2000"/></page></tabctrl></root></SOUI>)");
+        <radio name="radio3_1" id="2000"/></page></tabctrl></root>
+        <style><class name="errortxt" colorText="#F74D4A"/></style></SOUI>)");
     const std::string b = Write("b.smenuex.xml", R"(<menu><item name="start_auto" id="102"/>
         <item name="alpha"/></menu>)");
     const auto rows = Run({a, b});

@@ -18,8 +18,16 @@ struct Collected {
     std::map<std::string, int> explicitIds;  // names whose layout gives an id
 };
 
+// Style classes and skins a layout defines for itself are not controls.
+bool IsDefinition(pugi::xml_node node) {
+    const std::string tag = node.name();
+    return tag == "style" || tag == "skin" || tag == "class";
+}
+
 void Collect(pugi::xml_node node, bool isRoot, const std::string& path, Collected& out,
              std::vector<std::string>* warnings) {
+    if (IsDefinition(node))
+        return;
     if (!isRoot) {
         const pugi::xml_attribute name = node.attribute("name");
         if (name && *name.value()) {
