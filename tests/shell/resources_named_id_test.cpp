@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -87,10 +86,14 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        const std::regex row(R"re(\{L"([^"]*)", (-?[0-9]+)\})re");
-        for (auto it = std::sregex_iterator(s.begin(), s.end(), row); it != std::sregex_iterator();
-             ++it)
-            rows.push_back({(*it)[1].str(), std::stoi((*it)[2].str())});
+        // Rows look like {L"name", 123},
+        for (size_t at = s.find("{L\""); at != std::string::npos; at = s.find("{L\"", at + 1)) {
+            const size_t end = s.find('"', at + 3);
+            const size_t comma = s.find(", ", end);
+            if (end == std::string::npos || comma == std::string::npos)
+                break;
+            rows.push_back({s.substr(at + 3, end - at - 3), std::atoi(s.c_str() + comma + 2)});
+        }
         return rows;
     }
     testsupport::TempDir dir;
