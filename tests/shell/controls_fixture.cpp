@@ -31,6 +31,7 @@ void ShellUiTest::SetUp() {
     ASSERT_TRUE(backend->IsOk()) << backend->GetError();
     app = std::make_unique<SApplication>(backend->GetRenderFactory());
     app->UseFakeClock();
+    app->RegisterObjFactory(TplSObjectFactory<SLink>());  // a class the program adds to the kit
     app->RegisterObjFactory(TplSObjectFactory<SButtonEx>());
     app->RegisterObjFactory(TplSObjectFactory<GSSkinImgList>());
     app->RegisterObjFactory(TplSObjectFactory<GSAnimButton>());

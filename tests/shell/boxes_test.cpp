@@ -1,0 +1,272 @@
+// The program's modal boxes: every page of the message box, the stop-to-exit
+// prompt and the back box, with their texts and results, driven through the
+// kit's UI driver (a modal box is answered by a hook when its loop goes idle).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boxes_fixture.h"
+#include "core/ui_hooks.h"
+#include "kit/stab_ctrl.h"
+#include "service/api_urls.h"
+#include "ui/shell/boxes/back_box.h"
+#include "ui/shell/boxes/tip_box.h"
+#include "ui/shell/boxes/tip_box314.h"
+#include "ui/shell/boxes/tip_wnd.h"
+
+namespace ctrls_test {
+namespace {
+
+using namespace SOUI;
+
+class BoxesTest : public BoxesFixture {};
+
+TEST_F(BoxesTest, MessageBoxShowsThePageOfItsKind) {
+    struct Case {
+        int kind;
+        const wchar_t* pageTitle;
+        std::vector<std::wstring> texts;  // shown on the page, besides the title
+    };
+    const Case cases[] = {
+        {TIPBOX_PASS_ERROR,
+         L"pass_error",
+         {L"用户名或密码错误，", L"请检查拼写。", L"再试一次", L"找回密码"}},
+        {TIPBOX_MESSAGE, L"register", {L"账号已在别处登录", L"确定"}},
+        {TIPBOX_FORCE_UPDATE,
+         L"qiang_updater",
+         {L"当前版本已不支持！", L"请重启客户端选择自动更新", L"若自动更新失败", L"请访问官网：",
+          L"重新下载"}},
+        {TIPBOX_VIOLATION, L"weigui", {L"您的账号涉嫌违规操作，请", L"联系客服"}},
+        {TIPBOX_EXPIRED, L"guoqi", {L"对不起，您的会员已过期！", L"立即充值"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::wstring> shown;
+        SStringW pageTitle;
+        CRect rc;
+        driver->OnNextModal([&](SHostDialog& dlg) {
+            rc = dlg.GetWindowRect();
+            auto* tab = dlg.FindChildByName2<STabCtrl>(L"tab_tip_main");
+            ASSERT_NE(tab, nullptr);
+            pageTitle = tab->GetItem(tab->GetCurSel())->GetTitle();
+            shown = PageTexts(*tab->GetItem(tab->GetCurSel()));
+            Press(dlg, L"btn_close");
+        });
+        CTipBox box(c.kind, L"账号已在别处登录");
+        EXPECT_EQ(box.DoModal(), IDCANCEL);
+        EXPECT_EQ(pageTitle, c.pageTitle);
+        EXPECT_EQ(rc.Size(), CSize(312, 184));
+        std::vector<std::wstring> want{L"提示"};
+        want.insert(want.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(shown, want);
+    }
+}
+
+TEST_F(BoxesTest, MessageBoxKindOneShowsItsTextAndEndsByButtonOrCommandId) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* press;  // a control name, or "#1" / "#2" for a command from that id
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {L"两次输入的密码不一致", L"btn_OK", IDOK},
+        {L"", L"btn_OK", IDOK},  // an empty text: an empty line
+        {L"服务器繁忙", L"btn_close", IDCANCEL},
+        {L"服务器繁忙", L"#1", IDOK},
+        {L"服务器繁忙", L"#2", IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.text) << " " << std::wstring(c.press));
+        SStringW tip = L"unset";
+        driver->OnNextModal([&](SHostDialog& dlg) {
+            tip = driver->GetText(dlg, L"register_tip");
+            Press(dlg, c.press);
+        });
+        CTipBox box(TIPBOX_MESSAGE, c.text);
+        EXPECT_EQ(box.DoModal(), c.result);
+        EXPECT_EQ(tip, c.text);
+    }
+}
+
+TEST_F(BoxesTest, ExpiredBoxRunsTheMemberCentreBeforeItEnds) {
+    int runs = 0;
+    bool boxOpenMeanwhile = false;
+    CTipBox* running = nullptr;
+    CTipBox::SetMemberCentreRunner([&] {
+        ++runs;
+        boxOpenMeanwhile = running && running->IsWindow() && running->IsModalRunning();
+        // The member centre is itself modal: here a message box stands in for it.
+        driver->OnNextModal([this](SHostDialog& dlg) { Press(dlg, L"btn_OK"); });
+        CTipBox inner(TIPBOX_MESSAGE, L"会员中心");
+        EXPECT_EQ(inner.DoModal(), IDOK);
+    });
+    struct Case {
+        const wchar_t* press;
+        INT_PTR result;
+        int runs;
+    };
+    const Case cases[] = {
+        {L"btn_OK", IDOK, 1}, {L"btn_close", IDCANCEL, 0}, {L"#1", IDOK, 0}, {L"#2", IDCANCEL, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.press));
+        runs = 0;
+        boxOpenMeanwhile = false;
+        driver->OnNextModal([&](SHostDialog& dlg) { Press(dlg, c.press); }, L"LAYOUT:XML_TIPBOX");
+        CTipBox box(TIPBOX_EXPIRED, L"");
+        running = &box;
+        EXPECT_EQ(box.DoModal(), c.result);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(boxOpenMeanwhile, c.runs > 0);
+    }
+    // Without a member centre the button only ends the box.
+    CTipBox::SetMemberCentreRunner(nullptr);
+    driver->OnNextModal([this](SHostDialog& dlg) { Press(dlg, L"btn_OK"); });
+    CTipBox box(TIPBOX_EXPIRED, L"");
+    EXPECT_EQ(box.DoModal(), IDOK);
+}
+
+TEST_F(BoxesTest, TallMessageBoxEndsWithItsButtons) {
+    const std::pair<const wchar_t*, INT_PTR> cases[] = {
+        {L"btn_OK", IDOK}, {L"btn_OK_time", IDOK}, {L"btn_close", IDCANCEL}};
+    for (const auto& [press, result] : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(press));
+        CSize size;
+        driver->OnNextModal([&, press = press](SHostDialog& dlg) {
+            size = dlg.GetWindowRect().Size();
+            Press(dlg, press);
+        });
+        CTipBox314 box(TIPBOX_EXPIRED, L"");
+        EXPECT_EQ(box.DoModal(), result);
+        EXPECT_EQ(size, CSize(312, 314));
+    }
+}
+
+TEST_F(BoxesTest, StopPromptSitsAtTheMainWindowsCornerAndAnswers) {
+    struct Case {
+        int top, left;
+        const wchar_t* press;  // "no" is the second "btn_close1"
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {80, 100, L"btn_close", IDOK}, {400, 900, L"btn_close1", IDCANCEL}, {0, 0, L"no", IDCANCEL},
+        {10, 20, L"#1", IDOK},         {10, 20, L"#2", IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.press));
+        CRect rc;
+        bool topmost = false;
+        SStringW text;
+        int page = -1;
+        driver->OnNextModal([&](SHostDialog& dlg) {
+            rc = dlg.GetWindowRect();
+            topmost = dlg.IsTopmost() && dlg.IsWindowVisible();
+            text = driver->GetText(dlg, L"maintipText");
+            page = dlg.FindChildByName2<STabCtrl>(L"tab_tip_main")->GetCurSel();
+            if (std::wstring(c.press) == L"no")
+                driver->ClickWindow(NthByName(dlg, L"btn_close1", 1));
+            else
+                Press(dlg, c.press);
+        });
+        CTipWnd prompt(c.top, c.left);
+        EXPECT_EQ(prompt.DoModal(), c.result);
+        EXPECT_EQ(rc, CRect(c.left + 38, c.top + 237, c.left + 38 + 300, c.top + 237 + 100));
+        EXPECT_TRUE(topmost);
+        EXPECT_EQ(page, 1);
+        EXPECT_EQ(text, L"停止代理才能退出，是否停止代理");
+    }
+}
+
+TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
+    std::vector<std::wstring> opened;
+    SetCoreUrlHandler([&opened](const SStringW& url) { opened.push_back(url.str()); });
+    struct Case {
+        int page;
+        const wchar_t* text;
+        const wchar_t* press;
+        INT_PTR result;
+        bool opens;
+    };
+    const Case cases[] = {
+        {BACKBOX_UPDATE_AVAILABLE, L"检测到程序需要自动更新，是否更新", L"btn_updater_ok", IDOK,
+         false},
+        {BACKBOX_UPDATE_AVAILABLE, L"检测到程序需要自动更新，是否更新", L"btn_updater_cancle",
+         IDCANCEL, false},
+        {BACKBOX_UPDATE_FAILED, L"自动更新失败，建议到官网重新下载覆盖", L"btn_gameback_ok", IDOK,
+         true},
+        {BACKBOX_UPDATE_FAILED, L"自动更新失败，建议到官网重新下载覆盖", L"btn_updater_cancle",
+         IDCANCEL, false},
+        {BACKBOX_STOP_PROXY, L"正在代理，是否停止代理", L"btn_gameback_cancle", IDCANCEL, false},
+        {BACKBOX_STOP_PROXY, L"正在代理，是否停止代理", L"btn_gameback_ok", IDOK, true},
+        {BACKBOX_UPDATE_FAILED, L"自动更新失败，建议到官网重新下载覆盖", L"#1", IDOK, false},
+        {BACKBOX_UPDATE_FAILED, L"自动更新失败，建议到官网重新下载覆盖", L"#2", IDCANCEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << " " << std::wstring(c.press));
+        opened.clear();
+        std::vector<std::wstring> shown;
+        SStringW title;
+        driver->OnNextModal([&](SHostDialog& dlg) {
+            title = dlg.GetTitle();
+            auto* tab = dlg.FindChildByName2<STabCtrl>(L"tab_back_main");
+            ASSERT_NE(tab, nullptr);
+            EXPECT_EQ(tab->GetCurSel(), c.page);
+            shown = PageTexts(*tab->GetItem(c.page));
+            Press(dlg, c.press);
+        });
+        CBackBox box(c.page);
+        EXPECT_EQ(box.DoModal(), c.result);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], c.text);
+        EXPECT_EQ(title, app->GetString(L"title"));
+        EXPECT_EQ(opened, c.opens ? std::vector<std::wstring>{GetDownloadPageUrl().str()}
+                                  : std::vector<std::wstring>{});
+    }
+    EXPECT_NE(GetDownloadPageUrl().Find(L"/download"), -1);
+    SetCoreUrlHandler(nullptr);
+}
+
+TEST_F(BoxesTest, BoxesNestInAModalBox) {
+    // The update question asks, over it the message box; each ends on its own.
+    INT_PTR inner = 0;
+    driver->OnNextModal(
+        [&](SHostDialog& outer) {
+            driver->OnNextModal([this](SHostDialog& dlg) { Press(dlg, L"btn_OK"); },
+                                L"LAYOUT:XML_TIPBOX");
+            CTipBox box(TIPBOX_MESSAGE, L"网络错误");
+            inner = box.DoModal(outer.m_hWnd);
+            EXPECT_TRUE(outer.IsModalRunning());
+            Press(static_cast<SHostDialog&>(outer), L"btn_updater_cancle");
+        },
+        L"LAYOUT:XML_BACKBOX");
+    CBackBox box(BACKBOX_UPDATE_AVAILABLE);
+    EXPECT_EQ(box.DoModal(), IDCANCEL);
+    EXPECT_EQ(inner, IDOK);
+}
+
+// Screenshots of every page of every box.
+TEST_F(BoxesTest, GoldenBoxes) {
+    auto shoot = [this](SHostDialog& box, const std::string& name) {
+        driver->OnNextModal([this, name](SHostDialog& dlg) {
+            SAutoRefPtr<SBitmap> shot = Shot(dlg);
+            ASSERT_TRUE(shot);
+            EXPECT_TRUE(MatchesGolden(*shot, name));
+            dlg.EndDialog(IDCANCEL);
+        });
+        box.DoModal();
+    };
+    for (int kind = 0; kind <= 4; ++kind) {
+        CTipBox box(kind, L"两次输入的密码不一致，请重新输入后再试");
+        shoot(box, "boxes_tipbox_" + std::to_string(kind) + ".png");
+    }
+    CTipBox314 tall(TIPBOX_EXPIRED, L"");
+    shoot(tall, "boxes_tipbox314.png");
+    CTipWnd prompt(80, 100);
+    shoot(prompt, "boxes_tipwnd.png");
+    for (int page = 0; page <= 2; ++page) {
+        CBackBox box(page);
+        shoot(box, "boxes_backbox_" + std::to_string(page) + ".png");
+    }
+}
+
+}  // namespace
+}  // namespace ctrls_test
