@@ -13,7 +13,6 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "service/error_reporter.h"
-#include "ui/shell/app/pre_setup_message.h"
 
 using SOUI::SStringW;
 
@@ -36,21 +35,21 @@ bool BringRunningClientForward() {
 
 }  // namespace
 
-int RunCrashReporter(const std::wstring& dumpPath, const AppEntryOptions& options) {
+int RunCrashReporter(const std::wstring& dumpPath) {
     // The report carries the machine identity and goes to the service the settings name, as
     // every report; the log line lands in the program's log.
     CClientCore core;
     core.InitLogger();
     CErrorReporter::GetInstance()->SetMachineId(core.GetMachineId());
     ReportCrashNow(dumpPath);
-    ShowPreSetupMessage(kCrashMessage, kCrashCaption, options.display);
+    MessageBoxW(0, kCrashMessage, kCrashCaption, MB_OK);
     return 0;
 }
 
 int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
            const AppEntryOptions& options) {
     if (args.size() == 3 && args[1] == kCrashReporterArg)
-        return RunCrashReporter(args[2], options);
+        return RunCrashReporter(args[2]);
 
     auto guard = std::make_unique<CCrashGuard>();
     SetCrashReporter({kProgramName, kCrashReporterArg});
@@ -65,7 +64,7 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     if (plat::SingleInstance(kSingleInstanceName) == plat::kErrorAlreadyExists &&
         commandLine != kRestartCommandLine) {
         if (!BringRunningClientForward())
-            ShowPreSetupMessage(L"程序已经运行!", L"提示", options.display);
+            MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK);
         facade->SetCore(nullptr);
         return 0;
     }

@@ -50,4 +50,4 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
 
 // The crash reporter's run for the dump at dumpPath: the report goes out at once, then the
 // crash message is shown; returns 0.
-int RunCrashReporter(const std::wstring& dumpPath, const AppEntryOptions& options);
+int RunCrashReporter(const std::wstring& dumpPath);

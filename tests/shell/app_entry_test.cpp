@@ -1,0 +1,257 @@
+// The program's entry, run as a separate process (this test binary again, as the disabled case
+// ShellChild.DISABLED_Run, in a program folder of its own): the log lines, the single
+// instance, the crash reporter, the teardown with workers running.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/client_core.h"
+#include "core/client_facade.h"
+#include "kit/sui_driver.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "support/devserver_fixture.h"
+#include "support/temp_dir.h"
+#include "ui/shell/app/app_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kModeVariable[] = "BRIMLA_SHELL_CHILD";
+constexpr char kDirVariable[] = "BRIMLA_SHELL_DIR";
+constexpr char kChildTest[] = "ShellChild.DISABLED_Run";
+
+std::string ChildDir() {
+    const char* dir = std::getenv(kDirVariable);
+    return dir ? dir : "";
+}
+
+std::vector<std::wstring> OwnArguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::wstring> args;
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        args.push_back(plat::Utf8ToWide(arg));
+    return args;
+}
+
+void Append(const std::string& file, const std::string& line) {
+    std::ofstream(ChildDir() + "/" + file, std::ios::app) << line << "\n";
+}
+
+bool Exists(const std::string& file) {
+    return fs::exists(ChildDir() + "/" + file);
+}
+
+// Real time: the children are processes starting up (slow under a sanitizer).
+template <typename Pred>
+bool WaitReal(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// --- The child ------------------------------------------------------------------------------
+
+// Modes: "plain" (no windows), "hold" (a login dialog that stays until the file "stop"
+// appears), "crash" (the login dialog crashes), "workers" (the login dialog leaves workers
+// running). Every message box shown before the kit's set-up is answered and written to
+// "boxes.txt" as "caption|text".
+TEST(ShellChild, DISABLED_Run) {
+    const char* mode = std::getenv(kModeVariable);
+    if (!mode || ChildDir().empty())
+        GTEST_SKIP() << "run by the AppEntry tests only";
+    const std::string kind = mode;
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    SOUI::SUiDriver::OnNextStandaloneMessageBox(
+        [](const SOUI::SStringW& text, const SOUI::SStringW& caption) {
+            Append("boxes.txt", plat::WideToUtf8(caption.str() + L"|" + text.str()));
+            return IDOK;
+        });
+
+    AppWindows windows;
+    if (kind == "hold") {
+        windows.runLoginDialog = [](CKitSetup&) {
+            Append("ready", "1");
+            WaitReal([] { return Exists("stop"); });
+            return INT_PTR{2};
+        };
+    } else if (kind == "crash") {
+        windows.runLoginDialog = [](CKitSetup&) -> INT_PTR {
+            volatile uintptr_t address = 16;  // opaque to the compiler
+            *reinterpret_cast<volatile int*>(address) = 1;
+            return 2;
+        };
+    } else if (kind == "workers") {
+        windows.runLoginDialog = [](CKitSetup&) {
+            CClientCore* core = CClientFacade::GetInstance()->GetCore();
+            core->StartNoticeThread();
+            for (int i = 0; i < 3; ++i) {
+                core->StartWorker([core] {
+                    while (!core->m_bQuitting)
+                        core->NotifyConnectionEvent(22, 0);
+                    return plat::DWORD{0};
+                });
+            }
+            return INT_PTR{2};
+        };
+    }
+    AppEntryOptions options;
+    options.display = KitSetupOptions::Display::kHeadless;
+    const int code = RunApp(OwnArguments(), windows, options);
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+// --- The parent -----------------------------------------------------------------------------
+
+class AppEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        self = fs::read_symlink("/proc/self/exe").string();
+        fs::create_symlink(self, dir.file("Brimla"));
+        fs::copy_file(dev.iniPath(), dir.file("service.ini"));
+        std::ofstream(dir.file("platform.json"))
+            << "{\"simDir\": \"" << dir.file("state") << "\", \"exePathOverride\": \""
+            << dir.file("Brimla") << "\", \"timeScale\": 0.1}";
+    }
+
+    // Starts the child in the mode with the argument vector (empty: the test binary's path).
+    plat::ProcessId Start(const char* mode, std::vector<std::wstring> args = {}) {
+        if (args.empty())
+            args.push_back(plat::Utf8ToWide(self));
+        setenv(kModeVariable, mode, 1);
+        setenv(kDirVariable, dir.path().c_str(), 1);
+        setenv("BRIMLA_PLATFORM", dir.file("platform.json").c_str(), 1);
+        setenv("GTEST_FILTER", kChildTest, 1);
+        setenv("GTEST_ALSO_RUN_DISABLED_TESTS", "1", 1);
+        plat::ProcessId pid = 0;
+        const plat::DWORD started = plat::StartProcess(plat::Utf8ToWide(self), args, &pid);
+        for (const char* name : {kModeVariable, kDirVariable, "BRIMLA_PLATFORM", "GTEST_FILTER",
+                                 "GTEST_ALSO_RUN_DISABLED_TESTS"})
+            unsetenv(name);
+        EXPECT_EQ(started, 0u);
+        return pid;
+    }
+
+    static plat::DWORD Finish(plat::ProcessId pid) {
+        plat::DWORD code = 0xFFFF;
+        EXPECT_EQ(plat::WaitProcess(pid, plat::kInfinite, &code), plat::kWaitObject0);
+        return code;
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir.file(name));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Every line of the program's logs.
+    std::string Log() const {
+        std::string all;
+        if (fs::is_directory(dir.file("log"))) {
+            for (const auto& entry : fs::directory_iterator(dir.file("log"))) {
+                if (entry.path().extension() == ".log")
+                    all += Read("log/" + entry.path().filename().string());
+            }
+        }
+        return all;
+    }
+
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    testsupport::DevServer dev;
+    testsupport::TempDir dir;
+    std::string self;
+};
+
+const std::string kStartLine = "----------------------------------------------程序开启";
+const std::string kReadyLine = "资源初始化完成";
+
+TEST_F(AppEntry, LogOpensWithTheStartLineAndTheSetUpLineFollowsTheKit) {
+    EXPECT_EQ(Finish(Start("plain")), 0u) << "no login dialog: the program ends with 0";
+    const std::string log = Log();
+    const size_t start = log.find(kStartLine);
+    ASSERT_NE(start, std::string::npos) << log;
+    EXPECT_EQ(log.find(kStartLine.substr(1)), start + 1) << "exactly 46 hyphens";
+    EXPECT_EQ(log[start - 1], ' ');
+    const size_t ready = log.find(kReadyLine);
+    ASSERT_NE(ready, std::string::npos) << log;
+    EXPECT_LT(start, ready);
+}
+
+TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
+    const plat::ProcessId first = Start("hold");
+    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("ready")); }));
+    ASSERT_EQ(Count(Log(), kStartLine), 1u);
+
+    // No stored handle: the notice, nothing else, no log line.
+    EXPECT_EQ(Finish(Start("plain")), 0u);
+    EXPECT_EQ(Read("boxes.txt"), "提示|程序已经运行!\n");
+    EXPECT_EQ(Count(Log(), kStartLine), 1u);
+
+    // A stored handle: ended silently (the running client's window is brought forward).
+    std::ofstream(dir.file("config.dat")) << "[LOGIN]\nH=4242\n";
+    EXPECT_EQ(Finish(Start("plain")), 0u);
+    EXPECT_EQ(Read("boxes.txt"), "提示|程序已经运行!\n") << "no second notice";
+    EXPECT_EQ(Count(Log(), kStartLine), 1u);
+
+    // Only the whole command line "change" is a restart.
+    for (const wchar_t* line : {L"Change", L" change"}) {
+        EXPECT_EQ(Finish(Start("plain", {line})), 0u);
+        EXPECT_EQ(Count(Log(), kStartLine), 1u);
+    }
+    EXPECT_EQ(Finish(Start("plain", {plat::Utf8ToWide(self), L"change"})), 0u);
+    EXPECT_EQ(Count(Log(), kStartLine), 1u) << "the program path in front: not a restart";
+    EXPECT_EQ(Finish(Start("plain", {L"change"})), 0u);
+    EXPECT_EQ(Count(Log(), kStartLine), 2u) << "a restart starts while the old one runs";
+    EXPECT_EQ(Count(Log(), kReadyLine), 2u);
+
+    std::ofstream(dir.file("stop")) << "1";
+    EXPECT_EQ(Finish(first), 0u);
+}
+
+TEST_F(AppEntry, ACrashIsReportedAtOnceByTheReporterWhichShowsTheCrashMessage) {
+    EXPECT_EQ(Finish(Start("crash")), 128u + SIGSEGV);
+    ASSERT_TRUE(WaitReal([&] { return !dev->State().ErrorReports().empty(); }))
+        << "the report reaches the service without another start";
+    const auto reports = dev->State().ErrorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].errorCode, 10);
+    EXPECT_EQ(reports[0].errorMsg.substr(reports[0].errorMsg.size() - 4), ".dmp");
+    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("boxes.txt")); }));
+    EXPECT_EQ(Read("boxes.txt"),
+              "信息提示|棱枫代理遇到一些不能解决的问题，请重启或联系客服,谢谢 (错误码:20)\n");
+}
+
+TEST_F(AppEntry, TeardownStopsTheWorkersThatStillRun) {
+    EXPECT_EQ(Finish(Start("workers")), 0u);
+    EXPECT_NE(Log().find(kReadyLine), std::string::npos);
+}
+
+}  // namespace
