@@ -44,6 +44,9 @@ class SHostDialog;
 class IImgDecoderFactory;
 struct SMenuItemInfo;
 class SMessageLoop;
+namespace detail {
+class RemoteWindowServer;
+}
 
 // What a modal loop is running, for the hooks of tests (see SUiDriver).
 struct SModalInfo {
@@ -126,6 +129,9 @@ public:
 
     // --- windows ---
     SHostWnd* GetHost(HWND hwnd) const;
+    // The number other processes find this process's windows by (the top bits
+    // of its handles); 0 when they cannot reach them.
+    uint32_t GetHandleSlot() const;
     std::vector<SHostWnd*> GetHosts() const;
     HWND GetActiveWindow() const { return m_hActive; }
     void SetActiveWindow(HWND hwnd) { m_hActive = hwnd; }
@@ -206,6 +212,7 @@ private:
     int m_modalTimeouts = 0;
     std::vector<std::pair<SStringW, SStringW>> m_msgBoxLog;
     std::unique_ptr<CStaticLogger> m_log;
+    std::unique_ptr<detail::RemoteWindowServer> m_remote;
 };
 
 }  // namespace SOUI

@@ -68,6 +68,10 @@ public:
     BOOL ModifyStyleEx(DWORD remove, DWORD add);
     BOOL IsTopmost() const { return (m_dwExStyle & WS_EX_TOPMOST) != 0; }
     BOOL SetForegroundWindow();
+    // Activates the window and asks the window system to raise it above the
+    // windows of other programs (a call from another process).
+    BOOL BringToFront();
+    int GetRaiseRequests() const { return m_nRaise; }
     HWND GetOwner() const { return m_hOwner; }
     // Native enable state: a disabled host ignores mouse and keys (modal owners).
     BOOL EnableHost(BOOL enable);
@@ -167,6 +171,7 @@ protected:
     UINT_PTR m_timelineTimer = 0;
     std::vector<Animation> m_animations;
     int m_nInvalidate = 0;
+    int m_nRaise = 0;
     pugi::xml_document m_localStyles;
     std::unique_ptr<detail::HostTarget> m_target;
 

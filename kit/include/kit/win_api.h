@@ -3,6 +3,12 @@
 //
 // SendMessageW, PostMessageW, PostQuitMessage and IsWindow may be called from
 // any thread; the others act on the UI thread (elsewhere they fail).
+//
+// ShowWindow and SetWindowPos also reach the windows of other kit processes of
+// the same user (a handle stored by another instance): the call runs on that
+// process's UI thread, and one that shows and activates the window raises it
+// above other programs. Without an application too; a handle no process owns
+// any more fails (FALSE) at once.
 #pragma once
 
 #include "kit/wtypes.h"

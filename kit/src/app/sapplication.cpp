@@ -10,6 +10,8 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "render/lazy_bitmap.h"
+#include "remote/remote_calls.h"
+#include "remote/remote_windows.h"
 
 // The kit's own resources (generated from kit/res by cmake/EmbedResources.cmake).
 void KitRegisterSystemResources(SOUI::SResProviderMem& provider);
@@ -47,6 +49,12 @@ SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
     }
     m_loop = std::make_unique<SMessageLoop>(*this, m_clock.get());
     detail::SetCurrentMsgCore(m_loop->Core());
+    m_remote = std::make_unique<detail::RemoteWindowServer>(
+        m_loop->Core(),
+        [this](const detail::RemoteRequest& r) { return detail::RunRemoteRequest(*this, r); });
+    if (const uint32_t slot = m_remote->Slot())
+        m_loop->Core()->SetHandleRange(slot << detail::kHandleSlotShift,
+                                       1u << detail::kHandleSlotShift);
     registrar.RegisterWindows(m_factories);
     registrar.RegisterSkins(m_factories);
     KitRegisterSystemResources(*m_sysRes);
@@ -54,6 +62,7 @@ SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
 
 SApplication::~SApplication() {
     m_loop->Core()->Close();
+    m_remote.reset();
     detail::SetCurrentMsgCore(nullptr);
     m_deferred.clear();
     m_loop.reset();
@@ -228,6 +237,10 @@ SHostWnd* SApplication::GetHost(HWND hwnd) const {
         if (h->m_hWnd == hwnd)
             return h;
     return nullptr;
+}
+
+uint32_t SApplication::GetHandleSlot() const {
+    return m_remote ? m_remote->Slot() : 0;
 }
 
 std::vector<SHostWnd*> SApplication::GetHosts() const {

@@ -4,6 +4,7 @@
 #include "kit/shost_wnd.h"
 #include "kit/smessage_box.h"
 #include "loop/msg_core.h"
+#include "remote/remote_calls.h"
 
 namespace {
 
@@ -37,13 +38,32 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-    SOUI::SHostWnd* host = UiHost(hwnd);
-    return host ? host->ShowWindow(cmd) : FALSE;
+    if (SOUI::SHostWnd* host = UiHost(hwnd))
+        return host->ShowWindow(cmd);
+    SOUI::detail::RemoteRequest request;
+    request.kind = SOUI::detail::RemoteRequest::kShowWindow;
+    request.hwnd = hwnd;
+    request.cmd = cmd;
+    LRESULT result = 0;
+    SOUI::detail::CallOtherProcess(request, &result);
+    return static_cast<BOOL>(result);
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    SOUI::SHostWnd* host = UiHost(hwnd);
-    return host ? host->SetWindowPos(insertAfter, x, y, cx, cy, flags) : FALSE;
+    if (SOUI::SHostWnd* host = UiHost(hwnd))
+        return host->SetWindowPos(insertAfter, x, y, cx, cy, flags);
+    SOUI::detail::RemoteRequest request;
+    request.kind = SOUI::detail::RemoteRequest::kSetWindowPos;
+    request.hwnd = hwnd;
+    request.insertAfter = insertAfter;
+    request.x = x;
+    request.y = y;
+    request.cx = cx;
+    request.cy = cy;
+    request.flags = flags;
+    LRESULT result = 0;
+    SOUI::detail::CallOtherProcess(request, &result);
+    return static_cast<BOOL>(result);
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

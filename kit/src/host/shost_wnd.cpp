@@ -286,6 +286,14 @@ BOOL SHostWnd::SetForegroundWindow() {
     return TRUE;
 }
 
+BOOL SHostWnd::BringToFront() {
+    if (!SetForegroundWindow())
+        return FALSE;
+    ++m_nRaise;
+    Invalidate();
+    return TRUE;
+}
+
 BOOL SHostWnd::EnableHost(BOOL enable) {
     const BOOL was = m_bHostEnabled;
     m_bHostEnabled = enable != FALSE;

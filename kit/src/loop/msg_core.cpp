@@ -20,10 +20,24 @@ void SetCurrentMsgCore(std::shared_ptr<MsgCore> core) {
 
 MsgCore::MsgCore() : m_uiThread(std::this_thread::get_id()) {}
 
+void MsgCore::SetHandleRange(HWND base, HWND span) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handleBase = base;
+    m_handleSpan = span;
+    m_nextHwnd = base + 2;
+}
+
 HWND MsgCore::Register(IMessageTarget* target) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const HWND hwnd = m_nextHwnd;
-    m_nextHwnd += 2;
+    HWND hwnd = m_nextHwnd;
+    while (true) {
+        if (m_handleSpan && hwnd - m_handleBase >= m_handleSpan)
+            hwnd = m_handleBase + 2;
+        if (!m_targets.count(hwnd))
+            break;
+        hwnd += 2;
+    }
+    m_nextHwnd = hwnd + 2;
     m_targets[hwnd] = target;
     return hwnd;
 }

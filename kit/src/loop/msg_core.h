@@ -36,7 +36,11 @@ public:
 
     bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
 
-    // UI thread: handles of message targets. Handles are never reused.
+    // Before the first Register: handles are taken from [base + 2, base + span)
+    // (span 0: no limit), wrapping around past the end, live ones skipped.
+    void SetHandleRange(HWND base, HWND span);
+    // UI thread: handles of message targets. Handles are not reused before the
+    // range wraps around.
     HWND Register(IMessageTarget* target);
     void Unregister(HWND hwnd);
     // Any thread.
@@ -92,6 +96,8 @@ private:
     std::deque<std::shared_ptr<SentCall>> m_sent;
     std::deque<QueuedMsg> m_posted;
     std::map<HWND, IMessageTarget*> m_targets;
+    HWND m_handleBase = 0x00010000;
+    HWND m_handleSpan = 0;
     HWND m_nextHwnd = 0x00010002;
     bool m_closed = false;
     uint64_t m_wakeSeq = 0;

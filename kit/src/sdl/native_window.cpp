@@ -59,6 +59,7 @@ bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* e
     m_geom = CRect(rc.TopLeft(), size);
     m_back = m_factory.CreateRasterTarget(rc.Size());
     m_animSeen = std::min(animationsSeen, host.GetAnimations().size());
+    m_raiseSeen = host.GetRaiseRequests();
     return true;
 }
 
@@ -128,6 +129,10 @@ void SNativeWindow::Sync(SHostWnd& host, bool raise) {
             SDL_RestoreWindow(m_window);
             PresentAll();
         }
+    }
+    if (host.GetRaiseRequests() != m_raiseSeen) {
+        m_raiseSeen = host.GetRaiseRequests();
+        raise = true;
     }
     if (raise && !iconic) {
         SDL_RaiseWindow(m_window);

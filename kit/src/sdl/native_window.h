@@ -87,6 +87,7 @@ private:
     int m_expectMinimized = 0;
     int m_expectRestored = 0;
     size_t m_animSeen = 0;
+    int m_raiseSeen = 0;  // the host's raise requests already done
     SStringW m_title;
     SSdlBackend::WindowStats m_stats;
 };
