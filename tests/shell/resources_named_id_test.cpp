@@ -53,6 +53,27 @@ TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
             EXPECT_EQ(byName[name], id);
         }
 
+    // With every window's layout in place the table is the one the windows were designed with.
+    if (count == 264) {
+        const std::map<std::u16string, int> telling = {{u"MemberCenterClose", 65724},
+                                                       {u"btn_close", 65569},
+                                                       {u"link_download", 65567},
+                                                       {u"register_tip", 65568},
+                                                       {u"tab_back_main", 65765},
+                                                       {u"tab_tip_main", 65770},
+                                                       {u"btn_OK", 65771},
+                                                       {u"btn_OK_time", 65773},
+                                                       {u"maintipText", 65783},
+                                                       {u"link_login_voliton", 65772},
+                                                       {u"name_main_one_key_IP_btn", 65603}};
+        for (const auto& [name, id] : telling) {
+            EXPECT_EQ(byName[name], id);
+        }
+        EXPECT_EQ(Utf16(table[0].strName), u"MemberCenterClose");
+        EXPECT_EQ(Utf16(table[1].strName), u"_name_start");
+        EXPECT_EQ(Utf16(table[2].strName), u"autodown_process");
+    }
+
     // The kit bisects the table installed as sorted.
     SOUI::SNamedID named;
     named.Init(table, count, TRUE);
@@ -110,6 +131,19 @@ TEST_F(NamedIdGenerator, OrderOfAppearanceExplicitIdsRootsAndStylesLeftOut) {
     const std::vector<std::pair<std::string, int>> expected = {
         {"Zeta", 65537},      {"_name_start", 65535}, {"alpha", 65538},
         {"btn_close", 65536}, {"radio3_1", 2000},     {"start_auto", 102}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(NamedIdGenerator, WindowsLayoutsAreNumberedInTheProgramsOrder) {
+    // Given in path order; the login page comes before the main window all the same, and the
+    // menus after every layout.
+    const std::string menu = Write("menu_tray.smenu.xml", R"(<menu><item name="m"/></menu>)");
+    const std::string main = Write("XML_MAINWND.xml", R"(<SOUI><root><a name="b"/></root></SOUI>)");
+    const std::string page = Write("page_login.xml", R"(<page name="p"><a name="a"/></page>)");
+    const std::string other = Write("zz_other.xml", R"(<SOUI><root><a name="c"/></root></SOUI>)");
+    const auto rows = Run({menu, main, other, page});
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"_name_start", 65535}, {"a", 65536}, {"b", 65537}, {"c", 65538}, {"m", 65539}};
     EXPECT_EQ(rows, expected);
 }
 

@@ -1,6 +1,8 @@
 #include "tools/res-compiler/named_id_table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -12,6 +14,39 @@ namespace rescomp {
 namespace {
 
 constexpr int kStartId = 65535;
+
+// The program's windows in the order their layouts are numbered; other layouts follow in the
+// order given, then the menus.
+const char* const kLayoutOrder[] = {
+    "XML_LOGIN",      "page_login",  "XML_MAINWND", "XML_INFOR",     "XML_MEMBER",
+    "XML_MEMBER_pay", "XML_BACKBOX", "XML_TIPBOX",  "XML_TIPBOX314", "XML_usename_xiala",
+    "xml_offline200", "xml_offline", "tipwnd",      "XML_NOTICE"};
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Where a layout file comes in the numbering.
+size_t Rank(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find('.');
+    const bool menu = name.find(".smenu") != std::string::npos;
+    name = name.substr(0, dot);
+    const size_t known = std::size(kLayoutOrder);
+    if (menu)
+        return known + 1;
+    for (size_t i = 0; i < known; ++i)
+        if (SameNoCase(name, kLayoutOrder[i]))
+            return i;
+    return known;
+}
 
 struct Collected {
     std::vector<std::string> order;          // names by first appearance
@@ -57,8 +92,12 @@ void Collect(pugi::xml_node node, bool isRoot, const std::string& path, Collecte
 
 }  // namespace
 
-std::vector<NamedId> BuildNamedIds(const std::vector<LayoutText>& layouts,
+std::vector<NamedId> BuildNamedIds(const std::vector<LayoutText>& given,
                                    std::vector<std::string>* warnings) {
+    std::vector<LayoutText> layouts = given;
+    std::stable_sort(layouts.begin(), layouts.end(), [](const LayoutText& a, const LayoutText& b) {
+        return Rank(a.path) < Rank(b.path);
+    });
     Collected c;
     for (const LayoutText& layout : layouts) {
         pugi::xml_document doc;

@@ -1,9 +1,10 @@
 // The named-ID table: every control name of the layouts with a distinct integer id.
 //
 // "_name_start" has 65535; a name whose layout gives an explicit "id" keeps it; every other
-// name gets the next number from 65536 in the order the names first appear (layouts in the
-// order given, elements in document order). The root element's own name is not a control, nor
-// are the names of style classes and skins a layout defines for itself.
+// name gets the next number from 65536 in the order the names first appear (the windows' layouts
+// in the program's order, then other layouts as given, then menus; elements in document order).
+// The root element's own name is not a control, nor are the names of style classes and skins a
+// layout defines for itself.
 // The table is sorted by UTF-16 code units so the kit can bisect it.
 #pragma once
 
