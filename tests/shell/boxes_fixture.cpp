@@ -1,8 +1,5 @@
 #include "boxes_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "kit/sevents.h"
 
 namespace ctrls_test {
@@ -10,13 +7,6 @@ namespace ctrls_test {
 using namespace SOUI;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void Collect(SWindow& w, const wchar_t* name, std::vector<SWindow*>* out) {
     for (int i = 0; i < w.GetChildrenCount(); ++i) {
@@ -46,15 +36,6 @@ void BoxesFixture::SetUp() {
     if (HasFatalFailure())
         return;
     app->SetModalWatchdog(10000);  // a box nobody answers fails instead of hanging
-    const std::string dir = std::string(BRIMLA_SOURCE_DIR) + "/ui/shell/boxes/";
-    for (const char* name : {"XML_TIPBOX", "XML_TIPBOX314", "tipwnd", "XML_BACKBOX"}) {
-        const std::string xml = ReadFile(dir + name + ".xml");
-        ASSERT_FALSE(xml.empty()) << name;
-        const std::string n(name);
-        res.Add(L"LAYOUT", std::wstring(n.begin(), n.end()).c_str(), xml);
-    }
-    LoadUiDef(
-        R"(<uidef><font face="微软雅黑" size="12"/><string><title value="棱枫代理"/></string></uidef>)");
 }
 
 std::vector<std::wstring> BoxesFixture::PageTexts(SWindow& page) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "boxes_fixture.h"
-#include "core/ui_hooks.h"
 #include "kit/stab_ctrl.h"
 #include "service/api_urls.h"
 #include "ui/shell/boxes/back_box.h"
@@ -177,8 +176,7 @@ TEST_F(BoxesTest, StopPromptSitsAtTheMainWindowsCornerAndAnswers) {
 }
 
 TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
-    std::vector<std::wstring> opened;
-    SetCoreUrlHandler([&opened](const SStringW& url) { opened.push_back(url.str()); });
+    SRecordingUrlOpener& urls = app->GetRecordingUrlOpener();
     struct Case {
         int page;
         const wchar_t* text;
@@ -202,7 +200,7 @@ TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " " << std::wstring(c.press));
-        opened.clear();
+        urls.Clear();
         std::vector<std::wstring> shown;
         SStringW title;
         driver->OnNextModal([&](SHostDialog& dlg) {
@@ -218,11 +216,10 @@ TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0], c.text);
         EXPECT_EQ(title, app->GetString(L"title"));
-        EXPECT_EQ(opened, c.opens ? std::vector<std::wstring>{GetDownloadPageUrl().str()}
-                                  : std::vector<std::wstring>{});
+        EXPECT_EQ(urls.Opened(),
+                  c.opens ? std::vector<SStringW>{GetDownloadPageUrl()} : std::vector<SStringW>{});
     }
     EXPECT_NE(GetDownloadPageUrl().Find(L"/download"), -1);
-    SetCoreUrlHandler(nullptr);
 }
 
 TEST_F(BoxesTest, BoxesNestInAModalBox) {

@@ -2,11 +2,8 @@
 
 #include <cstdlib>
 
+#include "kit/sdl/ssdl_backend.h"
 #include "kit/sdl/ssdl_image.h"
-#include "ui/shell/controls/button_ex.h"
-#include "ui/shell/controls/gs_anim_button.h"
-#include "ui/shell/controls/gs_skin_img_list.h"
-#include "ui/shell/controls/gs_tab_ctrl.h"
 
 namespace ctrls_test {
 
@@ -23,30 +20,21 @@ std::string Png(int w, int h, const std::function<uint32_t(int x, int y)>& fn) {
 }
 
 void ShellUiTest::SetUp() {
-    SSdlOptions options;
-    options.videoDriver = "offscreen";
-    options.offscreenFallback = false;
-    options.presentMenus = false;
-    backend = std::make_unique<SSdlBackend>(options);
-    ASSERT_TRUE(backend->IsOk()) << backend->GetError();
-    app = std::make_unique<SApplication>(backend->GetRenderFactory());
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kOffscreen;
+    options.setCurrentDir = false;
+    options.extraResources = &res;
+    kit = std::make_unique<CKitSetup>(options);
+    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    app = &kit->App();
     app->UseFakeClock();
-    app->RegisterObjFactory(TplSObjectFactory<SLink>());  // a class the program adds to the kit
-    app->RegisterObjFactory(TplSObjectFactory<SButtonEx>());
-    app->RegisterObjFactory(TplSObjectFactory<GSSkinImgList>());
-    app->RegisterObjFactory(TplSObjectFactory<GSAnimButton>());
-    app->RegisterObjFactory(TplSObjectFactory<GSTabCtrl>());
-    app->AddResProvider(&res, nullptr);
-    backend->Attach(*app);
     driver = std::make_unique<SUiDriver>(*app);
 }
 
 void ShellUiTest::TearDown() {
     driver.reset();
-    if (backend)
-        backend->Detach();
-    app.reset();
-    backend.reset();
+    app = nullptr;
+    kit.reset();
 }
 
 void ShellUiTest::LoadUiDef(const std::string& xml) {
@@ -64,7 +52,7 @@ std::unique_ptr<SHostWnd> ShellUiTest::Open(const wchar_t* layout) {
 }
 
 SAutoRefPtr<SBitmap> ShellUiTest::Shot(const SHostWnd& host) {
-    return backend->Snapshot(host.GetHostHwnd());
+    return kit->Sdl()->Snapshot(host.GetHostHwnd());
 }
 
 ::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,

@@ -1,7 +1,6 @@
-// Set-up of the own-control and box tests: the application on the SDL raster
-// backend (offscreen driver, no display needed) with a fake clock, the
-// program's own classes registered, the program's layouts beside their
-// classes, and golden screenshots.
+// Set-up of the own-control and box tests: the kit as the program sets it up,
+// on SDL's offscreen driver (no display needed) with a fake clock, test
+// resources added after the program's own, and golden screenshots.
 #pragma once
 
 #include <functional>
@@ -11,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.h"
-#include "kit/sdl/ssdl_backend.h"
 #include "kit/sui_driver.h"
+#include "ui/shell/app/kit_setup.h"
 
 namespace ctrls_test {
 
@@ -36,8 +35,8 @@ protected:
     void Ticks(int n) { driver->AdvanceTime(static_cast<DWORD>(n) * 10); }
 
     SOUI::SResProviderMem res;  // outlives the application
-    std::unique_ptr<SOUI::SSdlBackend> backend;
-    std::unique_ptr<SOUI::SApplication> app;
+    std::unique_ptr<CKitSetup> kit;
+    SOUI::SApplication* app = nullptr;
     std::unique_ptr<SOUI::SUiDriver> driver;
 };
 

@@ -377,3 +377,37 @@ TEST_F(ControlsTest, GoldenControlStates) {
 
 }  // namespace
 }  // namespace ctrls_test
+
+namespace ctrls_test {
+namespace {
+
+using namespace SOUI;
+
+// The program's own animated close and minimise buttons on their image lists.
+TEST_F(ShellUiTest, GoldenProgramCloseAndMinimiseButtons) {
+    AddLayout(L"head", R"(<SOUI name="headWnd" title="head" size="136,46">
+      <root colorBkgnd="#009BFF">
+        <gsanibtn name="btn_min" pos="8,8" size="30,30" skin="skin_mini"/>
+        <gsanibtn name="btn_close" pos="48,8" size="30,30" skin="skin_close"/>
+        <gsanibtn name="btn_close_off" pos="96,8" size="30,30" skin="skin_close" enable="0"/>
+      </root>
+    </SOUI>)");
+    std::unique_ptr<SHostWnd> host = Open(L"LAYOUT:head");
+    ISkinObj* skin = app->GetSkin(L"skin_close");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GetStates(), 6);
+    SAutoRefPtr<SBitmap> rest = Shot(*host);
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(MatchesGolden(*rest, "controls_head_rest.png"));
+    ASSERT_TRUE(driver->Hover(*host, L"btn_close"));
+    Ticks(15);
+    EXPECT_EQ(sobj_cast<GSAnimButton>(driver->Find(*host, L"btn_close"))->GetFrame(), 4);
+    ASSERT_TRUE(driver->Hover(*host, L"btn_min"));
+    Ticks(6);  // the minimise button two steps in, the close button two steps back
+    SAutoRefPtr<SBitmap> hover = Shot(*host);
+    ASSERT_TRUE(hover);
+    EXPECT_TRUE(MatchesGolden(*hover, "controls_head_hover.png"));
+}
+
+}  // namespace
+}  // namespace ctrls_test
