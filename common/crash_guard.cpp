@@ -25,53 +25,16 @@ struct CrashSetup {
 CrashSetup g_setup;
 std::atomic<bool> g_claimed{false};
 
-// Text building without allocation.
-class Text {
-public:
-    Text(char* buffer, size_t room) : m_buffer(buffer), m_room(room) { m_buffer[0] = '\0'; }
-
-    Text& Add(const char* text) {
-        while (*text && m_length + 1 < m_room)
-            m_buffer[m_length++] = *text++;
-        m_buffer[m_length] = '\0';
-        return *this;
-    }
-    Text& Number(unsigned long value, int width = 0) {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value);
-        while (count < width)
-            digits[count++] = '0';
-        char out[24];
-        for (int i = 0; i < count; ++i)
-            out[i] = digits[count - 1 - i];
-        out[count] = '\0';
-        return Add(out);
-    }
-
-    const char* c_str() const { return m_buffer; }
-    size_t length() const { return m_length; }
-    bool full() const { return m_length + 1 >= m_room; }
-
-private:
-    char* m_buffer;
-    size_t m_room;
-    size_t m_length = 0;
-};
-
 // The top-level exception filter's role.
 void CrashDumpFilter(const plat::crash::CrashRecord& record) {
     const plat::SystemTime now = plat::crash::CrashLocalTime();
     char stampBuffer[32];
-    Text stamp(stampBuffer, sizeof(stampBuffer));
+    plat::crash::CrashText stamp(stampBuffer, sizeof(stampBuffer));
     stamp.Number(now.wYear, 4).Number(now.wMonth, 2).Number(now.wDay, 2).Add("-");
     stamp.Number(now.wHour, 2).Number(now.wMinute, 2).Number(now.wSecond, 2);
 
     char pathBuffer[kPathRoom + 128];
-    Text path(pathBuffer, sizeof(pathBuffer));
+    plat::crash::CrashText path(pathBuffer, sizeof(pathBuffer));
     path.Add(g_setup.folder).Add("v").Add(g_setup.version).Add("-").Add(stamp.c_str());
     path.Add("-").Number(record.processId).Add("-").Number(record.threadId);
     path.Add(crashfiles::kDumpSuffix);
@@ -83,7 +46,7 @@ void CrashDumpFilter(const plat::crash::CrashRecord& record) {
     if (plat::crash::CreateCrashFile(path.c_str(), &file) != 0)
         return;
     char headBuffer[128];
-    Text head(headBuffer, sizeof(headBuffer));
+    plat::crash::CrashText head(headBuffer, sizeof(headBuffer));
     head.Add("BRIMLA CRASH DUMP\nversion: ").Add(g_setup.version);
     head.Add("\ntime: ").Add(stamp.c_str()).Add("\n");
     plat::crash::WriteCrashFile(file, head.c_str(), head.length());
@@ -92,7 +55,7 @@ void CrashDumpFilter(const plat::crash::CrashRecord& record) {
 
     // The record the reporter, or else the next start, reports from.
     char markerBuffer[kPathRoom + 160];
-    Text marker(markerBuffer, sizeof(markerBuffer));
+    plat::crash::CrashText marker(markerBuffer, sizeof(markerBuffer));
     marker.Add(path.c_str()).Add(crashfiles::kPendingSuffix);
     if (plat::crash::CreateCrashFile(marker.c_str(), &file) != 0)
         return;

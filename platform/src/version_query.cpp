@@ -1,19 +1,14 @@
-#include <cwctype>
 #include <string>
 
 #include "platform/sysinfo.h"
+#include "platform/text.h"
 
 namespace plat {
 namespace {
 
+// Version keys are ASCII names.
 bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
+    return AsciiLower(a) == AsciiLower(b);
 }
 
 // "<8 hexadecimal digits>" -> the number; false for anything else.
@@ -21,8 +16,7 @@ bool ParseTranslation(const std::wstring& text, DWORD* translation) {
     if (text.size() != 8)
         return false;
     DWORD value = 0;
-    for (const wchar_t c : text) {
-        const wchar_t lower = static_cast<wchar_t>(std::towlower(c));
+    for (const wchar_t lower : AsciiLower(text)) {
         if (lower >= L'0' && lower <= L'9')
             value = value << 4 | static_cast<DWORD>(lower - L'0');
         else if (lower >= L'a' && lower <= L'f')

@@ -58,6 +58,27 @@ void CloseCrashFile(CrashFile file);
 // crashing thread's call stack and the map of loaded modules. No memory contents and no data
 // registers are written, so no data of the program (passwords, tokens) reaches the file.
 DWORD WriteCrashDump(CrashFile file, const CrashRecord& record);
+// Text built in the caller's buffer without allocating; what does not fit is cut off.
+class CrashText {
+public:
+    CrashText(char* buffer, size_t room);
+    CrashText& Add(const char* text);
+    // Decimal digits, with leading zeros up to `width`.
+    CrashText& Number(unsigned long long value, int width = 0);
+    // "0x" and 16 hexadecimal digits.
+    CrashText& Hex(unsigned long long value);
+
+    const char* c_str() const { return m_buffer; }
+    size_t length() const { return m_length; }
+    // True when the text filled the buffer (and may have been cut).
+    bool full() const { return m_length + 1 >= m_room; }
+
+private:
+    char* m_buffer;
+    size_t m_room;
+    size_t m_length = 0;
+};
+
 // The local time (GetLocalTime role), with the time-zone offset taken when the filter was
 // installed.
 SystemTime CrashLocalTime();

@@ -85,47 +85,6 @@ DWORD FromErrno(int error) {
     }
 }
 
-// Text building without allocation.
-class Text {
-public:
-    Text(char* buffer, size_t room) : m_buffer(buffer), m_room(room) { m_buffer[0] = '\0'; }
-
-    Text& Add(const char* text) {
-        while (*text && m_length + 1 < m_room)
-            m_buffer[m_length++] = *text++;
-        m_buffer[m_length] = '\0';
-        return *this;
-    }
-    Text& Number(unsigned long long value) {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value);
-        char out[24];
-        for (int i = 0; i < count; ++i)
-            out[i] = digits[count - 1 - i];
-        out[count] = '\0';
-        return Add(out);
-    }
-    Text& Hex(unsigned long long value) {
-        char out[19] = "0x";
-        for (int i = 0; i < 16; ++i)
-            out[2 + i] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xF];
-        out[18] = '\0';
-        return Add(out);
-    }
-
-    const char* c_str() const { return m_buffer; }
-    size_t length() const { return m_length; }
-
-private:
-    char* m_buffer;
-    size_t m_room;
-    size_t m_length = 0;
-};
-
 const char* SignalName(DWORD sig) {
     switch (sig) {
         case SIGSEGV:
@@ -144,7 +103,7 @@ const char* SignalName(DWORD sig) {
 }
 
 // The pointers of the machine context: where the crash happened, never data.
-void AddPointers(Text& text, const void* context) {
+void AddPointers(CrashText& text, const void* context) {
     if (!context)
         return;
 #if defined(__x86_64__)
@@ -294,7 +253,7 @@ void CloseCrashFile(CrashFile file) {
 
 DWORD WriteCrashDump(CrashFile file, const CrashRecord& record) {
     char buffer[512];
-    Text head(buffer, sizeof(buffer));
+    CrashText head(buffer, sizeof(buffer));
     head.Add("process: ").Number(record.processId);
     head.Add("\nthread: ").Number(record.threadId);
     head.Add("\nsignal: ").Number(record.code).Add(" ").Add(SignalName(record.code));
