@@ -165,6 +165,9 @@ TEST(CrashGuard, ACrashLeavesADumpNamedAfterTimeProcessAndThread) {
         EXPECT_NE(dump.find("thread: " + child.tid + "\n"), std::string::npos);
         EXPECT_NE(dump.find("backtrace:\n"), std::string::npos);
         EXPECT_NE(dump.find("maps:\n"), std::string::npos);
+        // Where it crashed, never what it held: no data registers, no memory.
+        EXPECT_EQ(dump.find("rax="), std::string::npos);
+        EXPECT_EQ(dump.find("rdi="), std::string::npos);
     }
 }
 

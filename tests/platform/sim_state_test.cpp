@@ -169,6 +169,9 @@ TEST_F(SimState, FaultsInjectedByAnotherProcess) {
     ASSERT_EQ(0u, plat::ServiceControl().OpenService(manager, L"RasMan", plat::kServiceAllAccess,
                                                      &service));
     EXPECT_EQ(plat::kErrorServiceDependencyFail, plat::ServiceControl().StartService(service));
+    EXPECT_EQ(0, Simctl({"svc", "set", "TapiSrv", "pid", "5000"}).exitCode);
+    EXPECT_NE(Simctl({"svc", "list"}).text.find("TapiSrv\trunning\tauto\tpid 5000\n"),
+              std::string::npos);
 
     EXPECT_EQ(0, Simctl({"reg", "deny", "HKLM\\System\\CurrentControlSet\\Services\\Rasman", "on"})
                      .exitCode);

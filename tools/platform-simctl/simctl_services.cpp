@@ -64,6 +64,8 @@ int List(const Args&) {
     for (const scm::Service& s : scm::List()) {
         std::printf("%s\t%s\t%s", Narrow(s.name).c_str(), StateName(s.state),
                     StartTypeName(s.startType));
+        if (s.processId != 0)
+            std::printf("\tpid %u", s.processId);
         if (s.failStart != 0)
             std::printf("\tfails %u", s.failStart);
         std::printf("\n");
@@ -81,6 +83,8 @@ int Set(const Args& a) {
             scm::SetState(name, State(a[i + 1]));
         } else if (a[i] == "start") {
             scm::SetStartType(name, StartType(a[i + 1]));
+        } else if (a[i] == "pid") {
+            scm::SetProcessId(name, static_cast<plat::DWORD>(Number(a[i + 1])));
         } else {
             throw UsageError();
         }
@@ -115,7 +119,7 @@ std::vector<Command> ServiceCommands() {
         {"svc", "list", "", List},
         {"svc", "set",
          "NAME [state stopped|running|start-pending|stop-pending] "
-         "[start auto|demand|disabled]",
+         "[start auto|demand|disabled] [pid ID]",
          Set},
         {"svc", "fail-start", "NAME CODE (0 ends it)", FailStart},
         {"svc", "pending", "NAME QUERIES", Pending},
