@@ -2,8 +2,9 @@
 //
 // The client: this program started again as "child-app", which runs the client's entry
 // (crash guard, controller, single instance, log, kit set-up with the program's classes and
-// resources, notify centre) up to its first window, the login road's box (the kit's message
-// box over a line of Chinese text), and notes the time once the box is painted and presented.
+// resources, notify centre) up to its first window, the login road's box (the program's
+// message box with a line of Chinese text), and notes the time once it is painted and
+// presented.
 // The baseline: this program started as "child-bare": SDL video and SDL_ttf started, one
 // window opened (a plain software framebuffer, as the kit's), one line of Chinese text drawn
 // with the same font and presented. Both run
@@ -27,6 +28,7 @@
 
 #include "kit/sdl/sraster_render_target.h"
 #include "kit/sdl/ssdl_backend.h"
+#include "kit/shost_dialog.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
@@ -74,12 +76,13 @@ int RunBare(const char* file) {
 int RunClient(const char* file) {
     AppWindows windows;
     windows.runLoginDialog = [file](CKitSetup& kit) {
-        kit.App().AddModalHook(SOUI::SModalInfo::kMessageBox,
-                               [&kit, file](const SOUI::SModalInfo&) -> INT_PTR {
+        kit.App().AddModalHook(SOUI::SModalInfo::kDialog,
+                               [&kit, file](const SOUI::SModalInfo& info) -> INT_PTR {
                                    if (kit.Sdl())
                                        kit.Sdl()->Sync();  // painted and presented
                                    NoteShown(file);
-                                   return IDOK;
+                                   info.dialog->EndDialog(IDOK);
+                                   return 0;
                                });
         return PlaceholderLoginDialog(kit);
     };

@@ -25,6 +25,7 @@
 #include "support/devserver_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/shell/app/app_entry.h"
+#include "ui/shell/boxes/tip_box.h"
 
 namespace {
 
@@ -90,9 +91,18 @@ TEST(ShellChild, DISABLED_Run) {
 
     AppWindows windows;
     if (kind == "hold") {
-        windows.runLoginDialog = [](CKitSetup&) {
-            Append("ready", "1");
-            WaitReal([] { return Exists("stop"); });
+        // A window kept hidden, its handle stored as the login dialog's; when the file "stop"
+        // appears: "window.txt" says whether it shows, is topmost, was raised.
+        windows.runLoginDialog = [](CKitSetup& kit) {
+            CTipBox box(TIPBOX_MESSAGE, L"hold");
+            const HWND hwnd = box.Create(0);
+            CClientFacade::GetInstance()->WriteMainWindowHandle(hwnd);
+            Append("ready", std::to_string(hwnd));
+            SOUI::SUiDriver(kit.App()).PumpUntil([] { return Exists("stop"); }, 60000);
+            Append("window.txt", std::to_string(box.IsWindowVisible() ? 1 : 0) + " " +
+                                     std::to_string(box.IsTopmost() ? 1 : 0) + " " +
+                                     std::to_string(box.GetRaiseRequests() > 0 ? 1 : 0));
+            box.DestroyWindow();
             return INT_PTR{2};
         };
     } else if (kind == "crash") {
@@ -210,12 +220,13 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
     ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("ready")); }));
     ASSERT_EQ(Count(Log(), kStartLine), 1u);
 
-    // No stored handle: the notice, nothing else, no log line.
+    // No stored handle ("0"): the notice, nothing else, no log line.
+    std::ofstream(dir.file("config.dat")) << "[LOGIN]\nH=0\n";
     EXPECT_EQ(Finish(Start("plain")), 0u);
     EXPECT_EQ(Read("boxes.txt"), "提示|程序已经运行!\n");
     EXPECT_EQ(Count(Log(), kStartLine), 1u);
 
-    // A stored handle: ended silently (the running client's window is brought forward).
+    // A stale handle: ended silently.
     std::ofstream(dir.file("config.dat")) << "[LOGIN]\nH=4242\n";
     EXPECT_EQ(Finish(Start("plain")), 0u);
     EXPECT_EQ(Read("boxes.txt"), "提示|程序已经运行!\n") << "no second notice";
@@ -234,6 +245,20 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
 
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
+    EXPECT_EQ(Read("window.txt"), "0 0 0\n") << "nothing brought the first one forward";
+}
+
+TEST_F(AppEntry, ASecondStartBringsTheRunningClientsWindowForward) {
+    const plat::ProcessId first = Start("hold");
+    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("ready")); }));
+    // The running client stored its window's handle, as its login dialog does.
+    ASSERT_NE(Read("config.dat").find("H="), std::string::npos);
+    EXPECT_EQ(Finish(Start("plain")), 0u);
+    EXPECT_FALSE(fs::exists(dir.file("boxes.txt")));
+    EXPECT_EQ(Count(Log(), kStartLine), 1u) << "the second start writes no log line";
+    std::ofstream(dir.file("stop")) << "1";
+    EXPECT_EQ(Finish(first), 0u);
+    EXPECT_EQ(Read("window.txt"), "1 0 1\n") << "shown, raised, not left topmost";
 }
 
 TEST_F(AppEntry, ACrashIsReportedAtOnceByTheReporterWhichShowsTheCrashMessage) {
