@@ -85,6 +85,8 @@ public:
     };
     const std::vector<Animation>& GetAnimations() const { return m_animations; }
     const SStringW& GetTitle() const { return m_strTitle; }
+    // The layout's "translucent": the window's margin carries a soft shadow.
+    bool IsTranslucent() const { return m_bTranslucent; }
 
     // --- timers and messages ---
     UINT_PTR SetTimer(UINT_PTR id, UINT ms);

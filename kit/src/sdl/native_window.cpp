@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "sdl/pixel_ops.h"
+#include "sdl/x11_translucency.h"
 
 namespace SOUI {
 namespace raster {
@@ -18,6 +19,18 @@ namespace raster {
 namespace {
 
 constexpr uint32_t kBackground = 0xFFFFFFFFu;  // under transparent pixels
+constexpr uint32_t kBorder = 0xFFE5E5E5u;      // round a cut translucent window
+constexpr uint32_t kOpaqueAlpha = 250;         // kept when a translucent window is cut
+
+uint32_t Premultiplied(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 255)
+        return p;
+    const uint32_t r = Div255(((p >> 16) & 0xFF) * a);
+    const uint32_t g = Div255(((p >> 8) & 0xFF) * a);
+    const uint32_t b = Div255((p & 0xFF) * a);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
 constexpr size_t kMaxPendingMoves = 64;
 
 std::string Utf8(const SStringW& text) {
@@ -49,12 +62,23 @@ bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* e
     if (m_topmost)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     m_title = host.GetTitle();
+    m_translucent = host.IsTranslucent();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::string(driver) == "x11";
+    // Per-pixel alpha shows only through an ARGB visual under a compositor.
+    const unsigned long argb = m_translucent && x11 ? X11CompositingArgbVisual() : 0;
+    if (argb)
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argb).c_str());
     m_window = SDL_CreateWindow(Utf8(m_title).c_str(), rc.left, rc.top, size.cx, size.cy, flags);
+    if (argb)
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     if (!m_window) {
         if (error)
             *error = SDL_GetError();
         return false;
     }
+    m_composited = argb && X11WindowDepth(m_window) == 32;
+    m_stats.composited = m_composited;
     m_id = SDL_GetWindowID(m_window);
     m_geom = CRect(rc.TopLeft(), size);
     m_back = m_factory.CreateRasterTarget(rc.Size());
@@ -151,6 +175,7 @@ void SNativeWindow::PaintChanges(SHostWnd& host) {
         damage.emplace_back(0, 0, size.cx, size.cy);
     else
         damage = Damage(m_prints, prints);
+    const bool whole = !m_painted;
     m_prints = std::move(prints);
     m_painted = true;
     if (damage.empty())
@@ -160,10 +185,47 @@ void SNativeWindow::PaintChanges(SHostWnd& host) {
         host.Render(*m_back);
         m_back->PopClip();
     }
+    if (whole)
+        UpdateShape();
     ++m_stats.paints;
     m_stats.lastDamage = damage;
     if (m_shown && !m_iconic)
         Present(damage);
+}
+
+void SNativeWindow::UpdateShape() {
+    if (!m_translucent || m_composited)
+        return;
+    // The opaque part: the panel inside the shadow.
+    const SBitmap& back = m_back->Pixels();
+    const uint32_t* px = back.GetPixelBits();
+    CRect keep(back.Width(), back.Height(), 0, 0);
+    for (int y = 0; y < back.Height(); ++y)
+        for (int x = 0; x < back.Width(); ++x)
+            if ((px[static_cast<size_t>(y) * back.Width() + x] >> 24) >= kOpaqueAlpha) {
+                keep.left = std::min<LONG>(keep.left, x);
+                keep.top = std::min<LONG>(keep.top, y);
+                keep.right = std::max<LONG>(keep.right, x + 1);
+                keep.bottom = std::max<LONG>(keep.bottom, y + 1);
+            }
+    if (keep.IsRectEmpty())
+        keep = CRect(0, 0, back.Width(), back.Height());
+    if (keep == m_shape)
+        return;
+    m_shape = keep;
+    m_stats.shape = keep;
+    m_stats.shapeApplied = X11ShapeWindow(m_window, keep);
+    PresentAll();
+}
+
+uint32_t SNativeWindow::Shown(uint32_t pixel, int x, int y) const {
+    if (m_composited)
+        return Premultiplied(pixel);
+    if (!m_shape.IsRectEmpty() && m_shape.PtInRect(CPoint(x, y)) &&
+        (x == m_shape.left || x == m_shape.right - 1 || y == m_shape.top ||
+         y == m_shape.bottom - 1))
+        return kBorder;
+    return OverOpaque(pixel, kBackground);
 }
 
 void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface) const {
@@ -186,7 +248,7 @@ void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface
                                                     static_cast<size_t>(row) * surface->pitch) +
                         dst.left;
             for (int i = 0; i < dst.Width(); ++i)
-                out[i] = OverOpaque(in[i], kBackground);
+                out[i] = Shown(in[i], src.left + dst.left - x + i, src.top + row - y);
         }
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
@@ -203,7 +265,7 @@ void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(tmp->pixels) +
                                                 static_cast<size_t>(row) * tmp->pitch);
         for (int i = 0; i < dst.Width(); ++i)
-            out[i] = OverOpaque(in[i], kBackground);
+            out[i] = Shown(in[i], src.left + dst.left - x + i, src.top + dst.top - y + row);
     }
     SDL_SetSurfaceBlendMode(tmp, SDL_BLENDMODE_NONE);
     SDL_Rect to{dst.left, dst.top, dst.Width(), dst.Height()};
@@ -297,8 +359,9 @@ SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host) {
     const uint32_t* in = back.GetPixelBits();
     uint32_t* px = out->LockPixelBits();
     const size_t n = static_cast<size_t>(back.Width()) * back.Height();
+    // A translucent window's screenshot keeps its alpha (the shadow).
     for (size_t i = 0; i < n; ++i)
-        px[i] = OverOpaque(in[i], kBackground);
+        px[i] = m_translucent ? in[i] : OverOpaque(in[i], kBackground);
     return out;
 }
 

@@ -63,7 +63,13 @@ private:
     void PaintChanges(SHostWnd& host);
     void PresentAll();
     void Present(const std::vector<CRect>& rects);
-    // Puts the back buffer's src part, over white, at (x, y) of the surface.
+    // The pixel shown at (x, y) of the back buffer: its colour over white; for
+    // a composited translucent window premultiplied with its alpha; on the
+    // border of a cut translucent window the border colour.
+    uint32_t Shown(uint32_t pixel, int x, int y) const;
+    // Translucent windows that are not composited: cut to the opaque part.
+    void UpdateShape();
+    // Puts the back buffer's src part, as shown, at (x, y) of the surface.
     void Compose(const CRect& src, int x, int y, SDL_Surface* surface) const;
     void SetGeometry(const CRect& rc);
     void Show(bool show);
@@ -87,7 +93,11 @@ private:
     int m_expectMinimized = 0;
     int m_expectRestored = 0;
     size_t m_animSeen = 0;
-    int m_raiseSeen = 0;  // the host's raise requests already done
+    int m_raiseSeen = 0;
+    bool m_translucent = false;
+    bool m_composited = false;
+    CRect m_shape;  // the part kept of a translucent window (empty: all)  // the host's raise
+                    // requests already done
     SStringW m_title;
     SSdlBackend::WindowStats m_stats;
 };

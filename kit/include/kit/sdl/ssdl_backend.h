@@ -110,6 +110,12 @@ public:
         int presents = 0;               // updates of the native window
         int animationFrames = 0;        // frames of host animations played
         std::vector<CRect> lastDamage;  // rectangles of the last painting
+        // Translucent hosts: whether the display shows per-pixel alpha (an
+        // ARGB visual under a compositing manager), else the part kept of the
+        // window (the margin cut away, a 1 px border drawn round it).
+        bool composited = false;
+        CRect shape;
+        bool shapeApplied = false;  // the window system cut the window
     };
     WindowStats GetStats(HWND hwnd) const;
 
