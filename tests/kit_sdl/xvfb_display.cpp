@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,27 @@ std::string EnsureDisplay() {
             setenv("DISPLAY", display.c_str(), 1);
     });
     return display;
+}
+
+FakeCompositor::FakeCompositor() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    m_display = dpy;
+    m_window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(dpy));
+    const Atom cm = XInternAtom(dpy, name.c_str(), False);
+    XSetSelectionOwner(dpy, cm, m_window, CurrentTime);
+    XSync(dpy, False);
+    m_running = XGetSelectionOwner(dpy, cm) == m_window;
+}
+
+FakeCompositor::~FakeCompositor() {
+    if (!m_display)
+        return;
+    auto* dpy = static_cast<Display*>(m_display);
+    XDestroyWindow(dpy, m_window);
+    XCloseDisplay(dpy);
 }
 
 std::string RunCommand(const std::string& command) {

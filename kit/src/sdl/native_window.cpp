@@ -348,7 +348,7 @@ bool SNativeWindow::OnSystemRestored() {
     return m_iconic;
 }
 
-SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host) {
+SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host, bool keepAlpha) {
     if (host.GetWindowRect().Size() != m_back->GetSize()) {
         m_back->Resize(host.GetWindowRect().Size());
         m_painted = false;
@@ -359,9 +359,8 @@ SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host) {
     const uint32_t* in = back.GetPixelBits();
     uint32_t* px = out->LockPixelBits();
     const size_t n = static_cast<size_t>(back.Width()) * back.Height();
-    // A translucent window's screenshot keeps its alpha (the shadow).
     for (size_t i = 0; i < n; ++i)
-        px[i] = m_translucent ? in[i] : OverOpaque(in[i], kBackground);
+        px[i] = keepAlpha && m_translucent ? in[i] : OverOpaque(in[i], kBackground);
     return out;
 }
 

@@ -56,7 +56,8 @@ public:
     void SetRefuseFocus(bool refuse) { m_refuseFocus = refuse; }
     bool TakeRefuseFocus();
 
-    SAutoRefPtr<SBitmap> Snapshot(SHostWnd& host);
+    // The back buffer over white; a translucent window's as it is (keepAlpha).
+    SAutoRefPtr<SBitmap> Snapshot(SHostWnd& host, bool keepAlpha);
     SSdlBackend::WindowStats Stats() const { return m_stats; }
 
 private:

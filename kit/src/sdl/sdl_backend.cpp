@@ -286,11 +286,20 @@ SAutoRefPtr<SBitmap> SSdlBackend::Snapshot(HWND hwnd) {
     SNativeWindow* window = Find(hwnd);
     if (!host || !window)
         return SAutoRefPtr<SBitmap>();
-    return window->Snapshot(*host);
+    return window->Snapshot(*host, false);
+}
+
+SAutoRefPtr<SBitmap> SSdlBackend::SnapshotWithAlpha(HWND hwnd) {
+    Sync();
+    SHostWnd* host = HostOf(hwnd);
+    SNativeWindow* window = Find(hwnd);
+    if (!host || !window)
+        return SAutoRefPtr<SBitmap>();
+    return window->Snapshot(*host, true);
 }
 
 bool SSdlBackend::SaveScreenshot(HWND hwnd, const std::string& path) {
-    const SAutoRefPtr<SBitmap> shot = Snapshot(hwnd);
+    const SAutoRefPtr<SBitmap> shot = SnapshotWithAlpha(hwnd);
     return shot && SavePng(*shot, path);
 }
 

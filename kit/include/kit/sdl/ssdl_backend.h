@@ -100,7 +100,10 @@ public:
     // The host's window as it shows (painted first; over a white background
     // where the window is transparent); null without such a host.
     SAutoRefPtr<SBitmap> Snapshot(HWND hwnd);
-    // Snapshot written as a PNG file.
+    // Snapshot, but a translucent window keeps its alpha (its shadow and
+    // rounded corners); null without such a host.
+    SAutoRefPtr<SBitmap> SnapshotWithAlpha(HWND hwnd);
+    // SnapshotWithAlpha written as a PNG file (with transparency).
     bool SaveScreenshot(HWND hwnd, const std::string& path);
     // The menu pop-up being shown (0: none).
     HWND GetOpenMenu() const;
