@@ -44,7 +44,7 @@ void RemoveCrashFilter();
 
 // --- Filter-safe ------------------------------------------------------------------------
 
-using CrashFile = int;
+using CrashFile = intptr_t;  // a descriptor here, a HANDLE on Windows
 constexpr CrashFile kNoCrashFile = -1;
 
 // One folder (CreateDirectoryA role): 0, or 183 when it exists.

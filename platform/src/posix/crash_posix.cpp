@@ -228,14 +228,15 @@ DWORD CreateCrashDirectory(const char* path) {
 }
 
 DWORD CreateCrashFile(const char* path, CrashFile* file) {
-    *file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return *file >= 0 ? 0 : FromErrno(errno);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    *file = fd;
+    return fd >= 0 ? 0 : FromErrno(errno);
 }
 
 DWORD WriteCrashFile(CrashFile file, const void* data, size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(file, at, size);
+        const ssize_t n = ::write(static_cast<int>(file), at, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -248,7 +249,7 @@ DWORD WriteCrashFile(CrashFile file, const void* data, size_t size) {
 
 void CloseCrashFile(CrashFile file) {
     if (file >= 0)
-        ::close(file);
+        ::close(static_cast<int>(file));
 }
 
 DWORD WriteCrashDump(CrashFile file, const CrashRecord& record) {
@@ -267,7 +268,7 @@ DWORD WriteCrashDump(CrashFile file, const CrashRecord& record) {
     WriteCrashFile(file, kStack, sizeof(kStack) - 1);
     void* frames[64];
     const int count = ::backtrace(frames, 64);
-    ::backtrace_symbols_fd(frames, count, file);
+    ::backtrace_symbols_fd(frames, count, static_cast<int>(file));
 
     static const char kMaps[] = "maps:\n";
     WriteCrashFile(file, kMaps, sizeof(kMaps) - 1);
