@@ -5,7 +5,7 @@
 #include "ui/shell/boxes/tip_box.h"
 
 INT_PTR PlaceholderLoginDialog(CKitSetup& /*kit*/) {
-    CTipBox box(TIPBOX_MESSAGE, L"程序已启动，登录窗口尚未接入。");
+    CTipBox box(TIPBOX_MESSAGE, L"程序已启动。\n登录窗口尚未接入。");
     // A second start brings this window forward, as it will the login dialog.
     CClientFacade* facade = CClientFacade::GetInstance();
     facade->WriteMainWindowHandle(box.Create(0));
