@@ -19,6 +19,7 @@
 #include "core/client_core.h"
 #include "core/client_facade.h"
 #include "kit/sui_driver.h"
+#include "kit/win_api.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -71,6 +72,19 @@ bool WaitReal(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) 
 
 // --- The child ------------------------------------------------------------------------------
 
+// A main window that ends the loop with 7 as soon as it is initialised.
+class QuitOnInit : public SOUI::SHostWnd {
+public:
+    QuitOnInit() : SHostWnd(L"LAYOUT:XML_TIPBOX") {}
+    BOOL ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&) override {
+        if (msg == WM_INITDIALOG) {
+            Append("main.txt", std::string("init ") + (IsWindowVisible() ? "shown" : "hidden"));
+            PostQuitMessage(7);
+        }
+        return FALSE;
+    }
+};
+
 // Modes: "plain" (no windows), "hold" (a login dialog that stays until the file "stop"
 // appears), "crash" (the login dialog crashes), "workers" (the login dialog leaves workers
 // running). Every message box shown before the kit's set-up is answered and written to
@@ -90,7 +104,16 @@ TEST(ShellChild, DISABLED_Run) {
         });
 
     AppWindows windows;
-    if (kind == "hold") {
+    windows.runMainWindow = [](SOUI::SApplication& app) {
+        QuitOnInit main;
+        const int code = RunMainWindowLoop(main, app);
+        Append("main.txt", "shown " + std::to_string(main.IsWindowVisible() ? 1 : 0));
+        return code;
+    };
+    windows.destroyLoginDialog = [] { Append("main.txt", "login dialog destroyed"); };
+    if (kind == "login-ok") {
+        windows.runLoginDialog = [](CKitSetup&) { return INT_PTR{1}; };
+    } else if (kind == "hold") {
         // A window kept hidden, its handle stored as the login dialog's; when the file "stop"
         // appears: "window.txt" says whether it shows, is topmost, was raised.
         windows.runLoginDialog = [](CKitSetup& kit) {
@@ -203,8 +226,16 @@ protected:
 const std::string kStartLine = "----------------------------------------------程序开启";
 const std::string kReadyLine = "资源初始化完成";
 
+TEST_F(AppEntry, OnlyALogInOpensTheMainWindowWhoseLoopGivesTheExitCode) {
+    EXPECT_EQ(Finish(Start("plain")), 0u) << "no log-in: the program ends with 0";
+    EXPECT_EQ(Read("main.txt"), "login dialog destroyed\n");
+    std::filesystem::remove(dir.file("main.txt"));
+    EXPECT_EQ(Finish(Start("login-ok", {L"change"})), 7u);
+    EXPECT_EQ(Read("main.txt"), "init hidden\nshown 1\nlogin dialog destroyed\n");
+}
+
 TEST_F(AppEntry, LogOpensWithTheStartLineAndTheSetUpLineFollowsTheKit) {
-    EXPECT_EQ(Finish(Start("plain")), 0u) << "no login dialog: the program ends with 0";
+    EXPECT_EQ(Finish(Start("plain")), 0u);
     const std::string log = Log();
     const size_t start = log.find(kStartLine);
     ASSERT_NE(start, std::string::npos) << log;

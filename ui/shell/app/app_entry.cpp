@@ -35,6 +35,16 @@ bool BringRunningClientForward() {
 
 }  // namespace
 
+int RunMainWindowLoop(SOUI::SHostWnd& mainWnd, SOUI::SApplication& app) {
+    const HWND hwnd = mainWnd.Create(GetActiveWindow(), 0, 0, 0, 0);
+    if (!hwnd)
+        return 0;
+    mainWnd.SendMessage(WM_INITDIALOG, 0, 0);
+    mainWnd.CenterWindow();
+    mainWnd.ShowWindow(SW_SHOWNORMAL);
+    return app.Run(hwnd);
+}
+
 int RunCrashReporter(const std::wstring& dumpPath) {
     // The report carries the machine identity and goes to the service the settings name, as
     // every report; the log line lands in the program's log.

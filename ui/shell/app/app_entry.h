@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/sapplication.h"
+#include "kit/shost_wnd.h"
 #include "ui/shell/app/kit_setup.h"
 
 struct AppWindows {
@@ -28,6 +29,12 @@ struct AppWindows {
     // The QR-code control's factory, registered with the program's classes.
     const SOUI::IObjectFactory* qrCtrlFactory = nullptr;
 };
+
+// The main window's road as the entry runs it, for runMainWindow: the window (built by the
+// caller from "LAYOUT:XML_MAINWND") is created with the active window as parent at 0, 0 with
+// its layout's size, initialised (WM_INITDIALOG), centred, shown, and the kit's loop runs
+// until it is destroyed; returns the loop's value.
+int RunMainWindowLoop(SOUI::SHostWnd& mainWnd, SOUI::SApplication& app);
 
 struct AppEntryOptions {
     KitSetupOptions::Display display = KitSetupOptions::Display::kScreen;
