@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 
 #include "kit/simg_decoder.h"
 #include "resources_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,6 +63,68 @@ TEST(ProgramAnimation, EveryFrameDecodesWithItsDelayAndPicture) {
         EXPECT_GT(opaqueSeen, 160 * 160 / 3);
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(holes, 0);
+        SDL_FreeSurface(frame);
+    }
+    IMG_FreeAnimation(anim);
+}
+
+}  // namespace
+
+namespace {
+
+// The GIF writer on its own, with noise that fills its code table many times over: an
+// independent reader must get every pixel back.
+TEST(GifWriter, NoiseSurvivesFullCodeTables) {
+    testsupport::TempDir dir;
+    std::vector<std::string> frames;
+    std::vector<std::vector<uint32_t>> expected;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int f = 0; f < 2; ++f) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 150, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                // 200 colours on a grid of 8 a channel (what the palette keeps exactly); some
+                // pixels transparent.
+                const uint32_t k = next() % 201;
+                const uint32_t argb = k == 200 ? 0u
+                                               : 0xFF000000u | ((k % 6) * 40) << 16 |
+                                                     ((k / 6 % 6) * 40) << 8 | (k / 36) * 40;
+                static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = argb;
+                pixels.push_back(argb);
+            }
+        frames.push_back(dir.file("f" + std::to_string(f) + ".png"));
+        ASSERT_EQ(IMG_SavePNG(s, frames.back().c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(s);
+        expected.push_back(pixels);
+    }
+    const std::string out = dir.file("noise.gif");
+    const std::string cmd = std::string("'") + BRIMLA_BINARY_DIR +
+                            "/tools/res-compiler/res-compiler' gif '" + out + "' 5 '#FFFFFF' '" +
+                            frames[0] + "' '" + frames[1] + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    IMG_Animation* anim = IMG_LoadAnimation(out.c_str());
+    ASSERT_NE(anim, nullptr) << IMG_GetError();
+    ASSERT_EQ(anim->count, 2);
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(anim->delays[f], 50);
+        SDL_Surface* frame = SDL_ConvertSurfaceFormat(anim->frames[f], SDL_PIXELFORMAT_ARGB8888, 0);
+        ASSERT_NE(frame, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const uint32_t want = expected[f][y * 150 + x];
+                const uint32_t got =
+                    static_cast<const uint32_t*>(frame->pixels)[y * frame->pitch / 4 + x];
+                if ((want >> 24) == 0 ? (got >> 24) != 0 : got != want)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << f;
         SDL_FreeSurface(frame);
     }
     IMG_FreeAnimation(anim);
