@@ -13,6 +13,7 @@
 #include "kit/sskin.h"
 #include "kit/sstatics.h"
 #include "platform/fs.h"
+#include "ui/shell/app/browser_url_opener.h"
 
 #if __has_include("res/program_resources.h")
 #include "res/program_resources.h"
@@ -51,8 +52,14 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
 
     m_app = std::make_unique<SOUI::SApplication>(renderFactory, L"SOUIHOST",
                                                  SOUI::SObjectDefaultRegister());
-    if (m_sdl)
+    if (m_sdl) {
         m_sdl->Attach(*m_app);
+        // On a display web pages open in the browser (offscreen they are only recorded).
+        if (m_sdl->HasDisplay()) {
+            m_browser = std::make_unique<CBrowserUrlOpener>();
+            m_app->SetUrlOpener(m_browser.get());
+        }
+    }
 
     m_resources = std::make_unique<SOUI::SResProviderMem>();
 #ifdef BRIMLA_HAS_PROGRAM_RESOURCES
@@ -87,6 +94,7 @@ CKitSetup::~CKitSetup() {
     if (m_sdl)
         m_sdl->Detach();
     m_app.reset();
+    m_browser.reset();
     m_resources.reset();
     m_sdl.reset();
     m_decoder.reset();

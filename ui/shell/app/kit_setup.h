@@ -6,7 +6,7 @@
 // definition "uidef:xml_init"; the translator with "lang_cn"; the tray-icon class; the edit
 // menu template "LAYOUT:XML_EDITMENU". While the object lives the controller's waits keep the
 // UI thread serving calls sent from workers, and its message boxes and web pages go through
-// the kit.
+// the kit (on a display, web pages open in the browser).
 //
 // Teardown is the entry's: UnregisterGifPlayer at its turn, then the destructor deletes the
 // application and releases the translator, the resource provider, the render factory and the
@@ -85,6 +85,7 @@ private:
     std::unique_ptr<SOUI::SSdlBackend> m_sdl;
     std::unique_ptr<SOUI::IImgDecoderFactory> m_decoder;
     std::unique_ptr<SOUI::SResProviderMem> m_resources;
+    std::unique_ptr<SOUI::IUrlOpener> m_browser;
     std::unique_ptr<SOUI::SApplication> m_app;
     std::vector<SOUI::SObjectInfo> m_registered;
     int m_namedIdCount = 0;
