@@ -26,6 +26,7 @@
 
 #include "kit/render.h"
 #include "kit/sclipboard.h"
+#include "kit/simg_decoder.h"
 #include "kit/smessage_loop.h"
 #include "kit/snamed_id.h"
 #include "kit/sobj_factory.h"
@@ -104,6 +105,9 @@ public:
     // Loads and decodes an image resource ("PNG:name", "IMG:name", "ICON:name:32",
     // "file:path"); null when missing or undecodable.
     SAutoRefPtr<IBitmap> LoadImage(const SStringW& key) const;
+    // Every frame of an image resource (a GIF's frames; one for a still image);
+    // empty when missing or undecodable.
+    std::vector<SImgFrame> LoadImageFrames(const SStringW& key) const;
     SUiDef& GetUiDef() { return m_uiDef; }
     const SUiDef& GetUiDef() const { return m_uiDef; }
     ISkinObj* GetSkin(const SStringW& name) const { return m_uiDef.GetSkin(name); }

@@ -6,10 +6,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/render.h"
 
 namespace SOUI {
+
+// One frame of an animation (a GIF): the whole picture and how long it shows.
+struct SImgFrame {
+    SAutoRefPtr<SBitmap> bitmap;
+    int delayMs = 0;  // as the file gives it (0: none given)
+};
 
 class IImgDecoderFactory {
 public:
@@ -17,6 +24,9 @@ public:
     virtual SStringW GetName() const = 0;
     // Null when the bytes are no image this decoder reads.
     virtual SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const = 0;
+    // Every frame of an animated image (one for a still image); empty when the
+    // bytes are no image this decoder reads.
+    virtual std::vector<SImgFrame> DecodeFrames(const std::string& bytes) const;
 };
 
 std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(const SStringW& name);
@@ -24,5 +34,8 @@ std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(const SStringW& name
 // The built-in decoders, also used when no factory was chosen.
 SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes);
 SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(const std::string& bytes);
+// A GIF's frames with their delays, each an empty (transparent) picture of the
+// image's size: the headless kit counts and times frames without pixels.
+std::vector<SImgFrame> DecodeGifFrameTimes(const std::string& bytes);
 
 }  // namespace SOUI

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kit/render.h"
+#include "kit/simg_decoder.h"
 #include "kit/sobject.h"
 
 namespace SOUI {
@@ -101,8 +102,21 @@ class SSkinAni : public SSkinImgList {
     SOUI_CLASS_NAME(SSkinAni, SSkinImgList, L"skinani")
 };
 
+// A GIF's frames: state i draws frame i (modulo the count).
 class SSkinGif : public SSkinAni {
     SOUI_CLASS_NAME(SSkinGif, SSkinAni, L"gif")
+public:
+    // "src": the GIF resource (every frame is loaded).
+    HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
+    void Draw(IRenderTarget& rt, const CRect& rc, int state, BYTE alpha) override;
+    CSize GetSkinSize() const override;
+    int GetStates() const override;
+    // How long frame i shows; a delay the file leaves at 10 ms or less counts
+    // as 100 ms, as browsers do.
+    int GetFrameDelay(int frame) const;
+
+private:
+    std::vector<SImgFrame> m_frames;
 };
 
 class SSkinScrollbar : public SSkinImgList {

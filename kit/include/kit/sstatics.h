@@ -1,6 +1,7 @@
 // Display controls: caption, text, image, GIF player, progress bar.
 #pragma once
 
+#include "kit/sskin.h"
 #include "kit/swindow.h"
 
 namespace SOUI {
@@ -50,9 +51,24 @@ protected:
     FilterLevel m_filterLevel = kFilterNone;
 };
 
-// Shows a GIF skin (its first frame).
-class SGifPlayer : public SWindow {
+// Plays a GIF skin ("skin"): every frame for its delay, in a loop, on the
+// host's animation ticks and the kit's clock (so a fake clock steps it). It
+// runs while it is shown; hidden, it stops and starts again when painted.
+class SGifPlayer : public SWindow, public ITimelineHandler {
     SOUI_CLASS_NAME(SGifPlayer, SWindow, L"gifplayer")
+public:
+    ~SGifPlayer() override;
+    int GetCurFrame() const { return m_iFrame; }
+    void OnPaint(IRenderTarget* rt) override;
+    void OnNextFrame() override;
+
+private:
+    SSkinGif* GifSkin() const;
+    void Stop();
+
+    int m_iFrame = 0;
+    uint64_t m_nextDue = 0;  // when the next frame shows (clock ms; 0: not running)
+    HWND m_hostHwnd = 0;     // the host ticking this player (0: none)
 };
 
 class SProgress : public SWindow {

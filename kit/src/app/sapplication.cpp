@@ -9,9 +9,9 @@
 #include "loop/msg_core.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "render/lazy_bitmap.h"
 #include "remote/remote_calls.h"
 #include "remote/remote_windows.h"
+#include "render/lazy_bitmap.h"
 
 // The kit's own resources (generated from kit/res by cmake/EmbedResources.cmake).
 void KitRegisterSystemResources(SOUI::SResProviderMem& provider);
@@ -184,6 +184,26 @@ SAutoRefPtr<IBitmap> SApplication::LoadImage(const SStringW& keyIn) const {
         return SAutoRefPtr<IBitmap>();
     bmp->SetSourceKey(key);
     return SAutoRefPtr<IBitmap>(bmp.get());
+}
+
+std::vector<SImgFrame> SApplication::LoadImageFrames(const SStringW& keyIn) const {
+    SStringW key = keyIn;
+    key.Trim();
+    std::string bytes;
+    if (!GetResource(key, &bytes))
+        return {};
+    std::vector<SImgFrame> frames;
+    if (IImgDecoderFactory* decoder = m_renderFactory->GetImgDecoderFactory()) {
+        frames = decoder->DecodeFrames(bytes);
+    } else {
+        frames = DecodeGifFrameTimes(bytes);
+        if (frames.empty())
+            if (SAutoRefPtr<SBitmap> png = DecodePng(bytes))
+                frames.push_back(SImgFrame{png, 0});
+    }
+    for (SImgFrame& f : frames)
+        f.bitmap->SetSourceKey(key);
+    return frames;
 }
 
 SStringW SApplication::GetString(const SStringW& name) const {

@@ -186,3 +186,70 @@ bool SProgress::GetAttribute(const SStringW& name, SStringW* value) const {
 }
 
 }  // namespace SOUI
+
+namespace SOUI {
+
+// --- gifplayer ---
+
+SGifPlayer::~SGifPlayer() {
+    Stop();
+}
+
+SSkinGif* SGifPlayer::GifSkin() const {
+    return m_pBgSkin && m_pBgSkin->IsClass(SSkinGif::GetClassName())
+               ? static_cast<SSkinGif*>(m_pBgSkin)
+               : nullptr;
+}
+
+void SGifPlayer::Stop() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (m_hostHwnd && app)
+        if (SHostWnd* host = app->GetHost(m_hostHwnd))
+            host->UnregisterTimelineHandler(this);
+    m_hostHwnd = 0;
+    m_nextDue = 0;
+}
+
+void SGifPlayer::OnPaint(IRenderTarget* rt) {
+    SSkinGif* gif = GifSkin();
+    if (!gif) {
+        SWindow::OnPaint(rt);
+        return;
+    }
+    rt->DrawSkin(gif, m_rcWindow, m_iFrame, m_byAlpha);
+    SApplication* app = SApplication::getSingletonPtr();
+    SHostWnd* host = GetHostWnd();
+    if (m_hostHwnd || !app || !host || !host->m_hWnd || gif->GetStates() < 2)
+        return;
+    // Painted: it plays from the frame it shows.
+    m_hostHwnd = host->m_hWnd;
+    m_nextDue = app->GetClock().NowMs() + static_cast<uint64_t>(gif->GetFrameDelay(m_iFrame));
+    host->RegisterTimelineHandler(this);
+}
+
+void SGifPlayer::OnNextFrame() {
+    SSkinGif* gif = GifSkin();
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!gif || !app || !IsVisible(TRUE) || gif->GetStates() < 2) {
+        Stop();
+        return;
+    }
+    const uint64_t now = app->GetClock().NowMs();
+    const int frames = gif->GetStates();
+    const int before = m_iFrame;
+    if (now >= m_nextDue) {
+        // Whole loops missed (a long stall) are skipped at once.
+        uint64_t loop = 0;
+        for (int i = 0; i < frames; ++i)
+            loop += static_cast<uint64_t>(gif->GetFrameDelay(i));
+        m_nextDue += (now - m_nextDue) / loop * loop;
+    }
+    while (now >= m_nextDue) {
+        m_iFrame = (m_iFrame + 1) % frames;
+        m_nextDue += static_cast<uint64_t>(gif->GetFrameDelay(m_iFrame));
+    }
+    if (m_iFrame != before)
+        Invalidate();
+}
+
+}  // namespace SOUI

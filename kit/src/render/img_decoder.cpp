@@ -72,6 +72,10 @@ public:
             bmp = DecodeGifFirstFrameSize(bytes);
         return bmp;
     }
+    std::vector<SImgFrame> DecodeFrames(const std::string& bytes) const override {
+        std::vector<SImgFrame> frames = DecodeGifFrameTimes(bytes);
+        return frames.empty() ? IImgDecoderFactory::DecodeFrames(bytes) : frames;
+    }
 
 private:
     SStringW m_name;

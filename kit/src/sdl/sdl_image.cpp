@@ -76,6 +76,25 @@ SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(const std::string& bytes) const {
     return FromSurface(IMG_Load_RW(rw, 1));
 }
 
+std::vector<SImgFrame> SSdlImgDecoder::DecodeFrames(const std::string& bytes) const {
+    std::vector<SImgFrame> frames;
+    if (bytes.empty())
+        return frames;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    IMG_Animation* anim = rw ? IMG_LoadAnimation_RW(rw, 1) : nullptr;
+    if (!anim)
+        return IImgDecoderFactory::DecodeFrames(bytes);
+    for (int i = 0; i < anim->count; ++i) {
+        SAutoRefPtr<SBitmap> bmp =
+            FromSurface(SDL_ConvertSurfaceFormat(anim->frames[i], SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!bmp)
+            break;
+        frames.push_back(SImgFrame{bmp, anim->delays ? anim->delays[i] : 0});
+    }
+    IMG_FreeAnimation(anim);
+    return frames.empty() ? IImgDecoderFactory::DecodeFrames(bytes) : frames;
+}
+
 SAutoRefPtr<SBitmap> LoadImageFile(const std::string& path) {
     return FromSurface(IMG_Load(path.c_str()));
 }

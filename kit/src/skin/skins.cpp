@@ -201,3 +201,49 @@ HRESULT SSkinScrollbar::SetAttributeW(const SStringW& name, const SStringW& valu
 }
 
 }  // namespace SOUI
+
+namespace SOUI {
+
+// --- gif ---
+
+HRESULT SSkinGif::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {
+    if (name.CompareNoCase(L"src") != 0)
+        return SSkinAni::SetAttributeW(name, value, bLoading);
+    SApplication* app = SApplication::getSingletonPtr();
+    std::vector<SImgFrame> frames = app ? app->LoadImageFrames(value) : std::vector<SImgFrame>();
+    if (frames.empty())
+        return E_FAIL;
+    m_frames = std::move(frames);
+    m_pImg = SAutoRefPtr<IBitmap>(m_frames.front().bitmap.get());
+    return S_OK;
+}
+
+void SSkinGif::Draw(IRenderTarget& rt, const CRect& rc, int state, BYTE alpha) {
+    if (m_frames.empty())
+        return;
+    const int n = static_cast<int>(m_frames.size());
+    IBitmap* bmp = m_frames[static_cast<size_t>(((state % n) + n) % n)].bitmap.get();
+    const BYTE a = static_cast<BYTE>(alpha * m_alpha / 255);
+    rt.DrawBitmapEx(rc, bmp, CRect(0, 0, bmp->Width(), bmp->Height()), kExpandStretch,
+                    m_filterLevel, a);
+}
+
+CSize SSkinGif::GetSkinSize() const {
+    if (m_frames.empty())
+        return CSize();
+    return CSize(m_frames.front().bitmap->Width(), m_frames.front().bitmap->Height());
+}
+
+int SSkinGif::GetStates() const {
+    return m_frames.empty() ? 1 : static_cast<int>(m_frames.size());
+}
+
+int SSkinGif::GetFrameDelay(int frame) const {
+    constexpr int kDefaultDelayMs = 100;
+    if (frame < 0 || frame >= static_cast<int>(m_frames.size()))
+        return kDefaultDelayMs;
+    const int delay = m_frames[static_cast<size_t>(frame)].delayMs;
+    return delay <= 10 ? kDefaultDelayMs : delay;
+}
+
+}  // namespace SOUI

@@ -15,6 +15,8 @@ class SSdlImgDecoder : public IImgDecoderFactory {
 public:
     SStringW GetName() const override { return L"imgdecoder-sdl"; }
     SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const override;
+    // A GIF's frames as they show (each the whole picture), with their delays.
+    std::vector<SImgFrame> DecodeFrames(const std::string& bytes) const override;
 };
 
 // Reads an image file; null when it is missing or unreadable.
