@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/client_core.h"
@@ -23,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/core_harness.h"
 #include "support/devserver_fixture.h"
 #include "support/temp_dir.h"
 #include "ui/shell/app/app_entry.h"
@@ -59,16 +58,7 @@ bool Exists(const std::string& file) {
 }
 
 // Real time: the children are processes starting up (slow under a sanitizer).
-template <typename Pred>
-bool WaitReal(Pred pred, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+constexpr int kProcessWaitMs = 60000;
 
 // --- The child ------------------------------------------------------------------------------
 
@@ -248,7 +238,8 @@ TEST_F(AppEntry, LogOpensWithTheStartLineAndTheSetUpLineFollowsTheKit) {
 
 TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
     const plat::ProcessId first = Start("hold");
-    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("ready")); }));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
     ASSERT_EQ(Count(Log(), kStartLine), 1u);
 
     // No stored handle ("0"): the notice, nothing else, no log line.
@@ -281,7 +272,8 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
 
 TEST_F(AppEntry, ASecondStartBringsTheRunningClientsWindowForward) {
     const plat::ProcessId first = Start("hold");
-    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("ready")); }));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
     // The running client stored its window's handle, as its login dialog does.
     ASSERT_NE(Read("config.dat").find("H="), std::string::npos);
     EXPECT_EQ(Finish(Start("plain")), 0u);
@@ -294,13 +286,15 @@ TEST_F(AppEntry, ASecondStartBringsTheRunningClientsWindowForward) {
 
 TEST_F(AppEntry, ACrashIsReportedAtOnceByTheReporterWhichShowsTheCrashMessage) {
     EXPECT_EQ(Finish(Start("crash")), 128u + SIGSEGV);
-    ASSERT_TRUE(WaitReal([&] { return !dev->State().ErrorReports().empty(); }))
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dev->State().ErrorReports().empty(); },
+                                       kProcessWaitMs))
         << "the report reaches the service without another start";
     const auto reports = dev->State().ErrorReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].errorCode, 10);
     EXPECT_EQ(reports[0].errorMsg.substr(reports[0].errorMsg.size() - 4), ".dmp");
-    ASSERT_TRUE(WaitReal([&] { return fs::exists(dir.file("boxes.txt")); }));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("boxes.txt")); }, kProcessWaitMs));
     EXPECT_EQ(Read("boxes.txt"),
               "信息提示|棱枫代理遇到一些不能解决的问题，请重启或联系客服,谢谢 (错误码:20)\n");
 }
