@@ -1,6 +1,10 @@
 #include "platform/errors.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 

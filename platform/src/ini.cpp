@@ -386,9 +386,31 @@ int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const f
         negative = text[i] == L'-';
         ++i;
     }
+    // As Windows reads the number (RtlUnicodeStringToInteger, base 0): "0x" hexadecimal,
+    // "0o" octal and "0b" binary prefixes, decimal otherwise.
+    uint32_t base = 10;
+    if (i + 1 < text.size() && text[i] == L'0') {
+        const wchar_t p = text[i + 1];
+        base = p == L'x' || p == L'X'   ? 16
+               : p == L'o' || p == L'O' ? 8
+               : p == L'b' || p == L'B' ? 2
+                                        : 10;
+        if (base != 10)
+            i += 2;
+    }
     uint32_t number = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        number = number * 10 + static_cast<uint32_t>(text[i] - L'0');
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        uint32_t digit = base;
+        if (c >= L'0' && c <= L'9')
+            digit = static_cast<uint32_t>(c - L'0');
+        else if (c >= L'a' && c <= L'f')
+            digit = static_cast<uint32_t>(c - L'a' + 10);
+        else if (c >= L'A' && c <= L'F')
+            digit = static_cast<uint32_t>(c - L'A' + 10);
+        if (digit >= base)
+            break;
+        number = number * base + digit;
     }
     if (negative)
         number = 0u - number;

@@ -108,14 +108,14 @@ TEST_F(IniTest, ReadRules) {
 TEST_F(IniTest, IntegerRules) {
     ASSERT_EQ(fs::WriteAll(m_file,
                            "[N]\r\nnum=42abc\r\nneg=-17\r\nplus=+5\r\ntext=abc\r\n"
-                           "empty=\r\nquoted='7'\r\nbig=4294967295\r\nhex=0x10\r\n"),
+                           "empty=\r\nquoted='7'\r\nbig=4294967295\r\nhex=0x10\r\nbin=0b101\r\n"),
               0u);
     struct Case {
         const wchar_t* key;
         int expected;
     } const cases[] = {
-        {L"num", 42},   {L"neg", -17}, {L"plus", 5}, {L"text", 0},     {L"empty", 99},
-        {L"quoted", 7}, {L"big", -1},  {L"hex", 0},  {L"missing", 99},
+        {L"num", 42},   {L"neg", -17}, {L"plus", 5}, {L"text", 0}, {L"empty", 99},
+        {L"quoted", 7}, {L"big", -1},  {L"hex", 16}, {L"bin", 5},  {L"missing", 99},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ini::GetInt(L"N", c.key, 99, m_file), c.expected) << c.key;

@@ -30,8 +30,9 @@ namespace ini {
 std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                        DWORD size, const fs::Path& path);
 
-// The default when the entry is missing or empty; otherwise the leading decimal number with
-// an optional sign (a value that does not start with one gives 0). Wraps to 32 bits.
+// The default when the entry is missing or empty; otherwise the leading number with an
+// optional sign, read as Windows reads it: "0x" hexadecimal, "0o" octal, "0b" binary, else
+// decimal (a value that does not start with one gives 0). Wraps to 32 bits.
 int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const fs::Path& path);
 
 // Writes key=value in the section. Returns 0, or the Win32 error (3 when the folder is

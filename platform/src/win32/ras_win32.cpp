@@ -1,0 +1,134 @@
+// Remote access through rasapi32. The layer's records are copied field by field into the
+// system's; their size fields go through as they are, so the system answers the size
+// protocols (632, 603) itself.
+#include "platform/src/win32/win32_util.h"
+// the Win32 headers first
+#include <ras.h>
+#include <raserror.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/ras.h"
+
+namespace plat {
+namespace {
+
+template <size_t N>
+void Put(WCHAR (&field)[N], const std::wstring& text) {
+    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::wmemcpy(field, text.c_str(), n);
+    field[n] = L'\0';
+}
+
+::HRASCONN Conn(HRASCONN conn) {
+    return reinterpret_cast<::HRASCONN>(conn);
+}
+
+class Win32Ras : public IRas {
+public:
+    DWORD Dial(const std::wstring& phonebook, const RasDialParams& params,
+               HRASCONN* conn) override {
+        RASDIALPARAMSW p{};
+        p.dwSize = params.size;
+        Put(p.szEntryName, params.entryName);
+        Put(p.szPhoneNumber, params.phoneNumber);
+        Put(p.szCallbackNumber, params.callbackNumber);
+        Put(p.szUserName, params.userName);
+        Put(p.szPassword, params.password);
+        Put(p.szDomain, params.domain);
+        ::HRASCONN h = nullptr;
+        const DWORD err = ::RasDialW(nullptr, phonebook.empty() ? nullptr : phonebook.c_str(), &p,
+                                     0, nullptr, &h);
+        ::SecureZeroMemory(p.szPassword, sizeof p.szPassword);
+        if (conn)
+            *conn = reinterpret_cast<HRASCONN>(h);
+        return err;
+    }
+
+    DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes, DWORD* count) override {
+        if (!bytes || !count)
+            return kErrorInvalidParameter;
+        const DWORD size = buffer && !buffer->empty() ? (*buffer)[0].size : sizeof(RASCONNW);
+        std::vector<RASCONNW> records(*bytes / sizeof(RASCONNW) + 1);
+        records[0].dwSize = size;
+        ::DWORD room = *bytes;
+        ::DWORD found = 0;
+        const DWORD err = ::RasEnumConnectionsW(buffer ? records.data() : nullptr, &room, &found);
+        *bytes = room;
+        *count = found;
+        if (err != 0 || !buffer)
+            return err;
+        buffer->assign(*count, RasConnRecord());
+        for (DWORD i = 0; i < *count; ++i) {
+            RasConnRecord& r = (*buffer)[i];
+            r.size = size;
+            r.handle = reinterpret_cast<HRASCONN>(records[i].hrasconn);
+            r.entryName = records[i].szEntryName;
+            r.deviceType = records[i].szDeviceType;
+            r.deviceName = records[i].szDeviceName;
+            r.phonebook = records[i].szPhonebook;
+        }
+        return 0;
+    }
+
+    DWORD HangUp(HRASCONN conn) override { return ::RasHangUpW(Conn(conn)); }
+
+    DWORD GetConnectStatus(HRASCONN conn, RasConnStatus* status) override {
+        RASCONNSTATUSW s{};
+        s.dwSize = status ? status->size : sizeof s;
+        const DWORD err = ::RasGetConnectStatusW(Conn(conn), &s);
+        if (err == 0 && status) {
+            status->state = s.rasconnstate;
+            status->error = s.dwError;
+            status->deviceType = s.szDeviceType;
+            status->deviceName = s.szDeviceName;
+        }
+        return err;
+    }
+
+    DWORD SetCredentials(const std::wstring& phonebook, const std::wstring& entry,
+                         const RasCredentials& credentials, bool clear) override {
+        RASCREDENTIALSW c{};
+        c.dwSize = credentials.size;
+        c.dwMask = credentials.mask;
+        Put(c.szUserName, credentials.userName);
+        Put(c.szPassword, credentials.password);
+        Put(c.szDomain, credentials.domain);
+        const DWORD err = ::RasSetCredentialsW(phonebook.empty() ? nullptr : phonebook.c_str(),
+                                               entry.c_str(), &c, clear ? TRUE : FALSE);
+        ::SecureZeroMemory(c.szPassword, sizeof c.szPassword);
+        return err;
+    }
+
+    DWORD GetConnectionStatistics(HRASCONN conn, RasStats* stats) override {
+        RAS_STATS s{};
+        s.dwSize = stats ? stats->size : sizeof s;
+        const DWORD err = ::RasGetConnectionStatistics(Conn(conn), &s);
+        if (err == 0 && stats) {
+            stats->bytesXmited = s.dwBytesXmited;
+            stats->bytesRcved = s.dwBytesRcved;
+            stats->connectDurationMs = s.dwConnectDuration;
+        }
+        return err;
+    }
+
+    DWORD GetErrorString(DWORD error, std::wstring* text, DWORD maxChars) override {
+        if (!text || maxChars == 0)
+            return kErrorInvalidParameter;
+        std::vector<wchar_t> buf(maxChars, L'\0');
+        const DWORD err = ::RasGetErrorStringW(error, buf.data(), maxChars);
+        *text = err == 0 ? std::wstring(buf.data()) : std::wstring();
+        return err;
+    }
+};
+
+}  // namespace
+
+IRas& Ras() {
+    static Win32Ras ras;
+    return ras;
+}
+
+}  // namespace plat

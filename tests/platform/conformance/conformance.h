@@ -1,0 +1,54 @@
+// Fixture of the conformance tables, which run against the posix and sim backends here and
+// against the Win32 backend on Windows (under Wine in CI). On Linux each test gets a fresh
+// simulation state folder; everywhere the time scale is fast.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/config.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "support/temp_dir.h"
+
+using DWORD = plat::DWORD;
+using BYTE = plat::BYTE;
+
+namespace conformance {
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// True when the Win32 backend runs under Wine, which only stubs some areas (RAS, route
+// writes): their tables then check the protocol only.
+bool UnderWine();
+
+class Conformance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::PlatformConfig config = m_saved;
+        config.simDir = m_dir.file("state");
+        config.timeScale = 0.01;
+        config.oemCp = 936;
+        config.ansiCp = 936;
+        plat::SetConfig(config);
+    }
+
+    void TearDown() override { plat::SetConfig(m_saved); }
+
+    // A path inside the test's own folder.
+    std::string File(const std::string& name) const { return m_dir.file(name); }
+    std::wstring WideFile(const std::string& name) const {
+        return plat::Utf8ToWide(m_dir.file(name));
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    plat::PlatformConfig m_saved = plat::Config();
+};
+
+}  // namespace conformance

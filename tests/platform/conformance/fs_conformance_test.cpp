@@ -1,0 +1,103 @@
+// Files and folders: the POSIX calls with their Win32 numbers here, the Win32 calls there.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/fs.h"
+#include "tests/platform/conformance/conformance.h"
+
+namespace {
+
+namespace fs = plat::fs;
+using FsConformance = conformance::Conformance;
+
+TEST_F(FsConformance, FoldersAndErrors) {
+    const std::string dir = File("a");
+    EXPECT_EQ(0u, fs::CreateDir(dir));
+    EXPECT_EQ(plat::kErrorAlreadyExists, fs::CreateDir(dir));
+    EXPECT_EQ(plat::kErrorPathNotFound, fs::CreateDir(File("x/y")));
+    EXPECT_EQ(0u, fs::CreateDirs(File("b\\c\\d")));
+    EXPECT_TRUE(fs::Exists(File("b/c/d"), true));
+    EXPECT_FALSE(fs::Exists(File("b/c/d"), false));
+    EXPECT_EQ(0u, fs::CreateDirs(File("b/c/d")));
+
+    EXPECT_EQ(plat::kErrorFileNotFound, fs::DeleteFile(File("a/none.txt")));
+    EXPECT_EQ(plat::kErrorPathNotFound, fs::DeleteFile(File("none/none.txt")));
+    EXPECT_EQ(plat::kErrorAccessDenied, fs::DeleteFile(dir));
+
+    std::string bytes;
+    EXPECT_EQ(plat::kErrorFileNotFound, fs::ReadAll(File("a/none.txt"), &bytes));
+    EXPECT_EQ(plat::kErrorPathNotFound, fs::WriteAll(File("none/x.txt"), "x"));
+}
+
+TEST_F(FsConformance, WriteReadMoveList) {
+    const std::string from = File("from.bin");
+    const std::string to = File("to.bin");
+    const std::string data("bytes\0with\r\nbreaks", 18);
+    ASSERT_EQ(0u, fs::WriteAll(from, data));
+    ASSERT_EQ(0u, fs::WriteAll(to, "old"));
+    EXPECT_EQ(0u, fs::MoveReplace(from, to));
+    std::string got;
+    EXPECT_EQ(0u, fs::ReadAll(to, &got));
+    EXPECT_EQ(data, got);
+    EXPECT_FALSE(fs::Exists(from, false));
+
+    ASSERT_EQ(0u, fs::CreateDir(File("sub")));
+    std::vector<fs::DirEntry> entries;
+    ASSERT_EQ(0u, fs::List(File(""), &entries));
+    std::vector<std::wstring> names;
+    for (const auto& e : entries)
+        names.push_back(e.name + (e.isDir ? L"/" : L""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"sub/", L"to.bin"}), names);
+}
+
+TEST_F(FsConformance, OpenModes) {
+    const std::string file = File("log.txt");
+    fs::File f;
+    EXPECT_EQ(plat::kErrorFileNotFound, fs::OpenShared(file, fs::OpenMode::kRead, false, &f));
+    ASSERT_EQ(0u, fs::OpenShared(file, fs::OpenMode::kCreateAlways, false, &f));
+    EXPECT_EQ(0u, f.Write("first"));
+    f.Close();
+    ASSERT_EQ(0u, fs::OpenShared(file, fs::OpenMode::kAppend, false, &f));
+    EXPECT_EQ(0u, f.Write("+more"));
+    uint64_t size = 0;
+    EXPECT_EQ(0u, f.Size(&size));
+    EXPECT_EQ(10u, size);
+    f.Close();
+    ASSERT_EQ(0u, fs::OpenShared(file, fs::OpenMode::kRead, false, &f));
+    char buf[32];
+    size_t got = 0;
+    EXPECT_EQ(0u, f.Read(buf, sizeof buf, &got));
+    EXPECT_EQ("first+more", std::string(buf, got));
+    EXPECT_EQ(0u, f.Read(buf, sizeof buf, &got));
+    EXPECT_EQ(0u, got);
+    EXPECT_EQ(plat::kErrorAccessDenied, fs::OpenShared(File(""), fs::OpenMode::kRead, false, &f));
+}
+
+// A file held open without delete sharing cannot be deleted, replaced or removed with its
+// folder; once closed it can.
+TEST_F(FsConformance, HeldFileBlocksDeletion) {
+    ASSERT_EQ(0u, fs::CreateDirs(File("tree/inner")));
+    const std::string held = File("tree/inner/held.log");
+    ASSERT_EQ(0u, fs::WriteAll(File("tree/other.txt"), "x"));
+    fs::File f;
+    ASSERT_EQ(0u, fs::OpenShared(held, fs::OpenMode::kAppend, true, &f));
+    EXPECT_EQ(plat::kErrorSharingViolation, fs::DeleteFile(held));
+    EXPECT_EQ(plat::kErrorSharingViolation, fs::DeleteTree(File("tree")));
+    EXPECT_TRUE(fs::Exists(File("tree/other.txt"), false));
+    f.Close();
+    EXPECT_EQ(0u, fs::DeleteTree(File("tree")));
+    EXPECT_FALSE(fs::Exists(File("tree"), true));
+    EXPECT_EQ(plat::kErrorFileNotFound, fs::DeleteTree(File("tree")));
+}
+
+TEST_F(FsConformance, ExePathNamesThisProgram) {
+    const std::wstring exe = fs::ExePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(fs::Exists(exe, false));
+    EXPECT_EQ(exe.substr(0, fs::ExeDir().size()), fs::ExeDir());
+}
+
+}  // namespace

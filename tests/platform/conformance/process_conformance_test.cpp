@@ -1,0 +1,67 @@
+// Processes, the command line and the single-instance name.
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "tests/platform/conformance/conformance.h"
+
+namespace {
+
+using ProcessConformance = conformance::Conformance;
+
+// A program that ends with exit code 3, as the system runs it.
+std::vector<std::wstring> ExitThree(std::wstring* program) {
+    if (conformance::kWindows) {
+        *program = L"C:\\windows\\system32\\cmd.exe";
+        return {L"cmd.exe", L"/c", L"exit 3"};
+    }
+    *program = L"/bin/sh";
+    return {L"sh", L"-c", L"exit 3"};
+}
+
+TEST_F(ProcessConformance, StartAndWait) {
+    std::wstring program;
+    const auto args = ExitThree(&program);
+    plat::ProcessId pid = 0;
+    ASSERT_EQ(0u, plat::StartProcess(program, args, &pid));
+    DWORD code = 0;
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitProcess(pid, plat::kInfinite, &code));
+    EXPECT_EQ(3u, code);
+    EXPECT_EQ(plat::kWaitFailed, plat::WaitProcess(pid, 0, &code));  // already waited for
+
+    EXPECT_EQ(plat::kErrorFileNotFound,
+              plat::StartProcess(WideFile("no-such-program.exe"), {}, &pid));
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::StartProcess(L"", {}, &pid));
+}
+
+TEST_F(ProcessConformance, CommandLineJoining) {
+    struct Row {
+        std::vector<std::wstring> args;
+        const wchar_t* line;
+    };
+    const std::vector<Row> rows = {
+        {{L"change"}, L"change"},
+        {{L"a b", L"c"}, L"\"a b\" c"},
+        {{L""}, L"\"\""},
+        {{L"say \"hi\""}, L"\"say \\\"hi\\\"\""},
+        {{L"C:\\dir with space\\"}, L"\"C:\\dir with space\\\\\""},
+        {{L"C:\\plain\\"}, L"C:\\plain\\"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.line, plat::JoinCommandLine(row.args));
+    EXPECT_FALSE(plat::CommandLine().empty());
+    plat::SetCommandLineForTest(L"change");
+    EXPECT_EQ(L"change", plat::CommandLine());
+    plat::SetCommandLineForTest(std::nullopt);
+}
+
+TEST_F(ProcessConformance, SingleInstanceName) {
+    const std::wstring name = L"BrimlaConformance" + std::to_wstring(plat::CurrentPid()) + L"_" +
+                              std::to_wstring(plat::GetTickCount64());
+    EXPECT_EQ(0u, plat::SingleInstance(name));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Code pages and number parsing: the same tables against iconv/ICU here and the Windows
+// conversion calls there.
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "tests/platform/conformance/conformance.h"
+
+namespace {
+
+using conformance::Conformance;
+using TextConformance = Conformance;
+
+struct CodePageRow {
+    const char* what;
+    std::wstring wide;
+    std::string bytes;
+};
+
+// Round trips through code page 936 (the ANSI and OEM code page of the configuration).
+TEST_F(TextConformance, CodePage936RoundTrips) {
+    const std::vector<CodePageRow> rows = {
+        {"ascii", L"abc 123", "abc 123"},
+        {"chinese", L"\u4e2d\u56fd", "\xd6\xd0\xb9\xfa"},
+        {"notice text", L"\u516c\u544a", "\xb9\xab\xb8\xe6"},
+        {"euro sign in the single-byte range", L"\u20ac", "\x80"},
+        {"full-width comma", L"\uff0c", "\xa3\xac"},
+        {"embedded NUL", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.bytes, plat::ToCodePage(plat::kCpAcp, row.wide)) << row.what;
+        EXPECT_EQ(row.wide, plat::FromCodePage(plat::kCpOemCp, row.bytes)) << row.what;
+    }
+}
+
+TEST_F(TextConformance, UnmappableAndInvalidInput) {
+    // A character code page 936 cannot hold becomes '?'.
+    EXPECT_EQ("a?b", plat::ToCodePage(936, L"a\u0e01b"));
+    // Invalid UTF-8 becomes U+FFFD and nothing fails.
+    EXPECT_EQ(L"a\ufffdb", plat::Utf8ToWide("a\xff"
+                                            "b"));
+    EXPECT_FALSE(plat::IsValidUtf8("a\xff"));
+    EXPECT_TRUE(plat::IsValidUtf8("\xe4\xb8\xad"));
+    // An unknown code page gives nothing.
+    EXPECT_EQ("", plat::ToCodePage(12345, L"abc"));
+    EXPECT_EQ(L"", plat::FromCodePage(12345, "abc"));
+}
+
+TEST_F(TextConformance, Utf8AndUtf16) {
+    const std::wstring face = plat::FromUtf16(u"\U0001F600");
+    EXPECT_EQ("\xf0\x9f\x98\x80", plat::WideToUtf8(face));
+    EXPECT_EQ(face, plat::Utf8ToWide("\xf0\x9f\x98\x80"));
+    EXPECT_EQ(u"\U0001F600", plat::ToUtf16(face));
+    // A lone surrogate is no character.
+    EXPECT_EQ(u"a\ufffd", plat::ToUtf16(plat::FromUtf16(std::u16string(u"a") + char16_t(0xD800))));
+}
+
+// The size protocol of WideCharToMultiByte / MultiByteToWideChar.
+TEST_F(TextConformance, ConversionSizeProtocol) {
+    DWORD error = 0;
+    const wchar_t* text = L"\u4e2d\u6587";
+    const int need = plat::WideCharToMultiByte(plat::kCpAcp, text, -1, nullptr, 0, &error);
+    EXPECT_EQ(5, need);  // two double-byte characters and the NUL
+    char small[3];
+    EXPECT_EQ(0, plat::WideCharToMultiByte(plat::kCpAcp, text, -1, small, 3, &error));
+    EXPECT_EQ(plat::kErrorInsufficientBuffer, error);
+    char room[5];
+    EXPECT_EQ(5, plat::WideCharToMultiByte(plat::kCpAcp, text, -1, room, 5, &error));
+    EXPECT_EQ(std::string("\xd6\xd0\xce\xc4"), std::string(room));
+
+    const char* bytes = "\xd6\xd0\xce\xc4";
+    EXPECT_EQ(3, plat::MultiByteToWideChar(plat::kCpAcp, 0, bytes, -1, nullptr, 0, &error));
+    wchar_t wide[3];
+    EXPECT_EQ(3, plat::MultiByteToWideChar(plat::kCpAcp, 0, bytes, -1, wide, 3, &error));
+    EXPECT_EQ(std::wstring(L"\u4e2d\u6587"), std::wstring(wide));
+
+    EXPECT_EQ(0, plat::MultiByteToWideChar(plat::kCpUtf8, plat::kMbErrInvalidChars, "a\xff", 2,
+                                           nullptr, 0, &error));
+    EXPECT_EQ(plat::kErrorNoUnicodeTranslation, error);
+}
+
+TEST_F(TextConformance, NumberParsing) {
+    struct Row {
+        const wchar_t* text;
+        bool ok;
+        int value;
+    };
+    const std::vector<Row> hexOrDec = {
+        {L"0x1F", true, 31}, {L"0XfF", true, 255}, {L"42", true, 42},         {L"-7", true, -7},
+        {L"  12", true, 12}, {L"12abc", true, 12}, {L"abc", false, 0},        {L"", false, 0},
+        {L"+5", true, 5},    {L"0x", false, 0},    {L"0xFFFFFFFF", true, -1},
+    };
+    for (const auto& row : hexOrDec) {
+        int value = 99;
+        EXPECT_EQ(row.ok, plat::ParseIntHexOrDec(row.text, &value)) << "\"" << row.text << "\"";
+        EXPECT_EQ(row.value, value) << "\"" << row.text << "\"";
+    }
+    struct ToIRow {
+        const wchar_t* text;
+        int value;
+    };
+    const std::vector<ToIRow> toI = {
+        {L"123", 123}, {L"  -45x", -45}, {L"+7", 7}, {L"x1", 0}, {L"", 0}, {L"0x10", 0},
+    };
+    for (const auto& row : toI)
+        EXPECT_EQ(row.value, plat::WToI(row.text)) << "\"" << row.text << "\"";
+    EXPECT_EQ(L"abc\u00c4xyz", plat::AsciiLower(L"ABC\u00c4xYz"));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Events, waits, threads and the scaled clock.
+#include <atomic>
+#include <vector>
+
+#include "platform/thread.h"
+#include "tests/platform/conformance/conformance.h"
+
+namespace {
+
+using ThreadConformance = conformance::Conformance;
+
+TEST_F(ThreadConformance, EventRules) {
+    auto manual = plat::EventHandle::Create(true, false);
+    auto autoReset = plat::EventHandle::Create(false, true);
+    EXPECT_EQ(plat::kWaitTimeout, plat::WaitForSingleObject(manual, 0));
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForSingleObject(autoReset, 0));
+    EXPECT_EQ(plat::kWaitTimeout, plat::WaitForSingleObject(autoReset, 0));  // consumed
+    EXPECT_TRUE(plat::SetEvent(manual));
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForSingleObject(manual, 0));
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForSingleObject(manual, 0));  // stays set
+    EXPECT_TRUE(plat::ResetEvent(manual));
+    EXPECT_FALSE(manual.IsSet());
+    EXPECT_EQ(plat::kWaitFailed, plat::WaitForSingleObject(plat::EventHandle(), 0));
+}
+
+TEST_F(ThreadConformance, WaitForMultiple) {
+    auto a = plat::EventHandle::Create(false, false);
+    auto b = plat::EventHandle::Create(false, true);
+    auto c = plat::EventHandle::Create(true, true);
+    EXPECT_EQ(plat::kWaitObject0 + 1, plat::WaitForMultipleObjects({a, b, c}, false, 0));
+    EXPECT_EQ(plat::kWaitObject0 + 2, plat::WaitForMultipleObjects({a, b, c}, false, 0));
+    EXPECT_EQ(plat::kWaitTimeout, plat::WaitForMultipleObjects({a, c}, true, 10));
+    a.Set();
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForMultipleObjects({a, c}, true, 0));
+    EXPECT_FALSE(a.IsSet());  // consumed together
+    EXPECT_EQ(plat::kWaitFailed, plat::WaitForMultipleObjects({}, false, 0));
+    EXPECT_EQ(plat::kWaitFailed, plat::WaitForMultipleObjects({c, c}, false, 0));
+}
+
+TEST_F(ThreadConformance, ThreadsEndWithTheirCode) {
+    auto go = plat::EventHandle::Create(true, false);
+    auto thread = plat::ThreadHandle::Start([go]() -> DWORD {
+        go.Wait(plat::kInfinite);
+        return 7;
+    });
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_EQ(plat::kStillActive, thread.ExitCode());
+    EXPECT_EQ(plat::kWaitTimeout, plat::WaitForSingleObject(thread, 10));
+    go.Set();
+    EXPECT_TRUE(thread.Wait(plat::kInfinite));
+    EXPECT_EQ(7u, thread.ExitCode());
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForSingleObject(thread, 0));  // stays signalled
+}
+
+// With a scale of 0.01 a 20 s wait takes 200 ms of real time, and the tick count runs fast.
+TEST_F(ThreadConformance, WaitsAndTicksAreScaled) {
+    auto never = plat::EventHandle::Create(true, false);
+    const uint64_t before = plat::GetTickCount64();
+    EXPECT_EQ(plat::kWaitTimeout, plat::WaitForSingleObject(never, 20000));
+    plat::Sleep(5000);
+    const uint64_t elapsed = plat::GetTickCount64() - before;
+    EXPECT_GE(elapsed, 24000u);
+    EXPECT_LT(elapsed, 25000u * 20);
+}
+
+}  // namespace
