@@ -24,14 +24,6 @@ namespace {
 
 constexpr DWORD kErrorNotSameDevice = 17;
 
-std::string MapSeparators(std::string s) {
-    for (auto& c : s) {
-        if (c == '\\')
-            c = '/';
-    }
-    return s;
-}
-
 // Files opened with denyDelete, by identity, with their open count.
 class HeldFiles {
 public:
@@ -183,36 +175,16 @@ bool TreeHoldsHeldFile(const std::string& native) {
 
 }  // namespace
 
-Path::Path(const std::wstring& path) : Path(std::wstring_view(path)) {}
-Path::Path(std::wstring_view path) : m_native(MapSeparators(WideToUtf8(path))) {}
-Path::Path(const wchar_t* path) : Path(std::wstring_view(path ? path : L"")) {}
-Path::Path(const std::string& path) : Path(FromCodePage(AnsiCp(), path)) {}
-Path::Path(const char* path) : Path(std::string(path ? path : "")) {}
-
-Path Path::FromNative(std::string_view native) {
-    Path p;
-    p.m_native = MapSeparators(std::string(native));
-    return p;
-}
-
 std::wstring ExePath() {
     const std::string over = Config().exePathOverride;
     if (!over.empty())
-        return Utf8ToWide(MapSeparators(over));
+        return Utf8ToWide(Path::FromNative(over).native());
     std::string buf(PATH_MAX, '\0');
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0)
         return std::wstring();
     buf.resize(static_cast<size_t>(n));
     return Utf8ToWide(buf);
-}
-
-std::wstring ExeDir() {
-    const std::wstring exe = ExePath();
-    const size_t sep = exe.find_last_of(L"/\\");
-    if (sep == std::wstring::npos)
-        return std::wstring();
-    return exe.substr(0, sep + 1);
 }
 
 DWORD SetCurrentDir(const Path& dir) {

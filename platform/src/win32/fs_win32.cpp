@@ -16,14 +16,6 @@ namespace plat {
 namespace fs {
 namespace {
 
-std::string MapSeparators(std::string s) {
-    for (auto& c : s) {
-        if (c == '\\')
-            c = '/';
-    }
-    return s;
-}
-
 std::wstring W(const Path& path) {
     return win32::Wide(path.native());
 }
@@ -107,22 +99,10 @@ HANDLE Os(int fd) {
 
 }  // namespace
 
-Path::Path(const std::wstring& path) : Path(std::wstring_view(path)) {}
-Path::Path(std::wstring_view path) : m_native(MapSeparators(WideToUtf8(path))) {}
-Path::Path(const wchar_t* path) : Path(std::wstring_view(path ? path : L"")) {}
-Path::Path(const std::string& path) : Path(FromCodePage(AnsiCp(), path)) {}
-Path::Path(const char* path) : Path(std::string(path ? path : "")) {}
-
-Path Path::FromNative(std::string_view native) {
-    Path p;
-    p.m_native = MapSeparators(std::string(native));
-    return p;
-}
-
 std::wstring ExePath() {
     const std::string over = Config().exePathOverride;
     if (!over.empty())
-        return Utf8ToWide(MapSeparators(over));
+        return Utf8ToWide(Path::FromNative(over).native());
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
@@ -134,14 +114,6 @@ std::wstring ExePath() {
         }
         buf.resize(buf.size() * 2);
     }
-}
-
-std::wstring ExeDir() {
-    const std::wstring exe = ExePath();
-    const size_t sep = exe.find_last_of(L"/\\");
-    if (sep == std::wstring::npos)
-        return std::wstring();
-    return exe.substr(0, sep + 1);
 }
 
 DWORD SetCurrentDir(const Path& dir) {

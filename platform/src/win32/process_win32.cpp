@@ -9,70 +9,22 @@
 
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/src/process_common.h"
 #include "platform/thread.h"
 
 namespace plat {
 namespace {
 
-std::mutex g_commandLineLock;
-std::optional<std::wstring> g_commandLineOverride;
-
-std::mutex g_exitHookLock;
-std::function<void(int)> g_exitHook;
-
 // Children started here and not yet waited for, by id.
 std::mutex g_childrenLock;
 std::map<ProcessId, HANDLE> g_children;
 
-bool NeedsQuotes(const std::wstring& arg) {
-    return arg.empty() || arg.find_first_of(L" \t\n\v\"") != std::wstring::npos;
-}
-
-// Quotes one argument so that the Windows command-line parser gives it back unchanged.
-void AppendQuoted(const std::wstring& arg, std::wstring* out) {
-    if (!NeedsQuotes(arg)) {
-        out->append(arg);
-        return;
-    }
-    out->push_back(L'"');
-    size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out->append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out->push_back(c);
-    }
-    out->append(backslashes * 2, L'\\');
-    out->push_back(L'"');
-}
-
 }  // namespace
 
-std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
-    std::wstring line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i)
-            line.push_back(L' ');
-        AppendQuoted(args[i], &line);
-    }
-    return line;
-}
-
 std::wstring CommandLine() {
-    {
-        std::lock_guard<std::mutex> guard(g_commandLineLock);
-        if (g_commandLineOverride)
-            return *g_commandLineOverride;
-    }
+    if (auto line = CommandLineOverride())
+        return *line;
     return ::GetCommandLineW();
-}
-
-void SetCommandLineForTest(std::optional<std::wstring> line) {
-    std::lock_guard<std::mutex> guard(g_commandLineLock);
-    g_commandLineOverride = std::move(line);
 }
 
 DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
@@ -125,22 +77,12 @@ DWORD WaitProcess(ProcessId pid, DWORD ms, DWORD* exitCode) {
 }
 
 void ExitNow(int code) {
-    std::function<void(int)> hook;
-    {
-        std::lock_guard<std::mutex> guard(g_exitHookLock);
-        hook = g_exitHook;
-    }
-    if (hook) {
+    if (const auto hook = ExitHook()) {
         hook(code);
         return;
     }
     std::fflush(nullptr);
     ::ExitProcess(static_cast<UINT>(code));
-}
-
-void SetExitHookForTest(std::function<void(int)> hook) {
-    std::lock_guard<std::mutex> guard(g_exitHookLock);
-    g_exitHook = std::move(hook);
 }
 
 DWORD SingleInstance(const std::wstring& name) {

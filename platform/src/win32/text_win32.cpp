@@ -130,24 +130,6 @@ int WToI(std::wstring_view text) {
     return ::_wtoi(std::wstring(text).c_str());
 }
 
-std::wstring AsciiLower(std::wstring_view text) {
-    std::wstring out(text);
-    for (auto& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return out;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 namespace win32 {
 
 std::wstring Wide(std::string_view utf8) {

@@ -1,0 +1,40 @@
+// Paths: wide or ANSI text to the file-system form (UTF-8, '/' separators).
+#include "platform/fs.h"
+#include "platform/text.h"
+
+namespace plat {
+namespace fs {
+namespace {
+
+std::string MapSeparators(std::string s) {
+    for (auto& c : s) {
+        if (c == '\\')
+            c = '/';
+    }
+    return s;
+}
+
+}  // namespace
+
+Path::Path(const std::wstring& path) : Path(std::wstring_view(path)) {}
+Path::Path(std::wstring_view path) : m_native(MapSeparators(WideToUtf8(path))) {}
+Path::Path(const wchar_t* path) : Path(std::wstring_view(path ? path : L"")) {}
+Path::Path(const std::string& path) : Path(FromCodePage(AnsiCp(), path)) {}
+Path::Path(const char* path) : Path(std::string(path ? path : "")) {}
+
+Path Path::FromNative(std::string_view native) {
+    Path p;
+    p.m_native = MapSeparators(std::string(native));
+    return p;
+}
+
+std::wstring ExeDir() {
+    const std::wstring exe = ExePath();
+    const size_t sep = exe.find_last_of(L"/\\");
+    if (sep == std::wstring::npos)
+        return std::wstring();
+    return exe.substr(0, sep + 1);
+}
+
+}  // namespace fs
+}  // namespace plat
