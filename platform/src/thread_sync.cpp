@@ -130,9 +130,10 @@ DWORD WaitForMultipleObjects(const std::vector<WaitHandle>& handles, bool waitAl
             return kWaitFailed;
         objects.push_back(handle.m_object.get());
     }
+    // Windows refuses the same object twice only in a wait for all.
     std::vector<detail::SyncObject*> sorted = objects;
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    if (waitAll && std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
         return kWaitFailed;
     // `handles` keeps every object alive for the whole wait.
     return detail::WaitOn(objects, waitAll, ms);

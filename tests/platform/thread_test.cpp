@@ -169,7 +169,7 @@ TEST_F(Waits, BadArgumentsFail) {
     EXPECT_EQ(plat::WaitForMultipleObjects({event, plat::EventHandle()}, false, 0),
               plat::kWaitFailed);
     EXPECT_EQ(plat::WaitForMultipleObjects({event, event}, true, 0), plat::kWaitFailed);
-    EXPECT_EQ(plat::WaitForMultipleObjects({event, event}, false, 0), plat::kWaitFailed);
+    EXPECT_EQ(plat::WaitForMultipleObjects({event, event}, false, 0), plat::kWaitObject0);
     std::vector<plat::WaitHandle> many;
     for (DWORD i = 0; i <= plat::kMaximumWaitObjects; ++i) {
         many.push_back(plat::EventHandle::Create(true, true));

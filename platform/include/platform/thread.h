@@ -164,8 +164,8 @@ DWORD WaitForSingleObject(const WaitHandle& handle, DWORD ms);
 // Wait any (waitAll false): kWaitObject0 + the lowest index that is signalled; only that
 // object is consumed. Wait all: kWaitObject0 once every object is signalled at the same
 // moment; all auto-reset events among them are consumed together. kWaitTimeout on time-out;
-// kWaitFailed for an empty list, more than kMaximumWaitObjects handles, a null handle, or the
-// same object twice (as Windows refuses duplicates).
+// kWaitFailed for an empty list, more than kMaximumWaitObjects handles, a null handle, or (in a
+// wait for all) the same object twice, as Windows refuses duplicates there.
 DWORD WaitForMultipleObjects(const std::vector<WaitHandle>& handles, bool waitAll, DWORD ms);
 
 // Windows-shaped helpers.

@@ -34,7 +34,9 @@ TEST_F(ThreadConformance, WaitForMultiple) {
     EXPECT_EQ(plat::kWaitObject0, plat::WaitForMultipleObjects({a, c}, true, 0));
     EXPECT_FALSE(a.IsSet());  // consumed together
     EXPECT_EQ(plat::kWaitFailed, plat::WaitForMultipleObjects({}, false, 0));
-    EXPECT_EQ(plat::kWaitFailed, plat::WaitForMultipleObjects({c, c}, false, 0));
+    // The same object twice is refused only by a wait for all, as the Windows kernel does.
+    EXPECT_EQ(plat::kWaitFailed, plat::WaitForMultipleObjects({c, c}, true, 0));
+    EXPECT_EQ(plat::kWaitObject0, plat::WaitForMultipleObjects({c, c}, false, 0));
 }
 
 TEST_F(ThreadConformance, ThreadsEndWithTheirCode) {
