@@ -27,9 +27,46 @@ function(brimla_test)
     return()
   endif()
   add_executable(${ARG_NAME} ${srcs})
+  brimla_test_code(${ARG_NAME})
+  # Everything ctest runs, for builds that only run the tests (the sanitizer builds).
+  if(NOT TARGET test_binaries)
+    add_custom_target(test_binaries)
+  endif()
+  add_dependencies(test_binaries ${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                  BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
+endfunction()
+
+# brimla_lean_debug_info(<target>)
+# Line tables only as debug information in the builds that carry it: enough for backtraces and
+# sanitizer reports, and about half the compile time of full debug information.
+function(brimla_lean_debug_info target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endfunction()
+
+# brimla_test_code(<target>)
+# Code that only tests run (test binaries, their fixtures): GoogleTest and the common standard
+# headers precompiled once for all of them, and lean debug information.
+function(brimla_test_code target)
+  if(NOT TARGET brimla_test_pch)
+    set(src ${PROJECT_BINARY_DIR}/brimla_test_pch.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// Carries the precompiled headers of the test code.\n")
+    endif()
+    add_library(brimla_test_pch OBJECT ${src})
+    target_link_libraries(brimla_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(brimla_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
+      <map> <memory> <mutex> <optional> <sstream> <string> <thread> <utility> <vector>)
+    target_compile_definitions(brimla_test_pch PRIVATE _REENTRANT)
+    brimla_lean_debug_info(brimla_test_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM brimla_test_pch)
+  # The precompiled headers fit only where the same macros are set; SDL's flags set this one.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  brimla_lean_debug_info(${target})
 endfunction()
