@@ -18,6 +18,16 @@ function(brimla_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# brimla_add_test_binary(<target>)
+# Adds a program that ctest runs to "test_binaries": what builds that only run the tests (the
+# sanitizer builds) build.
+function(brimla_add_test_binary target)
+  if(NOT TARGET test_binaries)
+    add_custom_target(test_binaries)
+  endif()
+  add_dependencies(test_binaries ${target})
+endfunction()
+
 # brimla_test(NAME <binary> SOURCES_DIR <dir> DEPS ...)
 # One GoogleTest binary per folder; every test case becomes a ctest test.
 function(brimla_test)
@@ -28,11 +38,7 @@ function(brimla_test)
   endif()
   add_executable(${ARG_NAME} ${srcs})
   brimla_test_code(${ARG_NAME})
-  # Everything ctest runs, for builds that only run the tests (the sanitizer builds).
-  if(NOT TARGET test_binaries)
-    add_custom_target(test_binaries)
-  endif()
-  add_dependencies(test_binaries ${ARG_NAME})
+  brimla_add_test_binary(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                  BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,15 +1,12 @@
 // The INI engine on any file content: reads never fail, and a value written can be read back,
 // through the profile functions and through CIniFile and the scrambled store.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "common/encoded_ini_file.h"
 #include "common/ini_file.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -19,21 +16,13 @@ namespace {
 // A folder of our own, taken as the program folder.
 const std::string& Folder() {
     static const std::string folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string tmpl = std::string(base) + "/brimla-ini-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
+        const std::string made = MakeScratchFolder("ini-fuzz");
         plat::PlatformConfig config = plat::Config();
-        config.exePathOverride = tmpl + "/brimla.exe";
+        config.exePathOverride = made + "brimla.exe";
         plat::SetConfig(config);
-        return tmpl + "/";
+        return made;
     }();
     return folder;
-}
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
 }
 
 }  // namespace

@@ -71,13 +71,32 @@ bool CMover::Apply() {
         return Fail(plat::FormatW(L"cannot read %s (%d)", listPath, static_cast<int>(e)));
     plat::fs::DeleteFile(listPath);  // applied at most once, whatever happens below
 
+    std::vector<MoveListEntry> toMove;
+    if (!CheckList(bytes, &toMove))
+        return false;
+
+    const std::wstring tempDir = m_dir + kUpdateTempDirName + L"\\";
+    for (const MoveListEntry& entry : toMove) {
+        const std::wstring target = m_dir + entry.path;
+        if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(target)))
+            return Fail(
+                plat::FormatW(L"cannot make the folder of %s (%d)", target, static_cast<int>(e)));
+        if (const plat::DWORD e = MoveWithRetries(tempDir + entry.path, target))
+            return Fail(plat::FormatW(L"cannot move %s (%d)", target, static_cast<int>(e)));
+        if (m_log)
+            m_log->Info(L"moved %s", entry.path);
+    }
+    return true;
+}
+
+bool CMover::CheckList(std::string_view bytes, std::vector<MoveListEntry>* toMove) {
+    toMove->clear();
     std::vector<MoveListEntry> entries;
     if (!ParseMoveList(bytes, &entries))
         return Fail(L"move.xml is no move list");
 
     const std::wstring tempDir = m_dir + kUpdateTempDirName + L"\\";
-    std::vector<const MoveListEntry*> toMove;
-    for (const MoveListEntry& entry : entries) {
+    for (MoveListEntry& entry : entries) {
         if (!IsSafeUpdatePath(entry.path))
             return Fail(L"unsafe path in the move list: " + entry.path);
         if (SameNoCase(entry.path, kUpdaterFileName)) {
@@ -91,18 +110,7 @@ bool CMover::Apply() {
             return Fail(L"missing " + source);
         if (!SameNoCase(digest, entry.md5))
             return Fail(L"digest mismatch " + source);
-        toMove.push_back(&entry);
-    }
-
-    for (const MoveListEntry* entry : toMove) {
-        const std::wstring target = m_dir + entry->path;
-        if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(target)))
-            return Fail(
-                plat::FormatW(L"cannot make the folder of %s (%d)", target, static_cast<int>(e)));
-        if (const plat::DWORD e = MoveWithRetries(tempDir + entry->path, target))
-            return Fail(plat::FormatW(L"cannot move %s (%d)", target, static_cast<int>(e)));
-        if (m_log)
-            m_log->Info(L"moved %s", entry->path);
+        toMove->push_back(std::move(entry));
     }
     return true;
 }

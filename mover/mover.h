@@ -10,9 +10,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/types.h"
+#include "update/move_list/move_list.h"
 
 class ILogger;
 
@@ -34,6 +37,10 @@ public:
 
     // Applies the move list; false at the first failure, with the error text set.
     bool Apply();
+    // The check Apply makes before anything moves: the list's entries, each path under the
+    // path rule, each waiting file with its digest. The entries to move (the mover itself left
+    // out), or false with the error text set.
+    bool CheckList(std::string_view bytes, std::vector<MoveListEntry>* toMove);
     const std::wstring& GetErrorText() const { return m_error; }
 
     // Starts the client with the marker of the result as its whole command line.

@@ -5,9 +5,9 @@
 
 #include "common/masked_logger.h"
 #include "platform/fs.h"
+#include "update/archive_item.h"
 #include "update/auto_update.h"
 #include "update/move_list/move_list.h"
-#include "update/move_list/update_path.h"
 #include "update/zip_reader.h"
 
 namespace {
@@ -24,12 +24,6 @@ bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
             return false;
     }
     return true;
-}
-
-// An item name as a relative path: a folder item loses its one trailing separator.
-std::wstring ItemPath(const std::wstring& name, bool* isFolder) {
-    *isFolder = !name.empty() && (name.back() == L'/' || name.back() == L'\\');
-    return *isFolder ? name.substr(0, name.size() - 1) : name;
 }
 
 std::wstring ParentOf(const std::wstring& path) {
@@ -80,14 +74,13 @@ bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry) {
             result = UNZ_BADZIPFILE;
             break;
         }
-        bool isFolder = false;
-        const std::wstring path = ItemPath(name, &isFolder);
-        if (!IsSafeUpdatePath(path)) {
+        const ArchiveItemUse use = ArchiveItemUseOf(name, movePath);
+        if (use == ArchiveItemUse::kRefuse) {
             g_logger->Error(L"压缩文件中的路径不安全 %s  %s", archive, name);
             result = UNZ_BADZIPFILE;
             break;
         }
-        if (isFolder || result == UNZ_OK || WithBackslashes(path) != movePath)
+        if (use == ArchiveItemUse::kSkip || result == UNZ_OK)
             continue;
         const std::wstring target = m_strTempDir.str() + movePath;
         if (plat::fs::CreateDirs(ParentOf(target)) != 0) {
