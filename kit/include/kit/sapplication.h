@@ -31,6 +31,7 @@
 #include "kit/snamed_id.h"
 #include "kit/sobj_factory.h"
 #include "kit/sres_provider.h"
+#include "kit/sricheditmenu.h"
 #include "kit/stranslator.h"
 #include "kit/stray.h"
 #include "kit/suidef.h"
@@ -153,6 +154,7 @@ public:
     void SetClipboard(IClipboard* clipboard);
     SMemClipboard& GetMemClipboard() { return m_memClipboard; }
     STrayHost& GetTray() { return m_tray; }
+    SRicheditMenuDef& GetRicheditMenuDef() { return m_richeditMenu; }
 
     // Hooks run in order: a modal loop takes the first hook of its kind.
     void AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey = L"");
@@ -211,6 +213,7 @@ private:
     SMemClipboard m_memClipboard;
     IClipboard* m_clipboard;
     STrayHost m_tray;
+    SRicheditMenuDef m_richeditMenu;
     std::vector<Hook> m_hooks;
     DWORD m_watchdogMs = 0;
     int m_modalTimeouts = 0;

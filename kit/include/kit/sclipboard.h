@@ -18,6 +18,8 @@ public:
     // CF_UNICODETEXT; the text is stored up to its first NUL.
     virtual DWORD SetUnicodeText(const SStringW& text) = 0;
     virtual void Close() = 0;
+    // The text on the clipboard ("" when none).
+    virtual SStringW GetText() const { return SStringW(); }
 };
 
 class SMemClipboard : public IClipboard {
@@ -27,7 +29,7 @@ public:
     DWORD SetUnicodeText(const SStringW& text) override;
     void Close() override;
 
-    SStringW GetText() const;
+    SStringW GetText() const override;
     bool IsOpen() const;
     // Makes the next Open fail with this error (0: no failure).
     void FailNextOpen(DWORD error);

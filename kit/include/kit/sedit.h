@@ -5,6 +5,11 @@
 // typing, "multiLines" lets Enter add CR LF. Every change of the text (typed or
 // set by code) fires EventRENotify (16000, EN_CHANGE); losing the focus fires
 // 8101.
+//
+// A right click shows the edit menu of SRicheditMenuDef (when the program set
+// one): cut, copy, paste, delete and select all. With no caret the selection is
+// all or nothing: "select all" selects the text, typing or a click ends that.
+// A password edit never gives its text to the clipboard.
 #pragma once
 
 #include "kit/swindow.h"
@@ -18,6 +23,10 @@ public:
     void SetWindowText(LPCWSTR text) override;
     void OnChar(wchar_t ch) override;
     bool OnKeyDown(UINT vk, UINT mods) override;
+    void OnContextMenu(CPoint ptScreen) override;
+    void OnLButtonDown(CPoint pt) override;
+    // The whole text is selected ("select all" from the menu).
+    bool IsAllSelected() const { return m_bAllSelected; }
     void OnPaint(IRenderTarget* rt) override;
     HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
 
@@ -31,6 +40,8 @@ protected:
     // A click on an edit places the caret; it is no command.
     bool FiresCommandOnClick() const override { return false; }
     void ChangeText(const SStringW& text);
+    // Runs an item of the edit menu.
+    void RunMenuCommand(UINT id);
 
     bool m_bPassword = false;
     bool m_bNumber = false;
@@ -38,6 +49,7 @@ protected:
     bool m_bMultiLines = false;
     bool m_bWordWrap = false;
     int m_nMaxBuf = 0;  // 0: no limit
+    bool m_bAllSelected = false;
     SStringW m_strCue;
     Color m_colorCue = 0xFFA0A0A0;
 };

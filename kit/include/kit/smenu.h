@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "kit/rect.h"
 #include "kit/sstring.h"
 
@@ -30,6 +32,8 @@ public:
 
     // Loads "TYPE:name", or a bare name as type SMENU; replaces the items.
     BOOL LoadMenu(const SStringW& key);
+    // Takes the items of a menu element; replaces the items.
+    BOOL LoadMenu(pugi::xml_node menu);
     // Shows the menu at (x, y) in screen coordinates. Returns the chosen id with
     // TPM_RETURNCMD, else TRUE when an item was chosen (0 when dismissed).
     UINT TrackPopupMenu(UINT flags, int x, int y, HWND owner);

@@ -36,6 +36,8 @@ public:
     void ClickAt(SHostWnd& host, CPoint pt);
     bool Press(SHostWnd& host, const SStringW& name);
     bool Release(SHostWnd& host, const SStringW& name);
+    // A right click at the centre of the named window (its context menu).
+    bool RightClick(SHostWnd& host, const SStringW& name);
     bool Hover(SHostWnd& host, const SStringW& name);
     void MoveMouse(SHostWnd& host, CPoint pt);
     // The mouse leaves the host window.

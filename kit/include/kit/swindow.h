@@ -208,6 +208,8 @@ public:
     virtual void OnKillFocus();
     // A press and release inside an enabled window.
     virtual void OnClick();
+    // A right click on the window (screen coordinates).
+    virtual void OnContextMenu(CPoint ptScreen) { (void)ptScreen; }
     // The window's accelerator was pressed; true when it acted.
     virtual bool OnAcceleratorPressed();
     const SAccelKey& GetAccel() const { return m_accel; }

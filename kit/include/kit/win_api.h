@@ -28,5 +28,15 @@ HWND GetActiveWindow();
 BOOL DestroyWindow(HWND hwnd);
 // SPI_GETWORKAREA: param points to a RECT.
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* param, UINT winIni);
+// Input method and OLE: accepted and without effect (typing goes through the
+// window system's text input). ImmGetContext gives a token for a window (0 for
+// none), ImmAssociateContext the token it replaces.
+using HIMC = uintptr_t;
+HIMC ImmGetContext(HWND hwnd);
+HIMC ImmAssociateContext(HWND hwnd, HIMC himc);
+BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize();
+
 // The kit's message box (see smessage_box.h); usable before the kit is set up.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

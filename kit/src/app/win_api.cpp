@@ -109,3 +109,21 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return SOUI::SMessageBox(owner, text, caption, type);
     return SOUI::SStandaloneMessageBoxes::Show(text ? text : L"", caption ? caption : L"", type);
 }
+
+HIMC ImmGetContext(HWND hwnd) {
+    return IsWindow(hwnd) ? static_cast<HIMC>(hwnd) : 0;
+}
+
+HIMC ImmAssociateContext(HWND hwnd, HIMC) {
+    return ImmGetContext(hwnd);
+}
+
+BOOL ImmReleaseContext(HWND hwnd, HIMC himc) {
+    return IsWindow(hwnd) && himc != 0 ? TRUE : FALSE;
+}
+
+HRESULT OleInitialize(void*) {
+    return S_OK;
+}
+
+void OleUninitialize() {}

@@ -1,5 +1,9 @@
 #include "kit/sedit.h"
 
+#include "kit/sapplication.h"
+#include "kit/shost_wnd.h"
+#include "kit/smenu.h"
+
 #include "kit/sattr.h"
 
 namespace SOUI {
@@ -20,6 +24,7 @@ void SEdit::ChangeText(const SStringW& text) {
 }
 
 void SEdit::SetWindowText(LPCWSTR text) {
+    m_bAllSelected = false;
     ChangeText(SStringW(text));
 }
 
@@ -28,6 +33,12 @@ void SEdit::OnChar(wchar_t ch) {
         return;
     if (m_bNumber && (ch < L'0' || ch > L'9'))
         return;
+    if (m_bAllSelected) {
+        // Typing replaces the selected text.
+        m_bAllSelected = false;
+        ChangeText(SStringW(ch));
+        return;
+    }
     if (m_nMaxBuf > 0 && m_strText.GetLength() >= m_nMaxBuf)
         return;
     ChangeText(m_strText + ch);
@@ -36,6 +47,12 @@ void SEdit::OnChar(wchar_t ch) {
 bool SEdit::OnKeyDown(UINT vk, UINT mods) {
     if (mods != 0)
         return false;
+    if (vk == VK_BACK && m_bAllSelected) {
+        m_bAllSelected = false;
+        if (!m_bReadOnly)
+            ChangeText(SStringW());
+        return true;
+    }
     if (vk == VK_BACK) {
         if (!m_bReadOnly && !m_strText.IsEmpty()) {
             // A CR LF pair goes as one.
@@ -77,6 +94,83 @@ void SEdit::OnPaint(IRenderTarget* rt) {
     rt->DrawText(m_bPassword ? SStringW(L'*', m_strText.GetLength()) : m_strText, rcText,
                  m_uTextAlign);
     AfterPaint(rt);
+}
+
+void SEdit::OnLButtonDown(CPoint pt) {
+    m_bAllSelected = false;
+    SWindow::OnLButtonDown(pt);
+}
+
+void SEdit::OnContextMenu(CPoint ptScreen) {
+    SApplication* app = SApplication::getSingletonPtr();
+    SHostWnd* host = GetHostWnd();
+    if (!app || !host)
+        return;
+    SMenu menu;
+    if (!menu.LoadMenu(app->GetRicheditMenuDef().GetMenuTemplate()) || menu.GetItems().empty())
+        return;
+    SetFocus();
+    RunMenuCommand(menu.TrackPopupMenu(TPM_RETURNCMD, ptScreen.x, ptScreen.y, host->m_hWnd));
+}
+
+void SEdit::RunMenuCommand(UINT id) {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app)
+        return;
+    IClipboard& clipboard = app->GetClipboard();
+    const bool selected = m_bAllSelected && !m_strText.IsEmpty();
+    auto copy = [&] {
+        if (clipboard.Open(GetHostWnd() ? GetHostWnd()->m_hWnd : 0) != 0)
+            return false;
+        clipboard.Empty();
+        const bool ok = clipboard.SetUnicodeText(m_strText) == 0;
+        clipboard.Close();
+        return ok;
+    };
+    switch (id) {
+        case SRicheditMenuDef::kCut:
+            if (selected && !m_bPassword && !m_bReadOnly && copy()) {
+                m_bAllSelected = false;
+                ChangeText(SStringW());
+            }
+            break;
+        case SRicheditMenuDef::kCopy:
+            if (selected && !m_bPassword)
+                copy();
+            break;
+        case SRicheditMenuDef::kPaste: {
+            if (m_bReadOnly)
+                break;
+            // What typing would accept: digits in a number edit, one line
+            // unless multi-line, up to the limit.
+            SStringW add;
+            for (int i = 0; i < clipboard.GetText().GetLength(); ++i) {
+                const wchar_t ch = clipboard.GetText().GetAt(i);
+                if ((ch == L'\r' || ch == L'\n') && m_bMultiLines)
+                    add += ch;
+                else if (ch >= 0x20 && ch != 0x7F && (!m_bNumber || (ch >= L'0' && ch <= L'9')))
+                    add += ch;
+            }
+            SStringW text = (m_bAllSelected ? SStringW() : m_strText) + add;
+            if (m_nMaxBuf > 0 && text.GetLength() > m_nMaxBuf)
+                text = text.Left(m_nMaxBuf);
+            m_bAllSelected = false;
+            ChangeText(text);
+            break;
+        }
+        case SRicheditMenuDef::kDelete:
+            if (selected && !m_bReadOnly) {
+                m_bAllSelected = false;
+                ChangeText(SStringW());
+            }
+            break;
+        case SRicheditMenuDef::kSelectAll:
+            m_bAllSelected = !m_strText.IsEmpty();
+            Invalidate();
+            break;
+        default:
+            break;
+    }
 }
 
 HRESULT SEdit::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {

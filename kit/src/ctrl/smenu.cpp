@@ -59,6 +59,14 @@ BOOL SMenu::LoadMenu(const SStringW& key) {
     return TRUE;
 }
 
+BOOL SMenu::LoadMenu(pugi::xml_node menu) {
+    if (!menu)
+        return FALSE;
+    m_items.clear();
+    ReadItems(menu, &m_items);
+    return TRUE;
+}
+
 UINT SMenu::TrackPopupMenu(UINT flags, int x, int y, HWND owner) {
     SApplication* app = SApplication::getSingletonPtr();
     if (!app || !app->IsUiThread())

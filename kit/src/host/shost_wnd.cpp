@@ -419,6 +419,12 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (m_bHostEnabled)
                 OnHostLButtonUp(pt);
             return 0;
+        case WM_RBUTTONUP:
+            if (m_bHostEnabled)
+                if (SWindow* hit = HitTest(pt))
+                    if (!hit->IsDisabled(TRUE))
+                        hit->OnContextMenu(CPoint(m_rcScreen.left + pt.x, m_rcScreen.top + pt.y));
+            return 0;
         case WM_MOUSELEAVE:
             OnHostMouseLeave();
             return 0;

@@ -80,6 +80,18 @@ bool SUiDriver::Release(SHostWnd& host, const SStringW& name) {
     return true;
 }
 
+bool SUiDriver::RightClick(SHostWnd& host, const SStringW& name) {
+    SWindow* wnd = Find(host, name);
+    if (!wnd || !wnd->IsVisible(TRUE))
+        return false;
+    const LPARAM at = MAKELPARAM(Center(wnd).x, Center(wnd).y);
+    host.SendMessage(WM_MOUSEMOVE, 0, at);
+    host.SendMessage(WM_RBUTTONDOWN, 0, at);
+    host.SendMessage(WM_RBUTTONUP, 0, at);
+    PumpIdle();
+    return true;
+}
+
 bool SUiDriver::Hover(SHostWnd& host, const SStringW& name) {
     SWindow* wnd = Find(host, name);
     if (!wnd || !wnd->IsVisible(TRUE))

@@ -160,8 +160,10 @@ void CKitSetup::LoadEditMenu() {
     if (!m_app->LoadXmlDocment(doc, L"LAYOUT:XML_EDITMENU"))
         return;
     const pugi::xml_node menu = doc.child("editmenu");
-    if (menu)
+    if (menu) {
         m_editMenu.append_copy(menu);
+        SOUI::SRicheditMenuDef::getSingleton().SetMenuTemplate(menu);
+    }
 }
 
 void CKitSetup::UnregisterGifPlayer() {

@@ -14,7 +14,7 @@ public:
     DWORD SetUnicodeText(const SStringW& text) override;
     void Close() override;
     // The text on the clipboard ("" when none).
-    SStringW GetText() const;
+    SStringW GetText() const override;
 
 private:
     bool m_open = false;
