@@ -5,6 +5,8 @@
 #include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
 #include "ui/shell/app/placeholder_login.h"
+#include "ui/shell/main/main_dlg.h"
+#include "ui/shell/main/main_tray.h"
 
 namespace {
 
@@ -15,6 +17,12 @@ std::vector<std::wstring> g_args;
 int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /*showCmd*/) {
     AppWindows windows;
     windows.runLoginDialog = PlaceholderLoginDialog;
+    windows.runMainWindow = [](SOUI::SApplication& app) {
+        // The kit shows no tray icon on the display yet: closing minimises.
+        SetTrayShownProbe([] { return false; });
+        CMainDlg mainDlg;
+        return RunMainWindowLoop(mainDlg, app);
+    };
     return RunApp(g_args, windows);
 }
 

@@ -1,0 +1,278 @@
+// The main window: initialisation, the companions, every connection event as its UI state
+// (with the four pictures as golden screenshots), the connect / break / switch road against
+// the devserver, the timed node change and the hot key.
+#include <gtest/gtest.h>
+
+#include "common/user_state.h"
+#include "controls_fixture.h"
+#include "core/core_states.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/stray.h"
+#include "main_fixture.h"
+#include "platform/sim.h"
+#include "platform/text.h"
+#include "ui/shell/account/user_name_menu.h"
+#include "ui/shell/view/view_messages.h"
+
+namespace maintest {
+namespace {
+
+using SOUI::CRect;
+
+class MainWindow : public MainDlgTest {};
+
+TEST_F(MainWindow, InitialisationShowsTheIdleStateUserTrayAndChildren) {
+    LogIn();
+    OpenMain();
+    EXPECT_EQ(Text(L"btn_username"), "demo");
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_FALSE(Shown(L"name_main_sucess"));
+    EXPECT_FALSE(Shown(L"name_main_gif"));
+    EXPECT_FALSE(Shown(L"name_main_break_win"));
+    EXPECT_TRUE(Shown(L"name_main_connecting_btn"));
+    EXPECT_EQ(Colour(L"name_lie_select"), "#009bff");
+    EXPECT_EQ(Colour(L"name_hun_select"), "#ffffff");
+    EXPECT_EQ(Text(L"starting_infor_ip"), "IP：" + plat::WideToUtf8(g_strClientIp.str()));
+    EXPECT_EQ(Main().GetStyle(), static_cast<DWORD>(WS_POPUP | WS_MINIMIZEBOX));
+
+    // The tray icon with the title and version as its tip.
+    bool icon = false;
+    for (const auto& i : App().GetTray().GetIcons())
+        if (i.hwnd == Main().GetHostHwnd() && i.id == CMainDlg::kTrayIconId) {
+            icon = true;
+            EXPECT_EQ(i.tip.str().rfind(L"棱枫代理:", 0), 0u);
+        }
+    EXPECT_TRUE(icon);
+    EXPECT_EQ(CClientFacade::GetInstance()->ReadMainWindowHandle(), Main().GetHostHwnd());
+    EXPECT_EQ(Core().Views().Get(ViewSlot::kMain), static_cast<IView*>(&Main()));
+    EXPECT_EQ(ChildCalls().front(), "CreateInfor");
+    EXPECT_TRUE(Called("CreateOthers"));
+    ASSERT_NE(Main().GetUserNameMenu(), nullptr);
+    EXPECT_FALSE(Main().GetUserNameMenu()->IsWindowVisible());
+}
+
+TEST_F(MainWindow, UserNameIsCutAfterNineCharacters) {
+    const struct {
+        const wchar_t* name;
+        const char* shown;
+    } cases[] = {{L"abcdefghi", "abcdefghi"}, {L"abcdefghij", "abcdefghi... "}};
+    LogIn();
+    for (const auto& c : cases) {
+        g_strUserName = c.name;
+        OpenMain();
+        EXPECT_EQ(Text(L"btn_username"), c.shown) << plat::WideToUtf8(c.name);
+        Driver().Hover(Main(), L"btn_username");
+        Driver().AdvanceTime(1000);
+        EXPECT_EQ(Attr(L"btn_username", L"tip"), plat::WideToUtf8(c.name));
+    }
+}
+
+TEST_F(MainWindow, CompanionsFollowTheWindow) {
+    LogIn();
+    OpenMain();
+    ClearCalls();
+    Driver().MoveHost(Main(), 200, 100);
+    const CRect rc = Main().GetWindowRect();
+    EXPECT_TRUE(
+        Called("MoveInfor:" + std::to_string(rc.right - 10) + "," + std::to_string(rc.top)));
+    const CRect menu = Main().GetUserNameMenu()->GetWindowRect();
+    EXPECT_EQ(menu.left, rc.left + 50);
+    EXPECT_EQ(menu.top, rc.top + 38);
+    EXPECT_EQ(menu.Width(), 290);
+}
+
+TEST_F(MainWindow, EachConnectionEventSelectsItsState) {
+    LogIn();
+    OpenMain();
+    g_strPublicIp = L"203.0.113.77";
+    g_strPublicIpLocation = L"广东 深圳 电信";
+    g_nLastDialError = 691;
+    struct Case {
+        int code;
+        intptr_t value;
+        bool connectedBefore;
+        const char* oneKey;   // text of the one-key button ("" when hidden)
+        const char* picture;  // the picture shown
+        bool breakGroup;
+        const char* offline;  // the off-line tip shown, "" for none
+    };
+    const Case cases[] = {
+        {1, 0, false, "连接中...", "name_main_gif", false, ""},
+        {3, 0, true, "", "name_main_sucess", true, ""},
+        {4, 2, true, "停止代理 2...", "name_main_gif", false, ""},
+        {5, 0, false, "一键换IP", "name_main_brimla", false, ""},
+        {6, 0, true, "一键换IP", "name_main_brimla", false,
+         "检测到代理断开，请更换模式重新连接 谢谢!"},
+        {8, 691, false, "一键换IP", "name_main_brimla", false, "错误码: 691 请选择其他模式尝试"},
+        {11, 0, false, "一键换IP", "name_main_brimla", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        g_bConnected = c.connectedBefore ? 1 : 0;
+        ClearCalls();
+        Event(c.code, c.value);
+        if (*c.oneKey)
+            EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), c.oneKey);
+        EXPECT_EQ(Shown(L"name_main_connecting_btn"), *c.oneKey != 0);
+        for (const wchar_t* picture : {L"name_main_brimla", L"name_main_gif", L"name_main_sucess"})
+            EXPECT_EQ(Shown(picture), plat::WideToUtf8(picture) == c.picture);
+        EXPECT_EQ(Shown(L"name_main_break_win"), c.breakGroup);
+        EXPECT_EQ(Called("Offline"), *c.offline != 0);
+        if (*c.offline)
+            EXPECT_EQ(plat::WideToUtf8(g_strOfflineTip.str()), c.offline);
+    }
+    // The public address is written only while connected.
+    g_bConnected = 1;
+    Event(3);
+    EXPECT_EQ(Text(L"starting_infor"), "归属地：广东 深圳 电信");
+    EXPECT_EQ(Text(L"starting_infor_ip"), "IP：203.0.113.77");
+    g_bConnected = 0;
+    g_strPublicIp = L"198.51.100.1";
+    Event(22);
+    EXPECT_EQ(Text(L"starting_infor_ip"), "IP：203.0.113.77");
+    // Codes outside 1 to 22 change nothing.
+    const std::string before = Text(L"name_main_one_key_IP_btn");
+    Event(0);
+    Event(23);
+    EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), before);
+}
+
+TEST_F(MainWindow, NoServerAsksToRefreshTheList) {
+    LogIn();
+    OpenMain();
+    SOUI::SStringW shown;
+    Driver().OnNextModal([&shown](SOUI::SHostDialog& box) {
+        if (SOUI::SWindow* tip = box.FindChildByName(L"register_tip"))
+            shown = tip->GetWindowText();
+        box.EndDialog(IDOK);
+    });
+    Event(7);
+    EXPECT_EQ(shown, SOUI::SStringW(L"请重新刷新服务器列表"));
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+}
+
+TEST_F(MainWindow, GoldenConnectionStates) {
+    LogIn();
+    g_userInfo.strLocation = L"广东 深圳 联通";
+    g_strClientIp = L"1.0.1.7";
+    OpenMain();
+    auto* sdl = Kit().Sdl();
+    ASSERT_NE(sdl, nullptr);
+    g_strPublicIp = L"203.0.113.77";
+    g_strPublicIpLocation = L"广东 深圳 电信";
+    const struct {
+        const char* name;
+        std::function<void()> reach;
+    } states[] = {
+        {"main_idle.png", [] {}},
+        {"main_connecting.png",
+         [this] {
+             Event(1);
+             Driver().AdvanceTime(100);
+         }},
+        {"main_connected.png",
+         [this] {
+             g_bConnected = 1;
+             Event(3);
+         }},
+        {"main_failed.png", [this] { Event(8); }},
+    };
+    for (const auto& s : states) {
+        s.reach();
+        Driver().PumpIdle();
+        auto shot = sdl->Snapshot(Main().GetHostHwnd());
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(ctrls_test::MatchesGolden(*shot, s.name)) << s.name;
+    }
+}
+
+TEST_F(MainWindow, TimedChangeNeverArmsBelowTheMinimumAndSwitchesOnlyWhenConnected) {
+    LogIn();
+    OpenMain();
+    g_bTimedIpSwitch = 1;
+    g_bHotkeyIpSwitch = 1;
+    g_nIpSwitchInterval = 3;  // below what the settings page allows
+    g_bConnected = 1;
+    Event(3);
+    EXPECT_EQ(g_bIpSwitchTimerOn.load(), 1);
+    EXPECT_EQ(Attr(L"name_main_change_IP_btn", L"accel"), "");  // the timer replaces the hot key
+    g_bConnected = 1;
+    Driver().AdvanceTime(3000);
+    EXPECT_EQ(g_bConnected.load(), 1) << "the timer fired before the minimum interval";
+    Driver().AdvanceTime(CMainDlg::kMinIpSwitchSeconds * 1000 - 3000);
+    EXPECT_EQ(g_bConnected.load(), 0) << "the timer did not switch";
+    // A later connect keeps the running timer and the hot key.
+    g_bConnected = 1;
+    Event(3);
+    EXPECT_EQ(Attr(L"name_main_change_IP_btn", L"accel"), "ctrl+n");
+    // The break kills it.
+    Driver().Click(Main(), L"name_main_break_btn");
+    EXPECT_EQ(g_bIpSwitchTimerOn.load(), 0);
+}
+
+TEST_F(MainWindow, ChangeIpWhileNotConnectedDoesNothing) {
+    LogIn();
+    OpenMain();
+    g_bConnected = 1;
+    Event(3);
+    g_bConnected = 0;
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_change_IP_btn"));
+    Driver().PumpIdle();
+    EXPECT_EQ(Core().GetState(), CONN_STATE_IDLE);
+}
+
+TEST_F(MainWindow, ConnectSwitchAndBreakAgainstTheService) {
+    LogIn();
+    OpenMain();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), "连接中...");
+    ASSERT_TRUE(
+        PumpUntil([this] { return Shown(L"name_main_sucess") && !g_strPublicIp.IsEmpty(); }));
+    ASSERT_TRUE(PumpUntil([this] { return Text(L"starting_infor_ip") != "IP："; }));
+    EXPECT_EQ(Text(L"starting_infor_ip"), "IP：" + plat::WideToUtf8(g_strPublicIp.str()));
+    EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "0");
+
+    // Ctrl+N with the hot key on: the node switch.
+    g_bHotkeyIpSwitch = 1;
+    Event(3);  // the connected handler sets the hot key
+    ASSERT_EQ(Attr(L"name_main_change_IP_btn", L"accel"), "ctrl+n");
+    ASSERT_TRUE(Driver().Key(Main(), L"ctrl+n"));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_gif"); }));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_sucess") && g_bConnected != 0; }));
+
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_break_btn"));
+    ASSERT_TRUE(
+        PumpUntil([this] { return Text(L"name_main_one_key_IP_btn").rfind("停止代理", 0) == 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "一键换IP"; }));
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "1");
+}
+
+TEST_F(MainWindow, DroppedTunnelShowsTheOffLineWindow) {
+    LogIn();
+    OpenMain();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_sucess"); }));
+    ASSERT_TRUE(PumpUntil([] { return !plat::sim::ras::List().empty(); }));
+    for (const auto& c : plat::sim::ras::List())
+        plat::sim::ras::Drop(c.entryName);
+    ASSERT_TRUE(PumpUntil([this] { return Called("Offline"); }, 60000));
+    EXPECT_EQ(g_strOfflineTip, SOUI::SStringW(L"检测到代理断开，请更换模式重新连接 谢谢!"));
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(g_nMainWndLeft.load(), Main().GetWindowRect().left);
+}
+
+TEST_F(MainWindow, ModeRadiosColourTheirLabelsAndMoveTheInformationWindow) {
+    LogIn();
+    OpenMain();
+    ClearCalls();
+    ASSERT_TRUE(Driver().Click(Main(), L"radio2_1"));
+    EXPECT_EQ(Colour(L"name_hun_select"), "#009bff");
+    EXPECT_EQ(Colour(L"name_lie_select"), "#ffffff");
+    EXPECT_TRUE(Called("HideInfor"));
+    ASSERT_TRUE(Driver().Click(Main(), L"radio2_2"));
+    EXPECT_TRUE(Called("InforPage:0"));
+}
+
+}  // namespace
+}  // namespace maintest
