@@ -111,15 +111,17 @@ TEST_F(MainWindow, EachConnectionEventSelectsItsState) {
         g_bConnected = c.connectedBefore ? 1 : 0;
         ClearCalls();
         Event(c.code, c.value);
-        if (*c.oneKey)
+        if (*c.oneKey) {
             EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), c.oneKey);
+        }
         EXPECT_EQ(Shown(L"name_main_connecting_btn"), *c.oneKey != 0);
         for (const wchar_t* picture : {L"name_main_brimla", L"name_main_gif", L"name_main_sucess"})
             EXPECT_EQ(Shown(picture), plat::WideToUtf8(picture) == c.picture);
         EXPECT_EQ(Shown(L"name_main_break_win"), c.breakGroup);
         EXPECT_EQ(Called("Offline"), *c.offline != 0);
-        if (*c.offline)
+        if (*c.offline) {
             EXPECT_EQ(plat::WideToUtf8(g_strOfflineTip.str()), c.offline);
+        }
     }
     // The public address is written only while connected.
     g_bConnected = 1;
