@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <array>
@@ -94,6 +95,23 @@ FakeCompositor::~FakeCompositor() {
     auto* dpy = static_cast<Display*>(m_display);
     XDestroyWindow(dpy, m_window);
     XCloseDisplay(dpy);
+}
+
+bool SetRootWorkArea(int x, int y, int w, int h) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Atom area = XInternAtom(dpy, "_NET_WORKAREA", False);
+    if (w == 0) {
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), area);
+    } else {
+        const long values[4] = {x, y, w, h};
+        XChangeProperty(dpy, DefaultRootWindow(dpy), area, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values), 4);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return true;
 }
 
 std::string RunCommand(const std::string& command) {

@@ -25,6 +25,10 @@ private:
     bool m_running = false;
 };
 
+// Sets (or, with w = 0, removes) the root window's _NET_WORKAREA as a desktop
+// panel would; false without a display.
+bool SetRootWorkArea(int x, int y, int w, int h);
+
 // Runs a command line through the shell, returns its standard output.
 std::string RunCommand(const std::string& command);
 

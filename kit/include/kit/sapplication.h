@@ -144,8 +144,13 @@ public:
     void DeferDelete(std::unique_ptr<SWindow> wnd);
 
     // --- screen, hooks and platform seams ---
-    CRect GetWorkArea() const { return m_workArea; }
+    // The screen's work area: the source's when one is set (a display), else
+    // the fixed one (1920 x 1040 unless set).
+    CRect GetWorkArea() const;
     void SetWorkArea(const CRect& rc) { m_workArea = rc; }
+    // Asked on every GetWorkArea (null: none); an empty answer falls back.
+    void SetWorkAreaSource(std::function<CRect()> source) { m_workAreaSource = std::move(source); }
+    static constexpr RECT kDefaultWorkArea{0, 0, 1920, 1040};
     IUrlOpener& GetUrlOpener() { return *m_urlOpener; }
     // Replaces the URL opener (null: back to the recording one).
     void SetUrlOpener(IUrlOpener* opener);
@@ -207,7 +212,8 @@ private:
     std::vector<SHostWnd*> m_hosts;
     HWND m_hActive = 0;
     std::vector<std::unique_ptr<SWindow>> m_deferred;
-    CRect m_workArea{0, 0, 1920, 1040};
+    CRect m_workArea{kDefaultWorkArea};
+    std::function<CRect()> m_workAreaSource;
     SRecordingUrlOpener m_recordingUrlOpener;
     IUrlOpener* m_urlOpener;
     SMemClipboard m_memClipboard;

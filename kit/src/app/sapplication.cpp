@@ -259,6 +259,15 @@ SHostWnd* SApplication::GetHost(HWND hwnd) const {
     return nullptr;
 }
 
+CRect SApplication::GetWorkArea() const {
+    if (m_workAreaSource) {
+        const CRect rc = m_workAreaSource();
+        if (!rc.IsRectEmpty())
+            return rc;
+    }
+    return m_workArea;
+}
+
 uint32_t SApplication::GetHandleSlot() const {
     return m_remote ? m_remote->Slot() : 0;
 }

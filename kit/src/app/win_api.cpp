@@ -97,10 +97,11 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
-    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    if (!app || action != SPI_GETWORKAREA || !param)
+    if (action != SPI_GETWORKAREA || !param)
         return FALSE;
-    *static_cast<RECT*>(param) = app->GetWorkArea();
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    *static_cast<RECT*>(param) =
+        app ? RECT(app->GetWorkArea()) : SOUI::SApplication::kDefaultWorkArea;
     return TRUE;
 }
 

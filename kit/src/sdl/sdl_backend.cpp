@@ -107,9 +107,14 @@ void SSdlBackend::Attach(SApplication& app) {
     if (HasDisplay()) {
         m_clipboard = std::make_unique<SSdlClipboard>();
         app.SetClipboard(m_clipboard.get());
-        SDL_Rect area;
-        if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
-            app.SetWorkArea(CRect(area.x, area.y, area.x + area.w, area.y + area.h));
+        // The desktop's work area (_NET_WORKAREA on X11), else the display's
+        // bounds; asked each time, so a panel added later counts.
+        app.SetWorkAreaSource([] {
+            SDL_Rect area;
+            if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+                return CRect(area.x, area.y, area.x + area.w, area.y + area.h);
+            return CRect();
+        });
     }
 }
 
@@ -122,6 +127,7 @@ void SSdlBackend::Detach() {
             m_app->GetMsgLoop().SetEventSource(nullptr);
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
+        m_app->SetWorkAreaSource(nullptr);
     }
     m_menus.reset();
     m_windows.clear();
