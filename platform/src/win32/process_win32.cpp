@@ -27,8 +27,11 @@ std::wstring CommandLine() {
     return ::GetCommandLineW();
 }
 
-DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
-                   ProcessId* pid) {
+namespace {
+
+// Starts the program; with `output` its standard output and error go there.
+DWORD Spawn(const std::wstring& program, const std::vector<std::wstring>& args, HANDLE output,
+            ProcessId* pid) {
     if (program.empty())
         return kErrorInvalidParameter;
     std::wstring application = program;
@@ -39,9 +42,15 @@ DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>&
     std::wstring line = JoinCommandLine(args.empty() ? std::vector<std::wstring>{program} : args);
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (output) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = output;
+        si.hStdError = output;
+    }
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &si, &pi))
+    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, output ? TRUE : FALSE,
+                          0, nullptr, nullptr, &si, &pi))
         return ::GetLastError();
     ::CloseHandle(pi.hThread);
     const auto id = static_cast<ProcessId>(pi.dwProcessId);
@@ -51,6 +60,40 @@ DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>&
     }
     if (pid)
         *pid = id;
+    return 0;
+}
+
+}  // namespace
+
+DWORD StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                   ProcessId* pid) {
+    return Spawn(program, args, nullptr, pid);
+}
+
+DWORD RunProcessCapture(const std::wstring& program, const std::vector<std::wstring>& args,
+                        std::string* output, DWORD* exitCode) {
+    if (!output)
+        return kErrorInvalidParameter;
+    output->clear();
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return ::GetLastError();
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    ProcessId child = 0;
+    const DWORD started = Spawn(program, args, writeEnd, &child);
+    ::CloseHandle(writeEnd);
+    if (started != 0) {
+        ::CloseHandle(readEnd);
+        return started;
+    }
+    char chunk[1024];
+    ::DWORD got = 0;
+    while (::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        output->append(chunk, got);
+    ::CloseHandle(readEnd);
+    WaitProcess(child, kInfinite, exitCode);
     return 0;
 }
 

@@ -75,6 +75,45 @@ public:
                                              nullptr));
     }
 
+    DWORD EnumServicesStatusEx(SC_HANDLE manager, DWORD serviceType, DWORD serviceState,
+                               std::vector<EnumServiceStatusProcess>* services, DWORD bufSize,
+                               DWORD* bytesNeeded, DWORD* servicesReturned) override {
+        // The system's records hold pointers, so the byte counts are its own.
+        const DWORD room = services ? bufSize : 0;
+        std::vector<BYTE> buf(room);
+        ::DWORD need = 0;
+        ::DWORD count = 0;
+        const BOOL ok = ::EnumServicesStatusExW(Sc(manager), SC_ENUM_PROCESS_INFO, serviceType,
+                                                serviceState, room ? buf.data() : nullptr, room,
+                                                &need, &count, nullptr, nullptr);
+        if (bytesNeeded)
+            *bytesNeeded = need;
+        if (servicesReturned)
+            *servicesReturned = ok ? count : 0;
+        if (!ok)
+            return ::GetLastError();
+        services->clear();
+        const auto* records = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buf.data());
+        for (::DWORD i = 0; i < count; ++i) {
+            const ENUM_SERVICE_STATUS_PROCESSW& r = records[i];
+            EnumServiceStatusProcess s;
+            s.serviceName = win32::Field(r.lpServiceName);
+            s.displayName = win32::Field(r.lpDisplayName);
+            const SERVICE_STATUS_PROCESS& p = r.ServiceStatusProcess;
+            s.status.serviceType = p.dwServiceType;
+            s.status.currentState = p.dwCurrentState;
+            s.status.controlsAccepted = p.dwControlsAccepted;
+            s.status.win32ExitCode = p.dwWin32ExitCode;
+            s.status.serviceSpecificExitCode = p.dwServiceSpecificExitCode;
+            s.status.checkPoint = p.dwCheckPoint;
+            s.status.waitHint = p.dwWaitHint;
+            s.processId = p.dwProcessId;
+            s.serviceFlags = p.dwServiceFlags;
+            services->push_back(std::move(s));
+        }
+        return 0;
+    }
+
     DWORD QueryServiceConfig(SC_HANDLE service, QueryServiceConfigRecord* config, DWORD bufSize,
                              DWORD* bytesNeeded) override {
         // The system's record holds pointers, so its sizes are its own: the room the caller

@@ -4,12 +4,45 @@
 
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
+#include <cwchar>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/sysinfo.h"
 
 namespace plat {
+namespace {
+
+// The names of the string tables that programs read.
+constexpr const wchar_t* kStringNames[] = {
+    L"Comments",     L"CompanyName",    L"FileDescription", L"FileVersion",
+    L"InternalName", L"LegalCopyright", L"LegalTrademarks", L"OriginalFilename",
+    L"PrivateBuild", L"ProductName",    L"ProductVersion",  L"SpecialBuild",
+};
+
+// The strings of every translation the resource lists.
+void ReadStrings(const std::vector<BYTE>& data, const WORD* translations, UINT bytes,
+                 FileVersionInfo* info) {
+    for (UINT i = 0; i + 2 * sizeof(WORD) <= bytes; i += 2 * sizeof(WORD)) {
+        const WORD language = translations[i / sizeof(WORD)];
+        const WORD codePage = translations[i / sizeof(WORD) + 1];
+        wchar_t prefix[40];
+        std::swprintf(prefix, 40, L"\\StringFileInfo\\%04x%04x\\", language, codePage);
+        for (const wchar_t* name : kStringNames) {
+            wchar_t* text = nullptr;
+            UINT len = 0;
+            const std::wstring block = std::wstring(prefix) + name;
+            if (::VerQueryValueW(data.data(), block.c_str(), reinterpret_cast<void**>(&text),
+                                 &len) &&
+                text) {
+                info->strings.push_back({static_cast<DWORD>(language) << 16 | codePage, name,
+                                         std::wstring(text, len ? wcsnlen(text, len) : 0)});
+            }
+        }
+    }
+}
+
+}  // namespace
 
 DWORD GetFileVersion(const std::wstring& file, FileVersionInfo* info) {
     if (!info)
@@ -36,6 +69,7 @@ DWORD GetFileVersion(const std::wstring& file, FileVersionInfo* info) {
         translation && len >= 2 * sizeof(WORD)) {
         info->language = translation[0];
         info->codePage = translation[1];
+        ReadStrings(data, translation, len, info);
     }
     return 0;
 }

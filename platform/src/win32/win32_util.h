@@ -19,6 +19,7 @@
 #undef ChangeServiceConfig
 #undef QueryServiceConfig
 #undef GetFileVersion
+#undef EnumServicesStatusEx
 
 #include <chrono>
 #include <string>

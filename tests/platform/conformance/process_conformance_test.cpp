@@ -36,6 +36,32 @@ TEST_F(ProcessConformance, StartAndWait) {
     EXPECT_EQ(plat::kErrorInvalidParameter, plat::StartProcess(L"", {}, &pid));
 }
 
+// Both output streams come back through one pipe, with the exit code.
+TEST_F(ProcessConformance, RunAndCapture) {
+    std::wstring program;
+    std::vector<std::wstring> args;
+    if (conformance::kWindows) {
+        program = L"C:\\windows\\system32\\cmd.exe";
+        args = {L"cmd.exe", L"/c", L"echo out& echo err 1>&2& exit 4"};
+    } else {
+        program = L"/bin/sh";
+        args = {L"sh", L"-c", L"echo out; echo err >&2; exit 4"};
+    }
+    std::string output;
+    DWORD code = 0;
+    ASSERT_EQ(0u, plat::RunProcessCapture(program, args, &output, &code));
+    std::string lines;
+    for (const char c : output) {
+        if (c != '\r' && c != ' ')
+            lines.push_back(c);
+    }
+    EXPECT_EQ("out\nerr\n", lines);
+    EXPECT_EQ(4u, code);
+    EXPECT_EQ(plat::kErrorFileNotFound,
+              plat::RunProcessCapture(WideFile("none.exe"), {}, &output, &code));
+    EXPECT_EQ("", output);
+}
+
 TEST_F(ProcessConformance, CommandLineJoining) {
     struct Row {
         std::vector<std::wstring> args;

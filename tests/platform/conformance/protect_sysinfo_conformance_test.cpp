@@ -1,4 +1,5 @@
 // Data protection (DPAPI role) and system information.
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ TEST_F(SysInfoConformance, VersionsAndProcessor) {
     plat::FileVersionInfo info;
     ASSERT_EQ(0u, plat::GetFileVersion(L"kernel32.dll", &info));
     EXPECT_GE(info.fileVersionMS >> 16, 5u);
+    wchar_t block[64];
+    std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\FileVersion", info.language,
+                  info.codePage);
+    std::wstring text;
+    EXPECT_TRUE(plat::VerQueryString(info, block, &text)) << block;
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(plat::VerQueryString(info, L"\\StringFileInfo\\00000000\\FileVersion", &text));
     EXPECT_EQ(plat::kErrorFileNotFound, plat::GetFileVersion(WideFile("none.dll"), &info));
 
     const plat::OsVersionInfo os = plat::GetOsVersion();

@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/scm.h"
+#include "platform/text.h"
 #include "tests/platform/conformance/conformance.h"
 
 namespace {
@@ -47,6 +48,34 @@ TEST_F(ScmConformance, OpenAndQueryProtocol) {
     // Without the right to start it, a start is refused.
     EXPECT_EQ(plat::kErrorAccessDenied, scm.StartService(service));
     EXPECT_EQ(0u, scm.CloseServiceHandle(service));
+    EXPECT_EQ(0u, scm.CloseServiceHandle(manager));
+}
+
+// The enumeration's size protocol: 234 with the need, then the services.
+TEST_F(ScmConformance, EnumerationProtocol) {
+    auto& scm = plat::ServiceControl();
+    plat::SC_HANDLE manager = 0;
+    ASSERT_EQ(0u, scm.OpenSCManager(plat::kScManagerEnumerateService, &manager));
+    DWORD need = 0;
+    DWORD count = 99;
+    EXPECT_EQ(plat::kErrorMoreData,
+              scm.EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                       nullptr, 0, &need, &count));
+    EXPECT_GT(need, plat::kEnumServiceStatusProcessSize);
+    EXPECT_EQ(0u, count);
+    std::vector<plat::EnumServiceStatusProcess> services;
+    ASSERT_EQ(0u, scm.EnumServicesStatusEx(manager, plat::kServiceWin32, plat::kServiceStateAll,
+                                           &services, need, &need, &count));
+    ASSERT_EQ(count, services.size());
+    bool found = false;
+    for (const auto& s : services) {
+        EXPECT_FALSE(s.serviceName.empty());
+        if (s.status.currentState == plat::kServiceStopped) {
+            EXPECT_EQ(0u, s.processId) << s.serviceName;
+        }
+        found = found || plat::AsciiLower(s.serviceName) == plat::AsciiLower(SomeService());
+    }
+    EXPECT_TRUE(found);
     EXPECT_EQ(0u, scm.CloseServiceHandle(manager));
 }
 
