@@ -1,0 +1,180 @@
+#include "infor_fixture.h"
+
+#include <cstdlib>
+
+#include "devserver/handlers/endpoints.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sdl/ssdl_image.h"
+
+namespace infor_test {
+
+using namespace SOUI;
+
+devserver::Node MakeNode(int id, const std::string& areaId, const std::string& name,
+                         const std::string& support, const std::string& pingIp) {
+    devserver::Node node;
+    node.id = id;
+    node.area_id = areaId;
+    node.server_name = name;
+    node.server_ip = pingIp.empty() ? "127.0.0.1" : pingIp;
+    node.ping_ip = pingIp;
+    node.support = support;
+    node.server_user = "1/2/3";
+    node.vn = "user" + std::to_string(id);
+    node.vp = "pass" + std::to_string(id);
+    return node;
+}
+
+void InforTest::SetUp() {
+    CoreTest::SetUp();
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kOffscreen;
+    options.setCurrentDir = false;
+    options.extraResources = &res;
+    kit = std::make_unique<CKitSetup>(options);
+    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    app = &kit->App();
+    app->UseFakeClock();
+    app->SetModalWatchdog(10000);
+    driver = std::make_unique<SUiDriver>(*app);
+    WriteIpDatabase();
+    // The node-list and settings values start as at a program start.
+    g_strProvinceId = L"";
+    g_strCityId = L"";
+    g_nNodePage = 1;
+    g_nNodeCurrentPage = 0;
+    g_nNodePages = 0;
+    g_nNodeCount = 0;
+    g_bIpSwitchOff = 1;
+    g_bHotkeyIpSwitch = 0;
+    g_bTimedIpSwitch = 0;
+    g_nIpSwitchInterval = 0;
+    g_bConnected = 0;
+    g_userInfo.strPhone = L"";
+    g_userInfo.nPhoneBound = 0;
+}
+
+void InforTest::TearDown() {
+    CloseWindow();
+    DestroyCore();
+    driver.reset();
+    app = nullptr;
+    kit.reset();
+    CoreTest::TearDown();
+}
+
+void InforTest::ServeData(std::vector<devserver::Area> areas, std::vector<devserver::Node> nodes,
+                          int pageSize) {
+    dev->State().UpdateData([&](devserver::DataSet& data) {
+        data.areas = std::move(areas);
+        data.nodes = std::move(nodes);
+        data.node_page_size = pageSize;
+    });
+}
+
+void InforTest::LogIn() {
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().RegisterView(ViewSlot::kMain, &mainView);
+    g_strUserName = L"demo";
+    Core().Login(Account(L"demo", L"demo1234"));
+    ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK));
+}
+
+void InforTest::OpenWindow() {
+    dlg = std::make_unique<CInforDlg>();
+    ASSERT_NE(dlg->Create(0, 100, 80), 0u);
+    dlg->SendMessage(WM_INITDIALOG);
+    dlg->ShowWindow(SW_SHOW);
+    driver->PumpIdle();
+}
+
+void InforTest::CloseWindow() {
+    if (!dlg)
+        return;
+    if (dlg->IsWindow())
+        dlg->DestroyWindow();
+    dlg.reset();
+}
+
+bool InforTest::PumpUntil(const std::function<bool()>& pred, DWORD ms) {
+    return driver->PumpUntil(pred, ms);
+}
+
+std::vector<std::wstring> InforTest::RowTexts(const wchar_t* name) {
+    std::vector<std::wstring> out;
+    SListView* list = dlg->GetNodeListView();
+    for (int i = 0; list && i < list->GetItemCount(); ++i) {
+        SItemPanel* panel = list->GetItemPanel(i);
+        SWindow* text = panel ? panel->FindChildByName(name) : nullptr;
+        out.push_back(text ? text->GetWindowText().str() : L"");
+    }
+    return out;
+}
+
+bool InforTest::WaitForRows(size_t count) {
+    // The fetch has ended too (the worker leaves the fetching state after the list shows).
+    return PumpUntil([&] {
+        return RowTexts(L"node_name").size() == count &&
+               (!HasCore() || Core().m_nRefreshState.load() != 1);
+    });
+}
+
+bool InforTest::IsShown(const wchar_t* name) {
+    return driver->IsShown(*dlg, name);
+}
+
+std::wstring InforTest::Text(const wchar_t* name) {
+    return driver->GetText(*dlg, name).str();
+}
+
+bool InforTest::Click(const wchar_t* name) {
+    return driver->Click(*dlg, name);
+}
+
+size_t InforTest::FetchCount() {
+    return dev->Log().To(devserver::kPathDynamicServer).size();
+}
+
+std::string InforTest::LastFetchField(const std::string& key) {
+    const auto requests = dev->Log().To(devserver::kPathDynamicServer);
+    return requests.empty() ? std::string() : dev->UnscrambledField(requests.back(), key);
+}
+
+::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,
+                                         int tolerance) {
+    const std::string golden = std::string(BRIMLA_SOURCE_DIR) + "/tests/infor/golden/" + name;
+    const char* update = std::getenv("BRIMLA_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!SavePng(shot, golden))
+            return ::testing::AssertionFailure() << "cannot write " << golden;
+        return ::testing::AssertionSuccess();
+    }
+    const std::string actual = std::string(BRIMLA_BINARY_DIR) + "/infor_actual_" + name;
+    SAutoRefPtr<SBitmap> want = LoadImageFile(golden);
+    if (!want || want->Width() != shot.Width() || want->Height() != shot.Height()) {
+        SavePng(shot, actual);
+        return ::testing::AssertionFailure() << "no golden image " << golden
+                                             << " of that size (BRIMLA_UPDATE_GOLDEN=1 writes it)";
+    }
+    int bad = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            const uint32_t a = shot.GetPixel(x, y);
+            const uint32_t b = want->GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d =
+                    static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                if (d > tolerance || d < -tolerance) {
+                    ++bad;
+                    break;
+                }
+            }
+        }
+    if (bad == 0)
+        return ::testing::AssertionSuccess();
+    SavePng(shot, actual);
+    return ::testing::AssertionFailure()
+           << bad << " pixels differ from " << golden << "; this run's image: " << actual;
+}
+
+}  // namespace infor_test
