@@ -27,36 +27,17 @@ constexpr char kEditMenu[] =
 
 class KitSetup : public ShellTest {};
 
-// The classes the set-up registers, in order (the own controls once they are built).
+// The classes the set-up registers before the QR-code control, in order.
 std::vector<SObjectInfo> ExpectedClasses() {
-    std::vector<SObjectInfo> rows = {
-        {L"gif", kSkin},
-        {L"gifplayer", kWnd},
-        {L"radio2", kWnd},
-        {L"checkbox2", kWnd},
-        {L"vscrollbar", kSkin},
-#if __has_include("ui/shell/controls/button_ex.h")
-        {L"buttonex", kWnd},
-#endif
-        {L"radiogroup", kWnd},
-        {L"imgcanvas", kWnd},
-        {L"toogleex", kWnd},
-        {L"mutextoggle", kWnd},
-        {L"itemex", kWnd},
-        {L"toolbox", kWnd},
-        {L"stars", kWnd},
-        {L"editex", kWnd},
-        {L"wndcanvas", kWnd},
-        {L"scrolltext", kWnd},
-        {L"iectrl", kWnd},
-        {L"link", kWnd},
-#if __has_include("ui/shell/controls/button_ex.h")
-        {L"gsimglist", kSkin},
-        {L"gsanibtn", kWnd},
-        {L"gstabctrl", kWnd},
-#endif
+    return {
+        {L"gif", kSkin},        {L"gifplayer", kWnd},   {L"radio2", kWnd},
+        {L"checkbox2", kWnd},   {L"vscrollbar", kSkin}, {L"buttonex", kWnd},
+        {L"radiogroup", kWnd},  {L"imgcanvas", kWnd},   {L"toogleex", kWnd},
+        {L"mutextoggle", kWnd}, {L"itemex", kWnd},      {L"toolbox", kWnd},
+        {L"stars", kWnd},       {L"editex", kWnd},      {L"wndcanvas", kWnd},
+        {L"scrolltext", kWnd},  {L"iectrl", kWnd},      {L"link", kWnd},
+        {L"gsimglist", kSkin},  {L"gsanibtn", kWnd},    {L"gstabctrl", kWnd},
     };
-    return rows;
 }
 
 // A stand-in for the QR-code control, registered through the entry's seam.

@@ -81,6 +81,7 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
 
     facade->InitLogger();
     g_logger->Info(L"----------------------------------------------程序开启");
+    OleInitialize(nullptr);
 
     KitSetupOptions kitOptions;
     kitOptions.display = options.display;
@@ -111,5 +112,6 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     CLogBuffer::DestroyInstance();
     CAppInfo::DestroyInstance();
     kit.reset();
+    OleUninitialize();
     return exitCode;
 }

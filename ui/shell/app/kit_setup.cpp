@@ -9,23 +9,18 @@
 #include "kit/smessage_box.h"
 #include "kit/smessage_loop.h"
 #include "kit/splaceholders.h"
+#include "kit/sricheditmenu.h"
 #include "kit/sshell_notify_icon.h"
 #include "kit/sskin.h"
 #include "kit/sstatics.h"
 #include "platform/fs.h"
 #include "ui/shell/app/browser_url_opener.h"
 
-#if __has_include("res/program_resources.h")
 #include "res/program_resources.h"
-#define BRIMLA_HAS_PROGRAM_RESOURCES 1
-#endif
-#if __has_include("ui/shell/controls/button_ex.h")
 #include "ui/shell/controls/button_ex.h"
 #include "ui/shell/controls/gs_anim_button.h"
 #include "ui/shell/controls/gs_skin_img_list.h"
 #include "ui/shell/controls/gs_tab_ctrl.h"
-#define BRIMLA_HAS_OWN_CONTROLS 1
-#endif
 
 using SOUI::SStringW;
 using SOUI::TplSObjectFactory;
@@ -62,9 +57,7 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     }
 
     m_resources = std::make_unique<SOUI::SResProviderMem>();
-#ifdef BRIMLA_HAS_PROGRAM_RESOURCES
     BrimlaRegisterProgramResources(*m_resources);
-#endif
 
     RegisterProgramClasses(options);
     InstallNamedIds();
@@ -111,9 +104,7 @@ void CKitSetup::RegisterProgramClasses(const KitSetupOptions& options) {
     RegisterClass(TplSObjectFactory<SOUI::SRadioBox2>());
     RegisterClass(TplSObjectFactory<SOUI::SCheckBox2>());
     RegisterClass(TplSObjectFactory<SOUI::SSkinVScrollbar>());
-#ifdef BRIMLA_HAS_OWN_CONTROLS
     RegisterClass(TplSObjectFactory<SButtonEx>());
-#endif
     RegisterClass(TplSObjectFactory<SOUI::SRadioGroup>());
     RegisterClass(TplSObjectFactory<SOUI::SImgCanvas>());
     RegisterClass(TplSObjectFactory<SOUI::SToggleEx>());
@@ -126,22 +117,18 @@ void CKitSetup::RegisterProgramClasses(const KitSetupOptions& options) {
     RegisterClass(TplSObjectFactory<SOUI::SScrollText>());
     RegisterClass(TplSObjectFactory<SOUI::SIECtrl>());
     RegisterClass(TplSObjectFactory<SOUI::SLink>());
-#ifdef BRIMLA_HAS_OWN_CONTROLS
     RegisterClass(TplSObjectFactory<GSSkinImgList>());
     RegisterClass(TplSObjectFactory<GSAnimButton>());
     RegisterClass(TplSObjectFactory<GSTabCtrl>());
-#endif
     if (options.qrCtrlFactory)
         RegisterClass(*options.qrCtrlFactory);
 }
 
 void CKitSetup::InstallNamedIds() {
-#ifdef BRIMLA_HAS_PROGRAM_RESOURCES
     size_t count = 0;
     const SOUI::SNamedIdEntry* entries = BrimlaNamedIds(&count);
     m_app->InitXmlNamedID(entries, static_cast<int>(count), TRUE);
     m_namedIdCount = static_cast<int>(count);
-#endif
 }
 
 void CKitSetup::LoadTranslator() {
@@ -160,10 +147,12 @@ void CKitSetup::LoadEditMenu() {
     if (!m_app->LoadXmlDocment(doc, L"LAYOUT:XML_EDITMENU"))
         return;
     const pugi::xml_node menu = doc.child("editmenu");
-    if (menu) {
-        m_editMenu.append_copy(menu);
+    if (menu)
         SOUI::SRicheditMenuDef::getSingleton().SetMenuTemplate(menu);
-    }
+}
+
+pugi::xml_node CKitSetup::EditMenuTemplate() const {
+    return SOUI::SRicheditMenuDef::getSingleton().GetMenuTemplate();
 }
 
 void CKitSetup::UnregisterGifPlayer() {

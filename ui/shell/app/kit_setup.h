@@ -69,8 +69,9 @@ public:
     // Entries of the named-ID table installed.
     int NamedIdCount() const { return m_namedIdCount; }
     bool TranslatorLoaded() const { return m_translatorLoaded; }
-    // The "editmenu" element of "LAYOUT:XML_EDITMENU" (empty when the resource is missing).
-    pugi::xml_node EditMenuTemplate() const { return m_editMenu.first_child(); }
+    // The edits' menu template: the "editmenu" element of "LAYOUT:XML_EDITMENU" (null when
+    // the resource is missing).
+    pugi::xml_node EditMenuTemplate() const;
 
     // The exit's step: "gifplayer" leaves the class factory.
     void UnregisterGifPlayer();
@@ -90,5 +91,4 @@ private:
     std::vector<SOUI::SObjectInfo> m_registered;
     int m_namedIdCount = 0;
     bool m_translatorLoaded = false;
-    pugi::xml_document m_editMenu;
 };
