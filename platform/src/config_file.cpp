@@ -36,6 +36,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.windowsVersion = root["windowsVersion"].asString();
         if (root.isMember("timeScale"))
             cfg.timeScale = root["timeScale"].asDouble();
+        if (root.isMember("networkFloorMs"))
+            cfg.networkFloorMs = root["networkFloorMs"].asUInt();
         if (root.isMember("elevated"))
             cfg.elevated = root["elevated"].asBool();
         if (root.isMember("cpuidEdx1"))

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -48,6 +49,13 @@ std::chrono::nanoseconds ScaledDuration(DWORD ms) {
     // Far beyond any real wait; keeps the conversion defined for huge scales.
     constexpr double kMaxNs = 1e18;
     return std::chrono::nanoseconds(static_cast<long long>(ns < kMaxNs ? ns : kMaxNs));
+}
+
+std::chrono::nanoseconds NetworkDuration(DWORD ms) {
+    const std::chrono::nanoseconds scaled = ScaledDuration(ms);
+    const DWORD floorMs = std::min(ms, Config().networkFloorMs);
+    const std::chrono::nanoseconds floor = std::chrono::milliseconds(floorMs);
+    return scaled < floor ? floor : scaled;
 }
 
 void Sleep(DWORD ms) {

@@ -23,6 +23,7 @@
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -100,7 +101,9 @@ ChildResult RunCrashingChild(const std::string& dir, const char* kind) {
     unsetenv(kDirVariable);
     unsetenv(kKindVariable);
     EXPECT_EQ(started, 0u);
-    EXPECT_EQ(plat::WaitProcess(result.pid, 60000, &result.exitCode), plat::kWaitObject0);
+    EXPECT_EQ(plat::WaitProcess(result.pid, testsupport::RealMs(testsupport::kRealProcessMs),
+                                &result.exitCode),
+              plat::kWaitObject0);
     std::ifstream in(dir + "/child.txt");
     std::getline(in, result.tid);
     return result;

@@ -8,6 +8,7 @@
 #include "common/ip_location_db.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,7 +34,8 @@ protected:
                   0u)
             << "the tool is built by the target ipdb-build";
         plat::DWORD code = 0xFFFF;
-        EXPECT_EQ(plat::WaitProcess(pid, 30000, &code), plat::kWaitObject0);
+        EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &code),
+                  plat::kWaitObject0);
         return code;
     }
 

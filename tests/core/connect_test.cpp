@@ -290,7 +290,7 @@ TEST_F(ConnectTest, OnlineCheckRefusals) {
         dev->SetFault(devserver::kPathConnectingCheck, c.fault);
         const plat::ThreadHandle worker = Core().StartConnect();
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(100000));
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
         EXPECT_EQ(Core().GetState(), CONN_STATE_ONLINE_ELSEWHERE);
         const std::vector<intptr_t> expected =
             c.event11 ? std::vector<intptr_t>{1, 11} : std::vector<intptr_t>{1};
@@ -308,7 +308,7 @@ TEST_F(ConnectTest, OnlineCheckRefusals) {
 TEST_F(ConnectTest, FailedDialSendsEventEightAndReportsTheCode) {
     plat::sim::ras::FailNextDial(691);
     const plat::ThreadHandle worker = Core().StartConnect();
-    ASSERT_TRUE(worker.Wait(100000));
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
     EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 2, 8}));
     EXPECT_EQ(inforView.CallsOf(kOnConnectionEvent).back().value, 691);
@@ -352,7 +352,7 @@ TEST_F(ConnectTest, ForcedStopDuringTheDialEndsInStateEightSilently) {
     const plat::ThreadHandle worker = Core().StartConnect();
     ASSERT_TRUE(WaitUntil(DialStarted));
     Core().ForceStopProxy();
-    ASSERT_TRUE(worker.Wait(testsupport::RealMs(20000)));
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     // The stop waits in its countdown: the state is the failed dial's.
     EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
     m_gate.Open();

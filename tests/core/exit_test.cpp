@@ -110,7 +110,7 @@ TEST_F(ExitTest, StopAllEndsAConnectWorkerWaitingForTheNodeList) {
     const plat::ThreadHandle worker = Core().StartConnect();
     ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_CONNECTING; }));
     Core().StopAll();
-    ASSERT_TRUE(worker.Wait(20000));
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     EXPECT_TRUE(plat::sim::ras::List().empty());
     EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
 }
@@ -120,7 +120,7 @@ TEST_F(ExitTest, StopAllDuringTheDialCancelsIt) {
     const plat::ThreadHandle worker = Core().StartConnect();
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
     Core().StopAll();
-    ASSERT_TRUE(worker.Wait(20000));
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     EXPECT_TRUE(plat::sim::ras::List().empty());
     for (intptr_t code : mainView.Codes(kOnConnectionEvent)) {
         EXPECT_NE(code, CONN_STATE_CONNECTED);

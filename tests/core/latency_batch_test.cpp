@@ -19,7 +19,7 @@ protected:
     void Fetch() {
         plat::ThreadHandle worker = Core().RefreshNodeList();
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(20000));
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     }
 };
 

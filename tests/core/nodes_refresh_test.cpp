@@ -37,7 +37,7 @@ protected:
             return 0;
         });
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(20000));
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     }
     void Filter(const wchar_t* text) {
         ui.Send([&] {

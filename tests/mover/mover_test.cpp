@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 #include "update/move_list/move_list.h"
 
@@ -81,7 +82,10 @@ protected:
         EXPECT_EQ(0, RunMover(&*m_log, &pid));
         EXPECT_NE(0, pid);
         plat::DWORD exitCode = 99;
-        EXPECT_EQ(plat::kWaitObject0, plat::WaitProcess(pid, 20000, &exitCode));
+        // The client is this test binary starting up: real time, whatever the scale.
+        EXPECT_EQ(
+            plat::kWaitObject0,
+            plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &exitCode));
         EXPECT_EQ(0u, exitCode);
         return Read(record);
     }

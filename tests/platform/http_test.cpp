@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "support/real_time.h"
 
 namespace {
 
@@ -337,6 +338,7 @@ class ScaledHttp : public ::testing::Test {
 protected:
     void SetUp() override { plat::SetTimeScale(0.02); }  // 4000 ms -> 80 ms
     void TearDown() override { plat::SetTimeScale(0); }
+    const testsupport::NetworkTimeoutsFullyScaled m_fullyScaled;
 };
 
 long long Since(Clock::time_point start) {

@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/thread.h"
+#include "support/real_time.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(NetTcpTest, ErrorsAreSocketNumbers) {
 }
 
 TEST_F(NetTcpTest, ReceiveTimesOutOnTheScaledClock) {
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     plat::SetTimeScale(0.001);
     Listener listener;
     TcpClient client;

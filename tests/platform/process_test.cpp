@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -148,7 +149,8 @@ protected:
         plat::ProcessId pid = 0;
         EXPECT_EQ(Spawn("args", args, {{kOutVar, out}}, &pid), 0u);
         DWORD code = 0;
-        EXPECT_EQ(plat::WaitProcess(pid, 20000, &code), plat::kWaitObject0);
+        EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &code),
+                  plat::kWaitObject0);
         EXPECT_EQ(code, 7u);
         const std::string text = ReadFile(out);
         const size_t sep = text.find(kSeparator);
@@ -273,7 +275,8 @@ TEST_F(Processes, WaitTimesOutThenGivesTheExitCode) {
     EXPECT_EQ(plat::WaitProcess(pid, 30), plat::kWaitTimeout);
     WriteFile(release, "");
     DWORD code = 99;
-    EXPECT_EQ(plat::WaitProcess(pid, 20000, &code), plat::kWaitObject0);
+    EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &code),
+              plat::kWaitObject0);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(plat::WaitProcess(pid, 0), plat::kWaitFailed);  // already collected
     EXPECT_EQ(plat::WaitProcess(1, 0), plat::kWaitFailed);    // not our child
@@ -283,7 +286,8 @@ TEST_F(Processes, ExitNowEndsWithTheLowByteOrCallsTheHook) {
     plat::ProcessId pid = 0;
     ASSERT_EQ(Spawn("exit", {L"exit"}, {}, &pid), 0u);
     DWORD code = 0;
-    EXPECT_EQ(plat::WaitProcess(pid, 20000, &code), plat::kWaitObject0);
+    EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &code),
+              plat::kWaitObject0);
     EXPECT_EQ(code, 255u);
 
     std::vector<int> codes;
@@ -333,14 +337,16 @@ TEST_F(Processes, SingleInstanceAcrossProcesses) {
 
     // The name is free once the holder has ended.
     WriteFile(release, "");
-    EXPECT_EQ(plat::WaitProcess(holder, 20000), plat::kWaitObject0);
+    EXPECT_EQ(plat::WaitProcess(holder, testsupport::RealMs(testsupport::kRealProcessMs)),
+              plat::kWaitObject0);
     EXPECT_EQ(plat::SingleInstance(L"shared-name"), 0u);
 
     // Now this process holds it: a second child is told it exists.
     std::filesystem::remove(out);
     plat::ProcessId second = 0;
     ASSERT_EQ(Spawn("lock", {L"second"}, env, &second), 0u);
-    EXPECT_EQ(plat::WaitProcess(second, 20000), plat::kWaitObject0);
+    EXPECT_EQ(plat::WaitProcess(second, testsupport::RealMs(testsupport::kRealProcessMs)),
+              plat::kWaitObject0);
     EXPECT_EQ(ReadFile(out), "183");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/thread.h"
 #include "service/http_transport.h"
 #include "service/service_fixture.h"
+#include "support/real_time.h"
 
 namespace {
 
@@ -179,8 +180,9 @@ TEST_F(SocketHttpClientTest, FailuresWithoutAnAnswer) {
 }
 
 TEST_F(SocketHttpClientTest, SilentServerTimesOut) {
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     plat::SetTimeScale(0.001);
-    Fault slow = Fault::Delay(60000);  // far beyond the 10 s of a request
+    Fault slow = Fault::Delay(1000000);  // far beyond the 10 s of a request (1 s real)
     slow.rawBody = "{}";
     dev->SetFault("/socket/slow", slow);
     CSocketHttpClient client;

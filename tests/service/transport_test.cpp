@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/logger.h"
 #include "platform/text.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 #include "tests/service/service_fixture.h"
 
@@ -164,6 +165,7 @@ protected:
         ServiceTest::SetUp();
         plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 10000 ms -> 200 ms
     }
+    const testsupport::NetworkTimeoutsFullyScaled m_fullyScaled;
 };
 
 TEST_F(TransportTimeouts, FastFlagShortensPostsOnly) {

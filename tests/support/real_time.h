@@ -4,6 +4,7 @@
 // `ms` of real time under the scale in force, for a platform wait on such work.
 #pragma once
 
+#include "platform/config.h"
 #include "platform/thread.h"
 #include "platform/types.h"
 
@@ -19,5 +20,23 @@ inline plat::DWORD RealMs(plat::DWORD ms) {
     const double longest = static_cast<double>(plat::kInfinite - 1);
     return scaled >= longest ? plat::kInfinite - 1 : static_cast<plat::DWORD>(scaled);
 }
+
+// For the tests of time-out mechanics against a server that stays silent on purpose: while it
+// lives, network time-outs shrink with the time scale all the way (no real-time floor).
+class NetworkTimeoutsFullyScaled {
+public:
+    NetworkTimeoutsFullyScaled() : m_saved(plat::Config().networkFloorMs) { SetFloor(0); }
+    ~NetworkTimeoutsFullyScaled() { SetFloor(m_saved); }
+    NetworkTimeoutsFullyScaled(const NetworkTimeoutsFullyScaled&) = delete;
+    NetworkTimeoutsFullyScaled& operator=(const NetworkTimeoutsFullyScaled&) = delete;
+
+private:
+    static void SetFloor(plat::DWORD ms) {
+        plat::PlatformConfig config = plat::Config();
+        config.networkFloorMs = ms;
+        plat::SetConfig(config);
+    }
+    const plat::DWORD m_saved;
+};
 
 }  // namespace testsupport

@@ -15,6 +15,7 @@ struct PlatformConfig {
     UINT ansiCp = 936;             // code page of CP_ACP
     std::string windowsVersion = "10.0.19045.1";  // emulated version of the system
     double timeScale = 1.0;        // every sleep, timed wait and tick is scaled by this
+    DWORD networkFloorMs = 5000;   // real ms a scaled network time-out keeps (NetworkDuration)
     bool elevated = true;          // false: machine-wide writes fail with access denied
     long long cpuidEdx1 = -1;      // >= 0 overrides the CPUID leaf-1 EDX value
 };

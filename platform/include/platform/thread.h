@@ -48,6 +48,11 @@ void SetTimeScale(double scale);
 // Real duration of a wait of `ms` scaled milliseconds (kInfinite is not a duration).
 std::chrono::nanoseconds ScaledDuration(DWORD ms);
 
+// Real duration of a network time-out of `ms` milliseconds: scaled, but never shorter than
+// Config().networkFloorMs real milliseconds (or `ms` itself when that is less), since a
+// connection, a handshake or a reply takes real time whatever the scale.
+std::chrono::nanoseconds NetworkDuration(DWORD ms);
+
 // Suspends the calling thread for `ms` scaled milliseconds. Sleep(kInfinite) never returns.
 void Sleep(DWORD ms);
 

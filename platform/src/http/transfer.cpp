@@ -95,9 +95,9 @@ int OnConnected(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-// Real milliseconds of a scaled limit, at least 1.
+// Real milliseconds of a network limit, at least 1.
 long RealMs(long scaledMs) {
-    const auto ns = ScaledDuration(static_cast<DWORD>(scaledMs)).count();
+    const auto ns = NetworkDuration(static_cast<DWORD>(scaledMs)).count();
     return std::max<long>(1, static_cast<long>((ns + 999999) / 1000000));
 }
 
@@ -209,7 +209,7 @@ TransferResult RunTransfer(const TransferSpec& spec) {
             const bool sending = ex.ulNow < ex.ulTotal;
             const long limitMs = sending ? spec.sendMs : spec.receiveMs;
             if (limitMs > 0) {
-                const auto limit = ScaledDuration(static_cast<DWORD>(limitMs));
+                const auto limit = NetworkDuration(static_cast<DWORD>(limitMs));
                 const auto idle = now - lastActivity;
                 if (idle >= limit) {
                     timedOut = true;

@@ -66,9 +66,9 @@ DWORD MapCurlCode(CURLcode code, bool redirecting) {
     return plat::http::WinHttpErrorFromCurl(code);
 }
 
-// Real milliseconds of a scaled limit, at least 1.
+// Real milliseconds of a network limit, at least 1.
 long RealMs(DWORD scaledMs) {
-    const auto ns = ScaledDuration(scaledMs).count();
+    const auto ns = NetworkDuration(scaledMs).count();
     return std::max<long>(1, static_cast<long>((ns + 999999) / 1000000));
 }
 
@@ -276,7 +276,7 @@ struct UrlHandle::Impl {
                 break;
             int waitMs = kPollMs;
             if (connected && receiveMs > 0) {
-                const auto limit = ScaledDuration(receiveMs);
+                const auto limit = NetworkDuration(receiveMs);
                 const auto idle = now - lastActivity;
                 if (idle >= limit) {
                     Finish(kHttpTimeout);

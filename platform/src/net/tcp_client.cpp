@@ -20,12 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Real deadline of a scaled time-out; Clock::time_point::max() for kInfinite.
+// Real deadline of a network time-out; Clock::time_point::max() for kInfinite.
 Clock::time_point DeadlineAfter(DWORD timeoutMs) {
     if (timeoutMs == kInfinite) {
         return Clock::time_point::max();
     }
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(ScaledDuration(timeoutMs));
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(NetworkDuration(timeoutMs));
 }
 
 // Waits for `events` on the socket until the deadline: 0 ready, else a socket error number.
