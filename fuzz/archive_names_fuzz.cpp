@@ -103,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(WriteArchive(archive, lines, utf8));
 
     CZipReader zip;
-    Check(zip.Open(plat::Utf8ToWide(archive)));
+    if (!zip.Open(plat::Utf8ToWide(archive))) {
+        Check(lines.empty());  // minizip opens no archive without items (nor does the unpacking)
+        return 0;
+    }
     bool taken = false;
     for (bool more = zip.First(); more; more = zip.Next()) {
         std::wstring name;
