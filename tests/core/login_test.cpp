@@ -111,8 +111,8 @@ TEST_F(Login, SuccessFillsTheUserStateAndSavesTheAccount) {
     plat::ThreadHandle areas = g_hAreasThread;
     ASSERT_TRUE(areas);
     ASSERT_TRUE(areas.Wait(plat::kInfinite));
-    EXPECT_EQ(Core().GetProvinceList().size(), 3u);
-    EXPECT_EQ(Core().GetCityList().size(), 4u);
+    EXPECT_EQ(Core().GetProvinceList().size(), 8u);
+    EXPECT_EQ(Core().GetCityList().size(), 11u);  // with the synthetic city of "全部线路"
     const auto areaRequests = dev->Log().To(devserver::kPathAreasList);
     ASSERT_EQ(areaRequests.size(), 1u);
     EXPECT_EQ(SStringW(plat::Utf8ToWide(areaRequests[0].Field("token"))), g_strToken);

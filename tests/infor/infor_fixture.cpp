@@ -37,6 +37,7 @@ void InforTest::SetUp() {
     app->UseFakeClock();
     app->SetModalWatchdog(10000);
     driver = std::make_unique<SUiDriver>(*app);
+    notifyCenter = std::make_unique<SNotifyCenter>();
     WriteIpDatabase();
     // The node-list and settings values start as at a program start.
     g_strProvinceId = L"";
@@ -57,6 +58,7 @@ void InforTest::SetUp() {
 void InforTest::TearDown() {
     CloseWindow();
     DestroyCore();
+    notifyCenter.reset();
     driver.reset();
     app = nullptr;
     kit.reset();
@@ -129,6 +131,28 @@ std::wstring InforTest::Text(const wchar_t* name) {
 
 bool InforTest::Click(const wchar_t* name) {
     return driver->Click(*dlg, name);
+}
+
+namespace {
+
+SWindow* FindShown(SWindow& root, const wchar_t* name) {
+    for (int i = 0; i < root.GetChildrenCount(); ++i) {
+        SWindow* child = root.GetChild(i);
+        if (!child->IsVisible(FALSE))
+            continue;
+        if (SStringW(child->GetName()) == name)
+            return child;
+        if (SWindow* found = FindShown(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool InforTest::ClickShown(const wchar_t* name) {
+    SWindow* wnd = FindShown(*dlg, name);
+    return wnd && driver->ClickWindow(wnd);
 }
 
 size_t InforTest::FetchCount() {

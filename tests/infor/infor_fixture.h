@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/snotify_center.h"
 #include "kit/sui_driver.h"
 #include "support/core_harness.h"
 #include "ui/infor/infor_dlg.h"
@@ -42,6 +43,8 @@ protected:
     bool IsShown(const wchar_t* name);
     std::wstring Text(const wchar_t* name);
     bool Click(const wchar_t* name);
+    // Clicks the shown control of that name (pages repeat names).
+    bool ClickShown(const wchar_t* name);
     // The latest node-list fetch requests seen by the devserver.
     size_t FetchCount();
     std::string LastFetchField(const std::string& key);
@@ -50,6 +53,7 @@ protected:
     std::unique_ptr<CKitSetup> kit;
     SOUI::SApplication* app = nullptr;
     std::unique_ptr<SOUI::SUiDriver> driver;
+    std::unique_ptr<SOUI::SNotifyCenter> notifyCenter;
     std::unique_ptr<CInforDlg> dlg;
 };
 

@@ -1,9 +1,12 @@
 // Screenshots of the information window's pages and panels (offscreen raster).
 #include <gtest/gtest.h>
 
+#include "common/log_buffer.h"
 #include "devserver/probe_responder.h"
 #include "infor_fixture.h"
 #include "kit/sdl/ssdl_backend.h"
+#include "platform/scm.h"
+#include "platform/sim.h"
 
 namespace infor_test {
 namespace {
@@ -56,6 +59,63 @@ TEST_F(Goldens, NodeListPage) {
     auto shot = Shot();
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "infor_node_list.png"));
+}
+
+TEST_F(Goldens, SettingsLogAndServicesPages) {
+    Core();
+    OpenWindow();
+    dlg->ShowPage(1);
+    dlg->FindChildByName(L"time_change_ip")->SetCheck(TRUE);
+    dlg->FindChildByName(L"time_change_ip_edit")->SetWindowText(L"30");
+    auto settings = Shot();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(MatchesGolden(*settings, "infor_settings.png"));
+
+    CLogBuffer::GetInstance()->Clear();
+    for (const wchar_t* line :
+         {L"一键代理IP", L"开始获取服务器列表", L"服务器名称: 深圳电信01", L"代理开始： 模式1",
+          L"模式1代理失败: 868 The name of the remote server could not be resolved."})
+        CLogBuffer::GetInstance()->Add(line);
+    dlg->ShowPage(2);
+    dlg->ShowLog();
+    dlg->CopyLog();
+    // The time stamps change from run to run: the golden shows fixed ones.
+    SOUI::SStringW text = Text(L"log_txt").c_str();
+    SOUI::SStringW fixed;
+    for (const SOUI::SStringW& line : CLogBuffer::GetInstance()->GetLines())
+        fixed += SOUI::SStringW(L"[2026-12-13 00:19:48]") + line.Mid(line.Find(L']') + 1) + L"\r\n";
+    ASSERT_EQ(text.GetLength(), fixed.GetLength());
+    dlg->FindChildByName(L"log_txt")->SetWindowText(fixed.c_str());
+    auto log = Shot();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(MatchesGolden(*log, "infor_log.png"));
+
+    for (const wchar_t* name :
+         {L"eventlog", L"SstpSvc", L"RasAuto", L"RasMan", L"PolicyAgent", L"TapiSrv"})
+        plat::sim::scm::SetState(name, plat::kServiceRunning);
+    plat::sim::scm::SetState(L"RasMan", plat::kServiceStopped);
+    dlg->ShowPage(3);
+    auto services = Shot();
+    ASSERT_TRUE(services);
+    EXPECT_TRUE(MatchesGolden(*services, "infor_services.png"));
+}
+
+TEST_F(Goldens, OnlineElsewherePanels) {
+    Core();
+    OpenWindow();
+    g_userInfo.strPhone = L"";
+    dlg->SendMessage(WM_VIEW_CONNECTION, 11, 0);
+    auto online = Shot();
+    ASSERT_TRUE(online);
+    EXPECT_TRUE(MatchesGolden(*online, "infor_online.png"));
+
+    dlg->ShowOfflineCodePanel();
+    dlg->FindChildByName(L"phone_number_Login_infor")->SetWindowText(L"13912345678");
+    dlg->FindChildByName(L"bangding_phone_error_Login")->SetWindowText(L"手机号格式错误");
+    dlg->FindChildByName(L"phone_error_Login")->SetVisible(TRUE, TRUE);
+    auto code = Shot();
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(MatchesGolden(*code, "infor_code_panel.png"));
 }
 
 }  // namespace

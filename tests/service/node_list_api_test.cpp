@@ -23,12 +23,12 @@ TEST_F(AreasApi, ProvincesAndCitiesOfTheDemoSet) {
     ASSERT_TRUE(ParseAreasReply(Post(GetApiUrlAreasList(), AreasListBody(g_strToken)), msg,
                                 provinces, cities));
     EXPECT_EQ(msg, L"获取成功");
-    ASSERT_EQ(provinces.size(), 3u);
+    ASSERT_EQ(provinces.size(), 8u);
     EXPECT_EQ(provinces[0].NAME, L"全部线路");
     EXPECT_EQ(provinces[1].ID, L"44");
     EXPECT_EQ(provinces[1].NAME, L"广东");
     EXPECT_EQ(provinces[2].NAME, L"福建");
-    ASSERT_EQ(cities.size(), 4u);
+    ASSERT_EQ(cities.size(), 11u);
     EXPECT_EQ(cities[0].ID, L"0");  // the synthetic city of "全部线路"
     EXPECT_EQ(cities[1].NAME, L"广州");
     EXPECT_EQ(cities[1].ParentId, L"44");
@@ -78,10 +78,10 @@ TEST_F(NodeListApi, EveryNodeWithItsFieldsUnscrambledAndAddressesResolved) {
     std::vector<ProxyNode> nodes;
     ASSERT_TRUE(Fetch(L"1", L"0", 1, nodes, msg));  // "全部线路": every node
     EXPECT_EQ(msg, L"<msg>");
-    EXPECT_EQ(g_nNodeCount, 3);
-    EXPECT_EQ(g_nNodePages, 1);
+    EXPECT_EQ(g_nNodeCount, 40);
+    EXPECT_EQ(g_nNodePages, 5);  // eight a page
     EXPECT_EQ(g_nNodeCurrentPage, 1);
-    ASSERT_EQ(nodes.size(), 3u);
+    ASSERT_EQ(nodes.size(), 8u);
     const ProxyNode& n = nodes[0];
     EXPECT_EQ(n.seq, 0);
     EXPECT_EQ(n.id, L"101");
@@ -118,10 +118,10 @@ TEST_F(NodeListApi, ProvinceAndCityFilter) {
     SStringW msg;
     std::vector<ProxyNode> nodes;
     ASSERT_TRUE(Fetch(L"44", L"4403", 1, nodes, msg));
-    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes.size(), 5u);
     EXPECT_EQ(nodes[0].id, L"101");
     ASSERT_TRUE(Fetch(L"44", L"0", 1, nodes, msg));
-    EXPECT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(g_nNodeCount, 14);
     ASSERT_TRUE(Fetch(L"99", L"", 1, nodes, msg));
     EXPECT_TRUE(nodes.empty());
     EXPECT_EQ(g_nNodeCount, 0);
@@ -139,6 +139,7 @@ TEST_F(NodeListApi, RefusalKeepsTheMessageAndNoNodes) {
 // Nine nodes, eight per page.
 devserver::DataSet NineNodes() {
     devserver::DataSet data = testsupport::DemoDataSet();
+    data.nodes.resize(3);
     data.node_page_size = 8;
     for (int i = 4; i <= 9; ++i) {
         devserver::Node node = data.nodes[0];
