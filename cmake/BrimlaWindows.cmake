@@ -13,3 +13,6 @@ add_subdirectory(platform)
 
 enable_testing()
 add_subdirectory(tests/platform/conformance)
+
+# What scripts/test builds for presets other than the default one.
+add_custom_target(test_binaries DEPENDS test_platform)
