@@ -15,10 +15,12 @@ void MainDlgTest::SetUp() {
     CoreTest::SetUp();
     WriteIpDatabase();
     KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kOffscreen;
+    options.display = KitDisplay();
     options.setCurrentDir = false;
     m_kit = std::make_unique<CKitSetup>(options);
-    ASSERT_NE(m_kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    if (options.display == KitSetupOptions::Display::kOffscreen) {
+        ASSERT_NE(m_kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    }
     m_kit->App().UseFakeClock();
     m_driver = std::make_unique<SUiDriver>(m_kit->App());
     SetMainChildrenFactory(

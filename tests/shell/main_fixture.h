@@ -56,6 +56,11 @@ class MainDlgTest : public testsupport::CoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Offscreen raster (screenshots) by default; headless where menus and boxes are answered
+    // by the driver.
+    virtual KitSetupOptions::Display KitDisplay() const {
+        return KitSetupOptions::Display::kOffscreen;
+    }
 
     // Logs in as the demo user (the login dialog's part included).
     void LogIn(const wchar_t* user = L"demo");

@@ -1,0 +1,262 @@
+// The main window's commands: the main and tray menus, closing to the tray (with and without a
+// tray showing the icon), start with Windows, switching the user and the exit while idle,
+// connected (the prompt) and during a node switch; the account menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/user_state.h"
+#include "core/core_states.h"
+#include "devserver/handlers/endpoints.h"
+#include "main_fixture.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/sim.h"
+#include "platform/text.h"
+#include "service/api_urls.h"
+#include "ui/shell/account/user_name_menu.h"
+#include "ui/shell/main/main_tray.h"
+
+namespace maintest {
+namespace {
+
+constexpr wchar_t kRunKey[] = L"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class MainCommands : public MainDlgTest {
+protected:
+    KitSetupOptions::Display KitDisplay() const override {
+        return KitSetupOptions::Display::kHeadless;
+    }
+    void SetUp() override {
+        MainDlgTest::SetUp();
+        LogIn();
+        OpenMain();
+    }
+
+    // Picks `id` in the next menu; the items shown are kept.
+    void AnswerMenu(UINT id) {
+        Driver().OnNextMenu([this, id](const std::vector<SOUI::SMenuItemInfo>& items) {
+            menuTexts.clear();
+            for (const auto& item : items)
+                if (!item.separator)
+                    menuTexts.push_back(std::to_string(item.id) + " " +
+                                        plat::WideToUtf8(item.text.str()));
+            return id;
+        });
+    }
+
+    bool PushReceived(const std::string& part) {
+        for (const std::string& frame : dev->Push().Received())
+            if (frame.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    void Connect() {
+        ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+        ASSERT_TRUE(PumpUntil([this] {
+            return Shown(L"name_main_sucess") && g_bConnected != 0 &&
+                   Core().GetState() == CONN_STATE_CONNECTED;
+        }));
+    }
+
+    // Addresses opened in the browser.
+    std::vector<SOUI::SStringW> Opened() { return App().GetRecordingUrlOpener().Opened(); }
+
+    std::vector<std::string> menuTexts;
+};
+
+TEST_F(MainCommands, MainMenuOpensBesideTheWindowAndRunsItsCommands) {
+    const struct {
+        UINT id;
+        const char* call;
+    } cases[] = {{4, "InforLog"}, {5, "InforService"}};
+    for (const auto& c : cases) {
+        ClearCalls();
+        AnswerMenu(c.id);
+        ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+        Driver().PumpIdle();
+        EXPECT_TRUE(Called(c.call)) << c.id;
+    }
+    EXPECT_EQ(menuTexts,
+              (std::vector<std::string>{"4 代理日志", "5 服务开启", "6 使用帮助", "1 退出程序"}));
+    AnswerMenu(6);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    Driver().PumpIdle();
+    ASSERT_FALSE(Opened().empty());
+    EXPECT_EQ(Opened().back(), GetHelpPageUrl());
+    ClearCalls();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_AccountCenter_btn"));
+    EXPECT_TRUE(Called("InforPage:1"));
+}
+
+TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
+    EXPECT_FALSE(Main().IsWindowVisible());
+    EXPECT_TRUE(App().GetTray().HasIcon(Main().GetHostHwnd(), CMainDlg::kTrayIconId));
+    // The tray menu's "显示窗口".
+    AnswerMenu(2);
+    ASSERT_TRUE(Driver().TrayClick(Main().GetHostHwnd(), CMainDlg::kTrayIconId, true));
+    Driver().PumpIdle();
+    EXPECT_EQ(menuTexts, (std::vector<std::string>{"3 切换用户", "2 显示窗口", "1 退出"}));
+    EXPECT_TRUE(Main().IsWindowVisible());
+    // WM_CLOSE hides too; a left click on the icon restores.
+    Main().SendMessage(WM_CLOSE);
+    EXPECT_FALSE(Main().IsWindowVisible());
+    ASSERT_TRUE(Driver().TrayClick(Main().GetHostHwnd(), CMainDlg::kTrayIconId, false));
+    Driver().PumpIdle();
+    EXPECT_TRUE(Main().IsWindowVisible());
+    EXPECT_FALSE(Main().IsIconic());
+}
+
+TEST_F(MainCommands, WithoutATrayClosingOnlyMinimises) {
+    SetTrayShownProbe([] { return false; });
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
+    EXPECT_TRUE(Main().IsWindowVisible());
+    EXPECT_TRUE(Main().IsIconic());
+    Main().ShowWindow(SW_SHOWNORMAL);
+    Main().SendMessage(WM_CLOSE);
+    EXPECT_TRUE(Main().IsIconic());
+    EXPECT_TRUE(Main().IsWindowVisible());
+}
+
+TEST_F(MainCommands, StartWithWindowsShowsWhatTheRegistryHolds) {
+    const std::wstring path = plat::fs::ExePath();
+    std::vector<std::string> boxes;
+    auto answer = [this, &boxes] {
+        Driver().OnNextMessageBox([&boxes](const SOUI::SStringW& text, const SOUI::SStringW&) {
+            boxes.push_back(plat::WideToUtf8(text.str()));
+            return IDOK;
+        });
+    };
+    // A value of another program's path is replaced: the first press always enables.
+    plat::sim::registry::SetString(kRunKey, L"brimla", L"C:\\other.exe");
+    answer();
+    Main().ToggleAutoStart();
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"sz:" + path);
+    EXPECT_EQ(g_bAutoStartOn.load(), 1);
+    EXPECT_TRUE(CMainDlg::IsAutoStartOn());
+    answer();
+    Main().ToggleAutoStart();
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"");
+    EXPECT_EQ(g_bAutoStartOn.load(), 0);
+    // A refused write says so and leaves the state off.
+    plat::sim::registry::Deny(kRunKey, true);
+    answer();
+    Main().ToggleAutoStart();
+    plat::sim::registry::Deny(kRunKey, false);
+    EXPECT_EQ(g_bAutoStartOn.load(), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"开启", "取消", "开启失败"}));
+}
+
+TEST_F(MainCommands, ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow) {
+    ASSERT_TRUE(PumpUntil([this] { return PushReceived("\"online\""); }));
+    AnswerMenu(1);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    Driver().PumpIdle();
+    EXPECT_FALSE(Main().IsWindow());
+    EXPECT_FALSE(Main().IsPushThreadRunning());
+    EXPECT_TRUE(PushReceived("\"offline\""));
+    EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+}
+
+TEST_F(MainCommands, ExitWhileConnectedAsksAndConfirmingOnlyStopsTheProxy) {
+    Connect();
+    // Declined: nothing changes.
+    Driver().OnNextModal([](SOUI::SHostDialog& tip) { tip.EndDialog(IDCANCEL); }, L"LAYOUT:tipwnd");
+    Main().ExitApp();
+    EXPECT_TRUE(Main().IsWindow());
+    EXPECT_EQ(g_bConnected.load(), 1);
+    ASSERT_EQ(Core().GetState(), CONN_STATE_CONNECTED);
+    // Confirmed: the countdown runs and the window stays.
+    Driver().OnNextModal([](SOUI::SHostDialog& tip) { tip.EndDialog(IDOK); }, L"LAYOUT:tipwnd");
+    Main().ExitApp();
+    ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "一键换IP"; }));
+    EXPECT_TRUE(Main().IsWindow());
+    EXPECT_EQ(g_bConnected.load(), 0);
+    EXPECT_TRUE(plat::sim::ras::List().empty() ||
+                plat::sim::ras::List().front().state != "connected");
+}
+
+TEST_F(MainCommands, ExitDuringANodeSwitchStopsTheSwitchAndLogsOut) {
+    Connect();
+    plat::sim::ras::SetDialDelay(3000);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_change_IP_btn"));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_gif"); }));
+    ASSERT_EQ(g_bConnected.load(), 0);
+    Main().ExitApp();  // no prompt: the flag is down
+    EXPECT_FALSE(Main().IsWindow());
+    EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(Core().m_bQuitting.load(), 1);
+}
+
+TEST_F(MainCommands, SwitchUserStartsTheProgramAgainWithChange) {
+    // The program file: a script that ends at once.
+    WriteProgramFile("Brimla", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(ProgramFile("Brimla"), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(PumpUntil([this] { return PushReceived("\"online\""); }));
+    int exitCode = 0;
+    plat::SetExitHookForTest([&exitCode](int code) { exitCode = code; });
+    AnswerMenu(3);
+    ASSERT_TRUE(Driver().TrayClick(Main().GetHostHwnd(), CMainDlg::kTrayIconId, true));
+    Driver().PumpIdle();
+    plat::SetExitHookForTest(nullptr);
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_FALSE(Main().IsWindow());
+    EXPECT_TRUE(PushReceived("\"offline\""));
+}
+
+// --- Account menu ------------------------------------------------------------------------------
+
+class AccountMenu : public MainCommands {
+protected:
+    CUserNameMenu& Menu() { return *Main().GetUserNameMenu(); }
+    void PressIn(const wchar_t* name) { ASSERT_TRUE(Driver().Click(Menu(), name)); }
+};
+
+TEST_F(AccountMenu, UserNameOpensAndClosesItAndAClickElsewhereCloses) {
+    g_strExpireTime = L"2030-01-02 03:04:05";
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    EXPECT_TRUE(Menu().IsWindowVisible());
+    EXPECT_EQ(Driver().GetText(Menu(), L"huiyuan_time"),
+              SOUI::SStringW(L"有效期：2030-01-02 03:04:05"));
+    EXPECT_EQ(Driver().GetText(Menu(), L"user_name"), SOUI::SStringW(L"demo"));
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    EXPECT_FALSE(Menu().IsWindowVisible());
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    ASSERT_TRUE(Menu().IsWindowVisible());
+    ClearCalls();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_AccountCenter_btn"));
+    EXPECT_FALSE(Menu().IsWindowVisible());
+    EXPECT_EQ(Menu().m_bShown, 0);
+}
+
+TEST_F(AccountMenu, EntriesOpenMemberPagesChatAndExit) {
+    const struct {
+        const wchar_t* button;
+        const char* call;
+    } pages[] = {{L"btn_xufei", "MemberPage:0"},
+                 {L"bind_phone_btn", "MemberPage:1"},
+                 {L"change_password_btn", "MemberPage:2"},
+                 {L"pay_rexode_btn", "MemberPage:3"}};
+    for (const auto& p : pages) {
+        ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+        ClearCalls();
+        PressIn(p.button);
+        EXPECT_TRUE(Called(p.call)) << p.call;
+        EXPECT_FALSE(Menu().IsWindowVisible());
+    }
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    PressIn(L"btn_kefu");
+    ASSERT_FALSE(Opened().empty());
+    EXPECT_EQ(Opened().back(), Core().GetServiceChatUrl());
+    EXPECT_FALSE(Menu().IsWindowVisible());
+    // The log-out while idle ends the program's window.
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    PressIn(L"exit_login_btn");
+    Driver().PumpIdle();
+    EXPECT_FALSE(Main().IsWindow());
+}
+
+}  // namespace
+}  // namespace maintest
