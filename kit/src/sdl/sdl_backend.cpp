@@ -12,6 +12,7 @@
 #include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
 #include "sdl/standalone_message_box.h"
+#include "sdl/x11_errors.h"
 
 namespace SOUI {
 
@@ -61,6 +62,7 @@ SSdlBackend::SSdlBackend(const SSdlOptions& options)
     // Window surfaces stay plain memory (XShm on X11), not textures of a GL
     // renderer: the raster target paints on the processor anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    raster::X11TolerateVanishedWindows();
     m_videoStarted = StartVideo(options.videoDriver);
     if (!m_videoStarted && options.videoDriver.empty() && options.offscreenFallback)
         m_videoStarted = StartVideo("offscreen");
