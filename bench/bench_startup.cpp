@@ -28,7 +28,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
-#include "ui/shell/app/placeholder_login.h"
+#include "ui/shell/login/login_road.h"
 
 namespace {
 
@@ -48,11 +48,12 @@ int RunClient(const char* file) {
                                    if (kit.Sdl())
                                        kit.Sdl()->Sync();  // painted and presented
                                    std::ofstream(file) << NowNs() << "\n";
-                                   info.dialog->EndDialog(IDOK);
+                                   info.dialog->EndDialog(IDCANCEL);
                                    return 0;
                                });
-        return PlaceholderLoginDialog(kit);
+        return RunLoginDialog(kit);
     };
+    windows.destroyLoginDialog = DestroyLoginDialog;
     AppEntryOptions options;
     options.display = KitSetupOptions::Display::kScreen;
     return RunApp({L"bench_startup"}, windows, options);

@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "ui/shell/app/app_entry.h"
-#include "ui/shell/app/placeholder_login.h"
+#include "ui/shell/login/login_road.h"
 #include "ui/shell/main/main_dlg.h"
 #include "ui/shell/main/main_tray.h"
 
@@ -16,7 +16,8 @@ std::vector<std::wstring> g_args;
 
 int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /*showCmd*/) {
     AppWindows windows;
-    windows.runLoginDialog = PlaceholderLoginDialog;
+    windows.runLoginDialog = RunLoginDialog;
+    windows.destroyLoginDialog = DestroyLoginDialog;
     windows.runMainWindow = [](SOUI::SApplication& app) {
         // The kit shows no tray icon on the display yet: closing minimises.
         SetTrayShownProbe([] { return false; });

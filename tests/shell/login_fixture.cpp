@@ -1,0 +1,137 @@
+#include "login_fixture.h"
+
+#include "common/ini_file.h"
+#include "controls_fixture.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "platform/text.h"
+#include "ui/shell/boxes/back_box.h"
+#include "ui/shell/boxes/tip_box.h"
+
+namespace logintest {
+
+using namespace SOUI;
+
+void LoginRoadTest::SetUp() {
+    CoreTest::SetUp();
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kOffscreen;
+    options.setCurrentDir = false;
+    kit = std::make_unique<CKitSetup>(options);
+    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    kit->App().UseFakeClock();
+    kit->App().SetModalWatchdog(30000);  // a dialog nobody answers fails instead of hanging
+    driver = std::make_unique<SUiDriver>(kit->App());
+    WriteIpDatabase();  // the log-in looks the client address up
+    Core();             // stored in the holder before any window
+}
+
+void LoginRoadTest::TearDown() {
+    dlg.reset();
+    DestroyCore();
+    driver.reset();
+    kit.reset();
+    CoreTest::TearDown();
+}
+
+INT_PTR LoginRoadTest::RunLogin(const std::function<void(TestLoginDlg&)>& body) {
+    dlg = std::make_unique<TestLoginDlg>();
+    TestLoginDlg* dialog = dlg.get();
+    driver->OnNextModal(
+        [this, dialog, body](SHostDialog&) {
+            driver->PumpIdle();
+            body(*dialog);
+            if (!dialog->Ended())
+                dialog->OnClose();
+        },
+        L"LAYOUT:XML_LOGIN");
+    return dlg->DoModal(0);
+}
+
+bool LoginRoadTest::PumpUntil(const std::function<bool()>& pred, int realMs) {
+    return driver->PumpUntil(pred, static_cast<DWORD>(realMs));
+}
+
+void LoginRoadTest::AnswerNextTipBox(BoxSeen* seen) {
+    driver->OnNextModal(
+        [seen](SHostDialog& box) {
+            auto* tip = dynamic_cast<CTipBox*>(&box);
+            seen->shown = true;
+            seen->kind = tip ? tip->GetKind() : -1;
+            if (SWindow* text = box.FindChildByName(L"register_tip"))
+                seen->text = text->GetWindowText().str();
+            box.EndDialog(IDOK);
+        },
+        L"LAYOUT:XML_TIPBOX");
+}
+
+void LoginRoadTest::AnswerNextBackBox(int code, int* page) {
+    driver->OnNextModal(
+        [code, page](SHostDialog& box) {
+            if (auto* tab = box.FindChildByName2<STabCtrl>(L"tab_back_main"))
+                *page = tab->GetCurSel();
+            box.EndDialog(code);
+        },
+        L"LAYOUT:XML_BACKBOX");
+}
+
+std::wstring LoginRoadTest::Text(CLoginDlg& dialog, const wchar_t* name) {
+    return driver->GetText(dialog, name).str();
+}
+
+bool LoginRoadTest::Shown(CLoginDlg& dialog, const wchar_t* name) {
+    return driver->IsShown(dialog, name);
+}
+
+void LoginRoadTest::Type(CLoginDlg& dialog, const wchar_t* name, const wchar_t* text) {
+    EXPECT_TRUE(driver->Type(dialog, name, text)) << "cannot type into " << plat::WideToUtf8(name);
+}
+
+void LoginRoadTest::Click(CLoginDlg& dialog, const wchar_t* name) {
+    EXPECT_TRUE(driver->Click(dialog, name)) << "cannot click " << plat::WideToUtf8(name);
+}
+
+namespace {
+
+SWindow* FindShown(SWindow& root, const wchar_t* name) {
+    for (int i = 0; i < root.GetChildrenCount(); ++i) {
+        SWindow* child = root.GetChild(i);
+        if (SStringW(child->GetName()) == name && child->IsVisible(TRUE))
+            return child;
+        if (SWindow* found = FindShown(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void LoginRoadTest::ClickShown(CLoginDlg& dialog, const wchar_t* name) {
+    SWindow* wnd = FindShown(dialog, name);
+    ASSERT_NE(wnd, nullptr) << "no shown " << plat::WideToUtf8(name);
+    EXPECT_TRUE(driver->ClickWindow(wnd));
+}
+
+void LoginRoadTest::SetText(CLoginDlg& dialog, const wchar_t* name, const wchar_t* text) {
+    SWindow* wnd = driver->Find(dialog, name);
+    ASSERT_NE(wnd, nullptr) << plat::WideToUtf8(name);
+    wnd->SetWindowText(text);
+}
+
+void LoginRoadTest::WithoutUpdateCheck() {
+    // No "update.exe" in the program folder: the check ends at once (state 5).
+    ASSERT_FALSE(ProgramFileExists("update.exe"));
+}
+
+void LoginRoadTest::AutoOff() {
+    CIniFile(L"user.ini").WriteString(L"INFOR", L"auto", L"no");
+}
+
+::testing::AssertionResult LooksLike(CKitSetup& kit, const SHostWnd& host,
+                                     const std::string& name) {
+    SAutoRefPtr<SBitmap> shot = kit.Sdl()->Snapshot(host.GetHostHwnd());
+    if (!shot)
+        return ::testing::AssertionFailure() << "no snapshot";
+    return ctrls_test::MatchesGolden(*shot, name);
+}
+
+}  // namespace logintest

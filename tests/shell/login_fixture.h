@@ -1,0 +1,74 @@
+// Set-up of the login-road tests: the controller against a devserver with the platform
+// simulation (CoreTest), and the kit as the program sets it up on SDL's offscreen driver with
+// a fake clock, so the program's windows run for real and can be photographed.
+//
+//   INT_PTR code = RunLogin([&](CLoginDlg& dlg) {
+//       Type(dlg, L"login_password", L"demo1234");
+//       ...
+//   });
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/sui_driver.h"
+#include "support/core_harness.h"
+#include "ui/shell/app/kit_setup.h"
+#include "ui/shell/login/login_dlg.h"
+
+namespace logintest {
+
+// The dialog with a look at whether its modal loop was told to end.
+class TestLoginDlg : public CLoginDlg {
+public:
+    bool Ended() const { return m_bEnded; }
+};
+
+class LoginRoadTest : public testsupport::CoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a new login dialog modally; body runs inside its loop once it is up (after the
+    // initialisation). The dialog is closed after body unless it ended already. Returns how
+    // the dialog ended.
+    INT_PTR RunLogin(const std::function<void(TestLoginDlg&)>& body);
+
+    // Pumps until the predicate holds (real time); false on time-out.
+    bool PumpUntil(const std::function<bool()>& pred, int realMs = 10000);
+    // Answers the next message box of the program (CTipBox) from inside fn, which gets the
+    // box's kind and text; the box then ends with 1. Returns what was seen through *seen.
+    struct BoxSeen {
+        int kind = -1;
+        std::wstring text;
+        bool shown = false;
+    };
+    void AnswerNextTipBox(BoxSeen* seen);
+    // Answers the next back box with OK (1) or cancel (2); its page lands in *page.
+    void AnswerNextBackBox(int code, int* page);
+
+    std::wstring Text(CLoginDlg& dlg, const wchar_t* name);
+    bool Shown(CLoginDlg& dlg, const wchar_t* name);
+    void Type(CLoginDlg& dlg, const wchar_t* name, const wchar_t* text);
+    void Click(CLoginDlg& dlg, const wchar_t* name);
+    // Clicks the one shown of the controls with that name (pages repeat names).
+    void ClickShown(CLoginDlg& dlg, const wchar_t* name);
+    void SetText(CLoginDlg& dlg, const wchar_t* name, const wchar_t* text);
+
+    // Marks the start as one whose update check finds "update.exe" missing (fast, offline).
+    void WithoutUpdateCheck();
+    // Writes user.ini [INFOR] "auto" = "no".
+    void AutoOff();
+
+    std::unique_ptr<CKitSetup> kit;
+    std::unique_ptr<SOUI::SUiDriver> driver;
+    std::unique_ptr<TestLoginDlg> dlg;
+};
+
+// Compares with tests/shell/golden/<name> (BRIMLA_UPDATE_GOLDEN=1 writes it).
+::testing::AssertionResult LooksLike(CKitSetup& kit, const SOUI::SHostWnd& host,
+                                     const std::string& name);
+
+}  // namespace logintest
