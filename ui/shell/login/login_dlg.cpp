@@ -132,6 +132,10 @@ BOOL CLoginDlg::_HandleEvent(EventArgs* evt) {
 // --- initialisation ------------------------------------------------------------------------
 
 LRESULT CLoginDlg::OnInitDialog() {
+    // Names and passwords are typed without an input method.
+    m_hImc = ImmGetContext(m_hWnd);
+    ImmAssociateContext(m_hWnd, 0);
+
     CClientFacade* facade = CClientFacade::GetInstance();
     // A second start brings this dialog forward.
     facade->WriteMainWindowHandle(m_hWnd);
@@ -221,6 +225,10 @@ void CLoginDlg::HideErrorLabels() {
 }
 
 void CLoginDlg::OnClose() {
+    if (m_hImc) {
+        ImmReleaseContext(m_hWnd, m_hImc);
+        m_hImc = 0;
+    }
     // No countdown outlives the window.
     StopCountdowns();
     EndDialog(IDCANCEL);

@@ -20,6 +20,7 @@
 #include "kit/shost_dialog.h"
 #include "kit/sstatics.h"
 #include "kit/stab_ctrl.h"
+#include "kit/win_api.h"
 #include "platform/types.h"
 #include "tunnel/route_item.h"
 #include "ui/shell/login/sms_code.h"
@@ -104,6 +105,7 @@ private:
     void RequestSmsCode(bool forget);
 
     int m_bInitialised = 0;
+    HIMC m_hImc = 0;  // the window's input-method context, released on close
     SOUI::SShellNotifyIcon* m_pTrayIcon = nullptr;
     SOUI::STabCtrl* m_pTab = nullptr;
     SOUI::SImageButton* m_pLoginButton = nullptr;
