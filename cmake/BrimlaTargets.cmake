@@ -69,6 +69,10 @@ function(brimla_test_code target)
       <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
       <map> <memory> <mutex> <optional> <sstream> <string> <thread> <utility> <vector>)
     target_compile_definitions(brimla_test_pch PRIVATE _REENTRANT)
+    # ccache takes a clang precompiled header only without its timestamp.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(brimla_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
     brimla_lean_debug_info(brimla_test_pch)
   endif()
   target_precompile_headers(${target} REUSE_FROM brimla_test_pch)
