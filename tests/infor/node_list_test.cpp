@@ -212,6 +212,20 @@ TEST_F(NodeList, ChoicesBeforeTheAreasArrive) {
     EXPECT_EQ(RowTexts(L"node_name").size(), 0u);
 }
 
+TEST_F(NodeList, TheAreasWorkerEndsWithTheWindow) {
+    // The areas of the log-in are slow to come: the window goes first, without waiting.
+    plat::EventHandle release = plat::EventHandle::Create(true, false);
+    g_hAreasThread = plat::ThreadHandle::Start([release] { release.Wait(plat::kInfinite); });
+    OpenWindow();
+    const auto start = std::chrono::steady_clock::now();
+    CloseWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    release.Set();
+    g_hAreasThread.Wait(plat::kInfinite);
+    g_hAreasThread = plat::ThreadHandle();
+    EXPECT_EQ(FetchCount(), 0u);
+}
+
 TEST_F(NodeList, PagerWalksSeveralPages) {
     // 60 + 2 nodes at 8 a page: 8 pages, more than the strip's seven slots.
     OpenWithData(Nodes(60));

@@ -215,13 +215,18 @@ void CInforDlg::OnInitDialog() {
     m_pNoSet = Child(L"no_set");
     m_pIntervalEdit = Child(L"time_change_ip_edit");
 
+    m_hAreasStop = plat::EventHandle::Create(true, false);
     m_hAreasThread = plat::ThreadHandle::Start([this] { return AreasReadyThread(); });
 }
 
 plat::DWORD CInforDlg::AreasReadyThread() {
     plat::ThreadHandle areas = g_hAreasThread;
     if (areas) {
-        areas.Wait(plat::kInfinite);
+        // Also ends when the window goes first.
+        const DWORD woke =
+            plat::WaitForMultipleObjects({areas, m_hAreasStop}, false, plat::kInfinite);
+        if (woke != plat::kWaitObject0)
+            return 0;
         g_hAreasThread = plat::ThreadHandle();
     }
     if (m_bClosing.load())
@@ -241,6 +246,8 @@ void CInforDlg::EndWorkers() {
     DetachView();
     if (m_hSmsStop)
         m_hSmsStop.Set();
+    if (m_hAreasStop)
+        m_hAreasStop.Set();
     for (plat::ThreadHandle* worker : {&m_hAreasThread, &m_hSmsThread}) {
         if (*worker)
             WaitWithPump(*worker, kWorkerEndMs);

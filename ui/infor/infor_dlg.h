@@ -112,6 +112,8 @@ private:
     // The page-0 control of that name (pages repeat "btn_close_infor").
     void SetShown(const wchar_t* name, bool shown);
     void SetText(const wchar_t* name, const SOUI::SStringW& text);
+    // The previous (-1) or the next (1) page.
+    void StepPage(int step);
     void SetPagerLabels(int first);
     void SetPagerColours(int slot);
     int PagerLabelValue(int slot) const;
@@ -157,6 +159,7 @@ private:
     int m_bPagerActive = 0;
 
     plat::ThreadHandle m_hAreasThread;
+    plat::EventHandle m_hAreasStop;  // set: the areas worker stops waiting
     plat::ThreadHandle m_hSmsThread;
     plat::EventHandle m_hSmsStop;  // set: the countdown that runs ends
     std::atomic<int> m_bClosing{0};

@@ -103,33 +103,22 @@ void CInforDlg::HighlightPagerSlot() {
 }
 
 void CInforDlg::OnPrevPage() {
-    m_bPagerActive = 1;
-    const int current = g_nNodeCurrentPage.load();
-    const int pages = g_nNodePages.load();
-    if (g_nNodeCount.load() < 1 || current < 1 || current > pages || current == 1)
-        return;
-    const int p = current - 1;
-    g_nNodePage = p;
-    if (pages >= 1 && pages <= kPagerSlots) {
-        OnPagerSlot(p);
-        return;
-    }
-    int first = 1;
-    int slot = 1;
-    PagerPlace(p, pages, &first, &slot);
-    CheckPagerSlot(slot, false);
-    SetPagerColours(slot);
-    SetPagerLabels(first);
-    RefreshNodeList();
+    StepPage(-1);
 }
 
 void CInforDlg::OnNextPage() {
+    StepPage(1);
+}
+
+void CInforDlg::StepPage(int step) {
     m_bPagerActive = 1;
     const int current = g_nNodeCurrentPage.load();
     const int pages = g_nNodePages.load();
-    if (g_nNodeCount.load() < 1 || current < 1 || current > pages || current >= pages)
+    if (g_nNodeCount.load() < 1 || current < 1 || current > pages)
         return;
-    const int p = current + 1;
+    if ((step < 0 && current == 1) || (step > 0 && current >= pages))
+        return;  // no page on that side
+    const int p = current + step;
     g_nNodePage = p;
     if (pages >= 1 && pages <= kPagerSlots) {
         OnPagerSlot(p);
