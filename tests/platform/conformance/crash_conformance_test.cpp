@@ -84,8 +84,9 @@ TEST(CrashChild, DISABLED_CrashesWithADump) {
                   }
               }));
     EXPECT_EQ(plat::kErrorAlreadyExists, crash::InstallCrashFilter(nullptr));
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // Not the null address itself, which the undefined-behaviour checker would stop first.
+    volatile uintptr_t nowhere = 16;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
 
 TEST_F(CrashConformance, CrashOfAChildWritesADump) {
@@ -104,7 +105,7 @@ TEST_F(CrashConformance, CrashOfAChildWritesADump) {
     EXPECT_EQ(conformance::kWindows ? 0xC0000005u : 128u + 11u, code);
     std::string text;
     ASSERT_EQ(0u, plat::fs::ReadAll(dump, &text));
-    EXPECT_NE(std::string::npos, text.find("address: 0x0000000000000000")) << text;
+    EXPECT_NE(std::string::npos, text.find("address: 0x0000000000000010")) << text;
     EXPECT_NE(std::string::npos, text.find("backtrace:")) << text;
 }
 
