@@ -8,6 +8,9 @@
 #include "ui/shell/main/main_dlg.h"
 #include "ui/shell/main/main_tray.h"
 
+// The main window's child windows (program_children.cpp).
+void InstallProgramChildren();
+
 namespace {
 
 std::vector<std::wstring> g_args;
@@ -21,6 +24,7 @@ int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /
     windows.runMainWindow = [](SOUI::SApplication& app) {
         // The kit shows no tray icon on the display yet: closing minimises.
         SetTrayShownProbe([] { return false; });
+        InstallProgramChildren();
         CMainDlg mainDlg;
         return RunMainWindowLoop(mainDlg, app);
     };
