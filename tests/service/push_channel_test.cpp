@@ -116,7 +116,9 @@ TEST_F(PushChannel, RefusedAddressKeepsTheCurrentRecord) {
 TEST_F(PushChannel, UnreachableServerGivesFailed) {
     PushStart();
     ASSERT_EQ(PushConnect(Address(ClosedPort())), 0);
-    EXPECT_EQ(PushStatus(), "Connecting");
+    // A refused loopback connect may already have failed by the time the status is read.
+    const std::string first = PushStatus();
+    EXPECT_TRUE(first == "Connecting" || first == "Failed") << first;
     EXPECT_TRUE(WaitForStatus("Failed")) << PushStatus();
     EXPECT_FALSE(PushIsOpen());
 }
