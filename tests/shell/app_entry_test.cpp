@@ -293,8 +293,13 @@ TEST_F(AppEntry, ACrashIsReportedAtOnceByTheReporterWhichShowsTheCrashMessage) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].errorCode, 10);
     EXPECT_EQ(reports[0].errorMsg.substr(reports[0].errorMsg.size() - 4), ".dmp");
-    ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return fs::exists(dir.file("boxes.txt")); }, kProcessWaitMs));
+    // The reporter makes the file before it writes the line: wait for the whole line.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::string boxes = Read("boxes.txt");
+            return !boxes.empty() && boxes.back() == '\n';
+        },
+        kProcessWaitMs));
     EXPECT_EQ(Read("boxes.txt"),
               "信息提示|棱枫代理遇到一些不能解决的问题，请重启或联系客服,谢谢 (错误码:20)\n");
 }
