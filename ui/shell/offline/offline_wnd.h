@@ -1,0 +1,50 @@
+// The off-line windows the main window puts over itself when the service is lost without the
+// user asking: COffLineWnd ("LAYOUT:xml_offline") shows the text the main window chose (a
+// dropped tunnel, a failed dial with the code its event carried, a changed password, after
+// which closing restarts the client); COffLineWnd200 ("LAYOUT:xml_offline200") tells that the
+// account logged in on another device, with a link to the member centre's password page.
+// Both are created hidden by their owner, placed from g_nMainWndLeft / g_nMainWndTop and stay
+// topmost until closed.
+#pragma once
+
+#include <functional>
+
+#include "kit/shost_wnd.h"
+#include "kit/stab_ctrl.h"
+
+class COffLineWnd : public SOUI::SHostWnd {
+public:
+    COffLineWnd();
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
+    BOOL _HandleEvent(SOUI::EventArgs* evt) override;
+
+    // Shows g_strOfflineTip at (g_nMainWndLeft + 23, g_nMainWndTop + 247), topmost.
+    void ShowOffline(HWND owner);
+    int IsInitialised() const { return m_bInitialised; }
+
+private:
+    int m_bInitialised = 0;
+    HWND m_hOwner = 0;
+    SOUI::STabCtrl* m_pTab = nullptr;
+};
+
+class COffLineWnd200 : public SOUI::SHostWnd {
+public:
+    // Opens the member centre on a page (2: password); the owner supplies it.
+    using MemberPageOpener = std::function<void(int page)>;
+    explicit COffLineWnd200(MemberPageOpener openMemberPage = nullptr);
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
+    BOOL _HandleEvent(SOUI::EventArgs* evt) override;
+
+    // Shows the window at (g_nMainWndLeft + 38, g_nMainWndTop + 187), 300 x 200, topmost.
+    void ShowOffline(HWND owner);
+    int IsInitialised() const { return m_bInitialised; }
+
+private:
+    int m_bInitialised = 0;
+    HWND m_hOwner = 0;
+    SOUI::STabCtrl* m_pTab = nullptr;
+    MemberPageOpener m_openMemberPage;
+};
