@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -97,6 +99,60 @@ FakeCompositor::~FakeCompositor() {
     XCloseDisplay(dpy);
 }
 
+FakeTrayManager::FakeTrayManager() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    m_display = dpy;
+    m_window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy));
+    const Atom tray = XInternAtom(dpy, name.c_str(), False);
+    XSetSelectionOwner(dpy, tray, m_window, CurrentTime);
+    XSync(dpy, False);
+    m_running = XGetSelectionOwner(dpy, tray) == m_window;
+}
+
+FakeTrayManager::~FakeTrayManager() {
+    if (!m_display)
+        return;
+    auto* dpy = static_cast<Display*>(m_display);
+    XDestroyWindow(dpy, m_window);
+    XCloseDisplay(dpy);
+}
+
+unsigned long FakeTrayManager::WaitDockRequest(int ms) {
+    auto* dpy = static_cast<Display*>(m_display);
+    if (!dpy)
+        return 0;
+    const Atom opcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    for (int waited = 0; waited <= ms; waited += 10) {
+        XEvent ev;
+        while (XCheckTypedWindowEvent(dpy, m_window, ClientMessage, &ev))
+            if (ev.xclient.message_type == opcode && ev.xclient.data.l[1] == 0)
+                return static_cast<unsigned long>(ev.xclient.data.l[2]);
+        usleep(10000);
+    }
+    return 0;
+}
+
+bool FakeTrayManager::HasXembedInfo(unsigned long window) {
+    auto* dpy = static_cast<Display*>(m_display);
+    if (!dpy)
+        return false;
+    const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, info, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data)
+        return false;
+    const bool ok = format == 32 && count == 2 && (reinterpret_cast<unsigned long*>(data)[1] & 1);
+    XFree(data);
+    return ok;
+}
+
 bool SetRootWorkArea(int x, int y, int w, int h) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
@@ -112,6 +168,14 @@ bool SetRootWorkArea(int x, int y, int w, int h) {
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return true;
+}
+
+unsigned long X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
 }
 
 std::string RunCommand(const std::string& command) {

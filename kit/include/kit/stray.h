@@ -17,6 +17,19 @@ namespace SOUI {
 // lparam = WM_LBUTTONDOWN or WM_RBUTTONDOWN.
 constexpr UINT WM_KIT_TRAYNOTIFY = 0xBF10;
 
+class STrayHost;
+
+// Shows the icons in a real notification area (a display's tray).
+class ITrayPresenter {
+public:
+    virtual ~ITrayPresenter() = default;
+    // Whether a notification area runs to show icons in.
+    virtual bool IsAvailable() = 0;
+    // The icon was added or changed.
+    virtual void ShowIcon(HWND hwnd, UINT id) = 0;
+    virtual void RemoveIcon(HWND hwnd, UINT id) = 0;
+};
+
 class STrayHost {
 public:
     struct Icon {
@@ -34,8 +47,16 @@ public:
     // ("TaskbarCreated"), so they add them again.
     void TaskbarCreated();
 
+    // Icons are also shown by the presenter (null: recorded only).
+    void SetPresenter(ITrayPresenter* presenter);
+    // Whether icons can be seen and clicked: always when only recorded, else
+    // when the display runs a notification area. Without one a window that
+    // would close to the tray should minimise instead.
+    bool IsAvailable() const;
+
 private:
     std::map<std::pair<HWND, UINT>, Icon> m_icons;
+    ITrayPresenter* m_presenter = nullptr;
 };
 
 // Message sent for every icon when the taskbar is re-created (wparam: icon id).

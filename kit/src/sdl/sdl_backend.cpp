@@ -13,6 +13,7 @@
 #include "sdl/native_window.h"
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
+#include "sdl/x11_tray.h"
 
 namespace SOUI {
 
@@ -106,6 +107,10 @@ void SSdlBackend::Attach(SApplication& app) {
     app.GetMsgLoop().SetEventSource(this);
     if (m_presentMenus)
         m_menus = std::make_unique<raster::SMenuPresenter>(app);
+    if (m_driver == "x11") {
+        m_tray = std::make_unique<raster::SX11Tray>(app);
+        app.GetTray().SetPresenter(m_tray.get());
+    }
     if (HasDisplay()) {
         m_clipboard = std::make_unique<SSdlClipboard>();
         app.SetClipboard(m_clipboard.get());
@@ -130,8 +135,11 @@ void SSdlBackend::Detach() {
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
         m_app->SetWorkAreaSource(nullptr);
+        if (m_tray)
+            m_app->GetTray().SetPresenter(nullptr);
     }
     m_menus.reset();
+    m_tray.reset();
     m_windows.clear();
     m_animationsSeen.clear();
     m_clipboard.reset();
@@ -315,6 +323,14 @@ HWND SSdlBackend::GetOpenMenu() const {
     return m_menus ? m_menus->OpenMenu() : 0;
 }
 
+SDL_Window* SSdlBackend::GetTrayIconWindow(HWND hwnd, UINT id) const {
+    return m_tray ? m_tray->IconWindow(hwnd, id) : nullptr;
+}
+
+bool SSdlBackend::IsTrayIconDocked(HWND hwnd, UINT id) const {
+    return m_tray && m_tray->IsDocked(hwnd, id);
+}
+
 SSdlBackend::WindowStats SSdlBackend::GetStats(HWND hwnd) const {
     const SNativeWindow* w = Find(hwnd);
     return w ? w->Stats() : WindowStats();
@@ -326,6 +342,10 @@ void SSdlBackend::Translate(const SDL_Event& e) {
     if (m_wakeEvent != 0 && e.type == m_wakeEvent) {
         // The queue has news: the loop looks at it again before waiting.
         m_wakePending = false;
+        ++m_handled;
+        return;
+    }
+    if (m_tray && m_tray->OnEvent(e)) {
         ++m_handled;
         return;
     }

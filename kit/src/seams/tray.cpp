@@ -12,6 +12,8 @@ BOOL STrayHost::Notify(DWORD message, const NOTIFYICONDATAW& data) {
             if (m_icons.count(key))
                 return FALSE;
             m_icons[key] = Icon{data.hWnd, data.uID, SStringW(data.szTip)};
+            if (m_presenter)
+                m_presenter->ShowIcon(data.hWnd, data.uID);
             return TRUE;
         case NIM_MODIFY: {
             auto it = m_icons.find(key);
@@ -19,10 +21,16 @@ BOOL STrayHost::Notify(DWORD message, const NOTIFYICONDATAW& data) {
                 return FALSE;
             if (data.uFlags & NIF_TIP)
                 it->second.tip = data.szTip;
+            if (m_presenter)
+                m_presenter->ShowIcon(data.hWnd, data.uID);
             return TRUE;
         }
         case NIM_DELETE:
-            return m_icons.erase(key) > 0;
+            if (!m_icons.erase(key))
+                return FALSE;
+            if (m_presenter)
+                m_presenter->RemoveIcon(data.hWnd, data.uID);
+            return TRUE;
         default:
             return FALSE;
     }
@@ -46,10 +54,27 @@ bool STrayHost::Click(HWND hwnd, UINT id, bool right) {
     return true;
 }
 
+void STrayHost::SetPresenter(ITrayPresenter* presenter) {
+    if (m_presenter)
+        for (const auto& kv : m_icons)
+            m_presenter->RemoveIcon(kv.first.first, kv.first.second);
+    m_presenter = presenter;
+    if (m_presenter)
+        for (const auto& kv : m_icons)
+            m_presenter->ShowIcon(kv.first.first, kv.first.second);
+}
+
+bool STrayHost::IsAvailable() const {
+    return !m_presenter || m_presenter->IsAvailable();
+}
+
 void STrayHost::TaskbarCreated() {
     std::vector<std::pair<HWND, UINT>> icons;
     for (const auto& kv : m_icons)
         icons.push_back(kv.first);
+    for (const auto& icon : icons)
+        if (m_presenter)
+            m_presenter->RemoveIcon(icon.first, icon.second);
     m_icons.clear();
     for (const auto& icon : icons)
         SendMessageW(icon.first, WM_KIT_TASKBARCREATED, icon.second, 0);

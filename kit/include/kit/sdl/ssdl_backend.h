@@ -48,6 +48,7 @@ namespace SOUI {
 namespace raster {
 class SMenuPresenter;
 class SNativeWindow;
+class SX11Tray;
 }  // namespace raster
 
 struct SSdlOptions {
@@ -107,6 +108,11 @@ public:
     bool SaveScreenshot(HWND hwnd, const std::string& path);
     // The menu pop-up being shown (0: none).
     HWND GetOpenMenu() const;
+    // On X11 the tray icons are windows docked by the desktop's tray manager
+    // (the application's tray says whether one runs): the icon's window, and
+    // whether it was offered to a tray manager.
+    SDL_Window* GetTrayIconWindow(HWND hwnd, UINT id) const;
+    bool IsTrayIconDocked(HWND hwnd, UINT id) const;
 
     struct WindowStats {
         int paints = 0;                 // paintings that changed pixels
@@ -139,6 +145,7 @@ private:
     SApplication* m_app = nullptr;
     std::unique_ptr<SSdlClipboard> m_clipboard;
     std::unique_ptr<raster::SMenuPresenter> m_menus;
+    std::unique_ptr<raster::SX11Tray> m_tray;
     HWND m_menuFocused = 0;  // the open menu had the keyboard focus
     std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
     // Animations already played of hosts whose window was destroyed.
