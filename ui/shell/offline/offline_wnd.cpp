@@ -18,36 +18,42 @@ constexpr int kOffline200Dy = 187;
 constexpr int kOffline200Width = 300;
 constexpr int kOffline200Height = 200;
 
-// WM_INITDIALOG of both windows: page 0 of the tab.
-STabCtrl* InitTab(SHostWnd& wnd) {
-    auto* tab = wnd.FindChildByName2<STabCtrl>(L"tab_tip_main");
-    if (tab)
-        tab->SetCurSel(0);
-    return tab;
-}
-
 }  // namespace
 
-// --- COffLineWnd ---------------------------------------------------------------------------
+// --- shared --------------------------------------------------------------------------------
 
-COffLineWnd::COffLineWnd() : SHostWnd(L"LAYOUT:xml_offline") {}
-
-BOOL COffLineWnd::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& lResult) {
+BOOL COffLineWndBase::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& lResult) {
     if (msg == WM_INITDIALOG) {
-        m_pTab = InitTab(*this);
+        m_pTab = FindChildByName2<STabCtrl>(L"tab_tip_main");
+        if (m_pTab)
+            m_pTab->SetCurSel(0);
         m_bInitialised = 1;
         lResult = 0;
     }
     return FALSE;  // the kit's own handling follows
 }
 
-void COffLineWnd::ShowOffline(HWND owner) {
+void COffLineWndBase::Place(HWND owner, int x, int y, int cx, int cy, UINT flags) {
     m_hOwner = owner;
     g_logger->Info(L"跳出下线界面");
     if (m_pTab)
         m_pTab->SetCurSel(0);
-    SetWindowPos(HWND_TOPMOST, g_nMainWndLeft + kOfflineDx, g_nMainWndTop + kOfflineDy, 0, 0,
-                 SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetWindowPos(HWND_TOPMOST, x, y, cx, cy, flags);
+}
+
+void COffLineWndBase::HideToOwner() {
+    ShowWindow(SW_HIDE);
+    if (m_hOwner)
+        ::SetForegroundWindow(m_hOwner);
+}
+
+// --- COffLineWnd ---------------------------------------------------------------------------
+
+COffLineWnd::COffLineWnd() : COffLineWndBase(L"LAYOUT:xml_offline") {}
+
+void COffLineWnd::ShowOffline(HWND owner) {
+    Place(owner, g_nMainWndLeft + kOfflineDx, g_nMainWndTop + kOfflineDy, 0, 0,
+          SWP_NOSIZE | SWP_SHOWWINDOW);
     if (SWindow* text = FindChildByName(L"maintipText"))
         text->SetWindowText(g_strOfflineTip);
     ShowWindow(SW_SHOW);
@@ -60,9 +66,7 @@ BOOL COffLineWnd::_HandleEvent(EventArgs* evt) {
         // After a password change elsewhere the user logs in again.
         if (g_bPasswordChangedKick)
             CClientFacade::GetInstance()->Restart();
-        ShowWindow(SW_HIDE);
-        if (m_hOwner)
-            ::SetForegroundWindow(m_hOwner);
+        HideToOwner();
         return TRUE;
     }
     if (evt->nameFrom == L"link_change_passwd")
@@ -73,24 +77,11 @@ BOOL COffLineWnd::_HandleEvent(EventArgs* evt) {
 // --- COffLineWnd200 ------------------------------------------------------------------------
 
 COffLineWnd200::COffLineWnd200(MemberPageOpener openMemberPage)
-    : SHostWnd(L"LAYOUT:xml_offline200"), m_openMemberPage(std::move(openMemberPage)) {}
-
-BOOL COffLineWnd200::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& lResult) {
-    if (msg == WM_INITDIALOG) {
-        m_pTab = InitTab(*this);
-        m_bInitialised = 1;
-        lResult = 0;
-    }
-    return FALSE;  // the kit's own handling follows
-}
+    : COffLineWndBase(L"LAYOUT:xml_offline200"), m_openMemberPage(std::move(openMemberPage)) {}
 
 void COffLineWnd200::ShowOffline(HWND owner) {
-    m_hOwner = owner;
-    g_logger->Info(L"跳出下线界面");
-    if (m_pTab)
-        m_pTab->SetCurSel(0);
-    SetWindowPos(HWND_TOPMOST, g_nMainWndLeft + kOffline200Dx, g_nMainWndTop + kOffline200Dy,
-                 kOffline200Width, kOffline200Height, SWP_SHOWWINDOW);
+    Place(owner, g_nMainWndLeft + kOffline200Dx, g_nMainWndTop + kOffline200Dy, kOffline200Width,
+          kOffline200Height, SWP_SHOWWINDOW);
     ShowWindow(SW_SHOW);
 }
 
@@ -98,9 +89,7 @@ BOOL COffLineWnd200::_HandleEvent(EventArgs* evt) {
     if (!evt || evt->GetID() != EVT_CMD)
         return SHostWnd::_HandleEvent(evt);
     if (evt->nameFrom == L"btn_close") {
-        ShowWindow(SW_HIDE);
-        if (m_hOwner)
-            ::SetForegroundWindow(m_hOwner);
+        HideToOwner();
         return TRUE;
     }
     if (evt->nameFrom == L"link_change_passwd") {

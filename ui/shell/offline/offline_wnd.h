@@ -12,16 +12,19 @@
 #include "kit/shost_wnd.h"
 #include "kit/stab_ctrl.h"
 
-class COffLineWnd : public SOUI::SHostWnd {
+// What both windows share: page 0 at initialisation, the owner brought back on close.
+class COffLineWndBase : public SOUI::SHostWnd {
 public:
-    COffLineWnd();
+    explicit COffLineWndBase(LPCWSTR layoutKey) : SHostWnd(layoutKey) {}
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
-    BOOL _HandleEvent(SOUI::EventArgs* evt) override;
-
-    // Shows g_strOfflineTip at (g_nMainWndLeft + 23, g_nMainWndTop + 247), topmost.
-    void ShowOffline(HWND owner);
     int IsInitialised() const { return m_bInitialised; }
+
+protected:
+    // Keeps the owner, logs, selects page 0 and places the window topmost.
+    void Place(HWND owner, int x, int y, int cx, int cy, UINT flags);
+    // Hides the window and brings the owner to the foreground.
+    void HideToOwner();
 
 private:
     int m_bInitialised = 0;
@@ -29,22 +32,25 @@ private:
     SOUI::STabCtrl* m_pTab = nullptr;
 };
 
-class COffLineWnd200 : public SOUI::SHostWnd {
+class COffLineWnd : public COffLineWndBase {
+public:
+    COffLineWnd();
+    BOOL _HandleEvent(SOUI::EventArgs* evt) override;
+
+    // Shows g_strOfflineTip at (g_nMainWndLeft + 23, g_nMainWndTop + 247), topmost.
+    void ShowOffline(HWND owner);
+};
+
+class COffLineWnd200 : public COffLineWndBase {
 public:
     // Opens the member centre on a page (2: password); the owner supplies it.
     using MemberPageOpener = std::function<void(int page)>;
     explicit COffLineWnd200(MemberPageOpener openMemberPage = nullptr);
-
-    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
     BOOL _HandleEvent(SOUI::EventArgs* evt) override;
 
     // Shows the window at (g_nMainWndLeft + 38, g_nMainWndTop + 187), 300 x 200, topmost.
     void ShowOffline(HWND owner);
-    int IsInitialised() const { return m_bInitialised; }
 
 private:
-    int m_bInitialised = 0;
-    HWND m_hOwner = 0;
-    SOUI::STabCtrl* m_pTab = nullptr;
     MemberPageOpener m_openMemberPage;
 };
