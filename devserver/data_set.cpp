@@ -211,6 +211,8 @@ Coupon ReadCoupon(const Json::Value& v, const std::string& where) {
     c.code = e.Text("code", "", true);
     c.amount = e.Int("amount", 0, true);
     c.product_id = e.Int("product_id");
+    c.used = e.Bool("used");
+    c.expired = e.Bool("expired");
     return c;
 }
 

@@ -92,8 +92,10 @@ struct Order {
 // A coupon code that lowers the price of one product (or of any product).
 struct Coupon {
     std::string code;
-    int amount = 0;      // whole yuan taken off
-    int product_id = 0;  // 0 = any product
+    int amount = 0;        // whole yuan taken off
+    int product_id = 0;    // 0 = any product
+    bool used = false;     // taken by an accepted order
+    bool expired = false;  // past its end date
 };
 
 // A prepaid time card ("sn_pass"), used once.

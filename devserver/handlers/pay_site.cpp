@@ -1,7 +1,8 @@
 // The payment site (the "web" listener): "/pay/" takes a payment order (plain form fields
 // token, user_id, product_id, format, pay_type, size, margin, coupon) and answers with the
-// payment link and the trade number; opening the link ("/pay/page?trade_no=...") pays the
-// order: its status becomes "1" and the product's time is added to the account.
+// payment link and the trade number (a coupon sent with an accepted order is used up); opening the
+// link ("/pay/page?trade_no=...") pays the order: its status becomes "1" and the product's time is
+// added to the account.
 #include <json/json.h>
 
 #include <algorithm>
@@ -14,11 +15,16 @@
 namespace devserver {
 namespace {
 
+// Type "2" counts hours (a started day counts whole), "year" and "month" their days, anything
+// else days.
 int ProductDays(const Product& product) {
+    const int duration = std::max(1, product.duration);
+    if (product.duration_type == "2")
+        return (duration + 23) / 24;
     const int unit = product.duration_type == "year"    ? 365
                      : product.duration_type == "month" ? 30
                                                         : 1;
-    return unit * std::max(1, product.duration);
+    return unit * duration;
 }
 
 std::string Money(double amount) {
@@ -50,7 +56,8 @@ HttpReply PayOrder(const HttpRequest& request, ServiceState& state) {
     if (!couponCode.empty()) {
         bool found = false;
         for (const Coupon& c : data.coupons) {
-            if (c.code == couponCode && (c.product_id == 0 || c.product_id == product->id)) {
+            if (c.code == couponCode && (c.product_id == 0 || c.product_id == product->id) &&
+                !c.used && !c.expired) {
                 amount -= c.amount;
                 found = true;
             }
@@ -71,6 +78,10 @@ HttpReply PayOrder(const HttpRequest& request, ServiceState& state) {
             order.id = std::max(order.id, o.id);
         ++order.id;
         d.orders.push_back(order);
+        // The accepted order takes the coupon.
+        for (Coupon& c : d.coupons)
+            if (!couponCode.empty() && c.code == couponCode)
+                c.used = true;
     });
 
     std::string host = request.Header("Host");

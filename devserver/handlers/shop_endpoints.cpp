@@ -65,6 +65,10 @@ HttpReply CouponCanUse(const HttpRequest& request, const ServiceState& state) {
     const int productId = std::atoi(v[1].c_str());
     for (const Coupon& c : state.Data().coupons) {
         if (c.code == v[0] && (c.product_id == 0 || c.product_id == productId)) {
+            if (c.used)
+                return BadRequest("优惠券已使用");
+            if (c.expired)
+                return BadRequest("优惠券已过期");
             Json::Value body(Json::objectValue);
             body["amount"] = c.amount;
             return ServiceReply(200, "优惠券可用", body);

@@ -157,7 +157,7 @@ TEST_F(Products, ListOfTheService) {
     EXPECT_EQ(products.size(), 1u);
 
     Core().GetProducts(products);
-    ASSERT_EQ(products.size(), 2u);
+    ASSERT_EQ(products.size(), 4u);
     EXPECT_EQ(products[0].id, L"1");
     EXPECT_EQ(products[0].title, L"月卡");
     EXPECT_EQ(products[0].price, L"30.00");

@@ -22,7 +22,7 @@ TEST_F(ShopApi, ProductsOfTheDemoSet) {
     std::vector<ProductInfo> products;
     ASSERT_TRUE(
         ParseProductsReply(Post(GetApiUrlProducts(), ProductsBody(g_strToken)), msg, products));
-    ASSERT_EQ(products.size(), 2u);
+    ASSERT_EQ(products.size(), 4u);
     EXPECT_EQ(products[0].id, L"1");
     EXPECT_EQ(products[0].title, L"月卡");
     EXPECT_EQ(products[0].alipay_description, L"(支付宝)");

@@ -2,8 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/sobj_factory.h"
 #include "platform/text.h"
+#include "ui/member/member_center_pay.h"
+#include "ui/member/qr_ctrl.h"
 #include "ui/shell/app/app_entry.h"
+#include "ui/shell/boxes/tip_box.h"
 #include "ui/shell/login/login_road.h"
 #include "ui/shell/main/main_dlg.h"
 #include "ui/shell/main/main_tray.h"
@@ -14,11 +18,17 @@ void InstallProgramChildren();
 namespace {
 
 std::vector<std::wstring> g_args;
+const SOUI::TplSObjectFactory<SQrCtrl> g_qrCtrlFactory;
 
 }  // namespace
 
 int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /*showCmd*/) {
     AppWindows windows;
+    windows.qrCtrlFactory = &g_qrCtrlFactory;
+    CTipBox::SetMemberCentreRunner([] {
+        CMemberCenter_pay memberCentre;
+        memberCentre.DoModal(0);
+    });
     windows.runLoginDialog = RunLoginDialog;
     windows.destroyLoginDialog = DestroyLoginDialog;
     windows.runMainWindow = [](SOUI::SApplication& app) {

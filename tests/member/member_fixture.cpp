@@ -1,0 +1,152 @@
+#include "member_fixture.h"
+
+#include <cstdlib>
+
+#include "devserver/handlers/endpoints.h"
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sdl/ssdl_image.h"
+
+namespace member_test {
+
+using namespace SOUI;
+
+devserver::Product MakeProduct(int id, const std::string& title, const std::string& alipay,
+                               const std::string& wechat, int duration,
+                               const std::string& durationType) {
+    devserver::Product p;
+    p.id = id;
+    p.title = title;
+    p.duration = duration;
+    p.duration_type = durationType;
+    p.price = alipay;
+    p.alipay_price = alipay;
+    p.wechat_price = wechat;
+    p.max_online = 2;
+    return p;
+}
+
+void MemberTest::SetUp() {
+    CoreTest::SetUp();
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kOffscreen;
+    options.setCurrentDir = false;
+    options.qrCtrlFactory = &qrFactory;
+    kit = std::make_unique<CKitSetup>(options);
+    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
+    app = &kit->App();
+    app->UseFakeClock();
+    app->SetModalWatchdog(10000);
+    driver = std::make_unique<SUiDriver>(*app);
+    notifyCenter = std::make_unique<SNotifyCenter>();
+    WriteIpDatabase();
+    g_userInfo.strPhone = L"";
+}
+
+void MemberTest::TearDown() {
+    CloseWindow();
+    DestroyCore();
+    notifyCenter.reset();
+    driver.reset();
+    app = nullptr;
+    kit.reset();
+    CoreTest::TearDown();
+}
+
+void MemberTest::ServeProducts(std::vector<devserver::Product> products) {
+    dev->State().UpdateData([&](devserver::DataSet& data) {
+        data.coupons.clear();
+        data.products = std::move(products);
+    });
+}
+
+void MemberTest::LogIn() {
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().RegisterView(ViewSlot::kMain, &mainView);
+    g_strUserName = L"demo";
+    Core().Login(Account(L"demo", L"demo1234"));
+    ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK));
+}
+
+void MemberTest::OpenWindow() {
+    const size_t before = dev->Log().To(devserver::kPathProducts).size();
+    dlg = std::make_unique<CMemberCenter>();
+    ASSERT_NE(dlg->Create(0, 60, 40), 0u);
+    dlg->SendMessage(WM_INITDIALOG);
+    dlg->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] {
+        return dev->Log().To(devserver::kPathProducts).size() > before && !dlg->IsWorkerRunning();
+    }));
+    driver->PumpIdle();
+}
+
+void MemberTest::CloseWindow() {
+    if (!dlg)
+        return;
+    if (dlg->IsWindow())
+        dlg->DestroyWindow();
+    dlg.reset();
+}
+
+bool MemberTest::PumpUntil(const std::function<bool()>& pred, DWORD ms) {
+    return driver->PumpUntil(pred, ms);
+}
+
+bool MemberTest::IsShown(const wchar_t* name) {
+    return driver->IsShown(*dlg, name);
+}
+
+std::wstring MemberTest::Text(const wchar_t* name) {
+    return driver->GetText(*dlg, name).str();
+}
+
+bool MemberTest::Click(const wchar_t* name) {
+    return driver->Click(*dlg, name);
+}
+
+SWindow* MemberTest::Find(const wchar_t* name) {
+    return dlg->FindChildByName(name);
+}
+
+SAutoRefPtr<SBitmap> MemberTest::Shot() {
+    driver->PumpIdle();
+    return kit->Sdl()->Snapshot(dlg->GetHostHwnd());
+}
+
+::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,
+                                         int tolerance) {
+    const std::string golden = std::string(BRIMLA_SOURCE_DIR) + "/tests/member/golden/" + name;
+    const char* update = std::getenv("BRIMLA_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!SavePng(shot, golden))
+            return ::testing::AssertionFailure() << "cannot write " << golden;
+        return ::testing::AssertionSuccess();
+    }
+    const std::string actual = std::string(BRIMLA_BINARY_DIR) + "/member_actual_" + name;
+    SAutoRefPtr<SBitmap> want = LoadImageFile(golden);
+    if (!want || want->Width() != shot.Width() || want->Height() != shot.Height()) {
+        SavePng(shot, actual);
+        return ::testing::AssertionFailure() << "no golden image " << golden
+                                             << " of that size (BRIMLA_UPDATE_GOLDEN=1 writes it)";
+    }
+    int bad = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            const uint32_t a = shot.GetPixel(x, y);
+            const uint32_t b = want->GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int d =
+                    static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                if (d > tolerance || d < -tolerance) {
+                    ++bad;
+                    break;
+                }
+            }
+        }
+    if (bad == 0)
+        return ::testing::AssertionSuccess();
+    SavePng(shot, actual);
+    return ::testing::AssertionFailure()
+           << bad << " pixels differ from " << golden << "; this run's image: " << actual;
+}
+
+}  // namespace member_test

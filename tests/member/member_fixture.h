@@ -1,0 +1,57 @@
+// Set-up of the member centre's tests: the controller harness with its devserver, the kit as
+// the program sets it up (with the QR control) on SDL's offscreen driver, a logged-in "demo"
+// session, and the window created without an owner and initialised as the main window does.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/snotify_center.h"
+#include "kit/sobj_factory.h"
+#include "kit/sui_driver.h"
+#include "support/core_harness.h"
+#include "ui/member/member_center.h"
+#include "ui/member/qr_ctrl.h"
+#include "ui/shell/app/kit_setup.h"
+
+namespace member_test {
+
+// A plan of the devserver's data set.
+devserver::Product MakeProduct(int id, const std::string& title, const std::string& alipay,
+                               const std::string& wechat, int duration = 30,
+                               const std::string& durationType = "1");
+
+class MemberTest : public testsupport::CoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void ServeProducts(std::vector<devserver::Product> products);
+    // Logs in as "demo" through the controller.
+    void LogIn();
+    // Creates the window, initialises it, shows it and waits for the first refresh.
+    void OpenWindow();
+    void CloseWindow();
+
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 15000);
+    bool IsShown(const wchar_t* name);
+    std::wstring Text(const wchar_t* name);
+    bool Click(const wchar_t* name);
+    SOUI::SWindow* Find(const wchar_t* name);
+    SOUI::SAutoRefPtr<SOUI::SBitmap> Shot();
+
+    SOUI::TplSObjectFactory<SQrCtrl> qrFactory;
+    std::unique_ptr<CKitSetup> kit;
+    SOUI::SApplication* app = nullptr;
+    std::unique_ptr<SOUI::SUiDriver> driver;
+    std::unique_ptr<SOUI::SNotifyCenter> notifyCenter;
+    std::unique_ptr<CMemberCenter> dlg;
+};
+
+// Compares a screenshot with tests/member/golden/<name>; BRIMLA_UPDATE_GOLDEN=1 writes it.
+::testing::AssertionResult MatchesGolden(const SOUI::SBitmap& shot, const std::string& name,
+                                         int tolerance = 8);
+
+}  // namespace member_test
