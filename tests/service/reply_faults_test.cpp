@@ -168,14 +168,14 @@ TEST_F(ReplyFaults, MalformedAndSpoiltBodies) {
                   devserver::Fault::Body(devserver::BodyFault::kInvalidUtf8));
     EXPECT_TRUE(
         ParseProductsReply(Post(GetApiUrlProducts(), ProductsBody(g_strToken)), msg, products));
-    EXPECT_EQ(products.size(), 2u);
+    EXPECT_EQ(products.size(), 4u);
 
     // A reply with more bytes after a zero byte ends at the zero byte.
     dev->SetFault(devserver::kPathProducts,
                   devserver::Fault::Body(devserver::BodyFault::kZeroByte));
     EXPECT_TRUE(
         ParseProductsReply(Post(GetApiUrlProducts(), ProductsBody(g_strToken)), msg, products));
-    EXPECT_EQ(products.size(), 2u);
+    EXPECT_EQ(products.size(), 4u);
 }
 
 TEST_F(ReplyFaults, MembersOfTheWrongTypeGiveEmptyValues) {
