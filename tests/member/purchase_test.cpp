@@ -85,8 +85,9 @@ TEST_F(Purchase, FewerOrNoPlansLeaveEmptySlotsThatCannotBeOrdered) {
         for (int k = 0; k < 4; ++k) {
             SOUI::SWindow* radio = Find(kRadios[k]);
             EXPECT_EQ(radio->IsDisabled() == FALSE, k < c.shown) << k;
-            if (k >= c.shown)
+            if (k >= c.shown) {
                 EXPECT_EQ(Text(kTitles[k]), L"暂无套餐");
+            }
         }
         if (c.shown == 0) {
             EXPECT_EQ(Text(L"showMoney"), L"");
