@@ -5,15 +5,25 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-// The folder's path with a trailing '/'; name tells the targets' folders apart.
+// The folder's path with a trailing '/'; name tells the targets' folders apart. The folder is
+// removed when the program ends normally.
 inline std::string MakeScratchFolder(const char* name) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/brimla-" + name + "-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
+    static std::string made;  // one folder per program
+    if (!made.empty())
         std::abort();
-    return tmpl + "/";
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    made = std::string(base) + "/brimla-" + name + "-XXXXXX";
+    if (!mkdtemp(made.data()))
+        std::abort();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
+    return made + "/";
 }
 
 // Aborts when the condition does not hold: a fault the fuzzer reports.
