@@ -42,8 +42,11 @@ function(brimla_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                  BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Desktop settings the platform writes (autostart entries) stay in the build tree, never the
+  # real home.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300
+                       ENVIRONMENT XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config)
 endfunction()
 
 # brimla_lean_debug_info(<target>)

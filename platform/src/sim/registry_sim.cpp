@@ -7,6 +7,7 @@
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "platform/src/posix/autostart_linux.h"
 #include "platform/src/sim/registry_world.h"
 #include "platform/src/sim/sim_util.h"
 #include "platform/src/sim/state_store.h"
@@ -51,6 +52,39 @@ std::vector<BYTE> BytesOf(const std::string& hex) {
         out.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     }
     return out;
+}
+
+// REG_SZ bytes (UTF-16LE) up to the first NUL; lone surrogates become U+FFFD.
+std::wstring StringOfBytes(const BYTE* bytes, DWORD size) {
+    std::wstring text;
+    for (DWORD i = 0; i + 1 < size; i += 2) {
+        uint32_t unit = bytes[i] | (static_cast<uint32_t>(bytes[i + 1]) << 8);
+        if (unit == 0)
+            break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
+            const uint32_t low = bytes[i + 2] | (static_cast<uint32_t>(bytes[i + 3]) << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            unit = 0xFFFD;
+        text += static_cast<wchar_t>(unit);
+    }
+    return text;
+}
+
+// The Run value of this program is made real as a desktop autostart entry; the
+// registry keeps the value only when that worked, so reading it back tells the
+// truth.
+DWORD MirrorAutostart(const std::string& hive, const std::string& lowerKey,
+                      const std::string& lowerName, DWORD type, const BYTE* data, DWORD bytes) {
+    if (!posix::IsAutostartValue(hive, lowerKey, lowerName))
+        return 0;
+    if (type != kRegSz && type != kRegExpandSz)
+        return posix::RemoveAutostartEntry();
+    return posix::WriteAutostartEntry(simutil::ToUtf8(StringOfBytes(data, bytes)));
 }
 
 class SimRegistry : public IRegistry {
@@ -194,11 +228,16 @@ public:
             return kErrorKeyDeleted;
         if (lower.empty())
             return kErrorAccessDenied;  // no values on a hive's own key
+        const std::string valueName = simreg::LowerPath(simutil::ToUtf8(name));
+        if (const DWORD error = MirrorAutostart(info.hive, lower, valueName, type, data, bytes);
+            error != 0) {
+            return error;
+        }
         Json::Value value(Json::objectValue);
         value["name"] = simutil::ToUtf8(name);
         value["type"] = type;
         value["data"] = HexOf(data, bytes);
-        file[info.hive][lower]["values"][simreg::LowerPath(simutil::ToUtf8(name))] = value;
+        file[info.hive][lower]["values"][valueName] = value;
         return tx.Commit() ? 0 : kErrorInternal;
     }
 
@@ -217,6 +256,10 @@ public:
         const std::string valueName = simreg::LowerPath(simutil::ToUtf8(name));
         if (!values.isMember(valueName))
             return kErrorFileNotFound;
+        if (posix::IsAutostartValue(info.hive, lower, valueName)) {
+            if (const DWORD error = posix::RemoveAutostartEntry(); error != 0)
+                return error;
+        }
         values.removeMember(valueName);
         return tx.Commit() ? 0 : kErrorInternal;
     }
@@ -330,23 +373,7 @@ DWORD RegQueryString(HKEY key, const std::wstring& name, std::wstring* value) {
         error != 0) {
         return error;
     }
-    std::wstring text;
-    for (DWORD i = 0; i + 1 < size; i += 2) {
-        uint32_t unit = bytes[i] | (static_cast<uint32_t>(bytes[i + 1]) << 8);
-        if (unit == 0)
-            break;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
-            const uint32_t low = bytes[i + 2] | (static_cast<uint32_t>(bytes[i + 3]) << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF)
-            unit = 0xFFFD;
-        text += static_cast<wchar_t>(unit);
-    }
-    *value = text;
+    *value = StringOfBytes(bytes.data(), size);
     return 0;
 }
 
