@@ -1,11 +1,13 @@
-// The program's set of the main window's child windows: the information window; the windows
-// still to come (member centre, off-line windows, notice pop-up) keep the empty defaults.
+// The program's set of the main window's child windows: the information window, the off-line
+// windows and the notice pop-up; the member centre, still to come, keeps the empty default.
 // Built into the program itself, since the information window's library sits above the shell.
 #include <memory>
 
 #include "kit/sapplication.h"
 #include "ui/infor/infor_dlg.h"
 #include "ui/shell/main/main_children.h"
+#include "ui/shell/notice/notice_wnd.h"
+#include "ui/shell/offline/offline_wnd.h"
 
 namespace {
 
@@ -21,10 +23,29 @@ public:
         m_infor->CenterWindow();
         m_infor->ShowWindow(SW_SHOWNORMAL);
     }
+    void CreateOtherWindows(HWND owner) override {
+        m_offline = CreateHidden(std::make_unique<COffLineWnd>(), owner);
+        m_offline200 = CreateHidden(
+            std::make_unique<COffLineWnd200>([this](int page) { ShowMemberPage(page); }), owner);
+        m_notice = CreateHidden(std::make_unique<CNoticeWnd>(), owner);
+    }
     void DestroyAll() override {
-        if (m_infor && m_infor->IsWindow())
-            m_infor->DestroyWindow();
-        m_infor.reset();
+        Destroy(m_infor);
+        Destroy(m_offline);
+        Destroy(m_offline200);
+        Destroy(m_notice);
+    }
+    void ShowOffline(HWND owner) override {
+        if (m_offline)
+            m_offline->ShowOffline(owner);
+    }
+    void HideOffline() override {
+        if (m_offline)
+            m_offline->ShowWindow(SW_HIDE);
+    }
+    void ShowOffline200(HWND owner) override {
+        if (m_offline200)
+            m_offline200->ShowOffline(owner);
     }
     void MoveInfor(int x, int y) override {
         if (!m_infor)
@@ -50,7 +71,27 @@ public:
     void ShowInforService() override { ShowInforPage(3); }
 
 private:
+    // Created with the owner, initialised, centred and hidden; null when it cannot be created.
+    template <class T>
+    static std::unique_ptr<T> CreateHidden(std::unique_ptr<T> wnd, HWND owner) {
+        if (!wnd->Create(owner))
+            return nullptr;
+        wnd->SendMessage(WM_INITDIALOG, 0, 0);
+        wnd->CenterWindow();
+        wnd->ShowWindow(SW_HIDE);
+        return wnd;
+    }
+    template <class T>
+    static void Destroy(std::unique_ptr<T>& wnd) {
+        if (wnd && wnd->IsWindow())
+            wnd->DestroyWindow();
+        wnd.reset();
+    }
+
     std::unique_ptr<CInforDlg> m_infor;
+    std::unique_ptr<COffLineWnd> m_offline;
+    std::unique_ptr<COffLineWnd200> m_offline200;
+    std::unique_ptr<CNoticeWnd> m_notice;
 };
 
 }  // namespace
