@@ -207,18 +207,7 @@ DWORD WriteCrashDump(CrashFile file, const CrashRecord& record) {
 }
 
 SystemTime CrashLocalTime() {
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    SystemTime t;
-    t.wYear = now.wYear;
-    t.wMonth = now.wMonth;
-    t.wDayOfWeek = now.wDayOfWeek;
-    t.wDay = now.wDay;
-    t.wHour = now.wHour;
-    t.wMinute = now.wMinute;
-    t.wSecond = now.wSecond;
-    t.wMilliseconds = now.wMilliseconds;
-    return t;
+    return GetLocalTime();  // GetLocalTime allocates nothing and takes no lock
 }
 
 DWORD StartCrashReporter(const char* lastArgument, DWORD* pid) {
