@@ -1,0 +1,60 @@
+// The modal member centre run from the expired-membership box.
+#include <gtest/gtest.h>
+
+#include "kit/stab_ctrl.h"
+#include "member_fixture.h"
+#include "ui/member/member_center_pay.h"
+#include "ui/shell/boxes/tip_box.h"
+
+namespace member_test {
+namespace {
+
+class ModalMember : public MemberTest {
+protected:
+    void TearDown() override {
+        CTipBox::SetMemberCentreRunner(nullptr);
+        MemberTest::TearDown();
+    }
+};
+
+TEST_F(ModalMember, ExpiryBoxRunsItAndItsCloseButtonEndsItWithOk) {
+    LogIn();
+    INT_PTR modalResult = -1;
+    CTipBox::SetMemberCentreRunner([&] {
+        CMemberCenter_pay pay;
+        modalResult = pay.DoModal(0);
+    });
+    int pages = 0;
+    std::wstring firstPlan;
+    bool sawEvents = false;
+    driver->OnNextModal([&](SOUI::SHostDialog& box) {
+        driver->OnNextModal(
+            [&](SOUI::SHostDialog& dlgPay) {
+                auto& pay = static_cast<CMemberCenter_pay&>(dlgPay);
+                // The first refresh fills the plans.
+                sawEvents = driver->PumpUntil(
+                    [&] { return pay.Products().size() == 4 && !pay.IsWorkerRunning(); });
+                pages = SOUI::sobj_cast<SOUI::STabCtrl>(pay.FindChildByName(L"tab_MemberCenter"))
+                            ->GetItemCount();
+                firstPlan = pay.FindChildByName(L"year_title")->GetWindowText().str();
+                // A thread event of the modeless window is not the dialog's.
+                EventThread other(&pay);
+                EXPECT_FALSE(pay.OnHandleEvent(&other));
+                driver->Click(pay, L"MemberCenterClose");
+            },
+            L"");
+        // Every page of the box has a "btn_OK": the shown page's.
+        auto* tab = SOUI::sobj_cast<SOUI::STabCtrl>(box.FindChildByName(L"tab_tip_main"));
+        EXPECT_TRUE(
+            driver->ClickWindow(tab->GetItem(tab->GetCurSel())->FindChildByName(L"btn_OK")));
+    });
+    CTipBox box(TIPBOX_EXPIRED, L"");
+    box.DoModal(0);
+    EXPECT_TRUE(sawEvents);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(firstPlan, L"月卡");
+    EXPECT_EQ(modalResult, 1);
+}
+
+}  // namespace
+}  // namespace member_test
