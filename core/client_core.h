@@ -240,6 +240,9 @@ public:
     void FilterNodeList(SOUI::SStringW text);
     // Selects a node (null clears) and tells the information view.
     void SelectNode(ProxyNode* node);
+    // Selects the row's node of the list of the type (see CProxyNodeManage::SelectNodeAt) and
+    // tells the information view; false, with nothing told, when the list has changed.
+    bool SelectNodeAt(int type, size_t index, const ProxyNode& row);
     std::vector<ProxyNode*>* GetNodeList(int type) { return m_pNodeManage->GetNodeList(type); }
     CProxyNodeManage* GetNodeManage() { return m_pNodeManage.get(); }
     // Copies of the nodes of the last fetch.

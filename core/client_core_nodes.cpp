@@ -125,6 +125,16 @@ void CClientCore::SelectNode(ProxyNode* node) {
     });
 }
 
+bool CClientCore::SelectNodeAt(int type, size_t index, const ProxyNode& row) {
+    ProxyNode* node = m_pNodeManage->SelectNodeAt(type, index, row);
+    if (!node)
+        return false;
+    m_viewRegistry.Call(ViewSlot::kInfor, [node](IView& view) {
+        view.OnSelectedNode(reinterpret_cast<intptr_t>(node), 0);
+    });
+    return true;
+}
+
 std::vector<ProxyNode> CClientCore::GetNodeSnapshot() const {
     std::lock_guard<std::mutex> guard(m_dataLock);
     return m_nodeSnapshot;

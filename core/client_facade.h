@@ -12,13 +12,13 @@
 
 #include "core/account_info.h"
 #include "core/ping_task.h"
-#include "platform/thread.h"
-#include "service/proxy_node.h"
 #include "core/view_registry.h"
 #include "kit/sstring.h"
 #include "kit/wtypes.h"
+#include "platform/thread.h"
 #include "platform/types.h"
 #include "service/api_records.h"
+#include "service/proxy_node.h"
 #include "tunnel/route_item.h"
 
 class CClientCore;
@@ -69,7 +69,16 @@ public:
     void FilterNodeList(SOUI::SStringW text);
     void SelectNode(ProxyNode* node);
     // 1, 2 or 3: the manager's list of that type; null for other types or without controller.
+    // Its records are rebuilt by the refresh worker: the window takes CopyNodeList instead.
     std::vector<ProxyNode*>* GetNodeList(int type);
+    // Copies of the nodes of the list of the type, taken under the manager's lock.
+    std::vector<ProxyNode> CopyNodeList(int type) const;
+    // The row (a copy of the node at the index) selected, or its latency result stored, when
+    // the list still holds that node there; false when it has changed.
+    bool SelectNodeAt(int type, size_t index, const ProxyNode& row);
+    bool SetNodeLatencyAt(int type, size_t index, const ProxyNode& row);
+    // A copy of the selected node (else the first shown); false when none.
+    bool CopySelectedNode(ProxyNode* out) const;
     // --- end of node list ----------------------------------------------------------------
 
     // Exit: CMainDlg::ExitApp through the main view.

@@ -190,7 +190,7 @@ void CProxyNodeManage::FilterByName(SStringW text) {
     }
 }
 
-std::vector<ProxyNode*>* CProxyNodeManage::GetNodeList(int type) {
+const std::vector<ProxyNode*>* CProxyNodeManage::ListLocked(int type) const {
     switch (type) {
         case 1:
             return &m_listType1;
@@ -203,6 +203,42 @@ std::vector<ProxyNode*>* CProxyNodeManage::GetNodeList(int type) {
     }
 }
 
+// The record at the index when it still names the row's node, else null.
+ProxyNode* CProxyNodeManage::RowLocked(int type, size_t index, const ProxyNode& row) const {
+    const std::vector<ProxyNode*>* list = ListLocked(type);
+    if (!list || index >= list->size())
+        return nullptr;
+    ProxyNode* node = (*list)[index];
+    if (node->id.Compare(row.id) != 0 || node->server_name.CompareNoCase(row.server_name) != 0)
+        return nullptr;
+    return node;
+}
+
+std::vector<ProxyNode*>* CProxyNodeManage::GetNodeList(int type) {
+    return const_cast<std::vector<ProxyNode*>*>(ListLocked(type));
+}
+
+std::vector<ProxyNode> CProxyNodeManage::CopyNodeList(int type) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<ProxyNode> copies;
+    if (const std::vector<ProxyNode*>* list = ListLocked(type)) {
+        copies.reserve(list->size());
+        for (const ProxyNode* node : *list)
+            copies.push_back(*node);
+    }
+    return copies;
+}
+
+bool CProxyNodeManage::SetLatencyAt(int type, size_t index, const ProxyNode& row) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ProxyNode* node = RowLocked(type, index, row);
+    if (!node)
+        return false;
+    node->loss = row.loss;
+    node->latency_text = row.latency_text;
+    return true;
+}
+
 void CProxyNodeManage::GetAllNodes(std::vector<ProxyNode>& nodes) const {
     std::lock_guard<std::mutex> guard(m_lock);
     nodes.clear();
@@ -210,12 +246,7 @@ void CProxyNodeManage::GetAllNodes(std::vector<ProxyNode>& nodes) const {
 }
 
 std::vector<ProxyNode> CProxyNodeManage::GetShownNodes() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    std::vector<ProxyNode> shown;
-    shown.reserve(m_listShown.size());
-    for (const ProxyNode* node : m_listShown)
-        shown.push_back(*node);
-    return shown;
+    return CopyNodeList(2);
 }
 
 size_t CProxyNodeManage::NodeCount() const {
@@ -229,6 +260,14 @@ int CProxyNodeManage::SelectNode(ProxyNode* node) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_pSelected = node;
     return 1;
+}
+
+ProxyNode* CProxyNodeManage::SelectNodeAt(int type, size_t index, const ProxyNode& row) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ProxyNode* node = RowLocked(type, index, row);
+    if (node)
+        m_pSelected = node;
+    return node;
 }
 
 ProxyNode* CProxyNodeManage::GetSelectedNode() {

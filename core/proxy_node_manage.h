@@ -4,8 +4,9 @@
 //
 // Threads. The refresh worker requests, parses and rebuilds; the UI thread searches, selects
 // and reads the lists; the connect worker takes its node with CopySelectedNode. The vectors,
-// lists and the selection are guarded by one lock inside the manager; the list pointers that
-// GetNodeList hands out are read by the window between the view codes of a refresh, as before.
+// lists and the selection are guarded by one lock inside the manager. The window works on
+// copies (CopyNodeList) and reaches the records only through calls that take the lock and
+// check the row still names the same node; the pointers of GetNodeList are for tests.
 //
 // Address resolution: each server or probe address is looked up on a worker of its own that
 // writes only into a job it shares with the parse; the parse waits at most 300 ms and drops a
@@ -57,6 +58,11 @@ public:
     void FilterByName(SOUI::SStringW text);
     // 1 the type-1 list (always empty), 2 the shown list, 3 every node; null for others.
     std::vector<ProxyNode*>* GetNodeList(int type);
+    // Copies of the nodes of the list of the type, in order (empty for other types).
+    std::vector<ProxyNode> CopyNodeList(int type) const;
+    // Takes a latency result into the node at the index of the list of the type when it is
+    // still the node of that name; false when the list has changed.
+    bool SetLatencyAt(int type, size_t index, const ProxyNode& row);
     // Copies of every node.
     void GetAllNodes(std::vector<ProxyNode>& nodes) const;
     // Copies of the nodes of the shown list, in order.
@@ -67,6 +73,9 @@ public:
 
     // The node the user chose (null clears); 1.
     int SelectNode(ProxyNode* node);
+    // Selects the node at the index of the list of the type when it is still the node of the
+    // row's id and name; null, with the selection kept, when the list has changed.
+    ProxyNode* SelectNodeAt(int type, size_t index, const ProxyNode& row);
     // The selected node, else the first of the shown list, else null. The pointer lives
     // until the next fetch or search: workers take CopySelectedNode instead.
     ProxyNode* GetSelectedNode();
@@ -112,6 +121,8 @@ public:
 
 private:
     void ClearListsLocked();
+    const std::vector<ProxyNode*>* ListLocked(int type) const;
+    ProxyNode* RowLocked(int type, size_t index, const ProxyNode& row) const;
     void ReplaceCopies(std::vector<ProxyNode> copies);
     void ProbeUdpForBatch(ProxyNode* node, int* latency, int* quality, bool* stopped) const;
 

@@ -3,6 +3,8 @@
 // the pager and the search.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "common/log_buffer.h"
 #include "core/proxy_node_manage.h"
 #include "devserver/handlers/endpoints.h"
@@ -10,6 +12,8 @@
 #include "infor_fixture.h"
 #include "kit/scombo_view.h"
 #include "platform/text.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
 
 namespace infor_test {
 namespace {
@@ -105,7 +109,9 @@ TEST_F(NodeList, ARowClickPicksTheNodeTheNextConnectDials) {
     ASSERT_TRUE(driver->SelectRow(*dlg, L"list_advance", 2));
     driver->PumpIdle();
     ProxyNode* picked = (*Core().GetNodeList(2))[2];
-    EXPECT_EQ(dlg->GetSelectedNode(), picked);
+    EXPECT_EQ(Core().GetNodeManage()->GetSelectedNode(), picked);
+    ASSERT_NE(dlg->GetSelectedNode(), nullptr);
+    EXPECT_EQ(dlg->GetSelectedNode()->server_name, picked->server_name);
     EXPECT_TRUE(dlg->GetNodeListView()->GetItemPanel(2)->FindChildByName(L"img_node")->IsVisible());
     EXPECT_FALSE(
         dlg->GetNodeListView()->GetItemPanel(0)->FindChildByName(L"img_node")->IsVisible());
@@ -119,8 +125,61 @@ TEST_F(NodeList, ARowClickPicksTheNodeTheNextConnectDials) {
     // While a tunnel is up a row click changes nothing.
     ASSERT_TRUE(driver->SelectRow(*dlg, L"list_advance", 1));
     driver->PumpIdle();
-    EXPECT_EQ(dlg->GetSelectedNode(), picked);
+    EXPECT_EQ(Core().GetNodeManage()->GetSelectedNode(), picked);
+    EXPECT_EQ(dlg->GetSelectedNode()->server_name, L"深圳电信3");
     Core().StopProxy();
+}
+
+TEST_F(NodeList, RowsStaySoundWhileAFetchRebuildsTheList) {
+    OpenWithData(Nodes(6));
+    ASSERT_TRUE(WaitForRows(8));
+    ASSERT_TRUE(PumpUntil([&] { return Core().PingResultCount() >= 1; }));
+    driver->PumpIdle();
+
+    // Fetches on a worker of their own rebuild the records while the window binds the rows
+    // and takes clicks (a sanitizer build reports any unguarded read).
+    CProxyNodeManage* manage = Core().GetNodeManage();
+    std::atomic<bool> done{false};
+    plat::ThreadHandle fetcher = plat::ThreadHandle::Start([&] {
+        const std::string body = DynamicServerBody(g_strProvinceId, g_strCityId, g_strToken, 1);
+        for (int i = 0; i < 15; ++i) {
+            manage->RequestNodes(GetApiUrlDynamicServer(), body);
+            manage->RebuildLists();
+        }
+        done = true;
+    });
+    auto rebind = [&] {
+        static_cast<SOUI::SAdapterBase*>(dlg->GetNodeListView()->GetAdapter())
+            ->notifyDataSetChanged();
+    };
+    int passes = 0;
+    while (!done.load() || passes < 3) {
+        rebind();
+        driver->SelectRow(*dlg, L"list_advance", 1 + passes % 3);
+        ++passes;
+    }
+    fetcher.Wait(plat::kInfinite);
+
+    // The last binding shows the last fetch; a click on a row of it picks that node.
+    rebind();
+    ASSERT_EQ(RowTexts(L"node_name").size(), 8u);
+    ASSERT_TRUE(driver->SelectRow(*dlg, L"list_advance", 3));
+    driver->PumpIdle();
+    ASSERT_NE(dlg->GetSelectedNode(), nullptr);
+    EXPECT_EQ(dlg->GetSelectedNode()->server_name, RowTexts(L"node_name")[3]);
+    EXPECT_EQ(manage->GetSelectedNode(), (*manage->GetNodeList(2))[3]);
+}
+
+TEST_F(NodeList, ARowOfAnOlderListSelectsNothing) {
+    OpenWithData(Nodes(4));
+    ASSERT_TRUE(WaitForRows(6));
+    CProxyNodeManage* manage = Core().GetNodeManage();
+    // The list changes under the bound rows (a search the window has not been told of).
+    manage->FilterByName(L"广州");
+    ASSERT_TRUE(driver->SelectRow(*dlg, L"list_advance", 1));
+    driver->PumpIdle();
+    EXPECT_FALSE(manage->HasSelection());
+    EXPECT_EQ(dlg->GetSelectedNode(), nullptr);
 }
 
 TEST_F(NodeList, ModeRuleFollowsTheFirstAndTheSelectedNode) {

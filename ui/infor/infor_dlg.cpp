@@ -293,7 +293,12 @@ void CInforDlg::OnNodeListFilter(intptr_t code, intptr_t) {
 }
 
 void CInforDlg::OnSelectedNode(intptr_t code, intptr_t) {
-    m_pSelectedNode = reinterpret_cast<ProxyNode*>(code);
+    // The code names a record the refresh worker may rebuild: take a copy under the lock.
+    ProxyNode node;
+    if (code != 0 && CClientFacade::GetInstance()->CopySelectedNode(&node))
+        m_selectedNode = std::move(node);
+    else
+        m_selectedNode.reset();
 }
 
 void CInforDlg::OnConnectionMessage(int code) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/shost_wnd.h"
@@ -24,10 +25,9 @@
 #include "kit/snotify_center.h"
 #include "platform/thread.h"
 #include "service/api_records.h"
+#include "service/proxy_node.h"
 #include "ui/shell/view/view_messages.h"
 #include "ui/shell/view/view_window.h"
-
-struct ProxyNode;
 
 class CInforDlg : public TViewWindow<SOUI::SHostWnd>, public SOUI::TAutoEventMapReg<CInforDlg> {
 public:
@@ -57,7 +57,8 @@ public:
     // --- view operations --------------------------------------------------------------------
     void OnNodeListFilter(intptr_t code, intptr_t value) override;
     void OnSelectedNode(intptr_t code, intptr_t value) override;
-    ProxyNode* GetSelectedNode() const { return m_pSelectedNode; }
+    // A copy of the node the last selection named; null before one or after a clear.
+    const ProxyNode* GetSelectedNode() const { return m_selectedNode ? &*m_selectedNode : nullptr; }
 
     void OnConnectionMessage(int code);
     void OnNodeListMessage(int code, intptr_t value);
@@ -125,7 +126,7 @@ private:
                                    plat::EventHandle stop);
 
     std::vector<AreaInfo> m_cities;
-    ProxyNode* m_pSelectedNode = nullptr;
+    std::optional<ProxyNode> m_selectedNode;
 
     SOUI::SWindow* m_pProvinceCombo = nullptr;
     SOUI::SWindow* m_pSlots[kPagerSlots] = {};

@@ -23,10 +23,6 @@ constexpr ModeStep kModeSteps[] = {
     {L"proxyMode3", L"3", L"proxyMode1", 0},
 };
 
-std::vector<ProxyNode*>* ListOf(int type) {
-    return CClientFacade::GetInstance()->GetNodeList(type);
-}
-
 }  // namespace
 
 CProxyNodeAdpater::CProxyNodeAdpater(CInforDlg* owner, SListView* list)
@@ -35,8 +31,9 @@ CProxyNodeAdpater::CProxyNodeAdpater(CInforDlg* owner, SListView* list)
 CProxyNodeAdpater::~CProxyNodeAdpater() = default;
 
 int CProxyNodeAdpater::getCount() {
-    const std::vector<ProxyNode*>* list = ListOf(m_nType);
-    const int count = list ? static_cast<int>(list->size()) : 0;
+    // The rows are copies: the refresh worker rebuilds the controller's records at any time.
+    m_rows = CClientFacade::GetInstance()->CopyNodeList(m_nType);
+    const int count = static_cast<int>(m_rows.size());
     // One read of the latency results per binding pass: every row of a list is of one batch.
     m_ping = PingTask();
     m_bPingRead = false;
@@ -57,18 +54,22 @@ void CProxyNodeAdpater::MergePingResult(int index, ProxyNode& node) {
     const ProxyNode& tested = m_ping.nodes[static_cast<size_t>(index)];
     if (tested.server_name.CompareNoCase(node.server_name) != 0)
         return;
+    if (node.loss.Compare(tested.loss) == 0 && node.latency_text.Compare(tested.latency_text) == 0)
+        return;
     node.loss = tested.loss;
     node.latency_text = tested.latency_text;
+    // The connect path reports its node's latency: the controller's record takes it too.
+    CClientFacade::GetInstance()->SetNodeLatencyAt(m_nType, static_cast<size_t>(index), node);
 }
 
 void CProxyNodeAdpater::getView(int position, SWindow* pItem, pugi::xml_node xmlTemplate) {
     if (pItem->GetChildrenCount() == 0)
         pItem->CreateChildren(xmlTemplate);
-    std::vector<ProxyNode*>* list = ListOf(m_nType);
-    if (!list || position < 0 || static_cast<size_t>(position) >= list->size())
+    if (position < 0 || static_cast<size_t>(position) >= m_rows.size())
         return;
-    ProxyNode& node = *(*list)[static_cast<size_t>(position)];
-    MergePingResult(position, node);
+    MergePingResult(position, m_rows[static_cast<size_t>(position)]);
+    // A copy: the mode rule below may ask for a new binding pass.
+    const ProxyNode node = m_rows[static_cast<size_t>(position)];
 
     if (SWindow* name = pItem->FindChildByName(L"node_name"))
         name->SetWindowText(node.server_name.c_str());
@@ -126,13 +127,14 @@ bool CProxyNodeAdpater::OnRowClick(EventArgs* evt) {
     if (g_bConnected.load())
         return true;
     auto* row = static_cast<SWindow*>(evt->sender);
-    std::vector<ProxyNode*>* list = ListOf(m_nType);
     const size_t index = static_cast<size_t>(row->GetUserData());
-    if (!list || index >= list->size())
+    if (index >= m_rows.size())
         return true;
-    ProxyNode* node = (*list)[index];
-    CClientFacade::GetInstance()->SelectNode(node);
-    ApplyModeRule(*node, false);
+    const ProxyNode node = m_rows[index];
+    // Nothing when a fetch or search has changed the list since the binding.
+    if (!CClientFacade::GetInstance()->SelectNodeAt(m_nType, index, node))
+        return true;
+    ApplyModeRule(node, false);
     notifyDataSetChanged();
     return true;
 }
