@@ -1,4 +1,5 @@
 #include "infor_fixture.h"
+#include "golden/golden_image.h"
 
 #include <cstdlib>
 
@@ -166,39 +167,7 @@ std::string InforTest::LastFetchField(const std::string& key) {
 
 ::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,
                                          int tolerance) {
-    const std::string golden = std::string(BRIMLA_SOURCE_DIR) + "/tests/infor/golden/" + name;
-    const char* update = std::getenv("BRIMLA_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        if (!SavePng(shot, golden))
-            return ::testing::AssertionFailure() << "cannot write " << golden;
-        return ::testing::AssertionSuccess();
-    }
-    const std::string actual = std::string(BRIMLA_BINARY_DIR) + "/infor_actual_" + name;
-    SAutoRefPtr<SBitmap> want = LoadImageFile(golden);
-    if (!want || want->Width() != shot.Width() || want->Height() != shot.Height()) {
-        SavePng(shot, actual);
-        return ::testing::AssertionFailure() << "no golden image " << golden
-                                             << " of that size (BRIMLA_UPDATE_GOLDEN=1 writes it)";
-    }
-    int bad = 0;
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x) {
-            const uint32_t a = shot.GetPixel(x, y);
-            const uint32_t b = want->GetPixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int d =
-                    static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-                if (d > tolerance || d < -tolerance) {
-                    ++bad;
-                    break;
-                }
-            }
-        }
-    if (bad == 0)
-        return ::testing::AssertionSuccess();
-    SavePng(shot, actual);
-    return ::testing::AssertionFailure()
-           << bad << " pixels differ from " << golden << "; this run's image: " << actual;
+    return golden_test::MatchesGoldenImage(shot, "infor", name, tolerance);
 }
 
 }  // namespace infor_test
