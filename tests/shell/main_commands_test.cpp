@@ -8,6 +8,7 @@
 #include "common/user_state.h"
 #include "core/core_states.h"
 #include "devserver/handlers/endpoints.h"
+#include "kit/stray.h"
 #include "main_fixture.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -15,7 +16,6 @@
 #include "platform/text.h"
 #include "service/api_urls.h"
 #include "ui/shell/account/user_name_menu.h"
-#include "ui/shell/main/main_tray.h"
 
 namespace maintest {
 namespace {
@@ -109,15 +109,56 @@ TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {
     EXPECT_FALSE(Main().IsIconic());
 }
 
-TEST_F(MainCommands, WithoutATrayClosingOnlyMinimises) {
-    SetTrayShownProbe([] { return false; });
-    ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
-    EXPECT_TRUE(Main().IsWindowVisible());
-    EXPECT_TRUE(Main().IsIconic());
-    Main().ShowWindow(SW_SHOWNORMAL);
-    Main().SendMessage(WM_CLOSE);
-    EXPECT_TRUE(Main().IsIconic());
-    EXPECT_TRUE(Main().IsWindowVisible());
+// A display's notification area, running or not, as the kit's X11 tray presents icons.
+class FakeTrayManager : public SOUI::ITrayPresenter {
+public:
+    bool IsAvailable() override { return running; }
+    void ShowIcon(HWND, UINT) override {}
+    void RemoveIcon(HWND, UINT) override {}
+    bool running = false;
+};
+
+class MainCloseToTray : public MainCommands {
+protected:
+    void SetUp() override {
+        MainCommands::SetUp();
+        App().GetTray().SetPresenter(&manager);
+    }
+    void TearDown() override {
+        App().GetTray().SetPresenter(nullptr);
+        MainCommands::TearDown();
+    }
+    FakeTrayManager manager;
+};
+
+TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
+    const HWND hwnd = Main().GetHostHwnd();
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "tray manager running" : "no tray manager");
+        manager.running = running;
+        for (const bool byMessage : {false, true}) {
+            Main().ShowWindow(SW_SHOWNORMAL);
+            if (byMessage)
+                Main().SendMessage(WM_CLOSE);
+            else
+                ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
+            EXPECT_TRUE(Main().IsIconic());
+            EXPECT_EQ(Main().IsWindowVisible(), !running);
+        }
+        if (!running)
+            continue;
+        // A left click on the icon brings the window back, as does the menu's "显示窗口".
+        ASSERT_TRUE(Driver().TrayClick(hwnd, CMainDlg::kTrayIconId, false));
+        Driver().PumpIdle();
+        EXPECT_TRUE(Main().IsWindowVisible());
+        EXPECT_FALSE(Main().IsIconic());
+        Main().SendMessage(WM_CLOSE);
+        AnswerMenu(2);
+        ASSERT_TRUE(Driver().TrayClick(hwnd, CMainDlg::kTrayIconId, true));
+        Driver().PumpIdle();
+        EXPECT_TRUE(Main().IsWindowVisible());
+        EXPECT_FALSE(Main().IsIconic());
+    }
 }
 
 TEST_F(MainCommands, StartWithWindowsShowsWhatTheRegistryHolds) {

@@ -4,7 +4,6 @@
 
 #include "common/log_buffer.h"
 #include "platform/text.h"
-#include "ui/shell/main/main_tray.h"
 #include "ui/shell/view/view_messages.h"
 
 namespace maintest {
@@ -25,7 +24,6 @@ void MainDlgTest::SetUp() {
     m_driver = std::make_unique<SUiDriver>(m_kit->App());
     SetMainChildrenFactory(
         [calls = m_calls] { return std::make_unique<RecordingChildren>(calls); });
-    SetTrayShownProbe(nullptr);
 
     node.id = L"101";
     node.server_name = L"深圳电信01";
@@ -40,7 +38,6 @@ void MainDlgTest::SetUp() {
 void MainDlgTest::TearDown() {
     m_main.reset();
     SetMainChildrenFactory(nullptr);
-    SetTrayShownProbe(nullptr);
     DestroyCore();  // its workers end while the kit still serves their calls
     m_driver.reset();
     m_kit.reset();

@@ -10,7 +10,6 @@
 #include "ui/shell/boxes/tip_box.h"
 #include "ui/shell/login/login_road.h"
 #include "ui/shell/main/main_dlg.h"
-#include "ui/shell/main/main_tray.h"
 
 // The main window's child windows (program_children.cpp).
 void InstallProgramChildren();
@@ -32,8 +31,6 @@ int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /
     windows.runLoginDialog = RunLoginDialog;
     windows.destroyLoginDialog = DestroyLoginDialog;
     windows.runMainWindow = [](SOUI::SApplication& app) {
-        // The kit shows no tray icon on the display yet: closing minimises.
-        SetTrayShownProbe([] { return false; });
         InstallProgramChildren();
         CMainDlg mainDlg;
         return RunMainWindowLoop(mainDlg, app);

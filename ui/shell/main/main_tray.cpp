@@ -1,24 +1,11 @@
 #include "ui/shell/main/main_tray.h"
 
-namespace {
-
-std::function<bool()>& Probe() {
-    static std::function<bool()> probe;
-    return probe;
-}
-
-}  // namespace
-
-void SetTrayShownProbe(std::function<bool()> probe) {
-    Probe() = std::move(probe);
-}
-
-bool IsTrayShown() {
-    return !Probe() || Probe()();
-}
+#include "kit/sapplication.h"
+#include "kit/stray.h"
 
 void HideToTray(SOUI::SHostWnd& wnd) {
     wnd.ShowWindow(SW_MINIMIZE);
-    if (IsTrayShown())
+    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    if (app && app->GetTray().IsAvailable())
         wnd.ShowWindow(SW_HIDE);
 }
