@@ -1,10 +1,11 @@
-// The program's set of the main window's child windows: the information window, the off-line
-// windows and the notice pop-up; the member centre, still to come, keeps the empty default.
-// Built into the program itself, since the information window's library sits above the shell.
+// The program's set of the main window's child windows: the information window, the member
+// centre, the off-line windows and the notice pop-up. Built into the program itself, since the
+// information window's and the member centre's libraries sit above the shell.
 #include <memory>
 
 #include "kit/sapplication.h"
 #include "ui/infor/infor_dlg.h"
+#include "ui/member/member_center.h"
 #include "ui/shell/main/main_children.h"
 #include "ui/shell/notice/notice_wnd.h"
 #include "ui/shell/offline/offline_wnd.h"
@@ -24,6 +25,7 @@ public:
         m_infor->ShowWindow(SW_SHOWNORMAL);
     }
     void CreateOtherWindows(HWND owner) override {
+        m_member = CreateHidden(std::make_unique<CMemberCenter>(), owner);
         m_offline = CreateHidden(std::make_unique<COffLineWnd>(), owner);
         m_offline200 = CreateHidden(
             std::make_unique<COffLineWnd200>([this](int page) { ShowMemberPage(page); }), owner);
@@ -31,9 +33,14 @@ public:
     }
     void DestroyAll() override {
         Destroy(m_infor);
+        Destroy(m_member);
         Destroy(m_offline);
         Destroy(m_offline200);
         Destroy(m_notice);
+    }
+    void ShowMemberPage(int page) override {
+        if (m_member)
+            m_member->ShowPage(page);
     }
     void ShowOffline(HWND owner) override {
         if (m_offline)
@@ -89,6 +96,7 @@ private:
     }
 
     std::unique_ptr<CInforDlg> m_infor;
+    std::unique_ptr<CMemberCenter> m_member;
     std::unique_ptr<COffLineWnd> m_offline;
     std::unique_ptr<COffLineWnd200> m_offline200;
     std::unique_ptr<CNoticeWnd> m_notice;
