@@ -59,4 +59,14 @@ using SOUI::SBitmap;
            << " (first at " << firstX << "," << firstY << "); this run's image: " << actual;
 }
 
+std::string MakePng(int w, int h, const std::function<uint32_t(int x, int y)>& fn) {
+    SAutoRefPtr<SBitmap> bmp = SBitmap::Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp->SetPixel(x, y, fn(x, y));
+    std::string out;
+    EXPECT_TRUE(SOUI::EncodePng(*bmp, &out));
+    return out;
+}
+
 }  // namespace golden_test

@@ -1,6 +1,8 @@
 // Golden screenshots: a window's picture compared with the reviewed image in the source tree.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,5 +16,8 @@ namespace golden_test {
 // instead. A failed comparison leaves this run's image in the build folder and names it.
 ::testing::AssertionResult MatchesGoldenImage(const SOUI::SBitmap& shot, const std::string& folder,
                                               const std::string& name, int tolerance);
+
+// A w x h PNG whose pixel (x, y) is fn(x, y) (0xAARRGGBB), for test resources.
+std::string MakePng(int w, int h, const std::function<uint32_t(int x, int y)>& fn);
 
 }  // namespace golden_test

@@ -1,9 +1,9 @@
 #include "member_fixture.h"
-#include "golden/golden_image.h"
 
 #include <cstdlib>
 
 #include "devserver/handlers/endpoints.h"
+#include "golden/golden_image.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sdl/ssdl_image.h"
 

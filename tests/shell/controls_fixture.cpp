@@ -1,8 +1,8 @@
 #include "controls_fixture.h"
-#include "golden/golden_image.h"
 
 #include <cstdlib>
 
+#include "golden/golden_image.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sdl/ssdl_image.h"
 
@@ -11,13 +11,7 @@ namespace ctrls_test {
 using namespace SOUI;
 
 std::string Png(int w, int h, const std::function<uint32_t(int x, int y)>& fn) {
-    SAutoRefPtr<SBitmap> bmp = SBitmap::Create(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            bmp->SetPixel(x, y, fn(x, y));
-    std::string out;
-    EXPECT_TRUE(EncodePng(*bmp, &out));
-    return out;
+    return golden_test::MakePng(w, h, fn);
 }
 
 void ShellUiTest::SetUp() {
