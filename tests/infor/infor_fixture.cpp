@@ -1,11 +1,7 @@
 #include "infor_fixture.h"
 
-#include <cstdlib>
-
 #include "devserver/handlers/endpoints.h"
 #include "golden/golden_image.h"
-#include "kit/sdl/ssdl_backend.h"
-#include "kit/sdl/ssdl_image.h"
 
 namespace infor_test {
 
@@ -26,20 +22,15 @@ devserver::Node MakeNode(int id, const std::string& areaId, const std::string& n
     return node;
 }
 
+testsupport::WindowKitOptions InforTest::KitOptions() const {
+    testsupport::WindowKitOptions options;
+    options.modalWatchdogMs = 10000;
+    options.notifyCenter = true;
+    return options;
+}
+
 void InforTest::SetUp() {
-    CoreTest::SetUp();
-    KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kOffscreen;
-    options.setCurrentDir = false;
-    options.extraResources = &res;
-    kit = std::make_unique<CKitSetup>(options);
-    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
-    app = &kit->App();
-    app->UseFakeClock();
-    app->SetModalWatchdog(10000);
-    driver = std::make_unique<SUiDriver>(*app);
-    notifyCenter = std::make_unique<SNotifyCenter>();
-    WriteIpDatabase();
+    WindowTest::SetUp();
     // The node-list and settings values start as at a program start.
     g_strProvinceId = L"";
     g_strCityId = L"";
@@ -58,12 +49,7 @@ void InforTest::SetUp() {
 
 void InforTest::TearDown() {
     CloseWindow();
-    DestroyCore();
-    notifyCenter.reset();
-    driver.reset();
-    app = nullptr;
-    kit.reset();
-    CoreTest::TearDown();
+    WindowTest::TearDown();
 }
 
 void InforTest::ServeData(std::vector<devserver::Area> areas, std::vector<devserver::Node> nodes,
@@ -73,14 +59,6 @@ void InforTest::ServeData(std::vector<devserver::Area> areas, std::vector<devser
         data.nodes = std::move(nodes);
         data.node_page_size = pageSize;
     });
-}
-
-void InforTest::LogIn() {
-    Core().RegisterView(ViewSlot::kLogin, &loginView);
-    Core().RegisterView(ViewSlot::kMain, &mainView);
-    g_strUserName = L"demo";
-    Core().Login(Account(L"demo", L"demo1234"));
-    ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK));
 }
 
 void InforTest::OpenWindow() {
@@ -97,10 +75,6 @@ void InforTest::CloseWindow() {
     if (dlg->IsWindow())
         dlg->DestroyWindow();
     dlg.reset();
-}
-
-bool InforTest::PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-    return driver->PumpUntil(pred, ms);
 }
 
 std::vector<std::wstring> InforTest::RowTexts(const wchar_t* name) {
@@ -133,23 +107,6 @@ std::wstring InforTest::Text(const wchar_t* name) {
 bool InforTest::Click(const wchar_t* name) {
     return driver->Click(*dlg, name);
 }
-
-namespace {
-
-SWindow* FindShown(SWindow& root, const wchar_t* name) {
-    for (int i = 0; i < root.GetChildrenCount(); ++i) {
-        SWindow* child = root.GetChild(i);
-        if (!child->IsVisible(FALSE))
-            continue;
-        if (SStringW(child->GetName()) == name)
-            return child;
-        if (SWindow* found = FindShown(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 bool InforTest::ClickShown(const wchar_t* name) {
     SWindow* wnd = FindShown(*dlg, name);

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
-#include "kit/snotify_center.h"
-#include "kit/sui_driver.h"
-#include "support/core_harness.h"
 #include "ui/infor/infor_dlg.h"
-#include "ui/shell/app/kit_setup.h"
+#include "window_support/window_kit.h"
 
 namespace infor_test {
 
@@ -20,22 +16,21 @@ namespace infor_test {
 devserver::Node MakeNode(int id, const std::string& areaId, const std::string& name,
                          const std::string& support = "1,2,3", const std::string& pingIp = "");
 
-class InforTest : public testsupport::CoreTest {
+class InforTest : public testsupport::WindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    testsupport::WindowKitOptions KitOptions() const override;
 
     // Replaces the data set's areas and nodes (page size as given).
     void ServeData(std::vector<devserver::Area> areas, std::vector<devserver::Node> nodes,
                    int pageSize = 8);
     // Logs in as "demo" through the controller (the areas worker starts).
-    void LogIn();
+    void LogIn() { LogInDemo(); }
     // Creates the window, initialises it and shows it.
     void OpenWindow();
     void CloseWindow();
 
-    // Pumps the UI until pred holds (real time).
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 15000);
     // The names shown in the node list, row by row.
     std::vector<std::wstring> RowTexts(const wchar_t* name);
     // Waits until the list shows the given first row name.
@@ -49,11 +44,6 @@ protected:
     size_t FetchCount();
     std::string LastFetchField(const std::string& key);
 
-    SOUI::SResProviderMem res;
-    std::unique_ptr<CKitSetup> kit;
-    SOUI::SApplication* app = nullptr;
-    std::unique_ptr<SOUI::SUiDriver> driver;
-    std::unique_ptr<SOUI::SNotifyCenter> notifyCenter;
     std::unique_ptr<CInforDlg> dlg;
 };
 

@@ -1,11 +1,7 @@
 #include "member_fixture.h"
 
-#include <cstdlib>
-
 #include "devserver/handlers/endpoints.h"
 #include "golden/golden_image.h"
-#include "kit/sdl/ssdl_backend.h"
-#include "kit/sdl/ssdl_image.h"
 
 namespace member_test {
 
@@ -26,31 +22,22 @@ devserver::Product MakeProduct(int id, const std::string& title, const std::stri
     return p;
 }
 
-void MemberTest::SetUp() {
-    CoreTest::SetUp();
-    KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kOffscreen;
-    options.setCurrentDir = false;
+testsupport::WindowKitOptions MemberTest::KitOptions() const {
+    testsupport::WindowKitOptions options;
+    options.modalWatchdogMs = 10000;
+    options.notifyCenter = true;
     options.qrCtrlFactory = &qrFactory;
-    kit = std::make_unique<CKitSetup>(options);
-    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
-    app = &kit->App();
-    app->UseFakeClock();
-    app->SetModalWatchdog(10000);
-    driver = std::make_unique<SUiDriver>(*app);
-    notifyCenter = std::make_unique<SNotifyCenter>();
-    WriteIpDatabase();
+    return options;
+}
+
+void MemberTest::SetUp() {
+    WindowTest::SetUp();
     g_userInfo.strPhone = L"";
 }
 
 void MemberTest::TearDown() {
     CloseWindow();
-    DestroyCore();
-    notifyCenter.reset();
-    driver.reset();
-    app = nullptr;
-    kit.reset();
-    CoreTest::TearDown();
+    WindowTest::TearDown();
 }
 
 void MemberTest::ServeProducts(std::vector<devserver::Product> products) {
@@ -58,14 +45,6 @@ void MemberTest::ServeProducts(std::vector<devserver::Product> products) {
         data.coupons.clear();
         data.products = std::move(products);
     });
-}
-
-void MemberTest::LogIn() {
-    Core().RegisterView(ViewSlot::kLogin, &loginView);
-    Core().RegisterView(ViewSlot::kMain, &mainView);
-    g_strUserName = L"demo";
-    Core().Login(Account(L"demo", L"demo1234"));
-    ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK));
 }
 
 void MemberTest::OpenWindow() {
@@ -88,10 +67,6 @@ void MemberTest::CloseWindow() {
     dlg.reset();
 }
 
-bool MemberTest::PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-    return driver->PumpUntil(pred, ms);
-}
-
 bool MemberTest::IsShown(const wchar_t* name) {
     return driver->IsShown(*dlg, name);
 }
@@ -110,7 +85,7 @@ SWindow* MemberTest::Find(const wchar_t* name) {
 
 SAutoRefPtr<SBitmap> MemberTest::Shot() {
     driver->PumpIdle();
-    return kit->Sdl()->Snapshot(dlg->GetHostHwnd());
+    return WindowKit::Shot(*dlg);
 }
 
 ::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,

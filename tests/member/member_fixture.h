@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
-#include "kit/snotify_center.h"
 #include "kit/sobj_factory.h"
-#include "kit/sui_driver.h"
-#include "support/core_harness.h"
 #include "ui/member/member_center.h"
 #include "ui/member/qr_ctrl.h"
-#include "ui/shell/app/kit_setup.h"
+#include "window_support/window_kit.h"
 
 namespace member_test {
 
@@ -23,30 +19,27 @@ devserver::Product MakeProduct(int id, const std::string& title, const std::stri
                                const std::string& wechat, int duration = 30,
                                const std::string& durationType = "1");
 
-class MemberTest : public testsupport::CoreTest {
+class MemberTest : public testsupport::WindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    testsupport::WindowKitOptions KitOptions() const override;
 
     void ServeProducts(std::vector<devserver::Product> products);
     // Logs in as "demo" through the controller.
-    void LogIn();
+    void LogIn() { LogInDemo(); }
     // Creates the window, initialises it, shows it and waits for the first refresh.
     void OpenWindow();
     void CloseWindow();
 
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 15000);
     bool IsShown(const wchar_t* name);
     std::wstring Text(const wchar_t* name);
     bool Click(const wchar_t* name);
     SOUI::SWindow* Find(const wchar_t* name);
+    // The window as it shows once the UI is idle.
     SOUI::SAutoRefPtr<SOUI::SBitmap> Shot();
 
     SOUI::TplSObjectFactory<SQrCtrl> qrFactory;
-    std::unique_ptr<CKitSetup> kit;
-    SOUI::SApplication* app = nullptr;
-    std::unique_ptr<SOUI::SUiDriver> driver;
-    std::unique_ptr<SOUI::SNotifyCenter> notifyCenter;
     std::unique_ptr<CMemberCenter> dlg;
 };
 

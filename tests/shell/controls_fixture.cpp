@@ -1,10 +1,6 @@
 #include "controls_fixture.h"
 
-#include <cstdlib>
-
 #include "golden/golden_image.h"
-#include "kit/sdl/ssdl_backend.h"
-#include "kit/sdl/ssdl_image.h"
 
 namespace ctrls_test {
 
@@ -15,21 +11,11 @@ std::string Png(int w, int h, const std::function<uint32_t(int x, int y)>& fn) {
 }
 
 void ShellUiTest::SetUp() {
-    KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kOffscreen;
-    options.setCurrentDir = false;
-    options.extraResources = &res;
-    kit = std::make_unique<CKitSetup>(options);
-    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
-    app = &kit->App();
-    app->UseFakeClock();
-    driver = std::make_unique<SUiDriver>(*app);
+    StartKit();
 }
 
 void ShellUiTest::TearDown() {
-    driver.reset();
-    app = nullptr;
-    kit.reset();
+    StopKit();
 }
 
 void ShellUiTest::LoadUiDef(const std::string& xml) {
@@ -44,10 +30,6 @@ std::unique_ptr<SHostWnd> ShellUiTest::Open(const wchar_t* layout) {
     host->ShowWindow(SW_SHOW);
     driver->PumpIdle();
     return host;
-}
-
-SAutoRefPtr<SBitmap> ShellUiTest::Shot(const SHostWnd& host) {
-    return kit->Sdl()->Snapshot(host.GetHostHwnd());
 }
 
 ::testing::AssertionResult MatchesGolden(const SBitmap& shot, const std::string& name,

@@ -9,16 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/kit.h"
-#include "kit/sui_driver.h"
-#include "ui/shell/app/kit_setup.h"
+#include "window_support/window_kit.h"
 
 namespace ctrls_test {
 
 // PNG bytes of a w x h image whose pixels fn gives (ARGB, straight alpha).
 std::string Png(int w, int h, const std::function<uint32_t(int x, int y)>& fn);
 
-class ShellUiTest : public ::testing::Test {
+class ShellUiTest : public ::testing::Test, public testsupport::WindowKit {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -29,15 +27,8 @@ protected:
 
     // Creates and shows a plain host of a layout.
     std::unique_ptr<SOUI::SHostWnd> Open(const wchar_t* layout);
-    // The host's window as it shows.
-    SOUI::SAutoRefPtr<SOUI::SBitmap> Shot(const SOUI::SHostWnd& host);
     // Ticks of the host's animation timeline (10 ms each) on the fake clock.
     void Ticks(int n) { driver->AdvanceTime(static_cast<DWORD>(n) * 10); }
-
-    SOUI::SResProviderMem res;  // outlives the application
-    std::unique_ptr<CKitSetup> kit;
-    SOUI::SApplication* app = nullptr;
-    std::unique_ptr<SOUI::SUiDriver> driver;
 };
 
 // Compares a screenshot with tests/shell/golden/<name>.png, every channel of

@@ -11,26 +11,20 @@ namespace logintest {
 
 using namespace SOUI;
 
+testsupport::WindowKitOptions LoginRoadTest::KitOptions() const {
+    testsupport::WindowKitOptions options;
+    options.modalWatchdogMs = 30000;  // a dialog nobody answers fails instead of hanging
+    return options;
+}
+
 void LoginRoadTest::SetUp() {
-    CoreTest::SetUp();
-    KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kOffscreen;
-    options.setCurrentDir = false;
-    kit = std::make_unique<CKitSetup>(options);
-    ASSERT_NE(kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
-    kit->App().UseFakeClock();
-    kit->App().SetModalWatchdog(30000);  // a dialog nobody answers fails instead of hanging
-    driver = std::make_unique<SUiDriver>(kit->App());
-    WriteIpDatabase();  // the log-in looks the client address up
-    Core();             // stored in the holder before any window
+    WindowTest::SetUp();
+    Core();  // stored in the holder before any window
 }
 
 void LoginRoadTest::TearDown() {
     dlg.reset();
-    DestroyCore();
-    driver.reset();
-    kit.reset();
-    CoreTest::TearDown();
+    WindowTest::TearDown();
 }
 
 INT_PTR LoginRoadTest::RunLogin(const std::function<void(TestLoginDlg&)>& body) {
@@ -89,21 +83,6 @@ void LoginRoadTest::Type(CLoginDlg& dialog, const wchar_t* name, const wchar_t* 
 void LoginRoadTest::Click(CLoginDlg& dialog, const wchar_t* name) {
     EXPECT_TRUE(driver->Click(dialog, name)) << "cannot click " << plat::WideToUtf8(name);
 }
-
-namespace {
-
-SWindow* FindShown(SWindow& root, const wchar_t* name) {
-    for (int i = 0; i < root.GetChildrenCount(); ++i) {
-        SWindow* child = root.GetChild(i);
-        if (SStringW(child->GetName()) == name && child->IsVisible(TRUE))
-            return child;
-        if (SWindow* found = FindShown(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void LoginRoadTest::ClickShown(CLoginDlg& dialog, const wchar_t* name) {
     SWindow* wnd = FindShown(dialog, name);

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/sui_driver.h"
-#include "support/core_harness.h"
-#include "ui/shell/app/kit_setup.h"
 #include "ui/shell/login/login_dlg.h"
+#include "window_support/window_kit.h"
 
 namespace logintest {
 
@@ -26,10 +24,11 @@ public:
     bool Ended() const { return m_bEnded; }
 };
 
-class LoginRoadTest : public testsupport::CoreTest {
+class LoginRoadTest : public testsupport::WindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    testsupport::WindowKitOptions KitOptions() const override;
 
     // Runs a new login dialog modally; body runs inside its loop once it is up (after the
     // initialisation). The dialog is closed after body unless it ended already. Returns how
@@ -62,8 +61,6 @@ protected:
     // Writes user.ini [INFOR] "auto" = "no".
     void AutoOff();
 
-    std::unique_ptr<CKitSetup> kit;
-    std::unique_ptr<SOUI::SUiDriver> driver;
     std::unique_ptr<TestLoginDlg> dlg;
 };
 

@@ -10,18 +10,16 @@ namespace maintest {
 
 using namespace SOUI;
 
-void MainDlgTest::SetUp() {
-    CoreTest::SetUp();
-    WriteIpDatabase();
-    KitSetupOptions options;
+testsupport::WindowKitOptions MainDlgTest::KitOptions() const {
+    testsupport::WindowKitOptions options;
     options.display = KitDisplay();
-    options.setCurrentDir = false;
-    m_kit = std::make_unique<CKitSetup>(options);
-    if (options.display == KitSetupOptions::Display::kOffscreen) {
-        ASSERT_NE(m_kit->Sdl(), nullptr) << "SDL's offscreen driver did not start";
-    }
-    m_kit->App().UseFakeClock();
-    m_driver = std::make_unique<SUiDriver>(m_kit->App());
+    return options;
+}
+
+void MainDlgTest::SetUp() {
+    WindowTest::SetUp();
+    if (HasFatalFailure())
+        return;
     SetMainChildrenFactory(
         [calls = m_calls] { return std::make_unique<RecordingChildren>(calls); });
 
@@ -38,9 +36,7 @@ void MainDlgTest::SetUp() {
 void MainDlgTest::TearDown() {
     m_main.reset();
     SetMainChildrenFactory(nullptr);
-    DestroyCore();  // its workers end while the kit still serves their calls
-    m_driver.reset();
-    m_kit.reset();
+    DestroyCore();  // before the values its workers read are reset
     g_bTimedIpSwitch = 0;
     g_bHotkeyIpSwitch = 0;
     g_nIpSwitchInterval = 0;
@@ -49,7 +45,7 @@ void MainDlgTest::TearDown() {
     g_bPasswordChangedKick = 0;
     g_strPushFrom = L"";
     g_strPushToken = L"";
-    CoreTest::TearDown();
+    WindowTest::TearDown();
 }
 
 void MainDlgTest::LogIn(const wchar_t* user) {

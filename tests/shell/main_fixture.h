@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/sui_driver.h"
-#include "support/core_harness.h"
-#include "ui/shell/app/kit_setup.h"
 #include "ui/shell/main/main_children.h"
 #include "ui/shell/main/main_dlg.h"
 #include "ui/shell/view/view_messages.h"
+#include "window_support/window_kit.h"
 
 namespace maintest {
 
@@ -52,7 +50,7 @@ private:
     std::shared_ptr<std::vector<std::string>> m_calls;
 };
 
-class MainDlgTest : public testsupport::CoreTest {
+class MainDlgTest : public testsupport::WindowTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -61,15 +59,16 @@ protected:
     virtual KitSetupOptions::Display KitDisplay() const {
         return KitSetupOptions::Display::kOffscreen;
     }
+    testsupport::WindowKitOptions KitOptions() const override;
 
     // Logs in as the demo user (the login dialog's part included).
     void LogIn(const wchar_t* user = L"demo");
     // Builds the main window as the entry does.
     void OpenMain();
     CMainDlg& Main() { return *m_main; }
-    SOUI::SUiDriver& Driver() { return *m_driver; }
-    SOUI::SApplication& App() { return m_kit->App(); }
-    CKitSetup& Kit() { return *m_kit; }
+    SOUI::SUiDriver& Driver() { return *driver; }
+    SOUI::SApplication& App() { return *app; }
+    CKitSetup& Kit() { return *kit; }
 
     // One connection event, as a worker's view call brings it.
     void Event(int code, intptr_t value = 0) {
@@ -95,8 +94,6 @@ protected:
 private:
     std::shared_ptr<std::vector<std::string>> m_calls =
         std::make_shared<std::vector<std::string>>();
-    std::unique_ptr<CKitSetup> m_kit;
-    std::unique_ptr<SOUI::SUiDriver> m_driver;
     std::unique_ptr<CMainDlg> m_main;
 };
 
