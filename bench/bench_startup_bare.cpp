@@ -1,14 +1,18 @@
 // The baseline of bench_startup: a bare SDL2 program that opens one window (a plain software
 // framebuffer, as the kit's), draws one line of Chinese text with the kit's font and presents
 // it, then writes the steady-clock time in nanoseconds to the file named by its argument.
+// With a third argument "hold" it then keeps the window up until it is asked to quit (SIGTERM),
+// for a watcher that times the window from outside (bench_client).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <chrono>
 #include <fstream>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3)
+    const bool hold = argc == 4 && std::string(argv[3]) == "hold";
+    if (argc != 3 && !hold)
         return 2;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0)
@@ -29,6 +33,8 @@ int main(int argc, char** argv) {
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count()
                            << "\n";
+    for (SDL_Event event; hold && SDL_WaitEvent(&event) && event.type != SDL_QUIT;) {
+    }
     SDL_FreeSurface(text);
     TTF_CloseFont(font);
     SDL_DestroyWindow(window);

@@ -1,0 +1,211 @@
+// Start-up and idle figures of the real client program (`brimla` from the build tree, run as a
+// separate process) on an X server of the benchmark's own (Xvfb), against a devserver with the
+// demo data set on 127.0.0.1. Every start gets a fresh program folder and simulation state,
+// so each is a first start. Windows are timed from outside: shown = mapped and painted (see
+// xvfb_display.h). The baseline, started in the same run and timed the same way, is
+// bench_startup_bare: one SDL2 window with one line of text.
+//
+//   cmake --build --preset default --target bench_client
+//   build/default/bench/bench_client                       (needs Xvfb and xdotool)
+//   build/default/bench/bench_client --benchmark_filter=Idle
+//
+// BM_LoginDialogShown      process start to the login dialog shown; per iteration one baseline
+//                          start and one client start; counters client_ms, bare_ms and
+//                          client_over_bare (ratio of the summed times; aim: at most 1.5).
+// BM_MainWindowAfterLogin  the log-in button clicked (demo account typed in, through xdotool) to
+//                          the main window shown; counters as above, over the same baseline.
+//                          The click's time is taken before xdotool starts, so the few
+//                          milliseconds xdotool needs count against the client.
+// BM_IdleLoggedIn          the logged-in client left alone for 30 s with its notice poller and
+//                          push channel running: cpu_percent (of one core, from the threads'
+//                          scheduler times in ns; aim: under 0.5), cpu_percent_ticks (the same
+//                          from /proc/<pid>/stat, 10 ms ticks), threads,
+//                          rss_mb at the end, peak_rss_mb, push_open (connections open) and
+//                          notice_fetches (the poller's fetches since the start).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "client_run.h"
+#include "kit/sdl/sraster_render_target.h"
+#include "support/devserver_fixture.h"
+#include "xvfb_display.h"
+
+namespace {
+
+using bench::Clock;
+using std::chrono::milliseconds;
+
+// The windows' sizes (their layouts) and the login page's controls, from the window's corner:
+// the page lies inside the 6 px shadow margin.
+constexpr int kLoginWidth = 322;
+constexpr int kLoginHeight = 422;
+constexpr int kMainWidth = 350;
+constexpr int kMainHeight = 550;
+constexpr int kAccountX = 6 + 24 + 131, kAccountY = 6 + 174 + 18;
+constexpr int kPasswordX = 6 + 24 + 131, kPasswordY = 6 + 222 + 18;
+constexpr int kLoginButtonX = 6 + 24 + 131, kLoginButtonY = 6 + 306 + 20;
+constexpr int kBareWidth = 320;
+constexpr int kBareHeight = 160;
+
+constexpr milliseconds kStartTimeout{60000};
+
+// One X server and one devserver for the whole run.
+struct World {
+    bench::XvfbDisplay display;
+    testsupport::DevServer dev;
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0;
+}
+
+// One start of the baseline: its window shown, in milliseconds; negative when it failed.
+double BareShownMs(bench::XvfbDisplay& display) {
+    const std::string program = bench::BuiltProgram("bench_startup_bare");
+    const std::string note = "/tmp/bench_client_bare_" + std::to_string(getpid());
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = bench::StartOnDisplay(
+        display.Name(), {program, SOUI::SRasterRenderFactory::DefaultFontFile(), note, "hold"});
+    const auto shown = display.WaitShown(pid, kBareWidth, kBareHeight, {}, kStartTimeout);
+    bench::StopProcess(pid);
+    std::remove(note.c_str());
+    return shown ? Ms(shown->shown - started) : -1;
+}
+
+// The demo account typed into the shown login dialog; the time just before the log-in click.
+Clock::time_point LogIn(bench::ClientRun& run, bench::XvfbDisplay& display,
+                        const bench::ShownWindow& login) {
+    // The start's update check ends with the overlay over the page gone.
+    display.WaitSettled(login, milliseconds(500), kStartTimeout);
+    run.Click(login.x + kAccountX, login.y + kAccountY);
+    run.Type("demo");
+    run.Click(login.x + kPasswordX, login.y + kPasswordY);
+    run.Type("demo1234");
+    run.Move(login.x + kLoginButtonX, login.y + kLoginButtonY);
+    const Clock::time_point clicked = Clock::now();
+    run.Press();
+    return clicked;
+}
+
+void SetRatio(benchmark::State& state, double client, double bare) {
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && bare > 0) {
+        state.counters["client_ms"] = client / n;
+        state.counters["bare_ms"] = bare / n;
+        state.counters["client_over_bare"] = client / bare;
+    }
+}
+
+void BM_LoginDialogShown(benchmark::State& state) {
+    World& world = TheWorld();
+    double client = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const double b = BareShownMs(world.display);
+        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+        const Clock::time_point started = run.Start();
+        const auto login =
+            world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
+        if (b < 0 || !login) {
+            state.SkipWithError("a window was not shown");
+            break;
+        }
+        const double c = Ms(login->shown - started);
+        bare += b;
+        client += c;
+        state.SetIterationTime(c / 1000);
+    }
+    SetRatio(state, client, bare);
+}
+BENCHMARK(BM_LoginDialogShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowAfterLogin(benchmark::State& state) {
+    World& world = TheWorld();
+    double client = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const double b = BareShownMs(world.display);
+        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+        run.Start();
+        const auto login =
+            world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
+        if (b < 0 || !login) {
+            state.SkipWithError("a window was not shown");
+            break;
+        }
+        const Clock::time_point clicked = LogIn(run, world.display, *login);
+        const auto main =
+            world.display.WaitShown(run.Pid(), kMainWidth, kMainHeight, {login->id}, kStartTimeout);
+        if (!main) {
+            state.SkipWithError("the main window was not shown");
+            break;
+        }
+        const double c = Ms(main->shown - clicked);
+        bare += b;
+        client += c;
+        state.SetIterationTime(c / 1000);
+    }
+    SetRatio(state, client, bare);
+}
+BENCHMARK(BM_MainWindowAfterLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_IdleLoggedIn(benchmark::State& state) {
+    World& world = TheWorld();
+    constexpr auto kIdle = std::chrono::seconds(30);
+    for (auto _ : state) {
+        devserver::PushServer& push = world.dev->Push();
+        const int accepted = push.Accepted();
+        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+        run.Start();
+        const auto login =
+            world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
+        if (!login) {
+            state.SkipWithError("the login dialog was not shown");
+            break;
+        }
+        LogIn(run, world.display, *login);
+        const auto main =
+            world.display.WaitShown(run.Pid(), kMainWidth, kMainHeight, {login->id}, kStartTimeout);
+        if (!main || !push.WaitForAccepted(accepted + 1, std::chrono::seconds(30)) ||
+            !push.WaitForOpen(1, std::chrono::seconds(30))) {
+            state.SkipWithError("not logged in with the push channel open");
+            break;
+        }
+        // The log-in's own work (node list, latency test, public address) over first.
+        world.display.WaitSettled(*main, milliseconds(2000), kStartTimeout);
+        const int threads = run.Threads();
+        const double before = run.ThreadCpuSeconds();
+        const double beforeTicks = run.CpuSeconds();
+        const Clock::time_point from = Clock::now();
+        std::this_thread::sleep_for(kIdle);
+        const double cpu = run.ThreadCpuSeconds() - before;
+        const double cpuTicks = run.CpuSeconds() - beforeTicks;
+        const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["cpu_percent_ticks"] = 100.0 * cpuTicks / wall;
+        state.counters["threads"] = threads;
+        if (run.Threads() != threads)
+            state.SkipWithError("threads came or went while idle: cpu_percent undercounts");
+        state.counters["rss_mb"] = run.ResidentKb() / 1024.0;
+        state.counters["peak_rss_mb"] = run.PeakResidentKb() / 1024.0;
+        state.counters["push_open"] = push.OpenConnections();
+        state.counters["notice_fetches"] =
+            static_cast<double>(world.dev->Log().To("/api/notice/notice").size());
+    }
+}
+BENCHMARK(BM_IdleLoggedIn)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+// One start of the real client program (`brimla`, next to the benchmark in the build tree) as a
+// separate process on a display: a fresh program folder (service.ini pointing at a devserver,
+// the IP database) and simulation state of its own, so every start is a first start.
+//
+//   bench::ClientRun run(display.Name(), dev.iniPath());
+//   run.Start();
+//   run.Click(x, y);  run.Type("demo");
+//   run.CpuSeconds();  run.ResidentKb();
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "xvfb_display.h"
+
+namespace bench {
+
+// The build tree's program of that name (found beside this benchmark's folder).
+std::string BuiltProgram(const std::string& name);
+
+// Runs a program to its end with DISPLAY set; its exit code (-1 when it could not run).
+int RunOnDisplay(const std::string& display, const std::vector<std::string>& args);
+
+// Starts a program with DISPLAY set; its process id (throws when it cannot start).
+pid_t StartOnDisplay(const std::string& display, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {});
+
+// Ends a process started here: SIGTERM, then SIGKILL when it lingers.
+void StopProcess(pid_t pid);
+
+class ClientRun {
+public:
+    ClientRun(std::string display, const std::string& serviceIni);
+    ~ClientRun();
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    // Starts the client; the time just before the process was made.
+    Clock::time_point Start();
+    pid_t Pid() const { return m_pid; }
+
+    // A user's input through the X server (xdotool).
+    void Click(int x, int y) const;
+    void Move(int x, int y) const;
+    void Press() const;  // the left button where the pointer is
+    void Type(const std::string& text) const;
+
+    // CPU time (user + system) so far and resident memory now, from /proc.
+    double CpuSeconds() const;
+    // The same summed over the live threads at nanosecond resolution (a thread that ended is
+    // not counted: for spans over which the threads stay).
+    double ThreadCpuSeconds() const;
+    int Threads() const;
+    long ResidentKb() const;
+    long PeakResidentKb() const;
+
+private:
+    std::string m_display;
+    std::string m_folder;
+    pid_t m_pid = 0;
+};
+
+}  // namespace bench
