@@ -13,6 +13,7 @@
 #include "kit/sshell_notify_icon.h"
 #include "kit/sskin.h"
 #include "kit/sstatics.h"
+#include "kit/sui_driver_channel.h"
 #include "platform/fs.h"
 #include "ui/shell/app/browser_url_opener.h"
 
@@ -78,12 +79,15 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     });
     SetCoreUrlHandler(
         [app = m_app.get()](const SStringW& url) { app->GetUrlOpener().OpenUrl(url); });
+
+    m_driverChannel = SOUI::SUiDriverChannel::StartFromEnvironment(*m_app, m_sdl.get());
 }
 
 CKitSetup::~CKitSetup() {
     SetCoreWaitHandler(nullptr);
     SetCoreMessageBoxHandler(nullptr);
     SetCoreUrlHandler(nullptr);
+    m_driverChannel.reset();
     if (m_sdl)
         m_sdl->Detach();
     m_app.reset();

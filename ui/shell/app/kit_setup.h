@@ -6,7 +6,8 @@
 // definition "uidef:xml_init"; the translator with "lang_cn"; the tray-icon class; the edit
 // menu template "LAYOUT:XML_EDITMENU". While the object lives the controller's waits keep the
 // UI thread serving calls sent from workers, and its message boxes and web pages go through
-// the kit (on a display, web pages open in the browser).
+// the kit (on a display, web pages open in the browser). With SUI_DRIVER_CHANNEL set, the UI
+// test driver's channel listens (kit/sui_driver_channel.h).
 //
 // Teardown is the entry's: UnregisterGifPlayer at its turn, then the destructor deletes the
 // application and releases the translator, the resource provider, the render factory and the
@@ -29,7 +30,8 @@
 
 namespace SOUI {
 class SSdlBackend;
-}
+class SUiDriverChannel;
+}  // namespace SOUI
 
 // The decoder the program always asks for.
 constexpr wchar_t kProgramImgDecoder[] = L"imgdecoder-gdip";
@@ -88,6 +90,8 @@ private:
     std::unique_ptr<SOUI::SResProviderMem> m_resources;
     std::unique_ptr<SOUI::IUrlOpener> m_browser;
     std::unique_ptr<SOUI::SApplication> m_app;
+    // The UI test driver's channel, when the environment asks for it.
+    std::unique_ptr<SOUI::SUiDriverChannel> m_driverChannel;
     std::vector<SOUI::SObjectInfo> m_registered;
     int m_namedIdCount = 0;
     bool m_translatorLoaded = false;

@@ -1,0 +1,340 @@
+#include "kit/sui_driver_channel.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/sdl/ssdl_backend.h"
+#include "kit/sedit.h"
+#include "kit/shost_wnd.h"
+#include "kit/sui_driver.h"
+#include "loop/msg_core.h"
+#include "platform/text.h"
+#include "sdl/driver_channel_socket.h"
+
+namespace SOUI {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof(buf), "\\u%04x", static_cast<unsigned>(ch));
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Quote(const SStringW& text) {
+    return Quote(plat::WideToUtf8(text.c_str()));
+}
+
+const char* JsonBool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string Rect(const CRect& rc) {
+    return "[" + std::to_string(rc.left) + "," + std::to_string(rc.top) + "," +
+           std::to_string(rc.right) + "," + std::to_string(rc.bottom) + "]";
+}
+
+std::string Error(const std::string& why) {
+    return "{\"ok\":false,\"error\":" + Quote(why) + "}";
+}
+
+const char kOk[] = "{\"ok\":true}";
+
+// The first word of *rest, taken off it (blanks around it dropped).
+std::string Word(std::string* rest) {
+    const size_t start = rest->find_first_not_of(' ');
+    if (start == std::string::npos) {
+        rest->clear();
+        return std::string();
+    }
+    const size_t end = rest->find(' ', start);
+    std::string word =
+        rest->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    rest->erase(0, end == std::string::npos ? rest->size() : end + 1);
+    return word;
+}
+
+bool IsInputVerb(const std::string& verb) {
+    return verb == "click" || verb == "rclick" || verb == "type" || verb == "key" || verb == "tray";
+}
+
+unsigned long XWindowOf(SSdlBackend* sdl, HWND hwnd) {
+    SDL_Window* window = sdl ? sdl->GetSdlWindow(hwnd) : nullptr;
+    if (!window)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}
+
+}  // namespace
+
+std::unique_ptr<SUiDriverChannel> SUiDriverChannel::StartFromEnvironment(SApplication& app,
+                                                                         SSdlBackend* sdl) {
+    const char* path = std::getenv(kEnvVariable);
+    if (!path || !*path)
+        return nullptr;
+    auto channel = std::make_unique<SUiDriverChannel>(app, sdl, path);
+    if (!channel->IsListening()) {
+        std::fprintf(stderr, "driver channel: %s\n", channel->GetError().c_str());
+        return nullptr;
+    }
+    return channel;
+}
+
+SUiDriverChannel::SUiDriverChannel(SApplication& app, SSdlBackend* sdl, const std::string& path)
+    : m_app(app), m_sdl(sdl) {
+    m_socket = std::make_unique<detail::DriverChannelSocket>(
+        path, [this](const std::string& line) { return Serve(line); });
+    m_error = m_socket->GetError();
+}
+
+struct SUiDriverChannel::Action {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false;
+    bool finished = false;
+    std::string reply;
+    std::thread thread;
+};
+
+SUiDriverChannel::~SUiDriverChannel() {
+    // Calls already sent to the UI thread are served (they do nothing now) so that
+    // the socket's thread and the input threads can end.
+    m_stopping = true;
+    m_socket->RequestStop();
+    const std::shared_ptr<detail::MsgCore> core = detail::CurrentMsgCore();
+    auto busy = [this] {
+        if (m_socket->IsServing())
+            return true;
+        std::lock_guard<std::mutex> guard(m_actionsLock);
+        for (const auto& action : m_actions) {
+            std::lock_guard<std::mutex> actionGuard(action->lock);
+            if (!action->finished)
+                return true;
+        }
+        return false;
+    };
+    while (core && busy()) {
+        const uint64_t seq = core->WakeSeq();
+        if (!core->RunOneSent())
+            core->Wait(false, seq,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    }
+    m_socket->Stop();
+    for (const auto& action : m_actions)
+        if (action->thread.joinable())
+            action->thread.join();
+}
+
+bool SUiDriverChannel::IsListening() const {
+    return m_socket->IsListening();
+}
+
+std::string SUiDriverChannel::Serve(const std::string& line) {
+    if (m_stopping)
+        return Error("closing");
+    std::string rest = line;
+    if (IsInputVerb(Word(&rest)))
+        return RunInput(line);
+    std::string reply = Error("closed");
+    m_app.InvokeOnUiThread([&]() -> LRESULT {
+        reply = m_stopping ? Error("closing") : Execute(line);
+        return 0;
+    });
+    return reply;
+}
+
+std::string SUiDriverChannel::RunInput(const std::string& line) {
+    // The input runs on a thread of its own, so that a modal loop it opens does not
+    // hold the channel: later commands are served by that loop.
+    auto action = std::make_shared<Action>();
+    {
+        std::lock_guard<std::mutex> guard(m_actionsLock);
+        for (auto it = m_actions.begin(); it != m_actions.end();) {
+            bool finished;
+            {
+                std::lock_guard<std::mutex> actionGuard((*it)->lock);
+                finished = (*it)->finished;
+            }
+            if (finished) {
+                (*it)->thread.join();
+                it = m_actions.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_actions.push_back(action);
+        action->thread = std::thread([this, action, line] {
+            m_app.InvokeOnUiThread([&]() -> LRESULT {
+                {
+                    std::lock_guard<std::mutex> guard(action->lock);
+                    action->started = true;
+                }
+                action->changed.notify_all();
+                std::string reply = m_stopping ? Error("closing") : Execute(line);
+                std::lock_guard<std::mutex> guard(action->lock);
+                action->reply = std::move(reply);
+                return 0;
+            });
+            std::lock_guard<std::mutex> guard(action->lock);
+            if (!action->started)
+                action->reply = Error("closed");
+            action->finished = true;
+            action->changed.notify_all();
+        });
+    }
+    {
+        std::unique_lock<std::mutex> guard(action->lock);
+        action->changed.wait(guard, [&] { return action->started || action->finished; });
+    }
+    // Served after the input has run, or by the modal loop it opened.
+    m_app.InvokeOnUiThread([]() -> LRESULT { return 0; });
+    std::lock_guard<std::mutex> guard(action->lock);
+    if (!action->reply.empty())
+        return action->reply;
+    return "{\"ok\":true,\"done\":false}";
+}
+
+SHostWnd* SUiDriverChannel::FindHost(const std::string& layout) const {
+    const SStringW key(plat::Utf8ToWide(layout).c_str());
+    const SStringW prefixed = SStringW(L"LAYOUT:") + key;
+    SHostWnd* found = nullptr;
+    for (SHostWnd* host : m_app.GetHosts()) {
+        if (!host->IsWindow() || (host->GetLayoutKey() != key && host->GetLayoutKey() != prefixed))
+            continue;
+        if (!found || host->IsWindowVisible() || !found->IsWindowVisible())
+            found = host;
+    }
+    return found;
+}
+
+std::string SUiDriverChannel::Execute(const std::string& line) {
+    std::string rest = line;
+    const std::string verb = Word(&rest);
+    if (verb == "windows")
+        return Windows();
+    if (verb == "tray") {
+        const std::string button = Word(&rest);
+        const std::string id = Word(&rest);
+        if (button != "left" && button != "right")
+            return Error("tray needs left or right");
+        return Tray(button == "right", id);
+    }
+    const std::string layout = Word(&rest);
+    if (verb.empty() || layout.empty())
+        return Error("unknown command");
+    SHostWnd* host = FindHost(layout);
+    if (!host)
+        return Error("no window " + layout);
+    SUiDriver driver(m_app);
+    if (verb == "shot") {
+        if (rest.empty())
+            return Error("shot needs a path");
+        if (!m_sdl || !m_sdl->SaveScreenshot(host->GetHostHwnd(), rest))
+            return Error("cannot write " + rest);
+        return kOk;
+    }
+    if (verb == "key") {
+        if (rest.empty() || !driver.Key(*host, SStringW(plat::Utf8ToWide(rest).c_str())))
+            return Error("bad key " + rest);
+        return kOk;
+    }
+    const std::string name = Word(&rest);
+    if (name.empty())
+        return Error(verb + " needs a control name");
+    const SStringW wname(plat::Utf8ToWide(name).c_str());
+    if (verb == "find")
+        return Find(*host, driver.Find(*host, wname));
+    bool done = false;
+    if (verb == "click")
+        done = driver.Click(*host, wname);
+    else if (verb == "rclick")
+        done = driver.RightClick(*host, wname);
+    else if (verb == "type")
+        done = driver.Type(*host, wname, SStringW(plat::Utf8ToWide(rest).c_str()));
+    else
+        return Error("unknown command " + verb);
+    return done ? kOk : Error("no shown control " + name);
+}
+
+std::string SUiDriverChannel::Windows() const {
+    std::string out = "{\"ok\":true,\"windows\":[";
+    bool first = true;
+    for (SHostWnd* host : m_app.GetHosts()) {
+        if (!host->IsWindow())
+            continue;
+        if (!first)
+            out += ",";
+        first = false;
+        out += "{\"layout\":" + Quote(host->GetLayoutKey()) +
+               ",\"title\":" + Quote(host->GetTitle()) +
+               ",\"shown\":" + JsonBool(host->IsWindowVisible()) +
+               ",\"rect\":" + Rect(host->GetWindowRect()) +
+               ",\"xid\":" + std::to_string(XWindowOf(m_sdl, host->GetHostHwnd())) + "}";
+    }
+    return out + "]}";
+}
+
+std::string SUiDriverChannel::Find(SHostWnd& host, SWindow* wnd) const {
+    if (!wnd)
+        return "{\"ok\":true,\"exists\":false}";
+    // A password is never sent out: its length shows as stars.
+    SStringW text = wnd->GetWindowText();
+    const auto* edit = dynamic_cast<const SEdit*>(wnd);
+    if (edit && edit->IsPassword())
+        text = SStringW(std::wstring(static_cast<size_t>(text.GetLength()), L'*').c_str());
+    CRect rc = wnd->GetWindowRect();
+    const CRect hostRect = host.GetWindowRect();
+    rc.OffsetRect(hostRect.left, hostRect.top);
+    return std::string("{\"ok\":true,\"exists\":true,\"shown\":") + JsonBool(wnd->IsVisible(TRUE)) +
+           ",\"enabled\":" + JsonBool(!wnd->IsDisabled(TRUE)) +
+           ",\"checked\":" + JsonBool(wnd->IsChecked()) + ",\"text\":" + Quote(text) +
+           ",\"rect\":" + Rect(rc) + "}";
+}
+
+std::string SUiDriverChannel::Tray(bool right, const std::string& id) {
+    const std::vector<STrayHost::Icon> icons = m_app.GetTray().GetIcons();
+    for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
+        if (!id.empty() && std::to_string(it->id) != id)
+            continue;
+        SUiDriver driver(m_app);
+        return driver.TrayClick(it->hwnd, it->id, right) ? kOk : Error("tray click failed");
+    }
+    return Error("no tray icon");
+}
+
+}  // namespace SOUI

@@ -1,0 +1,439 @@
+#include "e2e/support/session.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "devserver/service_ini.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string Built(const std::string& relative) {
+    return std::string(BRIMLA_BINARY_DIR) + "/" + relative;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A hard link where the file system allows it (the program is large), else a copy.
+void PlaceFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec)
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+Rect ToRect(const Json::Value& v) {
+    Rect r;
+    if (v.isArray() && v.size() == 4) {
+        r.left = v[0].asInt();
+        r.top = v[1].asInt();
+        r.right = v[2].asInt();
+        r.bottom = v[3].asInt();
+    }
+    return r;
+}
+
+std::string WithLayoutPrefix(const std::string& layout) {
+    return layout.rfind("LAYOUT:", 0) == 0 ? layout : "LAYOUT:" + layout;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    return text.substr(start);
+}
+
+// Characters of a UTF-8 text.
+size_t Utf8Length(const std::string& text) {
+    size_t n = 0;
+    for (const char ch : text)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+Session::Session(SessionOptions options) {
+    m_programDir = m_dir.file("app");
+    m_simDir = m_dir.file("sim");
+    m_channelDir = m_dir.file("channel");
+    m_channelPath = m_channelDir + "/driver.sock";
+    fs::create_directories(m_programDir);
+    fs::create_directories(m_simDir);
+    fs::create_directories(m_dir.file("run"));
+    fs::create_directories(m_dir.file("config"));
+    fs::create_directories(m_dir.file("shots"));
+    fs::create_directories(m_channelDir);
+    chmod(m_channelDir.c_str(), 0700);
+    chmod(m_dir.file("run").c_str(), 0700);
+
+    PlaceFile(Built("ui/shell/brimla"), ProgramFile("brimla"));
+    PlaceFile(Built("mover/update.exe"), ProgramFile("update.exe"));
+    PlaceFile(Built("res/ipdb/brimla.dat"), ProgramFile("brimla.dat"));
+    std::ofstream(m_dir.file("platform.json")) << "{\"simDir\": \"" << m_simDir << "\"}\n";
+
+    if (const char* shots = std::getenv("E2E_SCREENSHOTS"); shots && *shots) {
+        m_screenshotDir = shots;
+        fs::create_directories(m_screenshotDir);
+    }
+
+    m_xvfb = std::make_unique<Xvfb>(m_dir.file("xvfb.log"));
+    m_dev = std::make_unique<testsupport::DevServer>(std::move(options.data));
+    WriteServiceIni([](ServiceSettings&) {});
+}
+
+Session::~Session() {
+    m_channel.Close();
+    if (m_client && m_client->Running())
+        m_client->Stop();
+    m_dev.reset();
+    m_xvfb.reset();
+}
+
+bool Session::Ready() const {
+    return m_xvfb && m_xvfb->IsRunning() && m_dev;
+}
+
+void Session::WriteServiceIni(const std::function<void(ServiceSettings&)>& edit) {
+    ServiceSettings settings = m_dev->settings();
+    edit(settings);
+    devserver::WriteServiceIni(ProgramFile("service.ini"), settings);
+}
+
+std::string Session::ProgramFile(const std::string& name) const {
+    return m_programDir + "/" + name;
+}
+
+bool Session::ProgramFileExists(const std::string& name) const {
+    return fs::exists(ProgramFile(name));
+}
+
+std::string Session::ReadProgramFile(const std::string& name) const {
+    return ReadFile(ProgramFile(name));
+}
+
+void Session::WriteProgramFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(ProgramFile(name), std::ios::binary) << bytes;
+}
+
+std::optional<std::string> Session::IniValue(const std::string& file, const std::string& section,
+                                             const std::string& key) const {
+    std::ifstream in(ProgramFile(file));
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = Trimmed(line);
+        if (!line.empty() && line.front() == '[') {
+            inSection = line == "[" + section + "]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inSection && eq != std::string::npos && Trimmed(line.substr(0, eq)) == key)
+            return Trimmed(line.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+std::string Session::ReadLogs() const {
+    std::string all;
+    const std::string logDir = ProgramFile("log");
+    if (!fs::exists(logDir))
+        return all;
+    for (const auto& entry : fs::recursive_directory_iterator(logDir))
+        if (entry.is_regular_file())
+            all += ReadFile(entry.path().string());
+    return all;
+}
+
+std::string Session::ScratchFile(const std::string& name) const {
+    return m_dir.file(name);
+}
+
+std::map<std::string, std::string> Session::ClientEnvironment() const {
+    return {
+        {"DISPLAY", m_xvfb ? m_xvfb->display() : std::string()},
+        {"SDL_VIDEODRIVER", "x11"},
+        {"BRIMLA_PLATFORM", m_dir.file("platform.json")},
+        {"XDG_RUNTIME_DIR", m_dir.file("run")},
+        {"XDG_CONFIG_HOME", m_dir.file("config")},
+        {"HOME", m_dir.str()},
+        // A browser the client opens stays a record in the output (never a real one).
+        {"BROWSER", "/bin/echo"},
+    };
+}
+
+bool Session::StartClient(const std::vector<std::string>& args) {
+    if (!Ready())
+        return false;
+    if (!m_baseRoutes)
+        m_baseRoutes = SimCtl({"route", "list"});
+    m_channel.Close();
+    if (m_client && m_client->Running())
+        return false;
+    ChildProcess::Options options;
+    options.argv = {ProgramFile("brimla")};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = ClientEnvironment();
+    options.env["SUI_DRIVER_CHANNEL"] = m_channelPath;
+    options.workDir = m_programDir;
+    options.outputFile = m_dir.file("brimla-" + std::to_string(++m_clientRuns) + ".out");
+    fs::remove(m_channelPath);
+    m_client = std::make_unique<ChildProcess>();
+    if (!m_client->Start(options))
+        return false;
+    return ConnectChannel();
+}
+
+bool Session::ConnectChannel() {
+    return WaitUntil(
+               [&] {
+                   if (!m_client->Running())
+                       return true;
+                   return fs::exists(m_channelPath) && m_channel.Connect(m_channelPath);
+               },
+               kProcessMs) &&
+           m_channel.IsConnected();
+}
+
+std::optional<int> Session::WaitClientExit(int realMs) {
+    if (!m_client)
+        return std::nullopt;
+    const std::optional<int> code = m_client->Wait(realMs);
+    if (code)
+        m_channel.Close();
+    return code;
+}
+
+std::unique_ptr<ChildProcess> Session::StartSecondClient(const std::vector<std::string>& args) {
+    ChildProcess::Options options;
+    options.argv = {ProgramFile("brimla")};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = ClientEnvironment();
+    options.workDir = m_programDir;
+    options.outputFile = m_dir.file("brimla-" + std::to_string(++m_clientRuns) + ".out");
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->Start(options))
+        return nullptr;
+    return child;
+}
+
+Json::Value Session::Command(const std::string& line, int realMs) {
+    if (!m_channel.IsConnected() && m_client && m_client->Running())
+        m_channel.Connect(m_channelPath);
+    return m_channel.Command(line, realMs);
+}
+
+std::vector<WindowInfo> Session::Windows() {
+    std::vector<WindowInfo> out;
+    const Json::Value reply = Command("windows");
+    for (const Json::Value& w : reply["windows"]) {
+        WindowInfo info;
+        info.layout = w["layout"].asString();
+        info.title = w["title"].asString();
+        info.shown = w["shown"].asBool();
+        info.rect = ToRect(w["rect"]);
+        info.xid = w["xid"].asUInt64();
+        out.push_back(info);
+    }
+    return out;
+}
+
+std::optional<WindowInfo> Session::ShownWindow(const std::string& layout) {
+    const std::string key = WithLayoutPrefix(layout);
+    for (const WindowInfo& w : Windows())
+        if (w.layout == key && w.shown)
+            return w;
+    return std::nullopt;
+}
+
+bool Session::WaitWindow(const std::string& layout, int realMs) {
+    return WaitUntil([&] { return ShownWindow(layout).has_value(); }, realMs);
+}
+
+bool Session::WaitWindowHidden(const std::string& layout, int realMs) {
+    return WaitUntil([&] { return !ShownWindow(layout).has_value(); }, realMs);
+}
+
+Control Session::Find(const std::string& layout, const std::string& name) {
+    Control c;
+    const Json::Value reply = Command("find " + layout + " " + name);
+    if (!reply["ok"].asBool() || !reply["exists"].asBool())
+        return c;
+    c.exists = true;
+    c.shown = reply["shown"].asBool();
+    c.enabled = reply["enabled"].asBool();
+    c.checked = reply["checked"].asBool();
+    c.text = reply["text"].asString();
+    c.rect = ToRect(reply["rect"]);
+    return c;
+}
+
+bool Session::WaitControl(const std::string& layout, const std::string& name,
+                          const std::function<bool(const Control&)>& pred, int realMs) {
+    return WaitUntil([&] { return pred(Find(layout, name)); }, realMs);
+}
+
+bool Session::WaitShown(const std::string& layout, const std::string& name, int realMs) {
+    return WaitControl(
+        layout, name, [](const Control& c) { return c.shown; }, realMs);
+}
+
+bool Session::WaitText(const std::string& layout, const std::string& name, const std::string& text,
+                       int realMs) {
+    return WaitControl(
+        layout, name, [&](const Control& c) { return c.text == text; }, realMs);
+}
+
+bool Session::WaitUntil(const std::function<bool()>& pred, int realMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (true) {
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::optional<std::string> Session::RunTool(const std::vector<std::string>& argv,
+                                            const std::string& outputName) {
+    const std::string output = m_dir.file(outputName);
+    fs::remove(output);
+    ChildProcess tool;
+    ChildProcess::Options options;
+    options.argv = argv;
+    options.env = ClientEnvironment();
+    options.outputFile = output;
+    if (!tool.Start(options))
+        return std::nullopt;
+    const std::optional<int> code = tool.Wait(kProcessMs);
+    if (!code || *code != 0)
+        return std::nullopt;
+    return ReadFile(output);
+}
+
+bool Session::ClickAt(int x, int y, int button) {
+    return RunTool({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y),
+                    "click", std::to_string(button)},
+                   "xdotool.out")
+        .has_value();
+}
+
+bool Session::Click(const std::string& layout, const std::string& name) {
+    Control c;
+    if (!WaitControl(layout, name, [&](const Control& found) {
+            c = found;
+            return found.shown;
+        }))
+        return false;
+    return ClickAt(c.rect.CenterX(), c.rect.CenterY());
+}
+
+bool Session::Type(const std::string& layout, const std::string& name, const std::string& text) {
+    if (!Click(layout, name))
+        return false;
+    const size_t before = Utf8Length(Find(layout, name).text);
+    if (!RunTool({"/usr/bin/xdotool", "type", "--delay", "20", "--", text}, "xdotool.out"))
+        return false;
+    return WaitControl(layout, name, [&](const Control& c) {
+        return Utf8Length(c.text) == before + Utf8Length(text);
+    });
+}
+
+bool Session::PressKeys(const std::string& keys) {
+    return RunTool({"/usr/bin/xdotool", "key", "--delay", "20", keys}, "xdotool.out").has_value();
+}
+
+bool Session::ChannelClick(const std::string& layout, const std::string& name) {
+    return Command("click " + layout + " " + name)["ok"].asBool();
+}
+
+bool Session::ChannelType(const std::string& layout, const std::string& name,
+                          const std::string& text) {
+    return Command("type " + layout + " " + name + " " + text)["ok"].asBool();
+}
+
+bool Session::Key(const std::string& layout, const std::string& keys) {
+    return Command("key " + layout + " " + keys)["ok"].asBool();
+}
+
+bool Session::Tray(bool right, const std::string& id) {
+    return Command(std::string("tray ") + (right ? "right" : "left") +
+                   (id.empty() ? "" : " " + id))["ok"]
+        .asBool();
+}
+
+std::string Session::Shot(const std::string& layout, const std::string& name) {
+    char numbered[16];
+    std::snprintf(numbered, sizeof(numbered), "%02d-", ++m_shotCount);
+    const std::string path = m_dir.file("shots/" + std::string(numbered) + name + ".png");
+    if (!Command("shot " + layout + " " + path)["ok"].asBool())
+        return std::string();
+    if (!m_screenshotDir.empty()) {
+        const std::string saved = m_screenshotDir + "/" + numbered + name + ".png";
+        fs::copy_file(path, saved, fs::copy_options::overwrite_existing);
+        m_savedShots.push_back(saved);
+    }
+    return path;
+}
+
+std::optional<std::string> Session::SimCtl(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {Built("tools/platform-simctl/platform-simctl"), "--dir",
+                                     m_simDir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, "simctl-" + std::to_string(++m_toolRuns) + ".out");
+}
+
+void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
+    if (m_client) {
+        EXPECT_FALSE(m_client->Running()) << "the client still runs";
+        // Nothing of its process group (update.exe, a restarted client) is left.
+        const pid_t group = m_client->pid();
+        EXPECT_TRUE(WaitUntil([&] { return kill(-group, 0) != 0; }, kProcessMs))
+            << "a process of the client's group is left";
+    }
+    const std::optional<std::string> tunnels = SimCtl({"ras", "list"});
+    ASSERT_TRUE(tunnels.has_value());
+    EXPECT_EQ(Trimmed(*tunnels), "") << "a tunnel is left";
+    if (m_baseRoutes) {
+        EXPECT_EQ(SimCtl({"route", "list"}), m_baseRoutes) << "routes are left";
+    }
+    // The program folder's files and the programs' output.
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (name == "brimla" || name == "update.exe" || name == "brimla.dat" ||
+            entry.path().extension() == ".png")
+            continue;
+        const std::string bytes = ReadFile(entry.path().string());
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(bytes.find(secret), std::string::npos)
+                << "\"" << secret << "\" in " << entry.path().string();
+        }
+    }
+}
+
+}  // namespace e2e
