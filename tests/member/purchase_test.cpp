@@ -176,6 +176,27 @@ TEST_F(Purchase, UnpaidOrderShowsTheFailurePanelAndPayAnewReturns) {
     EXPECT_TRUE(PumpUntil([&] { return !dev->Log().To(devserver::kPathUserInfo).empty(); }));
 }
 
+TEST_F(Purchase, OrderStateWithTheServiceUnreachableSaysNetworkError) {
+    LogIn();
+    OpenWindow();
+    ASSERT_TRUE(Click(L"radio3_2"));
+    ASSERT_TRUE(Click(L"now_payment"));
+    ASSERT_TRUE(IsShown(L"pay_infor"));
+    dev->Stop();
+    std::vector<std::pair<SStringW, SStringW>> boxes;
+    driver->OnNextMessageBox([&](const SStringW& text, const SStringW& caption) {
+        boxes.emplace_back(text, caption);
+        return IDOK;
+    });
+    ASSERT_TRUE(ClickIn(L"pay_infor", L"pay_finish"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, L"网络错误");
+    EXPECT_EQ(boxes[0].second, L"支付");
+    // The order stays on screen for another try.
+    EXPECT_TRUE(IsShown(L"pay_infor"));
+    EXPECT_FALSE(dlg->GetTradeNo().IsEmpty());
+}
+
 TEST_F(Purchase, BrowserRoadOpensOnlyWebAddresses) {
     LogIn();
     OpenWindow();

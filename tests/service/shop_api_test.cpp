@@ -102,15 +102,15 @@ TEST_F(ShopApi, OrderListOfTheUser) {
     ASSERT_TRUE(ParseOrderListReply(
         Post(GetApiUrlOrderList(), OrderListBody(L"demo", g_strToken, kMachineId)), msg, count,
         unpaid, paid, all));
-    EXPECT_EQ(count, 3);
-    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(count, 16);
+    ASSERT_EQ(all.size(), 16u);
     EXPECT_EQ(all[0].id, 1001);
     EXPECT_EQ(all[0].trade_no, L"T202401010001");
     EXPECT_EQ(all[0].create_time, L"2024-01-01 10:00:00");
     EXPECT_EQ(all[0].total_amount, L"30.00");
-    ASSERT_EQ(paid.size(), 1u);
+    ASSERT_EQ(paid.size(), 9u);
     EXPECT_EQ(paid[0].id, 1001);
-    ASSERT_EQ(unpaid.size(), 2u);
+    ASSERT_EQ(unpaid.size(), 7u);
     EXPECT_EQ(unpaid[0].status, L"0");
     EXPECT_EQ(unpaid[1].status, L"2");
 }

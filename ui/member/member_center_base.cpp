@@ -75,6 +75,30 @@ void TMemberCenterBase<THost, TEvents>::SetShown(const wchar_t* name, bool shown
 }
 
 template <class THost, class TEvents>
+SStringW TMemberCenterBase<THost, TEvents>::EditText(const wchar_t* name) const {
+    SWindow* wnd = Child(name);
+    return wnd ? wnd->GetWindowText() : SStringW();
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::SetEnabled(SWindow* wnd, bool enabled) {
+    if (wnd)
+        wnd->EnableWindow(enabled ? TRUE : FALSE, TRUE);
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::ShowMessage(const SStringW& text) {
+    CTipBox box(TIPBOX_MESSAGE, text);
+    box.DoModal(0);
+}
+
+template <class THost, class TEvents>
+SStringW TMemberCenterBase<THost, TEvents>::MaskedPhone(const SStringW& phone) {
+    const int head = phone.GetLength() < 4 ? phone.GetLength() : 4;
+    return phone.Left(head) + L"***" + phone.Right(head);
+}
+
+template <class THost, class TEvents>
 int TMemberCenterBase<THost, TEvents>::CurrentPage() const {
     auto* tab = sobj_cast<STabCtrl>(m_pTab);
     return tab ? tab->GetCurSel() : -1;
@@ -93,6 +117,10 @@ BOOL TMemberCenterBase<THost, TEvents>::ProcessWindowMessage(HWND hWnd, UINT msg
         case WM_COMMAND:
             lResult = 0;
             return TRUE;
+        case WM_LBUTTONDOWN:
+            // The press still goes on to the control under the mouse.
+            HideErrorTips();
+            return THost::ProcessWindowMessage(hWnd, msg, wp, lp, lResult);
         case WM_TIMER: {
             const UINT_PTR id = wp & 0xFF;
             if (id == 1 || id == 4)
@@ -136,6 +164,12 @@ BOOL TMemberCenterBase<THost, TEvents>::OnHandleEvent(EventArgs* evt) {
         }
         return TRUE;
     }
+    if (id == TEvents::BindCode::EventID) {
+        if (!IsViewWindowEvent<typename TEvents::BindCode>(evt))
+            return FALSE;
+        OnBindCodeTick();
+        return TRUE;
+    }
     if (id != EVT_CMD)
         return FALSE;
     const SStringW& name = evt->nameFrom;
@@ -154,8 +188,15 @@ BOOL TMemberCenterBase<THost, TEvents>::OnHandleEvent(EventArgs* evt) {
     } else if (name == L"pay_anew") {
         OnPayAnew();
     } else if (name == L"phone_link") {
-        if (auto* tab = sobj_cast<STabCtrl>(m_pTab))
-            tab->SetCurSel(MEMBER_PAGE_PHONE);
+        ShowBindPhonePage();
+    } else if (name == L"btn_time_card") {
+        NewTimeCardCode();
+    } else if (name == L"btn_Pay_time_card") {
+        RechargeTimeCard();
+    } else if (name == L"phone_membercenter") {
+        BindPhone();
+    } else if (name == L"get_code") {
+        SendBindSmsCode();
     } else {
         for (int k = 0; k < kPlanSlots; ++k) {
             if (name == kPlanRadios[k]) {
@@ -177,6 +218,14 @@ void TMemberCenterBase<THost, TEvents>::OnInit() {
     if (m_pTab)
         m_pTab->subscribeEvent(EVT_TAB_SELCHANGED,
                                Subscriber(&TMemberCenterBase::OnTabChanged, this));
+    NewTimeCardCode();
+    if (SWindow* edit = Child(L"time_card_password"))
+        edit->subscribeEvent(EVT_KILLFOCUS,
+                             Subscriber(&TMemberCenterBase::OnTimeCardKillFocus, this));
+    if (SWindow* edit = Child(L"time_card_password_code"))
+        edit->subscribeEvent(EVT_KILLFOCUS,
+                             Subscriber(&TMemberCenterBase::OnTimeCardCodeKillFocus, this));
+    InitMorePages();
     for (int& dirty : m_bPageDirty)
         dirty = 1;
     StartRefreshEvent();
@@ -245,6 +294,8 @@ void TMemberCenterBase<THost, TEvents>::EndWorker() {
     m_hWorker = plat::ThreadHandle();
     RemoveThreadEvent<typename TEvents::Refresh>();
     RemoveThreadEvent<typename TEvents::Url>();
+    EndCountdowns();
+    RemoveThreadEvent<typename TEvents::BindCode>();
 }
 
 template <class THost, class TEvents>
@@ -264,10 +315,8 @@ void TMemberCenterBase<THost, TEvents>::RefreshPages() {
         m_bPageDirty[MEMBER_PAGE_PHONE] = 0;
         auto* phoneTab = sobj_cast<STabCtrl>(Child(L"phoneMemberName"));
         const SStringW& phone = g_userInfo.strPhone;
-        if (!phone.IsEmpty()) {
-            const int head = phone.GetLength() < 4 ? phone.GetLength() : 4;
-            SetText(L"you_phone_number", phone.Left(head) + L"***" + phone.Right(head));
-        }
+        if (!phone.IsEmpty())
+            SetText(L"you_phone_number", MaskedPhone(phone));
         SetShown(L"phoneMemberName", true);
         if (phoneTab)
             phoneTab->SetCurSel(phone.IsEmpty() ? 0 : 1);
@@ -378,8 +427,7 @@ void TMemberCenterBase<THost, TEvents>::CheckCoupon() {
     SStringW amount;
     if (!ParseCouponReply(ReplyBytes(reply), m_strServerMsg, amount)) {
         g_logger->Info(L"%s", m_strServerMsg.c_str());
-        CTipBox box(TIPBOX_MESSAGE, m_strServerMsg);
-        box.DoModal(0);
+        ShowMessage(m_strServerMsg);
         return;
     }
     // The plan may have changed meanwhile: the coupon holds for the plan it was checked for.

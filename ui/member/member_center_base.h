@@ -1,7 +1,8 @@
 // The member centre's common part, shared by the modeless window (CMemberCenter) and its modal
 // twin (CMemberCenter_pay): plans, pay type and coupon, the order at the payment site with its
 // QR code or browser road, the order state, and the deferred thread events that bring the
-// requests back onto the UI thread.
+// requests back onto the UI thread; the bind-phone page and the time-card page, which both
+// windows have.
 //
 // All requests run on the UI thread inside the handlers of the window's own thread events or
 // commands. One worker only posts those events: a refresh of the pages (TEvents::Refresh) and
@@ -16,6 +17,8 @@
 #include "kit/shost_wnd.h"
 #include "platform/thread.h"
 #include "service/api_records.h"
+#include "ui/member/sms_codes.h"
+#include "ui/member/sms_countdown.h"
 #include "ui/shell/view/thread_events.h"
 #include "ui/shell/view/view_window.h"
 
@@ -30,10 +33,12 @@ enum MemberPage : int {
 struct MemberCenterEvents {
     using Refresh = EventThread;
     using Url = EventThreadUrl;
+    using BindCode = EventThreadCodeMember;
 };
 struct MemberCenterPayEvents {
     using Refresh = EventThread_pay;
     using Url = EventThreadUrl_pay;
+    using BindCode = EventThreadCodeMember_pay;
 };
 
 template <class THost, class TEvents>
@@ -86,22 +91,51 @@ public:
     const SOUI::SStringW& GetProductId() const { return m_strProductId; }
     const SOUI::SStringW& GetServerMsg() const { return m_strServerMsg; }
 
+    // --- phone binding ----------------------------------------------------------------------
+    void SendBindSmsCode();
+    void OnBindCodeTick();
+    void BindPhone();
+    void ShowBindPhonePage();
+    // Hides the error tips of every page (any left button press in the window).
+    void HideErrorTips();
+    bool IsBindCountdownRunning() const { return m_bindCountdown.IsRunning(); }
+
+    // --- time cards -------------------------------------------------------------------------
+    void NewTimeCardCode();
+    void RechargeTimeCard();
+    bool OnTimeCardKillFocus(SOUI::EventArgs* evt);
+    bool OnTimeCardCodeKillFocus(SOUI::EventArgs* evt);
+    const SOUI::SStringW& GetCardCodeShown() const { return m_strCardCodeShown; }
+
 protected:
     LRESULT HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     // What the close button does after the panels are reset (hide, or end the dialog).
     virtual void FinishClose() = 0;
+    // Set-up of the pages beyond the purchase and phone pages (at initialisation).
+    virtual void InitMorePages() {}
     // Page sections beyond the purchase and phone pages.
     virtual void RefreshMorePages(int /*current*/) {}
     // Commands beyond the common ones; true when handled.
     virtual bool OnMoreCommand(const SOUI::SStringW& /*name*/) { return false; }
     // Whether the user information is to be refreshed at "pay_anew" besides after an order.
     virtual bool TakeExtraUserInfoRefresh() { return false; }
+    // After a recharge the service accepted (true) or refused (false): the modeless window
+    // refreshes the user information at once.
+    virtual void OnTimeCardResult(bool accepted);
+    // Ends the window's own countdowns (before it is destroyed).
+    virtual void EndCountdowns() { m_bindCountdown.Stop(); }
 
     void OnClose();
     SOUI::SWindow* Child(const wchar_t* name) const;
     void SetText(const wchar_t* name, const SOUI::SStringW& text);
     void SetShown(const wchar_t* name, bool shown);
     void EndWorker();
+    SOUI::SStringW EditText(const wchar_t* name) const;
+    // Sets "enable" of a window (and its children).
+    static void SetEnabled(SOUI::SWindow* wnd, bool enabled);
+    void ShowMessage(const SOUI::SStringW& text);
+    // The first 4 characters, "***" and the last 4.
+    static SOUI::SStringW MaskedPhone(const SOUI::SStringW& phone);
 
     SOUI::SStringW m_strProductId = L"month_365";
     SOUI::SStringW m_strProductName = L"年卡会员";
@@ -124,6 +158,14 @@ protected:
 
     SOUI::SWindow* m_pTab = nullptr;
 
+    // The SMS codes the service sent, each for its number and page.
+    CSmsCodes m_smsCodes;
+    SOUI::SStringW m_strBindPhone;  // the number of the last SMS-code request of the phone page
+    CSmsCountdown m_bindCountdown;
+    // The time-card page's verification code as made, and the copy shown and compared.
+    SOUI::SStringW m_strCardCode;
+    SOUI::SStringW m_strCardCodeShown;
+
 private:
     void StartWorker();
     plat::DWORD Run();
@@ -135,3 +177,6 @@ private:
 
 extern template class TMemberCenterBase<SOUI::SHostWnd, MemberCenterEvents>;
 extern template class TMemberCenterBase<SOUI::SHostDialog, MemberCenterPayEvents>;
+
+using CMemberCenterBase = TMemberCenterBase<SOUI::SHostWnd, MemberCenterEvents>;
+using CMemberCenterPayBase = TMemberCenterBase<SOUI::SHostDialog, MemberCenterPayEvents>;

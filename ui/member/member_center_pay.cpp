@@ -13,6 +13,12 @@ BOOL CMemberCenter_pay::_HandleEvent(EventArgs* evt) {
 }
 
 void CMemberCenter_pay::FinishClose() {
+    // The dialog and its events end here: a refresh asked for by the close runs now, so that
+    // the expiry shown afterwards is the one the purchase or card gave.
+    if (m_bUserInfoPending) {
+        m_bUserInfoPending = 0;
+        RefreshUserInfo();
+    }
     SetForegroundWindow();
     EndDialog(IDOK);
 }

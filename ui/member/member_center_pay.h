@@ -21,6 +21,8 @@ public:
 protected:
     void FinishClose() override;
     bool TakeExtraUserInfoRefresh() override;
+    // The user information is refreshed when the dialog returns to the plans or closes.
+    void OnTimeCardResult(bool accepted) override { m_bCardRedeemed = accepted ? 1 : 0; }
 
 private:
     int m_bCardRedeemed = 0;

@@ -1,0 +1,131 @@
+// The bind-phone page of the member centre: the SMS code for the number typed, its countdown on
+// the code button, and the binding of the number; and the hiding of every page's error tips at a
+// left button press.
+#include "common/user_state.h"
+#include "kit/stab_ctrl.h"
+#include "service/api_bodies.h"
+#include "service/api_urls.h"
+#include "service/http_transport.h"
+#include "service/reply_parsers.h"
+#include "ui/member/member_center_base.h"
+
+using namespace SOUI;
+
+namespace {
+
+constexpr int kPhoneLength = 11;
+
+const wchar_t* const kErrorTips[] = {
+    L"phone_error_error",   L"code_error",      L"password_error",      L"new_password_error",
+    L"sure_password_error", L"time_card_error", L"time_card_code_error"};
+
+}  // namespace
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::SendBindSmsCode() {
+    m_strBindPhone = EditText(L"phone_number_member");
+    m_strBindPhone.Trim(L' ');
+    if (m_strBindPhone.GetLength() != kPhoneLength) {
+        SetText(L"bangding_phone_error_tip", L"手机号输入错误");
+        SetShown(L"phone_error_error", true);
+        return;
+    }
+    const SStringW phone = m_strBindPhone;
+    std::wstring reply;
+    SStringW error;
+    if (!ApiPost(GetApiUrlSendCode().c_str(), reply, error,
+                 SendCodeUserBody(phone, g_userInfo.strMachineId, g_strToken)))
+        return;
+    SStringW code, userId, userName;
+    if (!ParseVerifyCodeUserReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg, code, userId,
+                                  userName)) {
+        ShowMessage(m_strServerMsg.IsEmpty() ? SStringW(L"手机获取验证码失败") : m_strServerMsg);
+        return;
+    }
+    m_smsCodes.Keep(MEMBER_PAGE_PHONE, phone, code);
+    AddThreadEvent<typename TEvents::BindCode>();
+    m_bindCountdown.Start([this] { FireThreadEvent<typename TEvents::BindCode>(this); });
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::OnBindCodeTick() {
+    SWindow* page = Child(L"phoneMemberName");
+    SWindow* numberBox = page ? page->FindChildByName(L"phone_number1") : nullptr;
+    SetEnabled(Child(L"btn_code_enable"), false);
+    SetEnabled(numberBox, false);
+    const int count = m_bindCountdown.Count();
+    if (count < CSmsCountdown::kSeconds) {
+        SetText(L"get_code", SStringW().Format(L"已发送(%d)", CSmsCountdown::kSeconds - count));
+        if (m_bindCountdown.Count() < CSmsCountdown::kSeconds)
+            return;
+    }
+    SetEnabled(Child(L"btn_code_enable"), true);
+    SetText(L"get_code", L"发送验证码");
+    SetEnabled(numberBox, true);
+    RemoveThreadEvent<typename TEvents::BindCode>();
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::BindPhone() {
+    SStringW phone = EditText(L"phone_number_member");
+    phone.Trim(L' ');
+    if (phone.GetLength() != kPhoneLength) {
+        SetText(L"bangding_phone_error_tip", L"手机号输入错误");
+        SetShown(L"phone_error_error", true);
+        return;
+    }
+    SStringW code = EditText(L"code_number");
+    code.Trim(L' ');
+    if (code.IsEmpty()) {
+        SetText(L"code_error_tip", L"验证码不能为空");
+        SetShown(L"code_error", true);
+        return;
+    }
+    // The code counts only on this page and for the number it was sent to.
+    if (!m_smsCodes.Matches(MEMBER_PAGE_PHONE, phone, code)) {
+        ShowMessage(L"验证码错误");
+        return;
+    }
+    std::wstring reply;
+    SStringW error;
+    if (!ApiPost(GetApiUrlBindPhone().c_str(), reply, error,
+                 BindPhoneBody(g_strUserName, phone, g_strPassword, g_strToken,
+                               g_userInfo.strMachineId))) {
+        SetText(L"bangding_phone_error_tip", L"绑定手机号失败");
+        SetShown(L"phone_error_error", true);
+        return;
+    }
+    if (!ParseBindPhoneReply(ReplyBytes(reply), m_strServerMsg)) {
+        ShowMessage(m_strServerMsg);
+        return;
+    }
+    SetText(L"you_phone_number", MaskedPhone(phone));
+    g_userInfo.strPhone = phone;
+    g_userInfo.nPhoneBound = 1;
+    if (auto* views = sobj_cast<STabCtrl>(Child(L"phoneMemberName")))
+        views->SetCurSel(1);
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::ShowBindPhonePage() {
+    if (auto* tab = sobj_cast<STabCtrl>(m_pTab))
+        tab->SetCurSel(MEMBER_PAGE_PHONE);
+}
+
+template <class THost, class TEvents>
+void TMemberCenterBase<THost, TEvents>::HideErrorTips() {
+    for (const wchar_t* name : kErrorTips) {
+        SWindow* tip = Child(name);
+        if (tip && tip->IsVisible())
+            tip->SetVisible(FALSE, TRUE);
+    }
+}
+
+#define MEMBER_CENTER_PHONE_MEMBERS(T)    \
+    template void T::SendBindSmsCode();   \
+    template void T::OnBindCodeTick();    \
+    template void T::BindPhone();         \
+    template void T::ShowBindPhonePage(); \
+    template void T::HideErrorTips();
+MEMBER_CENTER_PHONE_MEMBERS(CMemberCenterBase)
+MEMBER_CENTER_PHONE_MEMBERS(CMemberCenterPayBase)
