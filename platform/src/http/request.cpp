@@ -1,5 +1,3 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -100,23 +98,8 @@ HRESULT Request::Open(std::wstring_view method, std::wstring_view url) {
         return Fail(kErrorInvalidParameter);
 
     // The URL is checked here, as WinHTTP's Open does.
-    CURLU* parsed = curl_url();
-    if (!parsed)
-        return Fail(kErrorOutOfHandles);
-    const CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, narrowUrl.c_str(), 0);
-    char* scheme = nullptr;
-    std::string schemeText;
-    if (rc == CURLUE_OK && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        schemeText = AsciiLower(std::string_view(scheme));
-        curl_free(scheme);
-    }
-    curl_url_cleanup(parsed);
-    if (rc == CURLUE_UNSUPPORTED_SCHEME)
-        return Fail(kHttpUnrecognizedScheme);
-    if (rc != CURLUE_OK)
-        return Fail(kHttpInvalidUrl);
-    if (schemeText != "http" && schemeText != "https")
-        return Fail(kHttpUnrecognizedScheme);
+    if (const DWORD error = detail::CheckUrl(narrowUrl))
+        return Fail(error);
 
     Impl& impl = *m_impl;
     impl.method = narrowMethod;

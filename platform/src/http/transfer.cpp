@@ -11,6 +11,7 @@
 
 #include "platform/http.h"
 #include "platform/src/http/curl_errors.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 
 namespace plat::http::detail {
@@ -167,6 +168,30 @@ void Configure(CURL* easy, const TransferSpec& spec, Exchange* ex, curl_slist* h
 }
 
 }  // namespace
+
+DWORD CheckUrl(const std::string& url) {
+    // Without a scheme there is nothing to recognise, as WinHTTP's URL cracker says.
+    if (url.find("://") == std::string::npos)
+        return kHttpUnrecognizedScheme;
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return kErrorOutOfHandles;
+    const CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    char* scheme = nullptr;
+    std::string schemeText;
+    if (rc == CURLUE_OK && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+        schemeText = AsciiLower(std::string_view(scheme));
+        curl_free(scheme);
+    }
+    curl_url_cleanup(parsed);
+    if (rc == CURLUE_UNSUPPORTED_SCHEME)
+        return kHttpUnrecognizedScheme;
+    if (rc != CURLUE_OK)
+        return kHttpInvalidUrl;
+    if (schemeText != "http" && schemeText != "https")
+        return kHttpUnrecognizedScheme;
+    return 0;
+}
 
 TransferResult RunTransfer(const TransferSpec& spec) {
     InitCurlOnce();

@@ -1,5 +1,5 @@
-// One HTTP exchange on libcurl with WinHTTP-style time-outs: the engine behind
-// plat::http::Request.
+// One HTTP exchange with WinHTTP-style time-outs: the engine behind plat::http::Request
+// (libcurl here, WinHTTP on Windows).
 #pragma once
 
 #include <string>
@@ -32,6 +32,9 @@ struct TransferResult {
     std::string body;
     HeaderList headers;  // of the final response
 };
+
+// 0 for an http:// or https:// URL; 12006 for another scheme, 12005 when it does not parse.
+DWORD CheckUrl(const std::string& url);
 
 TransferResult RunTransfer(const TransferSpec& spec);
 

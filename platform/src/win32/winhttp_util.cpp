@@ -1,0 +1,167 @@
+#include "platform/src/win32/winhttp_util.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/errors.h"
+
+namespace plat::win32 {
+namespace {
+
+std::string Trim(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool IsContentLength(const std::string& name) {
+    static const char kName[] = "content-length";
+    if (name.size() != sizeof(kName) - 1)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != kName[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DWORD LastHttpError() {
+    const DWORD error = ::GetLastError();
+    return error == WSAETIMEDOUT ? kHttpTimeout : error;
+}
+
+int NetworkMs(DWORD ms) {
+    const auto real =
+        std::chrono::duration_cast<std::chrono::milliseconds>(NetworkDuration(ms)).count();
+    return static_cast<int>(std::clamp<long long>(real, 1, 0x7FFFFFFF));
+}
+
+DWORD CrackHttpUrl(const std::wstring& url, UrlParts* parts) {
+    URL_COMPONENTS c{};
+    c.dwStructSize = sizeof(c);
+    c.dwSchemeLength = static_cast<DWORD>(-1);
+    c.dwHostNameLength = static_cast<DWORD>(-1);
+    c.dwUrlPathLength = static_cast<DWORD>(-1);
+    c.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &c))
+        return ::GetLastError() == ERROR_WINHTTP_UNRECOGNIZED_SCHEME ? kHttpUnrecognizedScheme
+                                                                     : kHttpInvalidUrl;
+    if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS)
+        return kHttpUnrecognizedScheme;
+    if (c.dwHostNameLength == 0)
+        return kHttpInvalidUrl;
+    parts->secure = c.nScheme == INTERNET_SCHEME_HTTPS;
+    parts->host.assign(c.lpszHostName, c.dwHostNameLength);
+    parts->port = c.nPort;
+    parts->path.assign(c.lpszUrlPath ? c.lpszUrlPath : L"", c.dwUrlPathLength);
+    if (c.lpszExtraInfo)
+        parts->path.append(c.lpszExtraInfo, c.dwExtraInfoLength);
+    if (parts->path.empty())
+        parts->path = L"/";
+    return 0;
+}
+
+std::wstring ResolveLocation(const std::wstring& base, const std::wstring& location) {
+    if (location.find(L"://") != std::wstring::npos)
+        return location;
+    const size_t schemeEnd = base.find(L"://");
+    if (schemeEnd == std::wstring::npos)
+        return std::wstring();
+    if (location.rfind(L"//", 0) == 0)
+        return base.substr(0, schemeEnd + 1) + location;
+    const size_t pathStart = base.find(L'/', schemeEnd + 3);
+    const std::wstring origin = base.substr(0, pathStart);
+    if (location.rfind(L"/", 0) == 0)
+        return origin + location;
+    std::wstring path = pathStart == std::wstring::npos ? L"/" : base.substr(pathStart);
+    path = path.substr(0, path.find_first_of(L"?#"));
+    return origin + path.substr(0, path.rfind(L'/') + 1) + location;
+}
+
+void SetLimits(HINTERNET request, int resolveMs, int connectMs, int sendMs, int receiveMs) {
+    ::WinHttpSetTimeouts(request, resolveMs, connectMs, sendMs, receiveMs);
+    ::DWORD response = receiveMs > 0 ? static_cast<::DWORD>(receiveMs) : INFINITE;
+    ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
+                       sizeof(response));
+}
+
+DWORD ReadReplyHead(HINTERNET request, Reply* reply) {
+    ::DWORD status = 0;
+    ::DWORD size = sizeof(status);
+    if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                               WINHTTP_NO_HEADER_INDEX))
+        return LastHttpError();
+    reply->status = status;
+
+    size = 0;
+    ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                          WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
+    if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                               WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
+                               WINHTTP_NO_HEADER_INDEX))
+        return LastHttpError();
+    raw.resize(size / sizeof(wchar_t));
+
+    const std::string text = Utf8(raw);
+    size_t start = text.find("\r\n");  // after the status line
+    while (start != std::string::npos && start + 2 < text.size()) {
+        const size_t end = text.find("\r\n", start + 2);
+        const std::string line = text.substr(start + 2, end - start - 2);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = Trim(line.substr(0, colon));
+            std::string value = Trim(line.substr(colon + 1));
+            if (IsContentLength(name)) {
+                char* stop = nullptr;
+                const unsigned long long length = std::strtoull(value.c_str(), &stop, 10);
+                reply->hasLength = !value.empty() && stop && *stop == '\0';
+                reply->length = length;
+            }
+            reply->headers.emplace_back(std::move(name), std::move(value));
+        }
+        start = end;
+    }
+    return 0;
+}
+
+DWORD ReadBody(HINTERNET request, char* buffer, DWORD size, DWORD* read) {
+    *read = 0;
+    while (*read < size) {
+        ::DWORD got = 0;
+        if (!::WinHttpReadData(request, buffer + *read, size - *read, &got))
+            return LastHttpError();
+        if (got == 0)
+            break;
+        *read += got;
+    }
+    return 0;
+}
+
+DWORD ReadWholeBody(HINTERNET request, const Reply& reply, std::string* body) {
+    char buffer[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (const DWORD error = ReadBody(request, buffer, sizeof(buffer), &got))
+            return error;
+        if (got == 0)
+            break;
+        body->append(buffer, got);
+    }
+    if (reply.hasLength && body->size() < reply.length)
+        return kHttpConnectionError;
+    return 0;
+}
+
+}  // namespace plat::win32

@@ -1,0 +1,226 @@
+// The request object in the WinHTTP role against a scripted server on the loopback address:
+// libcurl here, WinHTTP on Windows.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+#include "support/real_time.h"
+#include "tests/platform/conformance/conformance.h"
+#include "tests/platform/conformance/loopback_http.h"
+
+namespace {
+
+using conformance::HttpAnswer;
+using conformance::HttpExchange;
+using conformance::HttpReply;
+using conformance::LoopbackHttp;
+using plat::http::Request;
+using HttpConformance = conformance::Conformance;
+
+HttpAnswer Answer(const std::string& reply) {
+    return HttpAnswer{{reply}, 0};
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+TEST_F(HttpConformance, PostSendsItsBodyAndHeadersAndReadsTheReply) {
+    LoopbackHttp server([](const HttpExchange&) {
+        return Answer(HttpReply(200, "{\"code\":200}", "X-Extra: yes\r\n"));
+    });
+    Request req;
+    ASSERT_EQ(plat::S_OK, req.SetTimeouts(10000, 10000, 10000, 10000));
+    ASSERT_EQ(plat::S_OK, req.Open(L"POST", server.Url("/api/x?a=1")));
+    ASSERT_EQ(plat::S_OK,
+              req.SetRequestHeader(L"Content-Type", L"application/x-www-form-urlencoded"));
+    ASSERT_EQ(plat::S_OK, req.Send(L"a=1&mode=\u6a21\u5f0f1"))
+        << Narrow(req.LastError().Description());
+
+    long status = 0;
+    ASSERT_EQ(plat::S_OK, req.GetStatus(&status));
+    EXPECT_EQ(200, status);
+    std::string body;
+    bool empty = true;
+    ASSERT_EQ(plat::S_OK, req.GetResponseBody(&body, &empty));
+    EXPECT_EQ("{\"code\":200}", body);
+    EXPECT_FALSE(empty);
+    std::wstring extra;
+    ASSERT_EQ(plat::S_OK, req.GetResponseHeader(L"x-EXTRA", &extra));
+    EXPECT_EQ(L"yes", extra);
+    EXPECT_EQ(plat::HResultFromWin32(plat::kHttpHeaderNotFound),
+              req.GetResponseHeader(L"X-Missing", &extra));
+    EXPECT_EQ(plat::HResultFromWin32(plat::http::kErrorCannotCallAfterSend),
+              req.SetRequestHeader(L"A", L"b"));
+
+    const auto exchanges = server.Exchanges();
+    ASSERT_EQ(1u, exchanges.size());
+    const HttpExchange& r = exchanges[0];
+    EXPECT_EQ("POST", r.method);
+    EXPECT_EQ("/api/x?a=1", r.target);
+    EXPECT_EQ(
+        "a=1&mode=\xE6\xA8\xA1\xE5\xBC\x8F"
+        "1",
+        r.body);
+    EXPECT_EQ("application/x-www-form-urlencoded", r.headers.at("content-type"));
+    EXPECT_EQ("Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)",
+              r.headers.at("user-agent"));
+    EXPECT_EQ(0u, r.headers.count("expect"));
+    EXPECT_EQ(0u, r.headers.count("accept-encoding"));
+}
+
+TEST_F(HttpConformance, GetWithoutBodyAndAnEmptyReply) {
+    LoopbackHttp server([](const HttpExchange&) { return Answer(HttpReply(200, "")); });
+    Request req;
+    ASSERT_EQ(plat::S_OK, req.Open(L"GET", server.Url("/page")));
+    ASSERT_EQ(plat::S_OK, req.SetRequestHeader(L"Cache-Control", L"nocache"));
+    ASSERT_EQ(plat::S_OK, req.Send()) << Narrow(req.LastError().Description());
+    std::string body = "old";
+    bool empty = false;
+    ASSERT_EQ(plat::S_OK, req.GetResponseBody(&body, &empty));
+    EXPECT_TRUE(empty);
+    EXPECT_EQ("", body);
+    const auto exchanges = server.Exchanges();
+    ASSERT_EQ(1u, exchanges.size());
+    EXPECT_EQ("GET", exchanges[0].method);
+    EXPECT_EQ("nocache", exchanges[0].headers.at("cache-control"));
+}
+
+TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
+    LoopbackHttp server([](const HttpExchange& r) {
+        if (r.target == "/old")
+            return Answer(HttpReply(302, "", "Location: /missing\r\n"));
+        if (r.target == "/created")
+            return Answer(HttpReply(201, "made"));
+        if (r.target == "/broken")
+            return Answer(HttpReply(500, "oops"));
+        return Answer(HttpReply(404, "gone"));
+    });
+    struct Row {
+        const char* path;
+        long status;
+        const char* body;
+    };
+    const std::vector<Row> rows = {
+        {"/created", 201, "made"}, {"/broken", 500, "oops"}, {"/old", 404, "gone"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        Request req;
+        ASSERT_EQ(plat::S_OK, req.Open(L"GET", server.Url(row.path)));
+        ASSERT_EQ(plat::S_OK, req.Send()) << Narrow(req.LastError().Description());
+        long status = 0;
+        ASSERT_EQ(plat::S_OK, req.GetStatus(&status));
+        EXPECT_EQ(row.status, status);
+        std::string body;
+        bool empty = true;
+        ASSERT_EQ(plat::S_OK, req.GetResponseBody(&body, &empty));
+        EXPECT_EQ(row.body, body);
+    }
+    EXPECT_EQ(4u, server.Exchanges().size()) << "the redirect is followed once";
+}
+
+TEST_F(HttpConformance, NetworkFailuresAreComErrorsWithDescriptions) {
+    struct Row {
+        const char* name;
+        LoopbackHttp::Script script;  // null: nothing listens
+        plat::DWORD code;
+        const wchar_t* description;
+        // The server closed without a word: a broken connection for libcurl, an invalid reply
+        // for WinHTTP; callers treat both as a failed network call.
+        plat::DWORD otherCode = 0;
+    };
+    const std::vector<Row> rows = {
+        {"refused", nullptr, plat::kHttpCannotConnect,
+         L"A connection with the server could not be established"},
+        {"closed without reply", [](const HttpExchange&) { return HttpAnswer{}; },
+         plat::kHttpConnectionError, L"The connection with the server was terminated abnormally",
+         plat::kHttpInvalidServerResponse},
+        {"body shorter than Content-Length",
+         [](const HttpExchange&) {
+             return Answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+         },
+         plat::kHttpConnectionError, L"The connection with the server was terminated abnormally"},
+        {"redirect to another scheme",
+         [](const HttpExchange&) {
+             return Answer(HttpReply(302, "", "Location: file:///etc/passwd\r\n"));
+         },
+         plat::http::kErrorRedirectFailed,
+         L"The redirection failed because either the scheme changed or all the attempts made "
+         L"to redirect failed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<LoopbackHttp> server;
+        std::wstring url = conformance::ClosedPortUrl();
+        if (row.script) {
+            server = std::make_unique<LoopbackHttp>(row.script);
+            url = server->Url("/");
+        }
+        Request req;
+        ASSERT_EQ(plat::S_OK, req.Open(L"POST", url));
+        const plat::HRESULT hr = req.Send(L"x=1");
+        EXPECT_EQ(hr, req.LastError().Error());
+        const plat::DWORD code = req.LastError().Code();
+        if (row.otherCode != 0 && code == row.otherCode) {
+            EXPECT_EQ(plat::http::MakeError(code).Description(), req.LastError().Description());
+        } else {
+            EXPECT_EQ(plat::HResultFromWin32(row.code), hr);
+            EXPECT_EQ(row.description, req.LastError().Description());
+        }
+        long status = 0;
+        EXPECT_EQ(plat::HResultFromWin32(plat::http::kErrorCannotCallBeforeSend),
+                  req.GetStatus(&status));
+    }
+}
+
+TEST_F(HttpConformance, CallsOutOfOrderAndBadUrlsFail) {
+    Request req;
+    long status = 0;
+    EXPECT_EQ(plat::HResultFromWin32(plat::http::kErrorCannotCallBeforeOpen),
+              req.SetRequestHeader(L"A", L"b"));
+    EXPECT_EQ(plat::HResultFromWin32(plat::http::kErrorCannotCallBeforeOpen), req.Send());
+    EXPECT_EQ(plat::HResultFromWin32(plat::http::kErrorCannotCallBeforeSend),
+              req.GetStatus(&status));
+    struct Row {
+        const wchar_t* url;
+        plat::DWORD code;
+    };
+    const std::vector<Row> rows = {
+        {L"ftp://127.0.0.1/file", plat::kHttpUnrecognizedScheme},
+        {L"http://127.0.0.1:99999999/", plat::kHttpInvalidUrl},
+        {L"no address at all", plat::kHttpUnrecognizedScheme},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(plat::HResultFromWin32(row.code), req.Open(L"GET", row.url)) << Narrow(row.url);
+    }
+    EXPECT_EQ(plat::S_OK, req.Open(L"GET", L"http://127.0.0.1/"));
+    EXPECT_EQ(plat::HResultFromWin32(plat::kErrorInvalidParameter),
+              req.SetRequestHeader(L"Bad\r\nName", L"x"));
+}
+
+TEST_F(HttpConformance, ReceiveTimeOutFollowsTheTimeScale) {
+    plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 30000 ms -> 600 ms
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    LoopbackHttp server([](const HttpExchange&) {
+        HttpAnswer late = Answer(HttpReply(200, "late"));
+        late.gapMs = 300;
+        return late;
+    });
+    Request fast;
+    fast.SetTimeouts(4000, 4000, 4000, 4000);
+    fast.Open(L"POST", server.Url("/"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), fast.Send(L"a=1"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
+    EXPECT_EQ(L"The operation timed out", fast.LastError().Description());
+
+    Request slow;
+    slow.SetTimeouts(30000, 30000, 30000, 30000);
+    slow.Open(L"POST", server.Url("/"));
+    EXPECT_EQ(plat::S_OK, slow.Send(L"a=1")) << Narrow(slow.LastError().Description());
+    plat::SetTimeScale(0);
+}
+
+}  // namespace
