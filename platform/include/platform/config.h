@@ -9,15 +9,16 @@
 namespace plat {
 
 struct PlatformConfig {
-    std::string simDir;            // simulation state; empty = <program folder>/.platform-sim/
-    std::string exePathOverride;   // full path of the "running program" (tests lay out folders)
-    UINT oemCp = 936;              // code page of CP_OEMCP
-    UINT ansiCp = 936;             // code page of CP_ACP
+    std::string simDir;           // simulation state; empty = <program folder>/.platform-sim/
+    std::string exePathOverride;  // full path of the "running program" (tests lay out folders)
+    UINT oemCp = 936;             // code page of CP_OEMCP
+    UINT ansiCp = 936;            // code page of CP_ACP
     std::string windowsVersion = "10.0.19045.1";  // emulated version of the system
-    double timeScale = 1.0;        // every sleep, timed wait and tick is scaled by this
-    DWORD networkFloorMs = 5000;   // real ms a scaled network time-out keeps (NetworkDuration)
-    bool elevated = true;          // false: machine-wide writes fail with access denied
-    long long cpuidEdx1 = -1;      // >= 0 overrides the CPUID leaf-1 EDX value
+    double timeScale = 1.0;       // every sleep, timed wait and tick is scaled by this
+    DWORD networkFloorMs = 5000;  // real ms a scaled network time-out keeps (NetworkDuration)
+    bool elevated = true;         // false: machine-wide writes fail with access denied
+    long long cpuidEdx1 = -1;     // >= 0 overrides the CPUID leaf-1 EDX value
+    LONG workArea[4] = {0, 0, 1920, 1040};  // simulated screen work area: left top right bottom
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

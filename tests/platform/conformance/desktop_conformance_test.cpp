@@ -1,0 +1,117 @@
+// The desktop services beside the windows: the clipboard, the shell hand-over and the screen
+// work area. Under Wine the work area is Wine's own desktop, so only its shape is checked.
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/errors.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "tests/platform/conformance/conformance.h"
+
+namespace {
+
+namespace clipboard = plat::clipboard;
+using ClipboardConformance = conformance::Conformance;
+using ShellConformance = conformance::Conformance;
+using ScreenConformance = conformance::Conformance;
+
+std::wstring ReadClipboard() {
+    std::wstring text = L"unread";
+    EXPECT_EQ(0u, clipboard::Open(0));
+    EXPECT_EQ(0u, clipboard::GetUnicodeText(&text));
+    EXPECT_EQ(0u, clipboard::Close());
+    return text;
+}
+
+TEST_F(ClipboardConformance, TextGoesOnAndStaysAfterClose) {
+    ASSERT_EQ(0u, clipboard::Open(0));
+    ASSERT_EQ(0u, clipboard::Empty());
+    ASSERT_EQ(0u, clipboard::SetUnicodeText(std::wstring(L"\u8d26\u53f7 user1\0tail", 13)));
+    ASSERT_EQ(0u, clipboard::Close());
+    EXPECT_EQ(L"\u8d26\u53f7 user1", ReadClipboard()) << "kept up to the first NUL";
+
+    ASSERT_EQ(0u, clipboard::Open(0));
+    EXPECT_EQ(0u, clipboard::Open(0)) << "the same thread may open it again";
+    ASSERT_EQ(0u, clipboard::SetUnicodeText(L"second"));
+    ASSERT_EQ(0u, clipboard::Close());
+    EXPECT_EQ(L"second", ReadClipboard());
+
+    ASSERT_EQ(0u, clipboard::Open(0));
+    ASSERT_EQ(0u, clipboard::Empty());
+    ASSERT_EQ(0u, clipboard::Close());
+    EXPECT_EQ(L"", ReadClipboard());
+}
+
+TEST_F(ClipboardConformance, CallsNeedTheClipboardOpenByThisThread) {
+    std::wstring text;
+    EXPECT_EQ(plat::kErrorClipboardNotOpen, clipboard::Empty());
+    EXPECT_EQ(plat::kErrorClipboardNotOpen, clipboard::SetUnicodeText(L"x"));
+    EXPECT_EQ(plat::kErrorClipboardNotOpen, clipboard::Close());
+    EXPECT_EQ(plat::kErrorInvalidParameter, clipboard::GetUnicodeText(nullptr));
+
+    // Another thread opening it for the same (no) window takes it over.
+    ASSERT_EQ(0u, clipboard::Open(0));
+    plat::DWORD otherOpen = 1;
+    std::thread([&] {
+        otherOpen = clipboard::Open(0);
+        EXPECT_EQ(0u, clipboard::SetUnicodeText(L"other"));
+        if (!conformance::kWindows)
+            return;  // the simulation leaves it open, for the refusal below
+        EXPECT_EQ(0u, clipboard::Close());
+    }).join();
+    EXPECT_EQ(0u, otherOpen);
+    EXPECT_EQ(plat::kErrorClipboardNotOpen, clipboard::SetUnicodeText(L"x"));
+    EXPECT_EQ(plat::kErrorClipboardNotOpen, clipboard::Close());
+    if (conformance::kWindows)
+        return;
+    // A window of another thread is refused while the first holds it (a real window on
+    // Windows, so only here).
+    EXPECT_EQ(plat::kErrorAccessDenied, clipboard::Open(0x1234));
+    EXPECT_EQ(0u, clipboard::Open(0));
+    EXPECT_EQ(0u, clipboard::Close());
+    EXPECT_EQ(L"other", ReadClipboard());
+}
+
+TEST_F(ShellConformance, OnlyWebAddressesAndNamedFilesAreOpened) {
+    struct Row {
+        std::wstring target;
+        plat::DWORD error;
+    };
+    const std::vector<Row> rows = {
+        {L"", plat::kErrorInvalidParameter},
+        {L"ftp://127.0.0.1/file", plat::kErrorInvalidParameter},
+        {L"javascript:alert(1)", plat::kErrorInvalidParameter},
+        {L"file:///etc/passwd", plat::kErrorInvalidParameter},
+        {L"cmd.exe /c calc", plat::kErrorInvalidParameter},
+        {L"notepad", plat::kErrorInvalidParameter},
+        {L"relative\\readme.txt", plat::kErrorInvalidParameter},
+        {L"https://", plat::kErrorInvalidParameter},
+        {L"http://127.0.0.1/\r\nx", plat::kErrorInvalidParameter},
+        {WideFile("missing.txt"), plat::kErrorFileNotFound},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.error, plat::shell::Open(row.target))
+            << std::string(row.target.begin(), row.target.end());
+    }
+    EXPECT_TRUE(plat::shell::IsWebAddress(L"HTTPS://127.0.0.1/pay?order=1"));
+    EXPECT_TRUE(plat::shell::IsFullPath(WideFile("missing.txt")));
+}
+
+TEST_F(ScreenConformance, WorkAreaIsARectangle) {
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::GetWorkArea(nullptr));
+    plat::ScreenRect area;
+    ASSERT_EQ(0u, plat::GetWorkArea(&area));
+    EXPECT_GT(area.right, area.left);
+    EXPECT_GT(area.bottom, area.top);
+    if (!conformance::kWindows) {
+        EXPECT_EQ(0, area.left);
+        EXPECT_EQ(0, area.top);
+        EXPECT_EQ(1920, area.right);
+        EXPECT_EQ(1040, area.bottom);
+    }
+}
+
+}  // namespace
