@@ -277,8 +277,23 @@ public:
     plat::DWORD UpdateThread();
     plat::ThreadHandle StartUpdateThread();
     // Hands over to the mover "update.exe" (argument "updater") and ends the process with 0;
-    // returns when the mover cannot be started (progress 114 to the login view).
+    // returns when the mover cannot be started (progress 114 to the login view). A run that
+    // asked for a log-in hands over through its exit steps instead: the mover is marked
+    // pending, the update-exit handler ends the windows and the entry calls
+    // FinishUpdateHandOver once they are gone.
     void RunUpdater();
+    // Ends the program's windows through their exit steps (installed by the entry, run from
+    // the update worker); false when nothing could be ended.
+    using UpdateExitHandler = std::function<bool()>;
+    void SetUpdateExitHandler(UpdateExitHandler handler);
+    bool IsMoverPending() const { return m_bMoverPending.load() != 0; }
+    // The main window's exit for the hand-over, through the registered main view; false when
+    // no main window is registered.
+    bool ExitMainWindowForUpdate();
+    // The end of a pending hand-over, after the windows are gone: the controller stopped
+    // (workers, tunnel, routes), a session still open logged out, releaseInstance run (the
+    // single-instance name given up), then the mover started. Returns 0 once it runs.
+    plat::DWORD FinishUpdateHandOver(const std::function<void()>& releaseInstance);
     // Removes the folder with everything in it; 1, or 0 (a path of 260 characters or more is
     // refused) with the system error in *error when given.
     static int DeleteDirectoryWithFile(const SOUI::SStringW& path, plat::DWORD* error = nullptr);
@@ -409,6 +424,13 @@ private:
     SOUI::SStringW LogFolder() const;  // the program folder's "log" folder, separator at the end
     SOUI::SStringW MoverPath() const;  // "update.exe" in the program folder
     int NotifyUpdateCheckState(int code, intptr_t value);
+    // Starts the mover; 0, or the error after the failure was shown and the second way tried.
+    plat::DWORD LaunchMover();
     std::atomic<int> m_bNoticeStarted{0};
+    std::mutex m_updateExitLock;
+    UpdateExitHandler m_updateExitHandler;  // guarded by m_updateExitLock
+    std::atomic<int> m_bMoverPending{0};
+    std::atomic<int> m_bLoginAsked{0};     // a log-in was asked for in this run
+    std::atomic<int> m_bSessionOpen{0};    // logged in and not yet logged out
     // --- end start-up, notices and update ---
 };

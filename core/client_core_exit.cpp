@@ -54,6 +54,7 @@ int CClientCore::StopAll() {
 }
 
 plat::DWORD CClientCore::LogoutThread() {
+    m_bSessionOpen = 0;
     const AccountInfo account = GetLoginAccount();
     std::wstring reply;
     SStringW error;

@@ -44,6 +44,7 @@ void CClientCore::Login(AccountInfo account) {
 
     const int previousResult = m_nLoginResult.exchange(LOGIN_STATE_RUNNING);
     m_bLoginRunning = 1;
+    m_bLoginAsked = 1;
     if (!StartWorker([this] { return LoginThread(); })) {
         m_bLoginRunning = 0;
         m_nLoginResult = previousResult;
@@ -121,6 +122,7 @@ plat::DWORD CClientCore::LoginThread() {
 void CClientCore::LoginSucceeded() {
     const AccountInfo account = GetLoginAccount();
     m_pProxyManage->SetAccount(account.name, account.password, m_account.UserId());
+    m_bSessionOpen = 1;
 
     // The areas worker exists (in g_hAreasThread) before the login view hears of the result,
     // so the information window that opens next always finds it; its request goes out after

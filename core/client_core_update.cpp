@@ -5,6 +5,7 @@
 
 #include "common/masked_logger.h"
 #include "core/client_core.h"
+#include "core/main_window_ops.h"
 #include "core/update_check_codes.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -106,6 +107,28 @@ void CClientCore::RunUpdater() {
     }
     g_logger->Info(L"准备启动移动程序");
 
+    // A run that logged in (automatic log-in while the download ran) must not end under its
+    // session: its windows end through their exit steps, and the entry starts the mover after.
+    if (m_bLoginAsked) {
+        UpdateExitHandler handler;
+        {
+            std::lock_guard<std::mutex> guard(m_updateExitLock);
+            handler = m_updateExitHandler;
+        }
+        if (handler) {
+            m_bMoverPending = 1;
+            if (handler())
+                return;
+            m_bMoverPending = 0;
+        }
+    }
+    if (LaunchMover() == 0) {
+        plat::ExitNow(0);
+        return;  // only with the test hook of ExitNow
+    }
+}
+
+plat::DWORD CClientCore::LaunchMover() {
     // The mover's path in the program folder and its one argument (no shell).
     const std::wstring path = MoverPath().str();
     const std::vector<std::wstring> args{kMoverArgument};
@@ -113,8 +136,7 @@ void CClientCore::RunUpdater() {
     const plat::DWORD error = plat::StartProcess(path, args, &pid);
     if (error == 0) {
         g_logger->Info(L"自动更新完毕，启动移动程序");
-        plat::ExitNow(0);
-        return;  // only with the test hook of ExitNow
+        return 0;
     }
 
     SStringW text;
@@ -129,9 +151,35 @@ void CClientCore::RunUpdater() {
     // controller quits.
     plat::ProcessId fallback = 0;
     if (plat::StartProcess(path, args, &fallback) != 0)
-        return;
+        return error;
     while (plat::WaitProcess(fallback, kMoverWaitSliceMs) == plat::kWaitTimeout && !m_bQuitting) {
     }
+    return error;
+}
+
+void CClientCore::SetUpdateExitHandler(UpdateExitHandler handler) {
+    std::lock_guard<std::mutex> guard(m_updateExitLock);
+    m_updateExitHandler = std::move(handler);
+}
+
+bool CClientCore::ExitMainWindowForUpdate() {
+    return m_viewRegistry.Call(ViewSlot::kMain, [](IView& view) {
+        auto* window = dynamic_cast<IMainWindowOps*>(&view);
+        if (!window)
+            return 0;
+        window->ExitForUpdate();
+        return 1;
+    }) != 0;
+}
+
+plat::DWORD CClientCore::FinishUpdateHandOver(const std::function<void()>& releaseInstance) {
+    Shutdown();
+    // A log-in that ended after the windows had gone leaves its session open: it ends here.
+    if (m_bSessionOpen)
+        LogoutThread();
+    if (releaseInstance)
+        releaseInstance();
+    return LaunchMover();
 }
 
 int CClientCore::DeleteDirectoryWithFile(const SStringW& path, plat::DWORD* error) {

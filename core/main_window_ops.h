@@ -8,4 +8,7 @@ public:
 
     // The main window's exit: asks while connected, then stops everything and closes.
     virtual void ExitApp() = 0;
+    // The exit for the hand-over to the update mover: no question; the push channel closed,
+    // the tunnel stopped, the user logged out, the routes deleted, the window destroyed.
+    virtual void ExitForUpdate() = 0;
 };

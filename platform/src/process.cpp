@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -239,11 +240,28 @@ void ExitNow(int code) {
     ::_exit(code & 0xFF);
 }
 
+namespace {
+
+// The lock files this process owns, with their descriptors.
+std::mutex& HeldLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::string, int>& HeldNames() {
+    static auto* held = new std::map<std::string, int>;
+    return *held;
+}
+
+}  // namespace
+
 DWORD SingleInstance(const std::wstring& name) {
     std::string folder;
     if (const DWORD err = LockFolder(&folder))
         return err;
     const std::string path = folder + "/" + LockFileName(name);
+    std::lock_guard<std::mutex> guard(HeldLock());
+    if (HeldNames().count(path))
+        return kErrorAlreadyExists;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Win32FromErrno(errno);
@@ -254,12 +272,21 @@ DWORD SingleInstance(const std::wstring& name) {
         ::close(fd);
         return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
     }
-    // Held until the process ends, as Windows keeps the never-closed mutex handle.
-    static std::mutex heldLock;
-    static auto* held = new std::vector<int>;
-    std::lock_guard<std::mutex> guard(heldLock);
-    held->push_back(fd);
+    // Held until released or the process ends, as Windows keeps the mutex handle.
+    HeldNames()[path] = fd;
     return kErrorSuccess;
+}
+
+void ReleaseSingleInstance(const std::wstring& name) {
+    std::string folder;
+    if (LockFolder(&folder) != 0)
+        return;
+    std::lock_guard<std::mutex> guard(HeldLock());
+    const auto it = HeldNames().find(folder + "/" + LockFileName(name));
+    if (it == HeldNames().end())
+        return;
+    ::close(it->second);  // drops the lock
+    HeldNames().erase(it);
 }
 
 }  // namespace plat

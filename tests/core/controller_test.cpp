@@ -197,7 +197,9 @@ class FakeMainWindow : public RecordingView, public IMainWindowOps {
 public:
     using RecordingView::RecordingView;
     void ExitApp() override { ++exits; }
+    void ExitForUpdate() override { ++updateExits; }
     int exits = 0;
+    int updateExits = 0;
 };
 
 TEST_F(Controller, ExitAppReachesTheMainWindow) {
@@ -211,7 +213,10 @@ TEST_F(Controller, ExitAppReachesTheMainWindow) {
     facade->RegisterMainView(&window);
     facade->ExitApp();
     EXPECT_EQ(window.exits, 1);
+    EXPECT_TRUE(Core().ExitMainWindowForUpdate());
+    EXPECT_EQ(window.updateExits, 1);
     facade->UnregisterView(&window);
+    EXPECT_FALSE(Core().ExitMainWindowForUpdate()) << "no main window: nothing ended";
 }
 
 TEST_F(Controller, MainWindowHandleStore) {

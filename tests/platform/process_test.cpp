@@ -302,6 +302,11 @@ TEST_F(Processes, SingleInstanceWithinOneProcess) {
     EXPECT_EQ(plat::SingleInstance(L"BBE646FA-635C-469E-B42C-958DC49CBAA9"),
               plat::kErrorAlreadyExists);
     EXPECT_EQ(plat::SingleInstance(L"another"), 0u);
+    // A released name can be owned again; releasing a name not owned does nothing.
+    plat::ReleaseSingleInstance(L"another");
+    plat::ReleaseSingleInstance(L"never-owned");
+    EXPECT_EQ(plat::SingleInstance(L"another"), 0u);
+    EXPECT_EQ(plat::SingleInstance(L"another"), plat::kErrorAlreadyExists);
     // Names never leave the lock folder.
     EXPECT_EQ(plat::SingleInstance(L"../../escape"), 0u);
     EXPECT_EQ(plat::SingleInstance(L""), 0u);
@@ -348,6 +353,15 @@ TEST_F(Processes, SingleInstanceAcrossProcesses) {
     EXPECT_EQ(plat::WaitProcess(second, testsupport::RealMs(testsupport::kRealProcessMs)),
               plat::kWaitObject0);
     EXPECT_EQ(ReadFile(out), "183");
+
+    // Released while this process runs on: the next child owns it.
+    plat::ReleaseSingleInstance(L"shared-name");
+    std::filesystem::remove(out);
+    plat::ProcessId third = 0;
+    ASSERT_EQ(Spawn("lock", {L"third"}, env, &third), 0u);
+    EXPECT_EQ(plat::WaitProcess(third, testsupport::RealMs(testsupport::kRealProcessMs)),
+              plat::kWaitObject0);
+    EXPECT_EQ(ReadFile(out), "0");
 }
 
 }  // namespace

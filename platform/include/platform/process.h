@@ -70,5 +70,8 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
 // the name outside [A-Za-z0-9._-] becomes '_'.
 DWORD SingleInstance(const std::wstring& name);
+// Gives up a name this process owns (CloseHandle of the mutex), so a program it starts next
+// can own it; nothing for a name it does not own.
+void ReleaseSingleInstance(const std::wstring& name);
 
 }  // namespace plat

@@ -128,8 +128,21 @@ void ExitNow(int code) {
     ::ExitProcess(static_cast<UINT>(code));
 }
 
+namespace {
+
+std::mutex& HeldLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::wstring, HANDLE>& HeldNames() {
+    static auto* held = new std::map<std::wstring, HANDLE>;
+    return *held;
+}
+
+}  // namespace
+
 DWORD SingleInstance(const std::wstring& name) {
-    // The handle stays open: the name is ours until the process ends.
+    // The handle stays open: the name is ours until released or the process ends.
     HANDLE mutex = ::CreateMutexW(nullptr, TRUE, name.c_str());
     const DWORD err = ::GetLastError();
     if (!mutex)
@@ -138,7 +151,19 @@ DWORD SingleInstance(const std::wstring& name) {
         ::CloseHandle(mutex);
         return kErrorAlreadyExists;
     }
+    std::lock_guard<std::mutex> guard(HeldLock());
+    HeldNames()[name] = mutex;
     return 0;
+}
+
+void ReleaseSingleInstance(const std::wstring& name) {
+    std::lock_guard<std::mutex> guard(HeldLock());
+    const auto it = HeldNames().find(name);
+    if (it == HeldNames().end())
+        return;
+    ::ReleaseMutex(it->second);
+    ::CloseHandle(it->second);
+    HeldNames().erase(it);
 }
 
 }  // namespace plat

@@ -94,15 +94,33 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     auto notifyCenter = std::make_unique<SOUI::SNotifyCenter>();
     g_logger->Info(L"资源初始化完成");
 
+    // A finished update with a log-in in this run ends the windows through their exit steps.
+    SOUI::SApplication& app = kit->App();
+    core->SetUpdateExitHandler([&windows, &app] {
+        if (!windows.endRunForUpdate)
+            return false;
+        return app.InvokeOnUiThread([&windows] {
+            windows.endRunForUpdate();
+            return LRESULT{1};
+        }) != 0;
+    });
+
     int exitCode = 0;
     const INT_PTR loginResult = windows.runLoginDialog ? windows.runLoginDialog(*kit) : 0;
-    if (loginResult == 1 && windows.runMainWindow)
+    if (loginResult == 1 && windows.runMainWindow && !core->IsMoverPending())
         exitCode = windows.runMainWindow(kit->App());
 
     // Teardown. The controller's workers end first: none of them may outlive what it uses.
     core->Shutdown();
     if (windows.destroyLoginDialog)
         windows.destroyLoginDialog();
+    // The update mover starts only now, with nothing of this run left behind: no worker, no
+    // tunnel, no route, no session, and the single-instance name given up for the client the
+    // mover starts again.
+    if (core->IsMoverPending()) {
+        core->FinishUpdateHandOver([] { plat::ReleaseSingleInstance(kSingleInstanceName); });
+        exitCode = 0;
+    }
     notifyCenter.reset();
     kit->UnregisterGifPlayer();
     SetCrashReporter({});

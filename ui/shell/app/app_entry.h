@@ -26,6 +26,9 @@ struct AppWindows {
     // Builds the main window, initialises, centres and shows it and runs the kit's loop with
     // it; returns the loop's value (the exit code) after the main window object is gone.
     std::function<int(SOUI::SApplication& app)> runMainWindow;
+    // Ends whichever of the program's windows runs, through its exit steps, for the hand-over
+    // to the update mover (run on the UI thread); the mover starts once the run is over.
+    std::function<void()> endRunForUpdate;
     // The QR-code control's factory, registered with the program's classes.
     const SOUI::IObjectFactory* qrCtrlFactory = nullptr;
 };

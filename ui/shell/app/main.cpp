@@ -30,6 +30,7 @@ int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /
     });
     windows.runLoginDialog = RunLoginDialog;
     windows.destroyLoginDialog = DestroyLoginDialog;
+    windows.endRunForUpdate = EndRunForUpdate;
     windows.runMainWindow = [](SOUI::SApplication& app) {
         InstallProgramChildren();
         CMainDlg mainDlg;

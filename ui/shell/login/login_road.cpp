@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/client_core.h"
+#include "core/client_facade.h"
 #include "ui/shell/login/login_dlg.h"
 
 namespace {
@@ -24,4 +26,12 @@ void DestroyLoginDialog() {
 
 CLoginDlg* GetLoginDialog() {
     return Dialog().get();
+}
+
+void EndRunForUpdate() {
+    CClientCore* core = CClientFacade::GetInstance()->GetCore();
+    if (core && core->ExitMainWindowForUpdate())
+        return;
+    if (CLoginDlg* dialog = Dialog().get(); dialog && dialog->IsWindow())
+        dialog->OnClose();
 }

@@ -10,5 +10,8 @@ class CLoginDlg;
 // Runs the dialog; 1 after a successful log-in, 2 when it was closed.
 INT_PTR RunLoginDialog(CKitSetup& kit);
 void DestroyLoginDialog();
+// Ends the run for the hand-over to the update mover (UI thread): the main window through its
+// exit steps when it is up, else the login dialog as its close button does.
+void EndRunForUpdate();
 // The dialog of this run (null before RunLoginDialog and after DestroyLoginDialog).
 CLoginDlg* GetLoginDialog();

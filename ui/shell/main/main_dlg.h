@@ -81,6 +81,7 @@ public:
     void OnCommand(WORD id);
     void ShowMainMenu();
     void ExitApp() override;
+    void ExitForUpdate() override;
     void ClosePushChannel();
     void ToggleAutoStart();
     // Write or remove the Run value; the state read back afterwards (g_bAutoStartOn).

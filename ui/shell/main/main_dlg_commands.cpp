@@ -177,3 +177,28 @@ void CMainDlg::ExitApp() {
     StopPushThread();
     DestroyWindow();
 }
+
+void CMainDlg::ExitForUpdate() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (app && !app->IsUiThread()) {
+        app->InvokeOnUiThread([this] {
+            ExitForUpdate();
+            return 0;
+        });
+        return;
+    }
+    KillIpSwitchTimer();
+    const bool connected = g_bConnected != 0;
+    ClosePushChannel();
+    m_bPushRunning = 0;
+    RunExitSteps();
+    // While connected the steps only stop the tunnel: the user is logged out here as well.
+    CClientCore* core = CClientFacade::GetInstance()->GetCore();
+    if (connected && core) {
+        plat::ThreadHandle logout = core->StartWorker([core] { return core->LogoutThread(); });
+        if (logout)
+            CoreWait(logout, kLogoutWaitMs);
+    }
+    StopPushThread();
+    DestroyWindow();
+}
