@@ -430,7 +430,7 @@ private:
     std::mutex m_updateExitLock;
     UpdateExitHandler m_updateExitHandler;  // guarded by m_updateExitLock
     std::atomic<int> m_bMoverPending{0};
-    std::atomic<int> m_bLoginAsked{0};     // a log-in was asked for in this run
-    std::atomic<int> m_bSessionOpen{0};    // logged in and not yet logged out
+    std::atomic<int> m_bLoginAsked{0};   // a log-in was asked for in this run
+    std::atomic<int> m_bSessionOpen{0};  // logged in and not yet logged out
     // --- end start-up, notices and update ---
 };

@@ -6,10 +6,28 @@
 #include "platform/text.h"
 #include "ui/shell/boxes/back_box.h"
 #include "ui/shell/boxes/tip_box.h"
+#include "ui/shell/view/view_messages.h"
 
 namespace logintest {
 
 using namespace SOUI;
+
+BOOL TestLoginDlg::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp,
+                                        LRESULT& lResult) {
+    const BOOL handled = CLoginDlg::ProcessWindowMessage(hWnd, msg, wp, lp, lResult);
+    if (msg == WM_VIEW_UPDATEPROGRESS) {
+        SWindow* status = FindChildByName(L"txt_login_infro");
+        std::lock_guard<std::mutex> guard(m_progressLock);
+        m_progress.push_back(
+            {static_cast<int>(wp), status ? status->GetWindowText().str() : std::wstring()});
+    }
+    return handled;
+}
+
+std::vector<TestLoginDlg::Shown> TestLoginDlg::Progress() const {
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    return m_progress;
+}
 
 testsupport::WindowKitOptions LoginRoadTest::KitOptions() const {
     testsupport::WindowKitOptions options;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,22 @@
 
 namespace logintest {
 
-// The dialog with a look at whether its modal loop was told to end.
+// The dialog with a look at whether its modal loop was told to end, and a record of the update
+// progress codes it was sent with the status line each one left.
 class TestLoginDlg : public CLoginDlg {
 public:
     bool Ended() const { return m_bEnded; }
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
+
+    struct Shown {
+        int code;
+        std::wstring status;
+    };
+    std::vector<Shown> Progress() const;
+
+private:
+    mutable std::mutex m_progressLock;
+    std::vector<Shown> m_progress;
 };
 
 class LoginRoadTest : public testsupport::WindowTest {

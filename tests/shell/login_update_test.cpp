@@ -1,9 +1,17 @@
 // The login dialog's side of the update: the check's states, the question, every progress code
 // and the failure box, as the controller's workers send them.
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include "common/md5.h"
 #include "core/update_check_codes.h"
+#include "devserver/handlers/endpoints.h"
 #include "login_fixture.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "support/update_host_fixture.h"
 #include "update/update_records.h"
 
 namespace logintest {
@@ -157,6 +165,117 @@ TEST_F(LoginUpdate, ResultOfTheLastInstallation) {
         EXPECT_EQ(Text(d, L"txt_login_infro"), L"自动更新安装失败");
         EXPECT_FALSE(Shown(d, L"update_detection"));
     });
+}
+
+// A stand-in mover: notes how many arguments follow its name (the command line "updater" is
+// the whole vector, so none).
+constexpr char kMoverScript[] = "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/mover.ran\"\n";
+
+// The update host offers an update to the dialog of a start without automatic log-in.
+class LoginUpdateHost : public LoginRoadTest {
+protected:
+    void SetUp() override {
+        LoginRoadTest::SetUp();
+        plat::SetExitHookForTest([this](int code) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_exitCodes.push_back(code);
+        });
+        WriteProgramFile("update.exe", kMoverScript);
+        std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
+    }
+    void TearDown() override {
+        LoginRoadTest::TearDown();
+        plat::SetExitHookForTest(nullptr);
+    }
+    // Publishes files as (path, content) in the list and serves them.
+    void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
+                          update.Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
+        for (const auto& [path, content] : files) {
+            xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
+            update.host().Put("/files/" + path, content);
+        }
+        xml += "</update>\n";
+        update.host().Put("/autoupdate.xml", xml);
+    }
+    std::vector<int> ExitCodes() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_exitCodes;
+    }
+    static std::vector<int> Codes(const std::vector<TestLoginDlg::Shown>& shown) {
+        std::vector<int> codes;
+        for (const auto& s : shown) {
+            if (codes.empty() || codes.back() != s.code)
+                codes.push_back(s.code);
+        }
+        return codes;
+    }
+
+    testsupport::UpdateHostFixture update;
+    std::mutex m_lock;
+    std::vector<int> m_exitCodes;
+};
+
+// Question, accept, every stage of the download in the status line and the bar, then the
+// mover started and the process ended with 0; nothing was logged in.
+TEST_F(LoginUpdateHost, AcceptedUpdateShowsEachStageAndHandsOverToTheMover) {
+    WriteProgramFile("data.txt", "old data");
+    Publish({{"data.txt", "new data"}, {"bin/core.dll", "new core"}});
+    int page = -1;
+    AnswerNextBackBox(IDOK, &page);
+    std::vector<TestLoginDlg::Shown> shown;
+    RunLogin([&](TestLoginDlg& d) {
+        ASSERT_TRUE(PumpUntil([&] { return !ExitCodes().empty(); }, 30000));
+        EXPECT_EQ(page, 1) << "the question is the update page of the back box";
+        shown = d.Progress();
+        EXPECT_TRUE(Shown(d, L"autodown_process"));
+        EXPECT_EQ(driver->GetAttr(d, L"autodown_process", L"value").str(), L"100");
+        EXPECT_EQ(Text(d, L"txt_login_infro"), L"更新完成");
+        EXPECT_TRUE(Shown(d, L"update_detection")) << "the page stays blocked";
+    });
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    EXPECT_EQ(Codes(shown),
+              (std::vector<int>{UPDATE_SINK_START, UPDATE_SINK_OPENED, UPDATE_SINK_PROGRESS,
+                                UPDATE_SINK_OPENED, UPDATE_SINK_PROGRESS, UPDATE_SINK_VERIFY,
+                                UPDATE_SINK_DONE}));
+    std::vector<std::wstring> texts;
+    for (const auto& s : shown)
+        texts.push_back(s.status);
+    EXPECT_EQ(texts.front(), L"");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"状态: 正在查询 2/2"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"状态: 正在更新 2/2"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"正在校验文件中"), texts.end());
+    EXPECT_EQ(texts.back(), L"更新完成");
+
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("mover.ran") == "0\n"; }));
+    EXPECT_EQ(ReadProgramFile("autoTemp/bin/core.dll"), "new core");
+    EXPECT_EQ(ReadProgramFile("data.txt"), "old data") << "the mover moves it";
+    EXPECT_TRUE(dev->Log().To(devserver::kPathLogin).empty());
+}
+
+// A download that fails: the bar goes, the error stays in the status line, the page becomes
+// usable and the failure box is shown; no mover runs.
+TEST_F(LoginUpdateHost, FailedDownloadUnblocksThePageWithTheFailureBox) {
+    Publish({{"data.txt", "new data"}});
+    devserver::UpdateFault missing;
+    missing.status = 404;
+    update.host().SetFault("/files/data.txt", missing);
+    int question = -1;
+    int failure = -1;
+    AnswerNextBackBox(IDOK, &question);
+    RunLogin([&](TestLoginDlg& d) {
+        AnswerNextBackBox(IDCANCEL, &failure);
+        ASSERT_TRUE(PumpUntil([&] { return failure != -1; }, 30000));
+        driver->PumpIdle();
+        EXPECT_FALSE(Shown(d, L"autodown_process"));
+        EXPECT_FALSE(Shown(d, L"update_detection"));
+        const std::wstring status = Text(d, L"txt_login_infro");
+        EXPECT_EQ(status.rfind(L"错误码:116  ", 0), 0u) << plat::WideToUtf8(status);
+        EXPECT_EQ(Codes(d.Progress()), (std::vector<int>{UPDATE_SINK_START, UPDATE_SINK_FAILED}));
+    });
+    EXPECT_EQ(failure, 2);
+    EXPECT_TRUE(ExitCodes().empty());
+    EXPECT_FALSE(ProgramFileExists("mover.ran"));
 }
 
 }  // namespace
