@@ -134,6 +134,13 @@ protected:
     // Sets "enable" of a window (and its children).
     static void SetEnabled(SOUI::SWindow* wnd, bool enabled);
     void ShowMessage(const SOUI::SStringW& text);
+    // Asks the service for an SMS code for the number and keeps it for the page; false (after
+    // the message box of a refusal) when none came.
+    bool RequestSmsCode(int page, const SOUI::SStringW& phone);
+    // One tick of a code button's countdown: the button counts down while the button's and the
+    // number's containers are disabled; true at the last tick, which enables them again.
+    bool ShowCountdownTick(const CSmsCountdown& countdown, SOUI::SWindow* buttonBox,
+                           SOUI::SWindow* numberBox, const wchar_t* button);
     // The first 4 characters, "***" and the last 4.
     static SOUI::SStringW MaskedPhone(const SOUI::SStringW& phone);
 

@@ -33,35 +33,16 @@ void CMemberCenter::SendPasswordSmsCode() {
         SetShown(L"password_error", true);
         return;
     }
-    std::wstring reply;
-    SStringW error;
-    if (!ApiPost(GetApiUrlSendCode().c_str(), reply, error,
-                 SendCodeUserBody(phone, g_userInfo.strMachineId, g_strToken)))
+    if (!RequestSmsCode(MEMBER_PAGE_PASSWORD, phone))
         return;
-    SStringW code, userId, userName;
-    if (!ParseVerifyCodeUserReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg, code, userId,
-                                  userName)) {
-        ShowMessage(m_strServerMsg.IsEmpty() ? SStringW(L"手机获取验证码失败") : m_strServerMsg);
-        return;
-    }
-    m_smsCodes.Keep(MEMBER_PAGE_PASSWORD, phone, code);
     AddThreadEvent<EventThreadCodeMemberChange>();
     m_passwordCountdown.Start([this] { FireThreadEvent<EventThreadCodeMemberChange>(this); });
 }
 
 void CMemberCenter::OnPasswordCodeTick() {
-    SWindow* numberBox = PasswordPageChild(L"phone_number1");
-    SetEnabled(Child(L"btn_code_enable_change"), false);
-    SetEnabled(numberBox, false);
-    const int count = m_passwordCountdown.Count();
-    if (count < CSmsCountdown::kSeconds) {
-        SetText(L"get_code11", SStringW().Format(L"已发送(%d)", CSmsCountdown::kSeconds - count));
-        if (m_passwordCountdown.Count() < CSmsCountdown::kSeconds)
-            return;
-    }
-    SetEnabled(Child(L"btn_code_enable_change"), true);
-    SetText(L"get_code11", L"发送验证码");
-    SetEnabled(numberBox, true);
+    if (!ShowCountdownTick(m_passwordCountdown, Child(L"btn_code_enable_change"),
+                           PasswordPageChild(L"phone_number1"), L"get_code11"))
+        return;
     RemoveThreadEvent<EventThreadCodeMemberChange>();
 }
 

@@ -1,6 +1,6 @@
 // The bind-phone page of the member centre: the SMS code for the number typed, its countdown on
-// the code button, and the binding of the number; and the hiding of every page's error tips at a
-// left button press.
+// the code button, and the binding of the number. Also the SMS-code request and countdown tick
+// the password page shares, and the hiding of every page's error tips at a left button press.
 #include "common/user_state.h"
 #include "kit/stab_ctrl.h"
 #include "service/api_bodies.h"
@@ -30,38 +30,53 @@ void TMemberCenterBase<THost, TEvents>::SendBindSmsCode() {
         SetShown(L"phone_error_error", true);
         return;
     }
-    const SStringW phone = m_strBindPhone;
+    if (!RequestSmsCode(MEMBER_PAGE_PHONE, m_strBindPhone))
+        return;
+    AddThreadEvent<typename TEvents::BindCode>();
+    m_bindCountdown.Start([this] { FireThreadEvent<typename TEvents::BindCode>(this); });
+}
+
+template <class THost, class TEvents>
+bool TMemberCenterBase<THost, TEvents>::RequestSmsCode(int page, const SStringW& phone) {
     std::wstring reply;
     SStringW error;
     if (!ApiPost(GetApiUrlSendCode().c_str(), reply, error,
                  SendCodeUserBody(phone, g_userInfo.strMachineId, g_strToken)))
-        return;
+        return false;
     SStringW code, userId, userName;
     if (!ParseVerifyCodeUserReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg, code, userId,
                                   userName)) {
         ShowMessage(m_strServerMsg.IsEmpty() ? SStringW(L"手机获取验证码失败") : m_strServerMsg);
-        return;
+        return false;
     }
-    m_smsCodes.Keep(MEMBER_PAGE_PHONE, phone, code);
-    AddThreadEvent<typename TEvents::BindCode>();
-    m_bindCountdown.Start([this] { FireThreadEvent<typename TEvents::BindCode>(this); });
+    m_smsCodes.Keep(page, phone, code);
+    return true;
+}
+
+template <class THost, class TEvents>
+bool TMemberCenterBase<THost, TEvents>::ShowCountdownTick(const CSmsCountdown& countdown,
+                                                          SWindow* buttonBox, SWindow* numberBox,
+                                                          const wchar_t* button) {
+    SetEnabled(buttonBox, false);
+    SetEnabled(numberBox, false);
+    if (countdown.Count() < CSmsCountdown::kSeconds) {
+        SetText(button,
+                SStringW().Format(L"已发送(%d)", CSmsCountdown::kSeconds - countdown.Count()));
+        if (countdown.Count() < CSmsCountdown::kSeconds)
+            return false;
+    }
+    SetEnabled(buttonBox, true);
+    SetText(button, L"发送验证码");
+    SetEnabled(numberBox, true);
+    return true;
 }
 
 template <class THost, class TEvents>
 void TMemberCenterBase<THost, TEvents>::OnBindCodeTick() {
     SWindow* page = Child(L"phoneMemberName");
     SWindow* numberBox = page ? page->FindChildByName(L"phone_number1") : nullptr;
-    SetEnabled(Child(L"btn_code_enable"), false);
-    SetEnabled(numberBox, false);
-    const int count = m_bindCountdown.Count();
-    if (count < CSmsCountdown::kSeconds) {
-        SetText(L"get_code", SStringW().Format(L"已发送(%d)", CSmsCountdown::kSeconds - count));
-        if (m_bindCountdown.Count() < CSmsCountdown::kSeconds)
-            return;
-    }
-    SetEnabled(Child(L"btn_code_enable"), true);
-    SetText(L"get_code", L"发送验证码");
-    SetEnabled(numberBox, true);
+    if (!ShowCountdownTick(m_bindCountdown, Child(L"btn_code_enable"), numberBox, L"get_code"))
+        return;
     RemoveThreadEvent<typename TEvents::BindCode>();
 }
 
@@ -121,11 +136,13 @@ void TMemberCenterBase<THost, TEvents>::HideErrorTips() {
     }
 }
 
-#define MEMBER_CENTER_PHONE_MEMBERS(T)    \
-    template void T::SendBindSmsCode();   \
-    template void T::OnBindCodeTick();    \
-    template void T::BindPhone();         \
-    template void T::ShowBindPhonePage(); \
+#define MEMBER_CENTER_PHONE_MEMBERS(T)                                                            \
+    template void T::SendBindSmsCode();                                                           \
+    template bool T::RequestSmsCode(int, const SStringW&);                                        \
+    template bool T::ShowCountdownTick(const CSmsCountdown&, SWindow*, SWindow*, const wchar_t*); \
+    template void T::OnBindCodeTick();                                                            \
+    template void T::BindPhone();                                                                 \
+    template void T::ShowBindPhonePage();                                                         \
     template void T::HideErrorTips();
 MEMBER_CENTER_PHONE_MEMBERS(CMemberCenterBase)
 MEMBER_CENTER_PHONE_MEMBERS(CMemberCenterPayBase)
