@@ -1,7 +1,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/inet.h"
 #include "platform/src/http/curl_errors.h"
+#include "platform/src/inet/inet_rules.h"
 #include "platform/thread.h"
 
 namespace plat::inet {
@@ -25,8 +25,6 @@ constexpr long kMaxRedirects = 10;
 constexpr int kPollMs = 1000;
 // Consumed bytes are dropped from the front of the buffer once this many have piled up.
 constexpr size_t kCompactAt = 1u << 20;
-
-std::atomic<bool> g_shortReads{false};
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -70,16 +68,6 @@ DWORD MapCurlCode(CURLcode code, bool redirecting) {
 long RealMs(DWORD scaledMs) {
     const auto ns = NetworkDuration(scaledMs).count();
     return std::max<long>(1, static_cast<long>((ns + 999999) / 1000000));
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-            return false;
-    }
-    return true;
 }
 
 struct EasyDeleter {
@@ -307,8 +295,8 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     if (!session.IsOpen())
         return kErrorInvalidHandle;
     std::string wire = CanonicalUrl(url);
-    if (!StartsWithNoCase(wire, "https://"))
-        return wire.find("://") == std::string::npos ? kHttpInvalidUrl : kHttpUnrecognizedScheme;
+    if (const DWORD e = detail::CheckDownloadUrl(wire))
+        return e;
 
     auto impl = std::make_unique<Impl>();
     impl->url = std::move(wire);
@@ -340,16 +328,8 @@ DWORD UrlHandle::QueryContentLength(DWORD* length) const {
     if (!m_impl)
         return kErrorIncorrectHandleState;
     for (const auto& [name, value] : m_impl->headers) {
-        if (!SameName(name, "content-length"))
-            continue;
-        if (value.empty() || value.size() > 10 ||
-            value.find_first_not_of("0123456789") != std::string::npos)
-            return kHttpHeaderNotFound;
-        const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
-        if (n > 0xFFFFFFFFull)
-            return kHttpHeaderNotFound;
-        *length = static_cast<DWORD>(n);
-        return 0;
+        if (SameName(name, "content-length"))
+            return detail::ParseContentLength(value, length);
     }
     return kHttpHeaderNotFound;
 }
@@ -363,7 +343,7 @@ DWORD UrlHandle::Read(void* buffer, DWORD size, DWORD* read) {
         return impl.error;
     if (size == 0)
         return 0;
-    const size_t want = g_shortReads.load() ? std::max<size_t>(1, size / 2) : size;
+    const size_t want = detail::ShortReadsForTest() ? std::max<size_t>(1, size / 2) : size;
     Impl* self = &impl;
     if (const DWORD e = impl.Pump([self, want] { return self->Available() >= want; }))
         return e;
@@ -380,30 +360,6 @@ DWORD UrlHandle::Read(void* buffer, DWORD size, DWORD* read) {
     }
     *read = static_cast<DWORD>(n);
     return 0;
-}
-
-std::wstring ErrorDescription(DWORD code) {
-    switch (code) {
-        case kErrorOutOfHandles:
-            return L"No more handles could be generated at this time";
-        case kErrorInternal:
-            return L"An internal error occurred";
-        case kErrorIncorrectHandleState:
-            return L"The requested operation cannot be carried out because the handle supplied "
-                   L"is not in the correct state";
-        case kErrorHttpsToHttpOnRedirect:
-            return L"The application is moving from an SSL to an non-SSL connection because of "
-                   L"a redirect";
-        case kErrorRedirectFailed:
-            return L"The redirection failed because either the scheme changed or all the "
-                   L"attempts made to redirect failed";
-        default:
-            return ErrorText(code);
-    }
-}
-
-void SetShortReadsForTest(bool on) {
-    g_shortReads.store(on);
 }
 
 }  // namespace plat::inet

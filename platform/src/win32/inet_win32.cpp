@@ -1,0 +1,189 @@
+// Download handles in the WinINet role on WinHTTP: https only, no proxy, redirects followed
+// by the layer (never away from https), the CA file checked before a request goes out, and
+// reads that fill the buffer as far as the body goes.
+#include "platform/src/win32/winhttp_util.h"
+// the Win32 headers first
+#include <algorithm>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/inet.h"
+#include "platform/src/inet/inet_rules.h"
+#include "platform/src/win32/server_ca_check.h"
+#include "platform/text.h"
+
+namespace plat::inet {
+namespace {
+
+constexpr DWORD kMaxRedirects = 10;
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int Limit(DWORD ms) {
+    return ms > 0 ? win32::NetworkMs(ms) : 0;
+}
+
+}  // namespace
+
+struct UrlHandle::Impl {
+    win32::InternetHandle session;
+    win32::InternetHandle connection;
+    win32::InternetHandle request;
+    win32::ServerCaCheck caCheck;
+    bool checkCa = false;
+    bool reload = false;
+    win32::Reply reply;
+    unsigned long long received = 0;
+    DWORD error = 0;  // a failed read ends the handle's body
+
+    // One GET of `url`; *location is the target of a redirect reply ("" for none).
+    DWORD Get(const std::wstring& url, std::wstring* location) {
+        win32::UrlParts parts;
+        if (const DWORD e = win32::CrackHttpUrl(url, &parts))
+            return e;
+        request.reset();
+        connection.reset(::WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
+        if (!connection)
+            return win32::LastHttpError();
+        request.reset(
+            ::WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
+                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                 WINHTTP_FLAG_SECURE | (reload ? WINHTTP_FLAG_REFRESH : 0)));
+        if (!request)
+            return win32::LastHttpError();
+        if (checkCa && !caCheck.Arm(request.get()))
+            return win32::LastHttpError();
+        if (reload) {
+            const wchar_t kNoCache[] = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
+            ::WinHttpAddRequestHeaders(request.get(), kNoCache, static_cast<::DWORD>(-1),
+                                       WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+        }
+        if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                  WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+            const DWORD e = win32::LastHttpError();
+            if (caCheck.Failed()) {
+                (void)request.release();  // closed by the check
+                return kHttpSecureFailure;
+            }
+            return e;
+        }
+        if (!::WinHttpReceiveResponse(request.get(), nullptr))
+            return win32::LastHttpError();
+        reply = win32::Reply{};
+        if (const DWORD e = win32::ReadReplyHead(request.get(), &reply))
+            return e;
+        location->clear();
+        if (IsRedirect(reply.status)) {
+            for (const auto& [name, value] : reply.headers) {
+                if (AsciiLower(std::string_view(name)) == "location")
+                    *location = win32::Wide(value);
+            }
+        }
+        return 0;
+    }
+};
+
+UrlHandle::UrlHandle() = default;
+
+UrlHandle::~UrlHandle() {
+    Close();
+}
+
+void UrlHandle::Close() {
+    m_impl.reset();
+}
+
+DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags) {
+    Close();
+    if (!session.IsOpen())
+        return kErrorInvalidHandle;
+    const std::string wire = CanonicalUrl(url);
+    if (const DWORD e = detail::CheckDownloadUrl(wire))
+        return e;
+
+    auto impl = std::make_unique<Impl>();
+    impl->reload = (flags & kFlagReload) != 0;
+    if (!session.CaFile().empty()) {
+        // No request goes out before the trust is settled.
+        if (!impl->caCheck.Load(session.CaFile()))
+            return kHttpSecureFailure;
+        impl->checkCa = true;
+    }
+    const std::wstring agent = win32::Wide(session.Agent());
+    impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!impl->session)
+        return win32::LastHttpError();
+    // The connect limit covers the name, the TCP and the TLS set-up; the receive limit is the
+    // longest time without data.
+    const int connect = Limit(session.ConnectTimeout());
+    const int receive = Limit(session.ReceiveTimeout());
+    ::WinHttpSetTimeouts(impl->session.get(), connect, connect, receive, receive);
+    ::DWORD response = receive > 0 ? static_cast<::DWORD>(receive) : INFINITE;
+    ::WinHttpSetOption(impl->session.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
+                       sizeof(response));
+    ::DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    ::WinHttpSetOption(impl->session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+                       sizeof(policy));
+
+    std::wstring current = win32::Wide(wire);
+    for (DWORD redirects = 0;; ++redirects) {
+        std::wstring location;
+        if (const DWORD e = impl->Get(current, &location))
+            return e;
+        if (location.empty())
+            break;
+        if (redirects == kMaxRedirects)
+            return kErrorRedirectFailed;
+        current = win32::ResolveLocation(current, location);
+        if (detail::CheckDownloadUrl(win32::Utf8(current)) != 0)
+            return kErrorHttpsToHttpOnRedirect;
+    }
+    m_impl = std::move(impl);
+    return 0;
+}
+
+DWORD UrlHandle::QueryStatusCode(DWORD* status) const {
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    *status = m_impl->reply.status;
+    return 0;
+}
+
+DWORD UrlHandle::QueryContentLength(DWORD* length) const {
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    for (const auto& [name, value] : m_impl->reply.headers) {
+        if (AsciiLower(std::string_view(name)) == "content-length")
+            return detail::ParseContentLength(value, length);
+    }
+    return kHttpHeaderNotFound;
+}
+
+DWORD UrlHandle::Read(void* buffer, DWORD size, DWORD* read) {
+    *read = 0;
+    if (!m_impl)
+        return kErrorIncorrectHandleState;
+    Impl& impl = *m_impl;
+    if (impl.error)
+        return impl.error;
+    if (size == 0)
+        return 0;
+    const DWORD want = detail::ShortReadsForTest() ? std::max<DWORD>(1, size / 2) : size;
+    DWORD got = 0;
+    DWORD e = win32::ReadBody(impl.request.get(), static_cast<char*>(buffer), want, &got);
+    // A body that ends before its Content-Length is a broken connection, never a whole file.
+    if (e == 0 && got == 0 && impl.reply.hasLength && impl.received < impl.reply.length)
+        e = kHttpConnectionError;
+    if (e) {
+        impl.error = e;
+        return e;
+    }
+    impl.received += got;
+    *read = got;
+    return 0;
+}
+
+}  // namespace plat::inet
