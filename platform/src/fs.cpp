@@ -27,9 +27,11 @@ constexpr DWORD kErrorNotSameDevice = 17;
 // Files opened with denyDelete, by identity, with their open count.
 class HeldFiles {
 public:
+    // Never destroyed: a file may be closed by another static object's destructor at exit
+    // (the program's logger), after a function-local registry would be gone.
     static HeldFiles& Get() {
-        static HeldFiles instance;
-        return instance;
+        static HeldFiles* const instance = new HeldFiles;
+        return *instance;
     }
     void Add(uint64_t dev, uint64_t ino) {
         std::lock_guard<std::mutex> lock(m_mutex);
