@@ -181,7 +181,8 @@ LRESULT CMainDlg::OnConnectionMessage(LPARAM value, WPARAM code) {
             SetUiState(UI_STATE_STOPPED);
             KillIpSwitchTimer();
             StoreRect();
-            g_strOfflineTip = kDroppedTip;
+            // The text the event carries (the controller's fixed one when it carries none).
+            g_strOfflineTip = value ? reinterpret_cast<const wchar_t*>(value) : kDroppedTip;
             m_pChildren->ShowOffline(m_hWnd);
             g_bConnected = 0;
             break;
@@ -191,7 +192,8 @@ LRESULT CMainDlg::OnConnectionMessage(LPARAM value, WPARAM code) {
         case 8: {
             SetUiState(UI_STATE_FAILED);
             SStringW tip;
-            tip.Format(L"错误码: %d 请选择其他模式尝试", g_nLastDialError.load());
+            // The code of this failure, as the event carries it (not the last dial's).
+            tip.Format(L"错误码: %d 请选择其他模式尝试", static_cast<int>(value));
             g_strOfflineTip = tip;
             StoreRect();
             m_pChildren->ShowOffline(m_hWnd);
