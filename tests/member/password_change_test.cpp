@@ -39,6 +39,10 @@ protected:
         Find(L"sure_password_name")->SetWindowText(code.c_str());
         Find(L"new_password_name")->SetWindowText(password);
     }
+    void TearDown() override {
+        plat::SetTimeScale(0);
+        MemberTest::TearDown();
+    }
     std::vector<std::string> restartSteps;
     TipBoxAnswers boxes;
 };
@@ -122,10 +126,10 @@ TEST_F(PasswordChange, RefusalShowsTheServiceMessageOrItsOwn) {
         std::string reply;
         SStringW box;
     };
-    // Without "msg" the box shows the text an earlier reply left.
     const Case cases[] = {
         {"with msg", R"({"code":400,"msg":"手机号未注册"})", L"手机号未注册"},
-        {"without msg", R"({"code":400})", L"手机号未注册"},
+        // Without "msg" the page's own text, not the earlier reply's.
+        {"without msg", R"({"code":400})", L"找回密码失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +140,26 @@ TEST_F(PasswordChange, RefusalShowsTheServiceMessageOrItsOwn) {
         EXPECT_EQ(boxes.Last(), c.box);
     }
     EXPECT_TRUE(restartSteps.empty());
+}
+
+TEST_F(PasswordChange, CountdownOfThisPageDisablesOnlyItsOwnControls) {
+    OpenPasswordPage();
+    plat::SetTimeScale(0.01);
+    RequestCode(kDemoPhone);
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code11").rfind(L"已发送(", 0) == 0; }));
+    EXPECT_TRUE(Find(L"btn_code_enable_change")->IsDisabled(TRUE));
+    EXPECT_TRUE(Find(L"password_name")->IsDisabled(TRUE));
+    EXPECT_FALSE(Find(L"phone_number_member")->IsDisabled(TRUE));
+    EXPECT_FALSE(Find(L"btn_code_enable")->IsDisabled(TRUE));
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code11") == L"发送验证码"; }));
+    EXPECT_FALSE(Find(L"password_name")->IsDisabled(TRUE));
+    plat::SetTimeScale(0);
+
+    // A countdown still running ends with the window.
+    RequestCode(kDemoPhone);
+    ASSERT_TRUE(dlg->IsPasswordCountdownRunning());
+    dlg->DestroyWindow();
+    EXPECT_FALSE(dlg->IsPasswordCountdownRunning());
 }
 
 TEST_F(PasswordChange, GoldenOfThePasswordPage) {

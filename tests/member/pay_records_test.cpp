@@ -159,6 +159,14 @@ TEST_F(PayRecords, HoverShowsTheRowsCopyButtonWhichCopiesItsOrderNumber) {
     ASSERT_TRUE(copy->IsVisible(TRUE));
     ASSERT_TRUE(driver->ClickWindow(copy));
     EXPECT_EQ(app->GetClipboard().GetText(), L"R100001");
+    // A clipboard that cannot be opened takes nothing.
+    app->GetMemClipboard().FailNextOpen(5);
+    SOUI::SWindow* copy2 =
+        List()->GetItemPanel(2)->FindChildByName(L"pay_Cardstatus_copy_list_btn");
+    driver->MoveMouse(*dlg,
+                      CenterOf(List()->GetItemPanel(2)->FindChildByName(L"order_id_pay_list")));
+    ASSERT_TRUE(driver->ClickWindow(copy2));
+    EXPECT_EQ(app->GetClipboard().GetText(), L"R100001");
     // Elsewhere, the button hides.
     driver->MoveMouse(*dlg, CenterOf(Find(L"sum_page_name")));
     EXPECT_FALSE(copy->IsVisible(TRUE));

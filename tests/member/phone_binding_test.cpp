@@ -117,9 +117,11 @@ TEST_F(PhoneBinding, RefusalsAndFailuresShowTheirMessages) {
         SStringW box;
     };
     const Case refusals[] = {
+        // No "msg": the page's own text (an earlier reply, the records' "获取成功", is not it).
+        {"first without msg", devserver::Fault::Raw(R"({"code":500})"), L"手机获取验证码失败"},
         {"with msg", devserver::Fault::Raw(R"({"code":429,"msg":"发送太频繁"})"), L"发送太频繁"},
-        // No "msg": the one an earlier reply left.
-        {"without msg", devserver::Fault::Raw(R"({"code":500})"), L"发送太频繁"},
+        // No "msg": still the page's own text, not the earlier reply's.
+        {"without msg", devserver::Fault::Raw(R"({"code":500})"), L"手机获取验证码失败"},
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
@@ -137,6 +139,8 @@ TEST_F(PhoneBinding, RefusalsAndFailuresShowTheirMessages) {
     g_strPassword = L"wrong-password";
     EXPECT_EQ(SubmitToBox(kNumber, code), L"密码错误");
     EXPECT_EQ(g_userInfo.strPhone, L"");
+    dev->SetFault(devserver::kPathBindPhone, devserver::Fault::Raw(R"({"code":401})"));
+    EXPECT_EQ(SubmitToBox(kNumber, code), L"绑定手机号失败");
     // No reply at all.
     g_strPassword = L"demo1234";
     dev->SetFault(devserver::kPathBindPhone, devserver::Fault::Drop());
@@ -153,6 +157,8 @@ TEST_F(PhoneBinding, CountdownRunsDownOnceAndEndsWithTheWindow) {
     ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code").rfind(L"已发送(", 0) == 0; }));
     EXPECT_TRUE(Find(L"btn_code_enable")->IsDisabled(TRUE));
     EXPECT_TRUE(Find(L"phone_number_member")->IsDisabled(TRUE));
+    // The password page's number of the same container name stays usable.
+    EXPECT_FALSE(Find(L"password_name")->IsDisabled(TRUE));
     // The button cannot start a second countdown while one runs.
     Click(L"get_code");
     ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code") == L"发送验证码"; }));

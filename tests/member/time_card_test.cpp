@@ -119,6 +119,10 @@ TEST_F(TimeCards, ValidCardMovesTheExpiryUsedAndUnknownAreRefused) {
         EXPECT_EQ(dev->Log().To(devserver::kPathPayCardRecharge).back().Field("mask"),
                   plat::WideToUtf8(g_userInfo.strMachineId.str()));
     }
+    // A refusal without "msg" says so in the page's own words.
+    dev->SetFault(devserver::kPathPayCardRecharge, devserver::Fault::Raw(R"({"code":400})"));
+    EXPECT_EQ(Recharge(L"CARD-00-0000"), L"卡密充值失败");
+    dev->ClearFault(devserver::kPathPayCardRecharge);
     EXPECT_EQ(DemoExpiry(), after);
     // The code shown stays the same through all of it.
     EXPECT_EQ(dlg->GetCardCodeShown(), code);

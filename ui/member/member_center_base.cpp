@@ -93,6 +93,15 @@ void TMemberCenterBase<THost, TEvents>::ShowMessage(const SStringW& text) {
 }
 
 template <class THost, class TEvents>
+SStringW TMemberCenterBase<THost, TEvents>::ReplyMessage(const SStringW& msg,
+                                                         const wchar_t* fallback) {
+    if (msg.IsEmpty())
+        return fallback;
+    m_strServerMsg = msg;
+    return msg;
+}
+
+template <class THost, class TEvents>
 SStringW TMemberCenterBase<THost, TEvents>::MaskedPhone(const SStringW& phone) {
     const int head = phone.GetLength() < 4 ? phone.GetLength() : 4;
     return phone.Left(head) + L"***" + phone.Right(head);

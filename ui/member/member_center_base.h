@@ -134,6 +134,9 @@ protected:
     // Sets "enable" of a window (and its children).
     static void SetEnabled(SOUI::SWindow* wnd, bool enabled);
     void ShowMessage(const SOUI::SStringW& text);
+    // The text to show for a reply: its own "msg" (kept as the window's last message), or the
+    // page's own text when it has none; an earlier reply's text never stands for this one.
+    SOUI::SStringW ReplyMessage(const SOUI::SStringW& msg, const wchar_t* fallback);
     // Asks the service for an SMS code for the number and keeps it for the page; false (after
     // the message box of a refusal) when none came.
     bool RequestSmsCode(int page, const SOUI::SStringW& phone);

@@ -77,9 +77,11 @@ void CMemberCenter::ChangePassword() {
                  RetrievePasswordBody(phone, m_strNewPassword, m_strPasswordCode,
                                       g_userInfo.strMachineId, g_strToken)))
         return;
-    SStringW unused;
-    if (!ParseVerifyCodeReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg, unused)) {
-        ShowMessage(m_strServerMsg.IsEmpty() ? SStringW(L"找回密码失败") : m_strServerMsg);
+    SStringW msg, unused;
+    const bool changed = ParseVerifyCodeReply(FromFirstBrace(ReplyBytes(reply)), msg, unused);
+    const SStringW text = ReplyMessage(msg, L"找回密码失败");
+    if (!changed) {
+        ShowMessage(text);
         return;
     }
     ShowMessage(L"修改密码成功，重新登录!");

@@ -43,10 +43,12 @@ bool TMemberCenterBase<THost, TEvents>::RequestSmsCode(int page, const SStringW&
     if (!ApiPost(GetApiUrlSendCode().c_str(), reply, error,
                  SendCodeUserBody(phone, g_userInfo.strMachineId, g_strToken)))
         return false;
-    SStringW code, userId, userName;
-    if (!ParseVerifyCodeUserReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg, code, userId,
-                                  userName)) {
-        ShowMessage(m_strServerMsg.IsEmpty() ? SStringW(L"手机获取验证码失败") : m_strServerMsg);
+    SStringW msg, code, userId, userName;
+    const bool sent =
+        ParseVerifyCodeUserReply(FromFirstBrace(ReplyBytes(reply)), msg, code, userId, userName);
+    const SStringW text = ReplyMessage(msg, L"手机获取验证码失败");
+    if (!sent) {
+        ShowMessage(text);
         return false;
     }
     m_smsCodes.Keep(page, phone, code);
@@ -110,8 +112,11 @@ void TMemberCenterBase<THost, TEvents>::BindPhone() {
         SetShown(L"phone_error_error", true);
         return;
     }
-    if (!ParseBindPhoneReply(ReplyBytes(reply), m_strServerMsg)) {
-        ShowMessage(m_strServerMsg);
+    SStringW msg;
+    const bool bound = ParseBindPhoneReply(ReplyBytes(reply), msg);
+    const SStringW text = ReplyMessage(msg, L"绑定手机号失败");
+    if (!bound) {
+        ShowMessage(text);
         return;
     }
     SetText(L"you_phone_number", MaskedPhone(phone));

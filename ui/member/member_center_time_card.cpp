@@ -41,13 +41,11 @@ void TMemberCenterBase<THost, TEvents>::RechargeTimeCard() {
     if (!ApiPost(GetApiUrlPayCardRecharge().c_str(), reply, error,
                  PayCardRechargeBody(g_strUserName, card, g_strToken, g_userInfo.strMachineId)))
         return;
-    if (ParseConnectReply(FromFirstBrace(ReplyBytes(reply)), m_strServerMsg)) {
-        OnTimeCardResult(true);
-        ShowMessage(L"卡密使用成功!");
-    } else {
-        OnTimeCardResult(false);
-        ShowMessage(m_strServerMsg);
-    }
+    SStringW msg;
+    const bool accepted = ParseConnectReply(FromFirstBrace(ReplyBytes(reply)), msg);
+    const SStringW text = ReplyMessage(msg, L"卡密充值失败");
+    OnTimeCardResult(accepted);
+    ShowMessage(accepted ? SStringW(L"卡密使用成功!") : text);
 }
 
 template <class THost, class TEvents>
