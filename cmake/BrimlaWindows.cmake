@@ -10,6 +10,7 @@ add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMIN
                         WIN32_LEAN_AND_MEAN)
 
 add_subdirectory(platform)
+include(WindowsResources)
 
 enable_testing()
 add_subdirectory(tests/platform/conformance)
