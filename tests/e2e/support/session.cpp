@@ -240,7 +240,8 @@ std::unique_ptr<ChildProcess> Session::StartSecondClient(const std::vector<std::
 }
 
 Json::Value Session::Command(const std::string& line, int realMs) {
-    if (!m_channel.IsConnected() && m_client && m_client->Running())
+    // Also a client the program started itself (a restart, the update mover's) once it listens.
+    if (!m_channel.IsConnected() && m_client)
         m_channel.Connect(m_channelPath);
     return m_channel.Command(line, realMs);
 }
