@@ -191,6 +191,13 @@ TEST_F(KitTest, ComboShowsTheItemDescriptionOfItsSelection) {
     EXPECT_TRUE(combo->SetCurSel(1));
     EXPECT_EQ(adapter->descs, std::vector<int>{1});
     EXPECT_EQ(combo->GetWindowText(), L"bob");
+    // The edit part draws it, and only it.
+    auto rt = driver->Render(host);
+    std::vector<SStringW> painters;
+    for (const SRenderOp& op : rt->Ops())
+        if (op.kind == SRenderOp::kText && op.text == L"bob")
+            painters.push_back(op.painter);
+    EXPECT_EQ(painters.size(), 1u);
     EXPECT_TRUE(combo->SetCurSel(-1));
     EXPECT_EQ(combo->GetWindowText(), L"");
     EXPECT_EQ(combo->GetCurSel(), -1);

@@ -92,6 +92,32 @@ TEST_F(RenderTest, PasswordsAreMaskedAndCueShownWhileEmpty) {
     EXPECT_NE(rt->FindText(L"******"), nullptr);
 }
 
+TEST_F(KitTest, EditTextKeepsAnInnerMarginUnlessTheLayoutGivesOne) {
+    AddLayout(L"edits", R"(<SOUI size="300,200"><root>
+        <edit name="plain" pos="0,0" size="100,30">one</edit>
+        <edit name="multi" pos="0,40" size="100,60" multiLines="1">two</edit>
+        <edit name="given" pos="110,0" size="100,30" margin-x="10" margin-y="2">three</edit>
+        <edit name="flat" pos="110,40" size="100,60" margin-x="0" margin-y="0" multiLines="1">four</edit>
+        <richedit name="rich" pos="0,110" size="100,60" multiLines="1" wordWrap="1">five</richedit>
+        </root></SOUI>)");
+    SHostWnd host(L"LAYOUT:edits");
+    ASSERT_NE(host.Create(0), 0u);
+    auto rt = driver->Render(host);
+    const struct {
+        const wchar_t* text;
+        CRect rect;
+    } cases[] = {
+        {L"one", CRect(8, 0, 92, 30)},      {L"two", CRect(8, 48, 92, 92)},
+        {L"three", CRect(120, 2, 200, 28)}, {L"four", CRect(110, 40, 210, 100)},
+        {L"five", CRect(8, 118, 92, 162)},
+    };
+    for (const auto& c : cases) {
+        const SRenderOp* op = rt->FindText(c.text);
+        ASSERT_NE(op, nullptr) << c.text;
+        EXPECT_EQ(op->rect, c.rect) << c.text;
+    }
+}
+
 TEST(MemRenderTarget, BitmapsSkinsAndNinePatch) {
     SMemRenderTarget rt(CSize(20, 20));
     rt.FillSolidRect(CRect(0, 0, 20, 20), 0xFFFFFFFF);

@@ -235,6 +235,40 @@ TEST_F(RasterTest, TextIsAlignedWrappedAndClippedToItsRectangle) {
     EXPECT_EQ(Ink(*none, CRect(0, 0, 40, 20)), 0);
 }
 
+TEST_F(RasterTest, WrappedChineseTextKeepsItsIndentAndBreaksBeforeNoComma) {
+    SFontDesc font;
+    font.size = 12;
+    auto probe = Target(10, 10, 0xFFFFFFFFu);
+    probe->SelectFont(font);
+    const int four = probe->MeasureText(L"一二三四").cx;
+    const int five = probe->MeasureText(L"一二三四五").cx;
+    const int lineSkip = probe->MeasureText(L"一\r\n二").cy - probe->MeasureText(L"一").cy;
+    ASSERT_GT(five, four);
+    ASSERT_GT(lineSkip, 8);
+    auto draw = [&](const wchar_t* text, int width) {
+        auto rt = Target(200, 100, 0xFFFFFFFFu);
+        rt->SelectFont(font);
+        rt->SetTextColor(0xFF000000u);
+        rt->DrawText(text, CRect(0, 0, width, 100), DT_LEFT | DT_TOP | DT_WORDBREAK);
+        return rt;
+    };
+    // An indented paragraph without blanks: the indent stays on the first line, whose text
+    // starts at the top, and the rest wraps at the width.
+    auto indented = draw(L"    一二三四五六七八九十一二三四五六七八九十", five + 2);
+    const CRect firstLine(0, 0, five + 2, lineSkip);
+    EXPECT_GT(Ink(*indented, firstLine), 10);
+    EXPECT_EQ(Ink(*indented, CRect(0, 0, 6, lineSkip)), 0);
+    EXPECT_GT(Ink(*indented, CRect(0, lineSkip, 6, 2 * lineSkip)), 0);
+    EXPECT_EQ(Ink(*indented, CRect(five + 2, 0, 200, 100)), 0);
+    // Five characters fit, the sixth is a comma: the fifth goes down with it.
+    auto comma = draw(L"一二三四五，六七", five + 2);
+    EXPECT_EQ(Ink(*comma, CRect(four + 1, 0, five + 2, lineSkip)), 0);
+    EXPECT_GT(Ink(*comma, CRect(0, lineSkip, five + 2, 2 * lineSkip)), 10);
+    // Mixed text breaks after the last character that fits, not back at the blank.
+    auto mixed = draw(L"ab 一二三四五六七八", five + 2);
+    EXPECT_GT(Ink(*mixed, CRect(four, 0, five + 2, lineSkip)), 0);
+}
+
 TEST_F(RasterTest, PngRoundTripKeepsPixelsAndAlpha) {
     SAutoRefPtr<SBitmap> img =
         Image(3, 2, {0xFF102030u, 0x80FF0000u, 0x00000000u, 0xFFFFFFFFu, 0x4000FF00u, 0xFF0000FFu});

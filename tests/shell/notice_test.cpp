@@ -52,7 +52,9 @@ protected:
 
 TEST_F(NoticePopUp, SlidesUpInTheCornerAndUpdatesInPlace) {
     EXPECT_EQ(CClientFacade::GetInstance()->GetCore() != nullptr, true);
-    Push(L"维护通知", L"今晚维护\r\n请提前下线", L"https://example.invalid/n1");
+    const wchar_t* content =
+        L"本周六凌晨两点到四点系统维护，期间无法连接，请提前下线并保存好您的工作。";
+    Push(L"维护通知", content, L"https://example.invalid/n1");
     EXPECT_TRUE(wnd->IsWindowVisible());
     const CRect rc = wnd->GetWindowRect();
     EXPECT_EQ(rc.left, 1280 - 316 - 20);
@@ -61,7 +63,7 @@ TEST_F(NoticePopUp, SlidesUpInTheCornerAndUpdatesInPlace) {
     EXPECT_EQ(wnd->GetAnimations()[0].ms, 200u);
     EXPECT_EQ(wnd->GetAnimations()[0].flags, 0x40008u);
     EXPECT_EQ(Shown(L"txt_title"), L"维护通知");
-    EXPECT_EQ(Shown(L"edit_content"), L"    今晚维护\r\n请提前下线");
+    EXPECT_EQ(Shown(L"edit_content"), std::wstring(L"    ") + content);
     EXPECT_TRUE(LooksLike(*kit, *wnd, "notice_popup.png"));
 
     // A second notice while it shows: new texts and link, no new slide.

@@ -33,6 +33,8 @@ public:
     bool IsDropped() const { return m_bDropped; }
 
     void OnLButtonDown(CPoint pt) override;
+    // Only the background: the edit part draws the text.
+    void OnPaint(IRenderTarget* rt) override { PaintBackground(rt); }
     void UpdateChildrenPosition() override;
     // "dropHeight", "cueText".
     HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;

@@ -10,6 +10,10 @@
 // one): cut, copy, paste, delete and select all. With no caret the selection is
 // all or nothing: "select all" selects the text, typing or a click ends that.
 // A password edit never gives its text to the clipboard.
+//
+// The text keeps an inner margin from the edit's border: "margin-x" (8 px unless
+// given) at the sides and "margin-y" at the top and bottom (8 px for a
+// multi-line edit unless given, none for a single line, which is centred).
 #pragma once
 
 #include "kit/swindow.h"
@@ -50,6 +54,7 @@ protected:
     bool m_bWordWrap = false;
     int m_nMaxBuf = 0;  // 0: no limit
     bool m_bAllSelected = false;
+    bool m_bMarginYGiven = false;
     SStringW m_strCue;
     Color m_colorCue = 0xFFA0A0A0;
 };

@@ -184,7 +184,9 @@ public:
     // Selects the text font and colour of the current state (saved first).
     void BeforePaint(IRenderTarget* rt);
     void AfterPaint(IRenderTarget* rt);
+    // The background colour and skin, then the window text.
     virtual void OnPaint(IRenderTarget* rt);
+    void PaintBackground(IRenderTarget* rt);
     // Skin state for the window's state: 3 disabled, 2 pushed, 1 hover, else 0.
     int GetSkinStateIndex() const;
     UINT GetTextAlign() const { return m_uTextAlign; }

@@ -8,9 +8,17 @@
 
 namespace SOUI {
 
+namespace {
+
+// The inner margin of an edit whose layout gives none.
+constexpr int kDefaultMargin = 8;
+
+}  // namespace
+
 SEdit::SEdit() {
     m_bFocusable = true;
     m_uTextAlign = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    m_nMarginX = kDefaultMargin;
 }
 
 void SEdit::ChangeText(const SStringW& text) {
@@ -193,6 +201,13 @@ HRESULT SEdit::SetAttributeW(const SStringW& name, const SStringW& value, BOOL b
             m_bWordWrap = b;
         if (m_bMultiLines)
             m_uTextAlign = DT_LEFT | DT_TOP | (m_bWordWrap ? DT_WORDBREAK : 0);
+        if (!m_bMarginYGiven)
+            m_nMarginY = m_bMultiLines ? kDefaultMargin : 0;
+    } else if (is(L"margin-y")) {
+        const HRESULT hr = SWindow::SetAttributeW(name, value, bLoading);
+        if (hr >= 0)
+            m_bMarginYGiven = true;
+        return hr;
     } else if (is(L"maxBuf")) {
         if (!ParseIntAttr(value, &n))
             return E_INVALIDARG;

@@ -24,6 +24,35 @@ bool IsBlank(wchar_t ch) {
     return ch == L' ' || ch == L'\t';
 }
 
+// Ideographs, kana, hangul and the full-width forms: a line may break between any two.
+bool IsCjk(wchar_t ch) {
+    return (ch >= 0x2E80 && ch <= 0x9FFF) || (ch >= 0xAC00 && ch <= 0xD7AF) ||
+           (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE4F) ||
+           (ch >= 0xFF00 && ch <= 0xFFEF);
+}
+
+// Punctuation that never starts a line.
+bool IsClosing(wchar_t ch) {
+    static const std::wstring closing = L"，。、；：？！）】》」』〕”’,.;:?!)]}";
+    return closing.find(ch) != std::wstring::npos;
+}
+
+// Where the first line of rest ends when only rest[0, fit) fits: at the last blank, or the
+// last place next to CJK text, that has text before it on the line; where the width ends
+// when there is none.
+size_t WrapPoint(const std::wstring& rest, size_t fit) {
+    size_t lead = 0;
+    while (lead < rest.size() && IsBlank(rest[lead]))
+        ++lead;
+    for (size_t p = fit; p > lead; --p) {
+        if (IsBlank(rest[p]))
+            return p;
+        if ((IsCjk(rest[p - 1]) || IsCjk(rest[p])) && !IsClosing(rest[p]))
+            return p;
+    }
+    return fit;
+}
+
 }  // namespace
 
 void STextRenderer::SurfaceDeleter::operator()(SDL_Surface* s) const {
@@ -138,16 +167,8 @@ std::vector<std::wstring> STextRenderer::Lines(const SStringW& text, UINT format
             if (TTF_MeasureUTF8(font, utf8.c_str(), width, &extent, &count) != 0)
                 count = static_cast<int>(rest.size());
             size_t fit = std::clamp<size_t>(static_cast<size_t>(count), 1, rest.size());
-            if (fit < rest.size()) {
-                // Break after the last blank that fits, unless the line would be empty.
-                size_t blank = fit;
-                while (blank > 0 && !IsBlank(rest[blank]))
-                    --blank;
-                if (blank > 0 || IsBlank(rest[0]))
-                    fit = blank + (IsBlank(rest[blank]) ? 0 : 1);
-                if (fit == 0)
-                    fit = 1;
-            }
+            if (fit < rest.size())
+                fit = WrapPoint(rest, fit);
             std::wstring line = rest.substr(0, fit);
             rest.erase(0, fit);
             while (!rest.empty() && IsBlank(rest.front()))

@@ -539,7 +539,7 @@ void SWindow::AfterPaint(IRenderTarget* rt) {
     rt->PopState();
 }
 
-void SWindow::OnPaint(IRenderTarget* rt) {
+void SWindow::PaintBackground(IRenderTarget* rt) {
     const CRect rc = m_rcWindow;
     if (ColorAlpha(m_colorBkgnd)) {
         const uint32_t a = ColorAlpha(m_colorBkgnd) * m_byAlpha / 255;
@@ -547,6 +547,10 @@ void SWindow::OnPaint(IRenderTarget* rt) {
     }
     if (m_pBgSkin)
         rt->DrawSkin(m_pBgSkin, rc, GetSkinStateIndex(), m_byAlpha);
+}
+
+void SWindow::OnPaint(IRenderTarget* rt) {
+    PaintBackground(rt);
     const SStringW text = GetWindowText();
     if (!text.IsEmpty()) {
         CRect rcText = GetClientRect();
