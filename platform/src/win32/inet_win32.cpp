@@ -21,6 +21,12 @@ bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A failed TLS set-up, whatever its cause (an unknown CA, a name that does not match, a
+// broken handshake), is the one secure failure, as the libcurl engine reports it.
+DWORD SecureFailureAsOne(DWORD error) {
+    return error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ? kHttpSecureFailure : error;
+}
+
 int Limit(DWORD ms) {
     return ms > 0 ? win32::NetworkMs(ms) : 0;
 }
@@ -60,17 +66,16 @@ struct UrlHandle::Impl {
             ::WinHttpAddRequestHeaders(request.get(), kNoCache, static_cast<::DWORD>(-1),
                                        WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
         }
-        if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                  WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-            const DWORD e = win32::LastHttpError();
-            if (caCheck.Failed()) {
-                (void)request.release();  // closed by the check
-                return kHttpSecureFailure;
-            }
-            return e;
+        const bool sent = ::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                               WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        const bool received = sent && ::WinHttpReceiveResponse(request.get(), nullptr);
+        const DWORD e = received ? 0 : SecureFailureAsOne(win32::LastHttpError());
+        if (caCheck.Failed()) {
+            (void)request.release();  // closed by the check
+            return kHttpSecureFailure;
         }
-        if (!::WinHttpReceiveResponse(request.get(), nullptr))
-            return win32::LastHttpError();
+        if (!received)
+            return e;
         reply = win32::Reply{};
         if (const DWORD e = win32::ReadReplyHead(request.get(), &reply))
             return e;
