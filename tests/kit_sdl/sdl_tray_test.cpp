@@ -1,4 +1,5 @@
-// Tray icons on an X11 desktop: docked by the tray manager, clicked there.
+// Tray icons on an X11 desktop: docked by the tray manager, clicked there; on another display
+// there is no tray to show them, and without one (offscreen) they are only recorded.
 #include "sdl_fixture.h"
 #include "xvfb_display.h"
 
@@ -77,6 +78,35 @@ TEST_F(TrayX11Test, IconIsDockedAndItsClicksReachTheWindow) {
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, icon->GetIconData()));
     EXPECT_EQ(backend->GetTrayIconWindow(hwnd, 111), nullptr);
+}
+
+// SDL's "evdev" driver: a display without X11, as a native Wayland session or a console is.
+class TrayOtherDisplayTest : public sdl_test::SdlTest {
+protected:
+    std::string Driver() const override { return "evdev"; }
+};
+
+TEST_F(TrayOtherDisplayTest, ReportsNoTrayWhereTheKitShowsNoIcons) {
+    ASSERT_TRUE(backend->HasDisplay());
+    app->RegisterObjFactory(TplSObjectFactory<SShellNotifyIcon>());
+    res.Add(L"LAYOUT", L"traymain", kTrayLayout);
+    EXPECT_FALSE(app->GetTray().IsAvailable());
+    auto host = Open(L"LAYOUT:traymain");
+    auto* icon = host->FindChildByID2<SShellNotifyIcon>(111);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, icon->GetIconData()));
+    EXPECT_EQ(backend->GetTrayIconWindow(host->GetHostHwnd(), 111), nullptr);
+    EXPECT_FALSE(app->GetTray().IsAvailable());
+    // Left, the application's tray is only recorded again.
+    backend->Detach();
+    EXPECT_TRUE(app->GetTray().IsAvailable());
+}
+
+using TrayOffscreenTest = sdl_test::SdlTest;
+
+TEST_F(TrayOffscreenTest, IconsAreRecordedAsShown) {
+    EXPECT_FALSE(backend->HasDisplay());
+    EXPECT_TRUE(app->GetTray().IsAvailable());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "sdl/input_map.h"
 #include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
+#include "sdl/no_tray.h"
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_tray.h"
@@ -110,6 +111,9 @@ void SSdlBackend::Attach(SApplication& app) {
     if (m_driver == "x11") {
         m_tray = std::make_unique<raster::SX11Tray>(app);
         app.GetTray().SetPresenter(m_tray.get());
+    } else if (HasDisplay()) {
+        m_noTray = std::make_unique<raster::SNoTray>();
+        app.GetTray().SetPresenter(m_noTray.get());
     }
     if (HasDisplay()) {
         m_clipboard = std::make_unique<SSdlClipboard>();
@@ -135,11 +139,12 @@ void SSdlBackend::Detach() {
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
         m_app->SetWorkAreaSource(nullptr);
-        if (m_tray)
+        if (m_tray || m_noTray)
             m_app->GetTray().SetPresenter(nullptr);
     }
     m_menus.reset();
     m_tray.reset();
+    m_noTray.reset();
     m_windows.clear();
     m_animationsSeen.clear();
     m_clipboard.reset();

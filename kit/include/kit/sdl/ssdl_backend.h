@@ -49,6 +49,7 @@ namespace raster {
 class SMenuPresenter;
 class SNativeWindow;
 class SX11Tray;
+class SNoTray;
 }  // namespace raster
 
 struct SSdlOptions {
@@ -110,7 +111,9 @@ public:
     HWND GetOpenMenu() const;
     // On X11 the tray icons are windows docked by the desktop's tray manager
     // (the application's tray says whether one runs): the icon's window, and
-    // whether it was offered to a tray manager.
+    // whether it was offered to a tray manager. On another display (Wayland, a
+    // console) the application's tray reports none; without a display (the
+    // offscreen driver) icons are only recorded, for tests.
     SDL_Window* GetTrayIconWindow(HWND hwnd, UINT id) const;
     bool IsTrayIconDocked(HWND hwnd, UINT id) const;
 
@@ -146,7 +149,8 @@ private:
     std::unique_ptr<SSdlClipboard> m_clipboard;
     std::unique_ptr<raster::SMenuPresenter> m_menus;
     std::unique_ptr<raster::SX11Tray> m_tray;
-    HWND m_menuFocused = 0;  // the open menu had the keyboard focus
+    std::unique_ptr<raster::SNoTray> m_noTray;  // a display without a tray of the kit
+    HWND m_menuFocused = 0;                     // the open menu had the keyboard focus
     std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
     // Animations already played of hosts whose window was destroyed.
     std::map<const SHostWnd*, size_t> m_animationsSeen;
