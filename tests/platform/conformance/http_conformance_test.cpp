@@ -86,6 +86,7 @@ TEST_F(HttpConformance, GetWithoutBodyAndAnEmptyReply) {
     ASSERT_EQ(1u, exchanges.size());
     EXPECT_EQ("GET", exchanges[0].method);
     EXPECT_EQ("nocache", exchanges[0].headers.at("cache-control"));
+    EXPECT_EQ(0u, exchanges[0].headers.count("content-length"));
 }
 
 TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
@@ -142,6 +143,9 @@ TEST_F(HttpConformance, NetworkFailuresAreComErrorsWithDescriptions) {
              return Answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
          },
          plat::kHttpConnectionError, L"The connection with the server was terminated abnormally"},
+        {"not HTTP", [](const HttpExchange&) { return Answer("garbage\r\n\r\n"); },
+         plat::kHttpInvalidServerResponse,
+         L"The server returned an invalid or unrecognized response"},
         {"redirect to another scheme",
          [](const HttpExchange&) {
              return Answer(HttpReply(302, "", "Location: file:///etc/passwd\r\n"));
@@ -220,6 +224,27 @@ TEST_F(HttpConformance, ReceiveTimeOutFollowsTheTimeScale) {
     slow.SetTimeouts(30000, 30000, 30000, 30000);
     slow.Open(L"POST", server.Url("/"));
     EXPECT_EQ(plat::S_OK, slow.Send(L"a=1")) << Narrow(slow.LastError().Description());
+    plat::SetTimeScale(0);
+}
+
+TEST_F(HttpConformance, ReceiveTimeOutIsAnIdleLimitNotATotal) {
+    plat::SetTimeScale(0.02);  // 20000 ms -> 400 ms
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    // Ten pieces 60 ms apart: 600 ms in all, never 400 ms without progress (wide margins, so a
+    // loaded machine does not turn the gaps into idle time-outs).
+    LoopbackHttp server([](const HttpExchange&) {
+        HttpAnswer slow{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"}, 60};
+        slow.pieces.insert(slow.pieces.end(), 10, "x");
+        return slow;
+    });
+    Request req;
+    req.SetTimeouts(20000, 20000, 20000, 20000);
+    req.Open(L"GET", server.Url("/"));
+    ASSERT_EQ(plat::S_OK, req.Send()) << Narrow(req.LastError().Description());
+    std::string body;
+    bool empty = true;
+    req.GetResponseBody(&body, &empty);
+    EXPECT_EQ("xxxxxxxxxx", body);
     plat::SetTimeScale(0);
 }
 
