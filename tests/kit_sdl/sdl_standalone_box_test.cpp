@@ -8,7 +8,7 @@
 
 #include "kit/kit.h"
 #include "kit/sui_driver.h"
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 namespace {
 

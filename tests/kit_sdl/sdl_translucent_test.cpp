@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sdl_fixture.h"
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 namespace {
 

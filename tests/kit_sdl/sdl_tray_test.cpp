@@ -1,7 +1,7 @@
 // Tray icons on an X11 desktop: docked by the tray manager, clicked there; on another display
 // there is no tray to show them, and without one (offscreen) they are only recorded.
 #include "sdl_fixture.h"
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 namespace {
 

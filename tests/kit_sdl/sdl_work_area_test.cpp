@@ -1,7 +1,7 @@
 // The screen's work area: the desktop's (_NET_WORKAREA) on X11, else the
 // display's bounds; a fixed one offscreen and before the kit is set up.
 #include "sdl_fixture.h"
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/sdl/ssdl_backend.h"
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 namespace {
 

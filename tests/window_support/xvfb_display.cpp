@@ -1,4 +1,4 @@
-#include "xvfb_display.h"
+#include "window_support/xvfb_display.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +26,21 @@ void StopXvfb() {
         waitpid(g_xvfb, nullptr, 0);
         g_xvfb = 0;
     }
+}
+
+Atom TraySelection(Display* dpy) {
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy));
+    return XInternAtom(dpy, name.c_str(), False);
+}
+
+// Waits (real ms) until the tray manager runs or not.
+bool WaitTrayManager(bool running, int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (TrayManagerRuns() == running)
+            return true;
+        usleep(20000);
+    }
+    return false;
 }
 
 std::string StartXvfb() {
@@ -76,6 +91,80 @@ std::string EnsureDisplay() {
             setenv("DISPLAY", display.c_str(), 1);
     });
     return display;
+}
+
+std::string PrivateDisplay() {
+    static std::once_flag once;
+    static std::string display;
+    std::call_once(once, [] {
+        display = StartXvfb();
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+    });
+    return display;
+}
+
+TrayerProcess::TrayerProcess() {
+    const pid_t pid = fork();
+    if (pid < 0)
+        return;
+    if (pid == 0) {
+        execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+               "--height", "24", "--SetDockType", "true", "--expand", "false",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid;
+    m_running = WaitTrayManager(true, 20000);
+}
+
+TrayerProcess::~TrayerProcess() {
+    Stop();
+}
+
+void TrayerProcess::Stop() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+    if (m_running)
+        WaitTrayManager(false, 5000);
+    m_running = false;
+}
+
+bool TrayManagerRuns() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const bool running = XGetSelectionOwner(dpy, TraySelection(dpy)) != None;
+    XCloseDisplay(dpy);
+    return running;
+}
+
+bool IsEmbedded(unsigned long window) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy || !window) {
+        if (dpy)
+            XCloseDisplay(dpy);
+        return false;
+    }
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    const bool ok = XQueryTree(dpy, window, &root, &parent, &children, &count) != 0;
+    if (children)
+        XFree(children);
+    XCloseDisplay(dpy);
+    return ok && parent != None && parent != root;
+}
+
+bool ClickX11Window(unsigned long window, int x, int y) {
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window) +
+                                " " + std::to_string(x) + " " + std::to_string(y) +
+                                " click 1 >/dev/null 2>&1 && echo ok";
+    return RunCommand(command).find("ok") != std::string::npos;
 }
 
 FakeCompositor::FakeCompositor() {
