@@ -120,6 +120,18 @@ TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
         EXPECT_EQ(row.body, body);
     }
     EXPECT_EQ(4u, server.Exchanges().size()) << "the redirect is followed once";
+
+    // A POST answered by a redirect goes on as a GET without body.
+    Request post;
+    ASSERT_EQ(plat::S_OK, post.Open(L"POST", server.Url("/old")));
+    ASSERT_EQ(plat::S_OK, post.Send(L"a=1")) << Narrow(post.LastError().Description());
+    const auto exchanges = server.Exchanges();
+    ASSERT_EQ(6u, exchanges.size());
+    EXPECT_EQ("POST", exchanges[4].method);
+    EXPECT_EQ("a=1", exchanges[4].body);
+    EXPECT_EQ("GET", exchanges[5].method);
+    EXPECT_EQ("/missing", exchanges[5].target);
+    EXPECT_EQ("", exchanges[5].body);
 }
 
 TEST_F(HttpConformance, NetworkFailuresAreComErrorsWithDescriptions) {

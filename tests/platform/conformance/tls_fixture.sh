@@ -40,7 +40,8 @@ reply big.bin "$(head -c 204800 /dev/zero | tr '\0' 'x')"
 reply hello.txt "hello over tls"
 
 # The server outlives this script, so it must not hold ctest's output pipe.
-(cd www && exec openssl s_server -accept 127.0.0.1:0 -cert ../server.pem \
+# A time limit in case the stop step never runs.
+(cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert ../server.pem \
   -key ../server.key -HTTP > ../server.log 2>&1 < /dev/null) &
 echo $! > pid
 for _ in $(seq 1 500); do
