@@ -25,7 +25,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,7 +58,7 @@ constexpr milliseconds kStartTimeout{60000};
 
 // One X server and one devserver for the whole run.
 struct World {
-    bench::XvfbDisplay display;
+    bench::XvfbDisplay display{"/dev/null"};
     testsupport::DevServer dev;
 };
 
@@ -74,10 +76,13 @@ double BareShownMs(bench::XvfbDisplay& display) {
     const std::string program = bench::BuiltProgram("bench_startup_bare");
     const std::string note = "/tmp/bench_client_bare_" + std::to_string(getpid());
     const Clock::time_point started = Clock::now();
-    const pid_t pid = bench::StartOnDisplay(
-        display.Name(), {program, SOUI::SRasterRenderFactory::DefaultFontFile(), note, "hold"});
-    const auto shown = display.WaitShown(pid, kBareWidth, kBareHeight, {}, kStartTimeout);
-    bench::StopProcess(pid);
+    e2e::ChildProcess bare;
+    if (!bench::StartOnDisplay(
+            bare, display.Name(),
+            {program, SOUI::SRasterRenderFactory::DefaultFontFile(), note, "hold"}))
+        return -1;
+    const auto shown = display.WaitShown(bare.pid(), kBareWidth, kBareHeight, {}, kStartTimeout);
+    bare.Stop();
     std::remove(note.c_str());
     return shown ? Ms(shown->shown - started) : -1;
 }
@@ -97,7 +102,46 @@ Clock::time_point LogIn(bench::ClientRun& run, bench::XvfbDisplay& display,
     return clicked;
 }
 
-void SetRatio(benchmark::State& state, double client, double bare) {
+// The client started, the login dialog shown and the demo account logged in: the main window
+// and the time of the log-in click; nothing when a window did not come.
+struct LoggedIn {
+    bench::ShownWindow main;
+    Clock::time_point clicked;
+};
+
+std::optional<LoggedIn> StartAndLogIn(bench::ClientRun& run, bench::XvfbDisplay& display) {
+    run.Start();
+    const auto login = display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
+    if (!login)
+        return std::nullopt;
+    const Clock::time_point clicked = LogIn(run, display, *login);
+    const auto main =
+        display.WaitShown(run.Pid(), kMainWidth, kMainHeight, {login->id}, kStartTimeout);
+    if (!main)
+        return std::nullopt;
+    return LoggedIn{*main, clicked};
+}
+
+// Per iteration one baseline start and one client start measured by `measure` (milliseconds,
+// negative when a window did not come); counters client_ms, bare_ms and client_over_bare (the
+// ratio of the summed times).
+void RatioToBare(benchmark::State& state,
+                 const std::function<double(World&, bench::ClientRun&)>& measure) {
+    World& world = TheWorld();
+    double client = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const double b = BareShownMs(world.display);
+        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+        const double c = measure(world, run);
+        if (b < 0 || c < 0) {
+            state.SkipWithError("a window was not shown");
+            break;
+        }
+        bare += b;
+        client += c;
+        state.SetIterationTime(c / 1000);
+    }
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && bare > 0) {
         state.counters["client_ms"] = client / n;
@@ -107,55 +151,20 @@ void SetRatio(benchmark::State& state, double client, double bare) {
 }
 
 void BM_LoginDialogShown(benchmark::State& state) {
-    World& world = TheWorld();
-    double client = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        const double b = BareShownMs(world.display);
-        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+    RatioToBare(state, [](World& world, bench::ClientRun& run) {
         const Clock::time_point started = run.Start();
         const auto login =
             world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
-        if (b < 0 || !login) {
-            state.SkipWithError("a window was not shown");
-            break;
-        }
-        const double c = Ms(login->shown - started);
-        bare += b;
-        client += c;
-        state.SetIterationTime(c / 1000);
-    }
-    SetRatio(state, client, bare);
+        return login ? Ms(login->shown - started) : -1;
+    });
 }
 BENCHMARK(BM_LoginDialogShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowAfterLogin(benchmark::State& state) {
-    World& world = TheWorld();
-    double client = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        const double b = BareShownMs(world.display);
-        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
-        run.Start();
-        const auto login =
-            world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
-        if (b < 0 || !login) {
-            state.SkipWithError("a window was not shown");
-            break;
-        }
-        const Clock::time_point clicked = LogIn(run, world.display, *login);
-        const auto main =
-            world.display.WaitShown(run.Pid(), kMainWidth, kMainHeight, {login->id}, kStartTimeout);
-        if (!main) {
-            state.SkipWithError("the main window was not shown");
-            break;
-        }
-        const double c = Ms(main->shown - clicked);
-        bare += b;
-        client += c;
-        state.SetIterationTime(c / 1000);
-    }
-    SetRatio(state, client, bare);
+    RatioToBare(state, [](World& world, bench::ClientRun& run) {
+        const std::optional<LoggedIn> in = StartAndLogIn(run, world.display);
+        return in ? Ms(in->main.shown - in->clicked) : -1;
+    });
 }
 BENCHMARK(BM_MainWindowAfterLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -166,23 +175,14 @@ void BM_IdleLoggedIn(benchmark::State& state) {
         devserver::PushServer& push = world.dev->Push();
         const int accepted = push.Accepted();
         bench::ClientRun run(world.display.Name(), world.dev.iniPath());
-        run.Start();
-        const auto login =
-            world.display.WaitShown(run.Pid(), kLoginWidth, kLoginHeight, {}, kStartTimeout);
-        if (!login) {
-            state.SkipWithError("the login dialog was not shown");
-            break;
-        }
-        LogIn(run, world.display, *login);
-        const auto main =
-            world.display.WaitShown(run.Pid(), kMainWidth, kMainHeight, {login->id}, kStartTimeout);
-        if (!main || !push.WaitForAccepted(accepted + 1, std::chrono::seconds(30)) ||
+        const std::optional<LoggedIn> in = StartAndLogIn(run, world.display);
+        if (!in || !push.WaitForAccepted(accepted + 1, std::chrono::seconds(30)) ||
             !push.WaitForOpen(1, std::chrono::seconds(30))) {
             state.SkipWithError("not logged in with the push channel open");
             break;
         }
         // The log-in's own work (node list, latency test, public address) over first.
-        world.display.WaitSettled(*main, milliseconds(2000), kStartTimeout);
+        world.display.WaitSettled(in->main, milliseconds(2000), kStartTimeout);
         const int threads = run.Threads();
         const double before = run.ThreadCpuSeconds();
         const double beforeTicks = run.CpuSeconds();

@@ -1,7 +1,5 @@
 #include "client_run.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,21 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace bench {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<char*> Argv(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
 
 // The benchmark's own folder in the build tree.
 fs::path SelfFolder() {
@@ -51,43 +40,14 @@ std::string BuiltProgram(const std::string& name) {
     throw std::runtime_error(name + " is not built");
 }
 
-pid_t StartOnDisplay(const std::string& display, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const std::string& pair : env) {
-            const size_t eq = pair.find('=');
-            setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> argv = Argv(args);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0)
-        throw std::runtime_error("cannot start " + args.front());
-    return pid;
-}
-
-int RunOnDisplay(const std::string& display, const std::vector<std::string>& args) {
-    const pid_t pid = StartOnDisplay(display, args);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-void StopProcess(pid_t pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+bool StartOnDisplay(e2e::ChildProcess& process, const std::string& display,
+                    const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) {
+    e2e::ChildProcess::Options options;
+    options.argv = args;
+    options.env = env;
+    options.env["DISPLAY"] = display;
+    return process.Start(options);
 }
 
 ClientRun::ClientRun(std::string display, const std::string& serviceIni)
@@ -107,7 +67,7 @@ ClientRun::ClientRun(std::string display, const std::string& serviceIni)
 }
 
 ClientRun::~ClientRun() {
-    StopProcess(m_pid);
+    m_process.Stop();
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
 }
@@ -115,8 +75,9 @@ ClientRun::~ClientRun() {
 Clock::time_point ClientRun::Start() {
     const std::string program = BuiltProgram("brimla");
     const Clock::time_point started = Clock::now();
-    m_pid =
-        StartOnDisplay(m_display, {program}, {"BRIMLA_PLATFORM=" + m_folder + "/platform.json"});
+    if (!StartOnDisplay(m_process, m_display, {program},
+                        {{"BRIMLA_PLATFORM", m_folder + "/platform.json"}}))
+        throw std::runtime_error("cannot start " + program);
     return started;
 }
 
@@ -126,16 +87,23 @@ void ClientRun::Click(int x, int y) const {
 }
 
 void ClientRun::Move(int x, int y) const {
-    RunOnDisplay(m_display,
-                 {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
 void ClientRun::Press() const {
-    RunOnDisplay(m_display, {"xdotool", "click", "1"});
+    Xdotool({"click", "1"});
 }
 
 void ClientRun::Type(const std::string& text) const {
-    RunOnDisplay(m_display, {"xdotool", "type", "--delay", "5", text});
+    Xdotool({"type", "--delay", "5", text});
+}
+
+void ClientRun::Xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    e2e::ChildProcess tool;
+    if (StartOnDisplay(tool, m_display, argv))
+        tool.Wait(60000);
 }
 
 double ClientRun::ThreadCpuSeconds() const {
@@ -143,7 +111,7 @@ double ClientRun::ThreadCpuSeconds() const {
     unsigned long long ns = 0;
     std::error_code error;
     for (const auto& task :
-         fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", error)) {
+         fs::directory_iterator("/proc/" + std::to_string(Pid()) + "/task", error)) {
         unsigned long long thread = 0;
         if (std::ifstream(task.path() / "schedstat") >> thread)
             ns += thread;
@@ -152,11 +120,11 @@ double ClientRun::ThreadCpuSeconds() const {
 }
 
 int ClientRun::Threads() const {
-    return std::atoi(StatusField(m_pid, "Threads").c_str());
+    return std::atoi(StatusField(Pid(), "Threads").c_str());
 }
 
 double ClientRun::CpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(Pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
     std::istringstream rest(text.substr(text.rfind(')') + 2));
@@ -173,11 +141,11 @@ double ClientRun::CpuSeconds() const {
 }
 
 long ClientRun::ResidentKb() const {
-    return std::atol(StatusField(m_pid, "VmRSS").c_str());
+    return std::atol(StatusField(Pid(), "VmRSS").c_str());
 }
 
 long ClientRun::PeakResidentKb() const {
-    return std::atol(StatusField(m_pid, "VmHWM").c_str());
+    return std::atol(StatusField(Pid(), "VmHWM").c_str());
 }
 
 }  // namespace bench

@@ -10,9 +10,11 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "e2e/support/child_process.h"
 #include "xvfb_display.h"
 
 namespace bench {
@@ -20,15 +22,10 @@ namespace bench {
 // The build tree's program of that name (found beside this benchmark's folder).
 std::string BuiltProgram(const std::string& name);
 
-// Runs a program to its end with DISPLAY set; its exit code (-1 when it could not run).
-int RunOnDisplay(const std::string& display, const std::vector<std::string>& args);
-
-// Starts a program with DISPLAY set; its process id (throws when it cannot start).
-pid_t StartOnDisplay(const std::string& display, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {});
-
-// Ends a process started here: SIGTERM, then SIGKILL when it lingers.
-void StopProcess(pid_t pid);
+// Starts a program with DISPLAY set (and the given environment); false when it cannot start.
+bool StartOnDisplay(e2e::ChildProcess& process, const std::string& display,
+                    const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {});
 
 class ClientRun {
 public:
@@ -39,7 +36,7 @@ public:
 
     // Starts the client; the time just before the process was made.
     Clock::time_point Start();
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_process.pid(); }
 
     // A user's input through the X server (xdotool).
     void Click(int x, int y) const;
@@ -57,9 +54,11 @@ public:
     long PeakResidentKb() const;
 
 private:
+    void Xdotool(const std::vector<std::string>& args) const;
+
     std::string m_display;
     std::string m_folder;
-    pid_t m_pid = 0;
+    e2e::ChildProcess m_process;
 };
 
 }  // namespace bench

@@ -3,10 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
 #include <sys/select.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -27,49 +24,19 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    m_server = fork();
-    if (m_server == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (m_server < 0 || number.empty()) {
-        if (m_server > 0) {
-            kill(m_server, SIGTERM);
-            waitpid(m_server, nullptr, 0);
-        }
+XvfbDisplay::XvfbDisplay(const std::string& logFile) : m_server(logFile) {
+    if (!m_server.IsRunning())
         throw std::runtime_error("Xvfb did not start (is it installed?)");
-    }
-    m_name = ":" + number;
     XSetErrorHandler(IgnoreXError);
-    m_display = XOpenDisplay(m_name.c_str());
-    if (!m_display) {
-        kill(m_server, SIGTERM);
-        waitpid(m_server, nullptr, 0);
+    m_display = XOpenDisplay(Name().c_str());
+    if (!m_display)
         throw std::runtime_error("cannot connect to Xvfb");
-    }
     XSelectInput(Dpy(m_display), DefaultRootWindow(Dpy(m_display)), SubstructureNotifyMask);
 }
 
 XvfbDisplay::~XvfbDisplay() {
     if (m_display)
         XCloseDisplay(Dpy(m_display));
-    if (m_server > 0) {
-        kill(m_server, SIGTERM);
-        waitpid(m_server, nullptr, 0);
-    }
 }
 
 pid_t XvfbDisplay::WindowPid(unsigned long window) {

@@ -7,9 +7,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+
+#include "e2e/support/xvfb.h"
 
 namespace bench {
 
@@ -26,14 +29,15 @@ struct ShownWindow {
 
 class XvfbDisplay {
 public:
-    // Starts Xvfb and connects; throws std::runtime_error when either fails.
-    XvfbDisplay();
+    // Starts Xvfb (its output to logFile) and connects; throws std::runtime_error when either
+    // fails.
+    explicit XvfbDisplay(const std::string& logFile);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
     // ":N", for DISPLAY.
-    const std::string& Name() const { return m_name; }
+    const std::string& Name() const { return m_server.display(); }
 
     // Waits for a top-level window of the process, of the given size (0 = any) and not among
     // `seen`, to be mapped and painted; nothing on time-out.
@@ -51,8 +55,7 @@ private:
     bool Painted(unsigned long window, int width, int height);
     pid_t WindowPid(unsigned long window);
 
-    pid_t m_server = 0;
-    std::string m_name;
+    e2e::Xvfb m_server;
     void* m_display = nullptr;  // Display*
 };
 

@@ -23,8 +23,21 @@ using e2e::ExitFromMainMenu;
 using e2e::kDemoPassword;
 using e2e::LogInAsDemo;
 
-bool Connected(e2e::Session& s) {
-    return s.WaitShown(kMain, "name_main_sucess") && s.WaitShown(kMain, "name_main_break_win");
+// The one-key button clicked; true once the main window shows the connection.
+bool ConnectOneKey(e2e::Session& s) {
+    return s.Click(kMain, "name_main_one_key_IP_btn") && s.WaitShown(kMain, "name_main_sucess") &&
+           s.WaitShown(kMain, "name_main_break_win");
+}
+
+// The break button clicked; true once the one-key button is back.
+bool Break(e2e::Session& s) {
+    return s.Click(kMain, "name_main_break_btn") &&
+           s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP");
+}
+
+// The user's exit from the main menu; the exit code of the session's client start `run`.
+int ExitThroughMainMenu(e2e::Session& s, int run) {
+    return ExitFromMainMenu(s) ? ClientExitCode(s, run) : -1000;
 }
 
 // The simulation's open RAS connections as platform-simctl lists them, trimmed ("" for none).
@@ -50,8 +63,7 @@ TEST(RoadFaults, ApiHostDownTheBackupAddressCarriesTheLogIn) {
     // The account the user logged in with is the one shown.
     EXPECT_TRUE(s.WaitText(kMain, "btn_username", "demo")) << s.Find(kMain, "btn_username").text;
 
-    ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_EQ(ClientExitCode(s, 1), 0);
+    EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
     s.ExpectNothingLeft({kDemoPassword});
 }
 
@@ -74,15 +86,12 @@ TEST(RoadFaults, DialRefusedWith691ShowsTheCodeAndLeavesNoTunnel) {
     // Closed, the notice goes; the next try connects, and a break ends the tunnel.
     ASSERT_TRUE(s.Click(kOffline, "btn_close"));
     ASSERT_TRUE(s.WaitWindowHidden(kOffline));
-    ASSERT_TRUE(s.Click(kMain, "name_main_one_key_IP_btn"));
-    ASSERT_TRUE(Connected(s));
+    ASSERT_TRUE(ConnectOneKey(s));
     EXPECT_NE(RasConnections(s), "");
-    ASSERT_TRUE(s.Click(kMain, "name_main_break_btn"));
-    ASSERT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP"));
+    ASSERT_TRUE(Break(s));
     EXPECT_TRUE(e2e::Session::WaitUntil([&] { return RasConnections(s).empty(); }));
 
-    ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_EQ(ClientExitCode(s, 1), 0);
+    EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
     s.ExpectNothingLeft({kDemoPassword});
 }
 
@@ -101,12 +110,9 @@ TEST(RoadFaults, PushChannelDroppedTheClientWorksOnAndTheNextStartAnnouncesItAga
     // Nothing the user sees changes, and the service still serves: a connection and a break.
     EXPECT_TRUE(s.ShownWindow(kMain).has_value());
     EXPECT_FALSE(s.ShownWindow(kOffline).has_value());
-    ASSERT_TRUE(s.Click(kMain, "name_main_one_key_IP_btn"));
-    ASSERT_TRUE(Connected(s));
-    ASSERT_TRUE(s.Click(kMain, "name_main_break_btn"));
-    ASSERT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP"));
-    ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_EQ(ClientExitCode(s, 1), 0);
+    ASSERT_TRUE(ConnectOneKey(s));
+    ASSERT_TRUE(Break(s));
+    EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
 
     // The next start opens the channel again, announces itself and shows what is pushed.
     const size_t received = push.Received().size();
@@ -123,8 +129,7 @@ TEST(RoadFaults, PushChannelDroppedTheClientWorksOnAndTheNextStartAnnouncesItAga
     ASSERT_TRUE(s.WaitWindow("XML_NOTICE"));
     s.Shot("XML_NOTICE", "pushed-notice");
 
-    ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_EQ(ClientExitCode(s, 2), 0);
+    EXPECT_EQ(ExitThroughMainMenu(s, 2), 0);
     s.ExpectNothingLeft({kDemoPassword});
 }
 
@@ -135,8 +140,7 @@ TEST(RoadFaults, KickFromThePushChannelStopsTheTunnelAndTellsWhy) {
     ASSERT_TRUE(s.StartClient());
     ASSERT_TRUE(LogInAsDemo(s));
     ASSERT_TRUE(push.WaitForReceived(1, std::chrono::milliseconds(e2e::kWindowMs)));
-    ASSERT_TRUE(s.Click(kMain, "name_main_one_key_IP_btn"));
-    ASSERT_TRUE(Connected(s));
+    ASSERT_TRUE(ConnectOneKey(s));
 
     // The account logged in on another device: the tunnel stops and the notice says so.
     push.PushText(devserver::PushKickFrame("offline"));
@@ -153,8 +157,7 @@ TEST(RoadFaults, KickFromThePushChannelStopsTheTunnelAndTellsWhy) {
     s.Shot(kOffline, "kicked-password-changed");
     EXPECT_EQ(s.Find(kOffline, "maintipText").text, "您当前密码已经被修改,请重新登录");
 
-    ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_EQ(ClientExitCode(s, 1), 0);
+    EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
     s.ExpectNothingLeft({kDemoPassword});
 }
 
