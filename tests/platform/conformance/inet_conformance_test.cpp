@@ -1,11 +1,13 @@
-// The download handles in the WinINet role: libcurl here, WinHTTP on Windows. The Windows run
-// downloads from a TLS server the test run starts beside Wine (tls_fixture.sh, named by
-// BRIMLA_TLS_FIXTURE); on Linux the transfers are tested against the update host instead.
+// The download handles in the WinINet role: libcurl here, WinHTTP on Windows. The transfers
+// run against a TLS server of a test CA (tls_fixture.sh): under Wine the test run starts it
+// beside Wine and names it in BRIMLA_TLS_FIXTURE; on Linux each test program starts its own.
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 #include "platform/errors.h"
@@ -72,14 +74,57 @@ TEST_F(InetConformance, AnUnreadableCaFileFailsBeforeAnyRequest) {
     EXPECT_TRUE(server.Exchanges().empty());
 }
 
+#ifndef _WIN32
+// The fixture's server, started and stopped by this test program.
+class OwnTlsServer {
+public:
+    OwnTlsServer() { m_started = Run(L"start"); }
+    ~OwnTlsServer() { Run(L"stop"); }
+    OwnTlsServer(const OwnTlsServer&) = delete;
+    OwnTlsServer& operator=(const OwnTlsServer&) = delete;
+
+    bool Started() const { return m_started; }
+    std::string Dir() const { return m_dir.file("tls"); }
+
+private:
+    bool Run(const wchar_t* action) const {
+        const std::wstring script =
+            plat::Utf8ToWide(BRIMLA_SOURCE_DIR "/tests/platform/conformance/tls_fixture.sh");
+        std::string output;
+        plat::DWORD code = 1;
+        const plat::DWORD e = plat::RunProcessCapture(
+            L"/bin/bash", {L"bash", script, action, plat::Utf8ToWide(Dir())}, &output, &code);
+        return e == 0 && code == 0;
+    }
+
+    testsupport::TempDir m_dir;
+    bool m_started = false;
+};
+#endif
+
 class InetTlsConformance : public conformance::Conformance {
 protected:
+#ifndef _WIN32
+    static void SetUpTestSuite() {
+        s_server = std::make_unique<OwnTlsServer>();
+    }
+    static void TearDownTestSuite() {
+        s_server.reset();
+    }
+    static std::unique_ptr<OwnTlsServer> s_server;
+#endif
+
     void SetUp() override {
         conformance::Conformance::SetUp();
+#ifndef _WIN32
+        ASSERT_TRUE(s_server->Started());
+        m_dir = s_server->Dir();
+#else
         const char* dir = std::getenv("BRIMLA_TLS_FIXTURE");
         if (!dir)
             GTEST_SKIP() << "no TLS server (BRIMLA_TLS_FIXTURE) in this run";
         m_dir = dir;
+#endif
         std::string port;
         ASSERT_EQ(0u, plat::fs::ReadAll(plat::Utf8ToWide(m_dir + "/port"), &port));
         while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
@@ -99,9 +144,24 @@ protected:
         return session;
     }
 
+    // How often the server was asked for `path`.
+    int Requests(const std::string& path) const {
+        std::string log;
+        plat::fs::ReadAll(plat::Utf8ToWide(m_dir + "/server.log"), &log);
+        int count = 0;
+        const std::string line = "FILE:" + path.substr(1);
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
     std::string m_dir;
     std::wstring m_base;
 };
+
+#ifndef _WIN32
+std::unique_ptr<OwnTlsServer> InetTlsConformance::s_server;
+#endif
 
 TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
     const Session session = Trusting("ca.pem");
@@ -131,6 +191,7 @@ TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
         EXPECT_EQ(std::string(204800, 'x'), body);
         EXPECT_EQ(shortReads, sawShort);
     }
+    EXPECT_EQ(2, Requests("/big.bin"));
 }
 
 TEST_F(InetTlsConformance, ServerOfAnotherCaIsRefused) {
@@ -139,6 +200,11 @@ TEST_F(InetTlsConformance, ServerOfAnotherCaIsRefused) {
         UrlHandle handle;
         EXPECT_EQ(plat::kHttpSecureFailure,
                   handle.Open(Trusting(caFile), m_base + L"/hello.txt", 0));
+    }
+    // WinHTTP under Wine still sends the request the CA check has closed (its reply is never
+    // read); libcurl sends none.
+    if (!conformance::UnderWine()) {
+        EXPECT_EQ(0, Requests("/hello.txt"));
     }
 }
 
