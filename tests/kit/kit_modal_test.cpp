@@ -164,6 +164,28 @@ TEST_F(KitTest, MenusPostTheChosenCommandToTheOwner) {
     EXPECT_FALSE(ex.LoadMenu(L"SMENUEX:nosuchmenu"));
 }
 
+// A display's menu presenter is a fallback: an answer a test queued later still comes first.
+TEST_F(KitTest, QueuedMenuAnswersComeBeforeTheDisplaysPresenter) {
+    AddLayout(L"box", kBox);
+    res.Add(L"SMENU", L"menu_tray", R"(<menu><item id="1">一</item><item id="2">二</item></menu>)");
+    BoxDlg owner;
+    ASSERT_NE(owner.Create(0), 0u);
+    int presented = 0;
+    const auto present = [&presented](const SModalInfo&) -> INT_PTR {
+        ++presented;
+        return 1;
+    };
+    app->AddFallbackModalHook(SModalInfo::kMenu, present);
+    driver->OnNextMenu([](const std::vector<SMenuItemInfo>&) -> UINT { return 2; });
+    SMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(L"SMENU:menu_tray"));
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, owner.m_hWnd), 2u);
+    EXPECT_EQ(presented, 0);
+    // Nothing queued: the presenter answers.
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, owner.m_hWnd), 1u);
+    EXPECT_EQ(presented, 1);
+}
+
 TEST_F(KitTest, TrayIconAddedByTheProgramAndRemovedWithTheWindow) {
     AddLayout(L"box", kBox);
     res.Add(L"SMENU", L"login_menu_tray",

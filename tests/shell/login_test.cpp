@@ -233,6 +233,42 @@ TEST_F(LoginDialog, TrayIconMenuAndSecondStartHandle) {
     EXPECT_TRUE(dev->Log().To(devserver::kPathLogin).empty());
 }
 
+// The icon's right press opens the dialog's tray menu on the display; "显示窗口" restores the
+// minimised dialog, "退出" closes it without a log-in.
+TEST_F(LoginDialog, TrayMenuRestoresAndCloses) {
+    std::vector<std::wstring> items;
+    const auto answer = [&](UINT id) {
+        driver->OnNextMenu([&items, id](const std::vector<SMenuItemInfo>& shown) {
+            items.clear();
+            for (const auto& item : shown)
+                items.push_back(item.separator ? L"-"
+                                               : std::to_wstring(item.id) + L" " + item.text.str());
+            return id;
+        });
+    };
+    const INT_PTR code = RunLogin([&](TestLoginDlg& d) {
+        Click(d, L"btn_min");
+        ASSERT_TRUE(d.IsIconic());
+        answer(7);
+        ASSERT_TRUE(driver->TrayClick(d.GetHostHwnd(), 111, true));
+        driver->PumpIdle();
+        EXPECT_EQ(items, (std::vector<std::wstring>{L"7 显示窗口", L"-", L"6 退出"}));
+        EXPECT_FALSE(d.IsIconic());
+        EXPECT_FALSE(d.Ended());
+
+        answer(0);  // dismissed: nothing happens
+        ASSERT_TRUE(driver->TrayClick(d.GetHostHwnd(), 111, true));
+        driver->PumpIdle();
+        EXPECT_FALSE(d.Ended());
+
+        answer(6);
+        ASSERT_TRUE(driver->TrayClick(d.GetHostHwnd(), 111, true));
+        ASSERT_TRUE(PumpUntil([&] { return d.Ended(); }));
+    });
+    EXPECT_EQ(code, IDCANCEL);
+    EXPECT_EQ(kit->App().GetModalTimeouts(), 0) << "every menu was answered by the test";
+}
+
 }  // namespace
 }  // namespace logintest
 

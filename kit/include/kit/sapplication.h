@@ -163,6 +163,9 @@ public:
 
     // Hooks run in order: a modal loop takes the first hook of its kind.
     void AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey = L"");
+    // A hook that a loop takes only when no hook added by AddModalHook matches (a display's
+    // own presenter: answers that a test queued come first).
+    void AddFallbackModalHook(SModalInfo::Kind kind, SModalHook hook);
     size_t PendingModalHooks() const { return m_hooks.size(); }
     // With a limit (real milliseconds, 0 = none), a modal loop that nobody
     // answers for that long is dismissed (cancel) and counted.
@@ -196,6 +199,7 @@ private:
         SModalInfo::Kind kind;
         SModalHook fn;
         SStringW layoutKey;
+        bool fallback = false;
     };
 
     IRenderFactory* m_renderFactory;

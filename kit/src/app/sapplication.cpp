@@ -298,23 +298,30 @@ void SApplication::SetClipboard(IClipboard* clipboard) {
 }
 
 void SApplication::AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey) {
-    m_hooks.push_back(Hook{kind, std::move(hook), layoutKey});
+    m_hooks.push_back(Hook{kind, std::move(hook), layoutKey, false});
+}
+
+void SApplication::AddFallbackModalHook(SModalInfo::Kind kind, SModalHook hook) {
+    m_hooks.push_back(Hook{kind, std::move(hook), L"", true});
 }
 
 bool SApplication::RunModalHook(const SModalInfo& info, INT_PTR* result) {
-    for (size_t i = 0; i < m_hooks.size(); ++i) {
-        const Hook& h = m_hooks[i];
-        if (h.kind != info.kind)
-            continue;
-        if (!h.layoutKey.IsEmpty() &&
-            (!info.dialog || info.dialog->GetLayoutKey().CompareNoCase(h.layoutKey) != 0))
-            continue;
-        SModalHook fn = std::move(m_hooks[i].fn);
-        m_hooks.erase(m_hooks.begin() + static_cast<long>(i));
-        const INT_PTR r = fn(info);
-        if (result)
-            *result = r;
-        return true;
+    // Queued answers first, then a fallback presenter.
+    for (const bool fallback : {false, true}) {
+        for (size_t i = 0; i < m_hooks.size(); ++i) {
+            const Hook& h = m_hooks[i];
+            if (h.kind != info.kind || h.fallback != fallback)
+                continue;
+            if (!h.layoutKey.IsEmpty() &&
+                (!info.dialog || info.dialog->GetLayoutKey().CompareNoCase(h.layoutKey) != 0))
+                continue;
+            SModalHook fn = std::move(m_hooks[i].fn);
+            m_hooks.erase(m_hooks.begin() + static_cast<long>(i));
+            const INT_PTR r = fn(info);
+            if (result)
+                *result = r;
+            return true;
+        }
     }
     return false;
 }

@@ -129,7 +129,7 @@ SMenuPresenter::~SMenuPresenter() {
 
 void SMenuPresenter::Install() {
     const std::shared_ptr<Link> link = m_link;
-    m_app.AddModalHook(SModalInfo::kMenu, [link](const SModalInfo& info) -> INT_PTR {
+    m_app.AddFallbackModalHook(SModalInfo::kMenu, [link](const SModalInfo& info) -> INT_PTR {
         return link->presenter ? link->presenter->Present(info) : 0;
     });
 }

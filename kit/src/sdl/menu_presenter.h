@@ -1,8 +1,8 @@
 // Pop-up menus on screen: the kit's menu loop asks its menu hook for the
-// choice; this presenter is that hook. It shows the items in a borderless
-// window at the mouse pointer and answers with the clicked item's id, or 0
-// when the menu is dismissed (Escape, a press in another window, the pop-up
-// losing the focus it had).
+// choice; this presenter is the fallback hook, so answers a test queued come
+// first. It shows the items in a borderless window at the mouse pointer and
+// answers with the clicked item's id, or 0 when the menu is dismissed
+// (Escape, a press in another window, the pop-up losing the focus it had).
 #pragma once
 
 #include <memory>
