@@ -190,4 +190,27 @@ TEST_F(RenderTest, ImageWindowStretchesItsBitmap) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(RenderTest, ComboDrawsItsArrowInTheSquareAtTheRightEnd) {
+    AddLayout(L"cbx", R"(<SOUI size="200,100"><root>
+        <comboview name="cbx" pos="10,10" size="100,30" btnSkin="skin_btn"><editstyle/></comboview>
+        </root></SOUI>)");
+    SHostWnd h(L"LAYOUT:cbx");
+    ASSERT_NE(h.Create(0), 0u);
+    auto* combo = h.FindChildByName2<SComboView>(L"cbx");
+    // The 10 x 10 arrow in the middle of the 30 x 30 square; the edit stops before the square.
+    EXPECT_EQ(combo->GetButtonRect(), CRect(80, 10, 110, 40));
+    EXPECT_EQ(combo->GetEditCtrl()->GetWindowRect(), CRect(10, 10, 80, 40));
+    auto arrow = [&] {
+        auto rt = driver->Render(h);
+        const SRenderOp* op = rt->LastSkinOf(L"cbx");
+        return op ? std::make_pair(op->rect, op->state) : std::make_pair(CRect(), -1);
+    };
+    EXPECT_EQ(arrow(), std::make_pair(CRect(90, 20, 100, 30), 0));
+    combo->DropDown();
+    EXPECT_EQ(arrow().second, 2);
+    combo->CloseUp();
+    combo->EnableWindow(FALSE);
+    EXPECT_EQ(arrow().second, 3);
+}
+
 }  // namespace

@@ -178,6 +178,13 @@ TEST_F(PayRecords, GoldenOfTheDemoRecords) {
     auto shot = Shot();
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "member_records.png"));
+    // The status drop-down open over the list.
+    auto* combo = static_cast<SOUI::SComboView*>(Find(L"pay_cbx_combox_MemberCenter"));
+    combo->DropDown();
+    shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "member_records_status.png"));
+    combo->CloseUp();
 }
 
 }  // namespace

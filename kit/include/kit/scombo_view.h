@@ -4,7 +4,9 @@
 // SetCurSel(i) selects row i and puts the adapter's getItemDesc(i) into the
 // edit; -1 clears the selection and the edit. A row pressed in the drop-down
 // becomes the selection the same way; the drop-down closes on the release.
-//   <comboview name="cbx" dropHeight="200">
+// "btnSkin" is the drop-down arrow, drawn at its own size in the middle of the
+// square at the right end (states: normal, hover, dropped, disabled).
+//   <comboview name="cbx" dropHeight="200" btnSkin="skin_combox_down">
 //     <editstyle cueText="帐号"/>
 //     <liststyle><template itemHeight="42"> ... </template></liststyle>
 //   </comboview>
@@ -33,10 +35,12 @@ public:
     bool IsDropped() const { return m_bDropped; }
 
     void OnLButtonDown(CPoint pt) override;
-    // Only the background: the edit part draws the text.
-    void OnPaint(IRenderTarget* rt) override { PaintBackground(rt); }
+    // The background and the arrow: the edit part draws the text.
+    void OnPaint(IRenderTarget* rt) override;
     void UpdateChildrenPosition() override;
-    // "dropHeight", "cueText".
+    // The square at the right end that holds the arrow.
+    CRect GetButtonRect() const;
+    // "dropHeight", "cueText", "btnSkin".
     HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
 
 protected:
@@ -45,6 +49,7 @@ protected:
 
     SEdit* m_pEdit = nullptr;
     SListView* m_pList = nullptr;
+    ISkinObj* m_pBtnSkin = nullptr;
     int m_nDropHeight = 200;
     bool m_bDropped = false;
     bool m_bCloseOnRelease = false;

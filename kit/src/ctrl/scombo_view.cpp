@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "kit/render.h"
+#include "kit/sapplication.h"
 #include "kit/sattr.h"
 #include "kit/shost_wnd.h"
+#include "kit/sskin.h"
 
 namespace SOUI {
 
@@ -46,15 +49,46 @@ HRESULT SComboView::SetAttributeW(const SStringW& name, const SStringW& value, B
         m_pEdit->SetCueText(ResolveStringAttr(value));
         return OnAttribute(name, value, bLoading, S_OK);
     }
+    if (name.CompareNoCase(L"btnSkin") == 0) {
+        SApplication* app = SApplication::getSingletonPtr();
+        m_pBtnSkin = app && !value.IsEmpty() ? app->GetSkin(value) : nullptr;
+        return OnAttribute(name, value, bLoading, m_pBtnSkin || value.IsEmpty() ? S_OK : S_FALSE);
+    }
     if (name.CompareNoCase(L"dropDown") == 0 || name.CompareNoCase(L"animateTime") == 0)
         return OnAttribute(name, value, bLoading, S_FALSE);
     return SWindow::SetAttributeW(name, value, bLoading);
 }
 
+CRect SComboView::GetButtonRect() const {
+    const CRect rc = GetClientRect();
+    return CRect(std::max(rc.left, rc.right - rc.Height()), rc.top, rc.right, rc.bottom);
+}
+
+void SComboView::OnPaint(IRenderTarget* rt) {
+    PaintBackground(rt);
+    if (!m_pBtnSkin)
+        return;
+    const CRect box = GetButtonRect();
+    CSize size = m_pBtnSkin->GetSkinSize();
+    if (size.cx <= 0 || size.cx > box.Width())
+        size.cx = box.Width();
+    if (size.cy <= 0 || size.cy > box.Height())
+        size.cy = box.Height();
+    const int left = box.left + (box.Width() - size.cx) / 2;
+    const int top = box.top + (box.Height() - size.cy) / 2;
+    int state = 0;
+    if (IsDisabled(TRUE))
+        state = 3;
+    else if (m_bDropped)
+        state = 2;
+    else if (m_dwState & WndState_Hover)
+        state = 1;
+    rt->DrawSkin(m_pBtnSkin, CRect(left, top, left + size.cx, top + size.cy), state, m_byAlpha);
+}
+
 void SComboView::UpdateChildrenPosition() {
     const CRect rc = GetClientRect();
-    const int button = rc.Height();
-    m_pEdit->OnRelayout(CRect(rc.left, rc.top, std::max(rc.left, rc.right - button), rc.bottom));
+    m_pEdit->OnRelayout(CRect(rc.left, rc.top, GetButtonRect().left, rc.bottom));
     m_pList->OnRelayout(CRect(m_rcWindow.left, m_rcWindow.bottom, m_rcWindow.right,
                               m_rcWindow.bottom + m_nDropHeight));
     SWindow::UpdateChildrenPosition();
