@@ -83,7 +83,7 @@ TEST(ProgramSkins, EverySkinResolvesToAnEmbeddedImageWithItsStates) {
         }
     }
     const std::map<std::string, int> expected = {
-        {"imglist", 140}, {"imgframe", 9},  {"gsimglist", 2}, {"colorrect", 1},
+        {"imglist", 140}, {"imgframe", 10}, {"gsimglist", 2}, {"colorrect", 1},
         {"gif", 1},       {"scrollbar", 1}, {"vscrollbar", 1}};
     EXPECT_EQ(byClass, expected);
     for (const char* name :
