@@ -93,7 +93,7 @@ public:
     }
 };
 
-TEST_F(KitTest, EveryDataChangeBindsEveryRowReusingPanels) {
+TEST_F(KitTest, EveryDataChangeBindsTheRowsAgainReusingPanels) {
     AddLayout(L"list", kListLayout);
     HostMap host;
     ASSERT_NE(host.Create(0), 0u);
@@ -122,6 +122,55 @@ TEST_F(KitTest, EveryDataChangeBindsEveryRowReusingPanels) {
     EXPECT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->GetItemPanel(1), nullptr);
     EXPECT_FALSE(panel1->IsVisible(FALSE));  // kept for later, hidden
+}
+
+TEST_F(KitTest, OnlyRowsThatFitAreBoundUntilAskedFor) {
+    AddLayout(L"list", kListLayout);
+    HostMap host;
+    ASSERT_NE(host.Create(0), 0u);
+    auto* list = host.FindChildByName2<SListView>(L"list");
+    ASSERT_NE(list, nullptr);
+    std::vector<SStringW> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back(SStringW(std::to_wstring(i).c_str()));
+    auto* adapter = new NamesAdapter(names);
+    list->SetAdapter(adapter);
+    adapter->Release();
+    // 200 px of 40 px rows: five rows are bound, the count is the adapter's.
+    EXPECT_EQ(adapter->views, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(list->GetItemCount(), 1000);
+    EXPECT_TRUE(list->IsItemBound(4));
+    EXPECT_FALSE(list->IsItemBound(5));
+    auto rt = driver->Render(host);
+    EXPECT_NE(rt->FindText(L"4"), nullptr);
+    EXPECT_EQ(rt->FindText(L"5"), nullptr);
+
+    // A row below them is bound when asked for, in its place.
+    adapter->views.clear();
+    SItemPanel* far = list->GetItemPanel(900);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(adapter->views, (std::vector<int>{900}));
+    EXPECT_EQ(far->GetItemIndex(), 900);
+    EXPECT_EQ(far->GetWindowRect(), CRect(0, 36000, 200, 36040));
+    EXPECT_EQ(far->FindChildByID(1)->GetWindowText(), L"900");
+    EXPECT_EQ(list->GetItemPanel(900), far);
+    EXPECT_EQ(adapter->views.size(), 1u);
+
+    // A data change binds the rows that fit afresh; the far row waits to be asked again.
+    adapter->views.clear();
+    adapter->names[900] = L"new";
+    adapter->notifyDataSetChanged();
+    EXPECT_EQ(adapter->views, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(list->IsItemBound(900));
+    EXPECT_FALSE(far->IsVisible(FALSE));
+    EXPECT_EQ(list->GetItemPanel(900)->FindChildByID(1)->GetWindowText(), L"new");
+
+    // Laid out taller, the list binds the rows that now fit.
+    adapter->views.clear();
+    list->SetAttribute(L"size", L"200,300");
+    list->UpdateLayout();
+    EXPECT_EQ(adapter->views, (std::vector<int>{5, 6, 7}));  // the eighth shows in part
+    EXPECT_EQ(list->GetItemPanel(6)->GetWindowRect(), CRect(0, 240, 200, 280));
 }
 
 TEST_F(KitTest, ListHoldsItsAdapterReference) {

@@ -3,9 +3,10 @@
 // An adapter (SAdapterBase) feeds rows: getCount, getView(position, row panel,
 // row template) and getItemDesc. It is reference counted: SetAdapter takes a
 // reference, so the creator releases its own afterwards. Every
-// notifyDataSetChanged makes the list ask for the count and bind every row
-// again (no virtualisation). Row panels are reused, never destroyed while the
-// list lives, so a row's own event handler may change the data.
+// notifyDataSetChanged makes the list ask for the count and bind again the rows
+// that fit in its height; a row below them is bound when it is asked for
+// (GetItemPanel). Row panels are reused, never destroyed while the list lives,
+// so a row's own event handler may change the data.
 //
 // A press on a row fires EventItemPanelClick (10007) from the row panel; when
 // no handler cleared bubbleUp the list selects the row. Commands of controls
@@ -132,9 +133,12 @@ public:
     int GetSel() const { return m_iSel; }
     // Selects a row (-1: none); notify tells the selection observer.
     void SetSel(int index, BOOL notify = FALSE);
-    // Rows bound by the last data change.
-    int GetItemCount() const { return m_nBound; }
-    SItemPanel* GetItemPanel(int position) const;
+    // Rows of the adapter at the last data change.
+    int GetItemCount() const { return m_nCount; }
+    // The panel of a row, bound first if it is not yet (null: no such row).
+    SItemPanel* GetItemPanel(int position);
+    // Whether the row's panel holds its data of the last change.
+    bool IsItemBound(int position) const;
     int GetItemHeight() const { return m_nItemHeight; }
     pugi::xml_node GetTemplate() const { return m_template.first_child(); }
 
@@ -156,15 +160,23 @@ protected:
     bool OnCreateChildElement(pugi::xml_node child) override;
     bool IsPopup() const override { return m_bPopup; }
     void UpdateChildrenPosition() override;
+    // Asks for the count again and binds the rows that fit afresh.
     void BindAll();
-    void PlacePanels();
+    // Binds the rows that fit and are not bound yet.
+    void BindShown();
+    // Binds one row into its panel (made when missing).
+    void BindRow(int position);
+    // Rows whose panels fit (partly) in the list's height.
+    int ShownRowCount() const;
+    void PlacePanel(int position);
 
     SAutoRefPtr<ILvAdapter> m_adapter;
     pugi::xml_document m_template;
     int m_nItemHeight = 20;
     int m_iSel = -1;
-    int m_nBound = 0;
-    std::vector<SItemPanel*> m_panels;
+    int m_nCount = 0;
+    std::vector<SItemPanel*> m_panels;  // the panel of row i, made when first bound
+    std::vector<bool> m_bound;          // per panel: holds its row of the last change
     Color m_colorItemHover = 0;
     Color m_colorItemSel = 0;
     std::function<void(int)> m_selObserver;

@@ -123,10 +123,34 @@ void SListView::SetSel(int index, BOOL notify) {
         m_selObserver(m_iSel);
 }
 
-SItemPanel* SListView::GetItemPanel(int position) const {
-    if (position < 0 || position >= m_nBound)
+SItemPanel* SListView::GetItemPanel(int position) {
+    if (position < 0 || position >= m_nCount)
         return nullptr;
-    return m_panels[static_cast<size_t>(position)];
+    // Asked from inside a binding: the panel as it is.
+    if (!m_bBinding && !IsItemBound(position)) {
+        m_bBinding = true;
+        BindRow(position);
+        m_bBinding = false;
+        if (m_bRebindAgain) {
+            // The adapter changed its data while the row was bound.
+            BindAll();
+            if (position >= m_nCount)
+                return nullptr;
+            if (!IsItemBound(position)) {
+                m_bBinding = true;
+                BindRow(position);
+                m_bBinding = false;
+                m_bRebindAgain = false;
+            }
+        }
+    }
+    return static_cast<size_t>(position) < m_panels.size() ? m_panels[static_cast<size_t>(position)]
+                                                           : nullptr;
+}
+
+bool SListView::IsItemBound(int position) const {
+    return position >= 0 && position < m_nCount && static_cast<size_t>(position) < m_bound.size() &&
+           m_bound[static_cast<size_t>(position)];
 }
 
 void SListView::onChanged() {
@@ -137,18 +161,47 @@ void SListView::onInvalidated() {
     BindAll();
 }
 
-void SListView::PlacePanels() {
+int SListView::ShownRowCount() const {
+    const int height = GetClientRect().Height();
+    if (height <= 0 || m_nItemHeight <= 0)
+        return 0;
+    return std::min(m_nCount, (height + m_nItemHeight - 1) / m_nItemHeight);
+}
+
+void SListView::PlacePanel(int position) {
     const CRect client = GetClientRect();
-    for (size_t i = 0; i < m_panels.size(); ++i) {
-        const int top = client.top + static_cast<int>(i) * m_nItemHeight;
-        m_panels[i]->OnRelayout(CRect(client.left, top, client.right, top + m_nItemHeight));
-    }
+    const int top = client.top + position * m_nItemHeight;
+    m_panels[static_cast<size_t>(position)]->OnRelayout(
+        CRect(client.left, top, client.right, top + m_nItemHeight));
 }
 
 void SListView::UpdateChildrenPosition() {
-    PlacePanels();
-    for (SItemPanel* panel : m_panels)
-        panel->UpdateChildrenPosition();
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        if (!m_bound[i])
+            continue;
+        PlacePanel(static_cast<int>(i));
+        m_panels[i]->UpdateChildrenPosition();
+    }
+    // Laid out for the first time, or taller: more rows show.
+    if (!m_bBinding)
+        BindShown();
+}
+
+void SListView::BindRow(int position) {
+    while (m_panels.size() <= static_cast<size_t>(position)) {
+        auto panel = std::make_unique<SItemPanel>();
+        panel->SetManualPos(true);
+        panel->SetVisible(FALSE);
+        m_panels.push_back(static_cast<SItemPanel*>(InsertChild(std::move(panel))));
+        m_bound.push_back(false);
+    }
+    SItemPanel* panel = m_panels[static_cast<size_t>(position)];
+    m_bound[static_cast<size_t>(position)] = true;
+    panel->SetItemIndex(position);
+    panel->SetVisible(TRUE);
+    PlacePanel(position);
+    m_adapter->getView(position, panel, m_template.first_child());
+    panel->UpdateChildrenPosition();
 }
 
 void SListView::BindAll() {
@@ -159,28 +212,34 @@ void SListView::BindAll() {
     m_bBinding = true;
     do {
         m_bRebindAgain = false;
-        const int count = m_adapter ? std::max(0, m_adapter->getCount()) : 0;
-        while (static_cast<int>(m_panels.size()) < count) {
-            auto panel = std::make_unique<SItemPanel>();
-            panel->SetManualPos(true);
-            m_panels.push_back(static_cast<SItemPanel*>(InsertChild(std::move(panel))));
+        m_nCount = m_adapter ? std::max(0, m_adapter->getCount()) : 0;
+        for (size_t i = 0; i < m_panels.size(); ++i) {
+            if (m_panels[i]->IsVisible(FALSE))
+                m_panels[i]->SetVisible(FALSE);
+            m_bound[i] = false;
         }
-        m_nBound = count;
-        PlacePanels();
-        const pugi::xml_node tmpl = m_template.first_child();
-        for (int i = 0; i < static_cast<int>(m_panels.size()); ++i) {
-            SItemPanel* panel = m_panels[static_cast<size_t>(i)];
-            if (i >= count) {
-                panel->SetVisible(FALSE);
-                continue;
-            }
-            panel->SetItemIndex(i);
-            panel->SetVisible(TRUE);
-            m_adapter->getView(i, panel, tmpl);
-            panel->UpdateChildrenPosition();
-        }
+        const int shown = ShownRowCount();
+        for (int i = 0; i < shown; ++i)
+            BindRow(i);
     } while (m_bRebindAgain);
     m_bBinding = false;
+    Invalidate();
+}
+
+void SListView::BindShown() {
+    const int shown = ShownRowCount();
+    int first = 0;
+    while (first < shown && IsItemBound(first))
+        ++first;
+    if (first == shown)
+        return;
+    m_bBinding = true;
+    for (int i = first; i < shown; ++i)
+        if (!IsItemBound(i))
+            BindRow(i);
+    m_bBinding = false;
+    if (m_bRebindAgain)
+        BindAll();
     Invalidate();
 }
 
