@@ -76,4 +76,7 @@ int WToI(std::wstring_view text);
 std::wstring AsciiLower(std::wstring_view text);
 std::string AsciiLower(std::string_view text);
 
+// The text without blanks, tabs, CR and LF at either end (header lines).
+std::string TrimHeaderBlanks(std::string_view text);
+
 }  // namespace plat

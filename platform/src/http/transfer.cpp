@@ -48,13 +48,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-std::string Trim(std::string text) {
-    const auto notBlank = [](char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; };
-    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
-    text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
-    return text;
-}
-
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     const std::string line(data, size * count);
@@ -68,13 +61,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
-        std::string name = Trim(line.substr(0, colon));
+        std::string name = TrimHeaderBlanks(line.substr(0, colon));
         std::string lower = name;
         for (char& c : lower)
             c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         if (ex->lineStatus >= 300 && ex->lineStatus < 400 && lower == "location")
             ex->redirecting = true;
-        ex->headers.emplace_back(std::move(name), Trim(line.substr(colon + 1)));
+        ex->headers.emplace_back(std::move(name), TrimHeaderBlanks(line.substr(colon + 1)));
     }
     return size * count;
 }

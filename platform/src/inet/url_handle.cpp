@@ -13,6 +13,7 @@
 #include "platform/inet.h"
 #include "platform/src/http/curl_errors.h"
 #include "platform/src/inet/inet_rules.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 
 namespace plat::inet {
@@ -44,17 +45,6 @@ bool SameName(const std::string& a, const char* b) {
             return false;
     }
     return true;
-}
-
-std::string Trim(const std::string& text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
 }
 
 DWORD MapCurlCode(CURLcode code, bool redirecting) {
@@ -143,7 +133,7 @@ struct UrlHandle::Impl {
             self->lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
             return size * count;
         }
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = TrimHeaderBlanks(line);
         if (trimmed.empty()) {
             const bool followed =
                 self->lineStatus >= 300 && self->lineStatus < 400 && self->hasLocation;
@@ -155,10 +145,11 @@ struct UrlHandle::Impl {
         }
         const auto colon = trimmed.find(':');
         if (colon != std::string::npos) {
-            std::string name = Trim(trimmed.substr(0, colon));
+            std::string name = TrimHeaderBlanks(trimmed.substr(0, colon));
             if (SameName(name, "location"))
                 self->hasLocation = true;
-            self->headers.emplace_back(std::move(name), Trim(trimmed.substr(colon + 1)));
+            self->headers.emplace_back(std::move(name),
+                                       TrimHeaderBlanks(trimmed.substr(colon + 1)));
         }
         return size * count;
     }

@@ -5,34 +5,10 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace plat::win32 {
-namespace {
-
-std::string Trim(const std::string& text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
-bool IsContentLength(const std::string& name) {
-    static const char kName[] = "content-length";
-    if (name.size() != sizeof(kName) - 1)
-        return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
-        if (c != kName[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DWORD LastHttpError() {
     const DWORD error = ::GetLastError();
@@ -121,9 +97,9 @@ DWORD ReadReplyHead(HINTERNET request, Reply* reply) {
         const std::string line = text.substr(start + 2, end - start - 2);
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
-            std::string name = Trim(line.substr(0, colon));
-            std::string value = Trim(line.substr(colon + 1));
-            if (IsContentLength(name)) {
+            std::string name = TrimHeaderBlanks(line.substr(0, colon));
+            std::string value = TrimHeaderBlanks(line.substr(colon + 1));
+            if (AsciiLower(std::string_view(name)) == "content-length") {
                 char* stop = nullptr;
                 const unsigned long long length = std::strtoull(value.c_str(), &stop, 10);
                 reply->hasLength = !value.empty() && stop && *stop == '\0';
