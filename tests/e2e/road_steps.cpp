@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "platform/text.h"
 
 namespace e2e {
 
@@ -48,6 +52,84 @@ int ClientExitCode(Session& s, int run) {
         ADD_FAILURE() << "exit code " << code << "; the client wrote:\n" << text.str();
     }
     return code;
+}
+
+void KeepUpdateCheckLocal(Session& s) {
+    const std::wstring api = plat::Utf8ToWide(s.Server().ApiHost());
+    s.WriteServiceIni([&](ServiceSettings& settings) {
+        settings.updateHost = api;
+        settings.updateFallbackHost = api;
+    });
+}
+
+bool ClickFor(Session& s, const std::string& layout, const std::string& name,
+              const std::function<bool()>& effect) {
+    constexpr int kClicks = 3;
+    constexpr int kEffectMs = 5000;
+    for (int i = 0; i < kClicks; ++i) {
+        if (!s.Click(layout, name))
+            return effect();
+        if (Session::WaitUntil(effect, kEffectMs))
+            return true;
+    }
+    return false;
+}
+
+void LogInOnDialog(Session& s, const std::string& user, const std::string& password,
+                   bool rememberPassword, bool autoLogIn) {
+    ASSERT_TRUE(WaitLoginReady(s));
+    ASSERT_TRUE(s.Type(kLoginLayout, "cbx_account", user));
+    ASSERT_TRUE(s.Type(kLoginLayout, "login_password", password));
+    const std::pair<const char*, bool> options[] = {{"login_ck_pass", rememberPassword},
+                                                    {"login_ck_auto", autoLogIn}};
+    for (const auto& [name, wanted] : options) {
+        const auto set = [&, name = name, wanted = wanted] {
+            return s.Find(kLoginLayout, name).checked == wanted;
+        };
+        if (!set()) {
+            ASSERT_TRUE(ClickFor(s, kLoginLayout, name, set)) << name;
+        }
+    }
+    ASSERT_TRUE(s.Click(kLoginLayout, "btn_login"));
+}
+
+bool OpenAccountMenu(Session& s) {
+    return ClickFor(s, kMainLayout, "btn_username",
+                    [&] { return s.ShownWindow("XML_usename_xiala").has_value(); });
+}
+
+std::string ExpiryInAccountMenu(Session& s) {
+    if (!OpenAccountMenu(s))
+        return std::string();
+    const std::string expiry = s.Find("XML_usename_xiala", "huiyuan_time").text;
+    // A second click on the user name closes the menu.
+    if (!s.Click(kMainLayout, "btn_username") || !s.WaitWindowHidden("XML_usename_xiala"))
+        ADD_FAILURE() << "the account menu stays open";
+    return expiry;
+}
+
+std::vector<unsigned long> StackingTopFirst(Session& s) {
+    std::vector<unsigned long> ids;
+    const std::string out = s.ScratchFile("xwininfo.out");
+    std::filesystem::remove(out);  // the output is appended to
+    ChildProcess tool;
+    ChildProcess::Options options;
+    options.argv = {"/usr/bin/xwininfo", "-root", "-children"};
+    options.env = s.ClientEnvironment();
+    options.outputFile = out;
+    if (!tool.Start(options) || tool.Wait(kProcessMs) != 0)
+        return ids;
+    // Child lines read "     0x20000a "title": (...)  WxH+X+Y  +X+Y", topmost first.
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first.rfind("0x", 0) == 0)
+            ids.push_back(std::strtoul(first.c_str(), nullptr, 16));
+    }
+    return ids;
 }
 
 }  // namespace e2e

@@ -1,7 +1,9 @@
 // Steps several roads take the same way, as a user takes them.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "e2e/support/session.h"
 
@@ -25,5 +27,30 @@ bool ExitFromMainMenu(Session& s);
 // The client's exit code once it ended (-1000 on time-out); on anything but 0 the output of
 // the session's client start `run` (1 = the first) is added to the failure.
 int ClientExitCode(Session& s, int run);
+
+// The update hosts of the session's service.ini point at the devserver too, so that nothing
+// the client does at start leaves the loopback (the check fails there quickly).
+void KeepUpdateCheckLocal(Session& s);
+
+// A click whose effect is awaited. A click right after a window came forward is now and then
+// lost; when the effect has not come within a few seconds the user clicks again (at most
+// three clicks). Only for clicks that a second one does not undo.
+bool ClickFor(Session& s, const std::string& layout, const std::string& name,
+              const std::function<bool()>& effect);
+
+// Types the account and the password into the ready login dialog, sets the two options as
+// asked and clicks "登录". Fails the test when a step cannot be done.
+void LogInOnDialog(Session& s, const std::string& user, const std::string& password,
+                   bool rememberPassword = false, bool autoLogIn = false);
+
+// Opens the account menu with a click on the user name in the main window.
+bool OpenAccountMenu(Session& s);
+
+// Opens the account menu and returns its expiry line ("有效期：..."), then closes the menu
+// again. "" when the menu did not open.
+std::string ExpiryInAccountMenu(Session& s);
+
+// The X ids of the session's top-level windows, topmost first.
+std::vector<unsigned long> StackingTopFirst(Session& s);
 
 }  // namespace e2e

@@ -7,7 +7,8 @@
 //   windows                      host windows: layout key, title, shown, screen
 //                                rect, X window id
 //   find <layout> <name>         exists, shown, enabled, checked, text (a password
-//                                edit's as stars), screen rect
+//                                edit's as stars), screen rect; of the shown control
+//                                when several share the name
 //   shot <layout> <png path>     the host window's screenshot written to the path
 //   click|rclick <layout> <name> a click at the control's centre (SUiDriver)
 //   type <layout> <name> <text>  focus, then the text (the rest of the line, UTF-8)

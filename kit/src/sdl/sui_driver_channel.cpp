@@ -100,6 +100,24 @@ unsigned long XWindowOf(SSdlBackend* sdl, HWND hwnd) {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+// The control of that name a user sees: the first shown one in tree order (pages of a tab
+// and panels repeat names), else the first one.
+SWindow* FindControl(const SUiDriver& driver, SHostWnd& host, const SStringW& name) {
+    SWindow* first = driver.Find(host, name);
+    if (!first || first->IsVisible(TRUE))
+        return first;
+    std::vector<SWindow*> stack{&host};
+    while (!stack.empty()) {
+        SWindow* w = stack.back();
+        stack.pop_back();
+        if (w != &host && name == w->GetName() && w->IsVisible(TRUE))
+            return w;
+        for (int i = w->GetChildrenCount() - 1; i >= 0; --i)
+            stack.push_back(w->GetChild(i));
+    }
+    return first;
+}
+
 }  // namespace
 
 std::unique_ptr<SUiDriverChannel> SUiDriverChannel::StartFromEnvironment(SApplication& app,
@@ -278,7 +296,7 @@ std::string SUiDriverChannel::Execute(const std::string& line) {
         return Error(verb + " needs a control name");
     const SStringW wname(plat::Utf8ToWide(name).c_str());
     if (verb == "find")
-        return Find(*host, driver.Find(*host, wname));
+        return Find(*host, FindControl(driver, *host, wname));
     bool done = false;
     if (verb == "click")
         done = driver.Click(*host, wname);

@@ -336,7 +336,9 @@ std::optional<std::string> Session::RunTool(const std::vector<std::string>& argv
 }
 
 bool Session::ClickAt(int x, int y, int button) {
-    return RunTool({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y),
+    // No "--sync": it waits for a motion, and there is none when the pointer is there already.
+    // The server takes the move and the click in the order they are sent.
+    return RunTool({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y),
                     "click", std::to_string(button)},
                    "xdotool.out")
         .has_value();
