@@ -259,6 +259,32 @@ TEST_F(Purchase, CouponAppliedRefusedAndKeptAfterAFailedOrder) {
     EXPECT_EQ(LastOrderField("coupon"), "");
 }
 
+TEST_F(Purchase, CouponWithFenAndAnUnreadableReply) {
+    LogIn();
+    OpenWindow();
+    ASSERT_TRUE(Click(L"radio2_2"));  // 年卡, 298.00 with Alipay
+    // An amount with a fraction is taken off to the fen.
+    dev->SetFault(
+        devserver::kPathCouponCanUse,
+        devserver::Fault::Raw(R"({"code":200,"msg":"优惠券可用","data":{"amount":"9.9"}})"));
+    UseCoupon(L"ANY");
+    EXPECT_EQ(Text(L"showMoney"), L"288.10");
+    EXPECT_EQ(dlg->GetPrice(), L"288.10");
+
+    // A reply that is no JSON shows the page's own text, not the earlier reply's "msg".
+    dev->SetFault(devserver::kPathCouponCanUse,
+                  devserver::Fault::Body(devserver::BodyFault::kMalformedJson));
+    SStringW boxText;
+    driver->OnNextModal([&](SOUI::SHostDialog& box) {
+        boxText = box.FindChildByName(L"register_tip")->GetWindowText();
+        box.EndDialog(1);
+    });
+    UseCoupon(L"OTHER");
+    EXPECT_EQ(boxText, L"优惠券无法使用");
+    EXPECT_EQ(Text(L"showMoney"), L"288.10");
+    EXPECT_EQ(dlg->GetCoupon(), L"ANY");
+}
+
 TEST_F(Purchase, ClosingWhileTheWorkerRunsEndsIt) {
     LogIn();
     for (int i = 0; i < 5; ++i) {

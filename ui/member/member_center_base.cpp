@@ -14,6 +14,7 @@
 #include "service/api_urls.h"
 #include "service/http_transport.h"
 #include "service/reply_parsers.h"
+#include "ui/member/coupon_price.h"
 #include "ui/member/qr_ctrl.h"
 #include "ui/shell/boxes/tip_box.h"
 
@@ -38,12 +39,6 @@ bool IsPlaceholder(const ProductInfo& p) {
 
 SStringW PlanText(const wchar_t* word, const wchar_t* suffix) {
     return SStringW(word) + L"_" + suffix;
-}
-
-// A decimal whole number as the service's amounts are read: leading blanks and a sign,
-// reading stops at the first other character, no digits give 0.
-long ReadWhole(const SStringW& text) {
-    return std::wcstol(text.c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -433,24 +428,21 @@ void TMemberCenterBase<THost, TEvents>::CheckCoupon() {
         g_logger->Info(L"%s", error.c_str());
         return;
     }
-    SStringW amount;
-    if (!ParseCouponReply(ReplyBytes(reply), m_strServerMsg, amount)) {
-        g_logger->Info(L"%s", m_strServerMsg.c_str());
-        ShowMessage(m_strServerMsg);
+    SStringW msg, amount;
+    const bool usable = ParseCouponReply(ReplyBytes(reply), msg, amount);
+    const SStringW text = ReplyMessage(msg, L"优惠券无法使用");
+    if (!usable) {
+        g_logger->Info(L"%s", text.c_str());
+        ShowMessage(text);
         return;
     }
     // The plan may have changed meanwhile: the coupon holds for the plan it was checked for.
     if (productId != m_strProductId || m_nPlan < 0)
         return;
     m_strCoupon = coupon;
-    if (amount.IsEmpty())
-        return;
-    const long base = ReadWhole(m_strBasePrice);
-    const long off = ReadWhole(amount);
-    if (base > off) {
-        m_strPrice.Format(L"%d", static_cast<int>(base - off));
+    // Always from the base price: coupons never stack.
+    if (CouponPrice(m_strBasePrice, amount, m_strPrice))
         SetText(L"showMoney", m_strPrice);
-    }
 }
 
 template <class THost, class TEvents>

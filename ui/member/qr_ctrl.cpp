@@ -22,24 +22,25 @@ constexpr int kQuietZone = 4;
 HRESULT SQrCtrl::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {
     HRESULT hr = S_OK;
     int n = 0;
+    // Result codes: 1 for "qrrect" and "iconIndex", 0 for "skin" and "tile".
     if (name.CompareNoCase(L"qrrect") == 0) {
         int l = 0, t = 0, r = 0, b = 0;
         const std::string text = plat::WideToUtf8(value.str());
         if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
             m_rcQr = CRect(l, t, r, b);
-        hr = S_OK;
+        hr = S_FALSE;
     } else if (name.CompareNoCase(L"skin") == 0) {
         SApplication* app = SApplication::getSingletonPtr();
         m_pSkin = app && !value.IsEmpty() ? app->GetSkin(value) : nullptr;
-        hr = S_FALSE;
+        hr = S_OK;
     } else if (name.CompareNoCase(L"iconIndex") == 0) {
         if (ParseIntAttr(value, &n))
             m_iIcon = n;
-        hr = S_OK;
+        hr = S_FALSE;
     } else if (name.CompareNoCase(L"tile") == 0) {
         if (ParseIntAttr(value, &n))
             m_bTile = n;
-        hr = S_FALSE;
+        hr = S_OK;
     } else {
         return SWindow::SetAttributeW(name, value, bLoading);
     }
