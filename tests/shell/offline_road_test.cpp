@@ -32,7 +32,7 @@ public:
     void CreateOtherWindows(HWND owner) override {
         m_windows->offline = std::make_unique<COffLineWnd>();
         m_windows->offline200 = std::make_unique<COffLineWnd200>(
-            [windows = m_windows](int page) { windows->memberPages.push_back(page); });
+            [pages = &m_windows->memberPages](int page) { pages->push_back(page); });
         Open(*m_windows->offline, owner);
         Open(*m_windows->offline200, owner);
     }
