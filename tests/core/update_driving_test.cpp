@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/md5.h"
 #include "core/update_check_codes.h"
 #include "platform/logger.h"
 #include "platform/process.h"
@@ -186,17 +185,6 @@ TEST_F(UpdateDriving, RunUpdaterStartsTheInstalledMover) {
 
 class UpdateRoad : public UpdateDriving {
 protected:
-    // Publishes a list of (path, content) and serves the files.
-    void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
-                          update.Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
-        for (const auto& [path, content] : files) {
-            xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
-            update.host().Put("/files/" + path, content);
-        }
-        xml += "</update>\n";
-        update.host().Put("/autoupdate.xml", xml);
-    }
     bool WaitForEnd() {
         return testsupport::WaitUntil([&] { return !ExitCodes().empty() || !LaunchText().empty(); },
                                       20000);
@@ -209,7 +197,7 @@ protected:
 TEST_F(UpdateRoad, AcceptedUpdateHandsOverToTheMover) {
     InstallMover();
     WriteProgramFile("data.txt", "old data");
-    Publish({{"data.txt", "new data"}});
+    update.Publish({{"data.txt", "new data"}});
     AnswerUpdate(1);
     plat::LogCapture log;
     RunCheck();
@@ -233,7 +221,7 @@ TEST_F(UpdateRoad, AcceptedUpdateHandsOverToTheMover) {
 TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
     InstallMover();
     const std::string newMover = "#!/bin/sh\necho new > \"$(dirname \"$0\")/new.ran\"\n";
-    Publish({{"update.exe", newMover}});
+    update.Publish({{"update.exe", newMover}});
     AnswerUpdate(1);
     RunCheck();
     ASSERT_TRUE(WaitForEnd());
@@ -250,7 +238,7 @@ TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
 TEST_F(UpdateRoad, AFailedMoverStartIsShown) {
     InstallMover();
     const std::string newMover = "#!/nonexistent/interpreter\n";
-    Publish({{"update.exe", newMover}});
+    update.Publish({{"update.exe", newMover}});
     AnswerUpdate(1);
     plat::LogCapture log;
     RunCheck();

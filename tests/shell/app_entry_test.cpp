@@ -23,6 +23,7 @@
 #include "platform/thread.h"
 #include "support/core_harness.h"
 #include "support/devserver_fixture.h"
+#include "support/own_arguments.h"
 #include "support/temp_dir.h"
 #include "ui/shell/app/app_entry.h"
 #include "ui/shell/boxes/tip_box.h"
@@ -38,15 +39,6 @@ constexpr char kChildTest[] = "ShellChild.DISABLED_Run";
 std::string ChildDir() {
     const char* dir = std::getenv(kDirVariable);
     return dir ? dir : "";
-}
-
-std::vector<std::wstring> OwnArguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::wstring> args;
-    std::string arg;
-    while (std::getline(in, arg, '\0'))
-        args.push_back(plat::Utf8ToWide(arg));
-    return args;
 }
 
 void Append(const std::string& file, const std::string& line) {
@@ -140,7 +132,7 @@ TEST(ShellChild, DISABLED_Run) {
     }
     AppEntryOptions options;
     options.display = KitSetupOptions::Display::kHeadless;
-    const int code = RunApp(OwnArguments(), windows, options);
+    const int code = RunApp(testsupport::OwnArguments(), windows, options);
     std::fflush(nullptr);
     std::_Exit(code);
 }

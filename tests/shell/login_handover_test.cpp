@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "common/md5.h"
 #include "devserver/handlers/endpoints.h"
 #include "kit/sui_driver.h"
 #include "platform/process.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
+#include "support/own_arguments.h"
 #include "support/update_host_fixture.h"
 #include "ui/shell/app/app_entry.h"
 #include "ui/shell/login/login_road.h"
@@ -32,15 +32,6 @@ constexpr char kChildVariable[] = "BRIMLA_HANDOVER_CHILD";
 constexpr char kChildTest[] = "HandOverChild.DISABLED_Run";
 // Real time: the child is a whole program starting up (slow under a sanitizer).
 constexpr int kProcessWaitMs = 90000;
-
-std::vector<std::wstring> OwnArguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::wstring> args;
-    std::string arg;
-    while (std::getline(in, arg, '\0'))
-        args.push_back(plat::Utf8ToWide(arg));
-    return args;
-}
 
 // --- The child: the program's road with the real windows ---------------------------------
 
@@ -63,7 +54,7 @@ TEST(HandOverChild, DISABLED_Run) {
     };
     AppEntryOptions options;
     options.display = KitSetupOptions::Display::kHeadless;
-    const int code = RunApp(OwnArguments(), windows, options);
+    const int code = RunApp(testsupport::OwnArguments(), windows, options);
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -107,12 +98,7 @@ protected:
 
     // Publishes one changed file; its download waits delayMs (scaled) before the reply.
     void Publish(const std::string& path, const std::string& content, uint32_t delayMs) {
-        const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
-                                update.Url(devserver::kSiteUpdate, "/files/") +
-                                "</url>\n  <file md5=\"" + MD5(content).toString() + "\" path=\"" +
-                                path + "\" />\n</update>\n";
-        update.host().Put("/files/" + path, content);
-        update.host().Put("/autoupdate.xml", xml);
+        update.Publish({{path, content}});
         devserver::UpdateFault slow;
         slow.delayMs = delayMs;
         update.host().SetFault("/files/" + path, slow);

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "common/md5.h"
 #include "core/update_check_codes.h"
 #include "devserver/handlers/endpoints.h"
 #include "login_fixture.h"
@@ -187,17 +186,6 @@ protected:
         LoginRoadTest::TearDown();
         plat::SetExitHookForTest(nullptr);
     }
-    // Publishes files as (path, content) in the list and serves them.
-    void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
-                          update.Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
-        for (const auto& [path, content] : files) {
-            xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
-            update.host().Put("/files/" + path, content);
-        }
-        xml += "</update>\n";
-        update.host().Put("/autoupdate.xml", xml);
-    }
     std::vector<int> ExitCodes() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_exitCodes;
@@ -220,7 +208,7 @@ protected:
 // mover started and the process ended with 0; nothing was logged in.
 TEST_F(LoginUpdateHost, AcceptedUpdateShowsEachStageAndHandsOverToTheMover) {
     WriteProgramFile("data.txt", "old data");
-    Publish({{"data.txt", "new data"}, {"bin/core.dll", "new core"}});
+    update.Publish({{"data.txt", "new data"}, {"bin/core.dll", "new core"}});
     int page = -1;
     AnswerNextBackBox(IDOK, &page);
     std::vector<TestLoginDlg::Shown> shown;
@@ -256,7 +244,7 @@ TEST_F(LoginUpdateHost, AcceptedUpdateShowsEachStageAndHandsOverToTheMover) {
 // A download that fails: the bar goes, the error stays in the status line, the page becomes
 // usable and the failure box is shown; no mover runs.
 TEST_F(LoginUpdateHost, FailedDownloadUnblocksThePageWithTheFailureBox) {
-    Publish({{"data.txt", "new data"}});
+    update.Publish({{"data.txt", "new data"}});
     devserver::UpdateFault missing;
     missing.status = 404;
     update.host().SetFault("/files/data.txt", missing);

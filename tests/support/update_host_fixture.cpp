@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/md5.h"
 #include "devserver/service_ini.h"
 
 namespace testsupport {
@@ -132,6 +133,17 @@ UpdateHostFixture::UpdateHostFixture()
 UpdateHostFixture::~UpdateHostFixture() {
     m_host->Stop();
     SetServiceSettings(m_previous);
+}
+
+void UpdateHostFixture::Publish(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
+                      Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
+    for (const auto& [path, content] : files) {
+        xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
+        m_host->Put("/files/" + path, content);
+    }
+    xml += "</update>\n";
+    m_host->Put("/autoupdate.xml", xml);
 }
 
 std::string UpdateHostFixture::Url(const std::string& site, const std::string& path) const {

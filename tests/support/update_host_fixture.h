@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/service_settings.h"
 #include "devserver/update_host.h"
@@ -40,6 +42,10 @@ public:
     const std::string& caFile() const { return m_caFile; }
     const ServiceSettings& settings() const { return m_settings; }
     const std::string& iniPath() const { return m_iniPath; }
+
+    // Serves each (path, content) under "/files/" of the update host and lists them all, with
+    // their digests, in its "/autoupdate.xml".
+    void Publish(const std::vector<std::pair<std::string, std::string>>& files);
 
     // "https://127.0.0.1:port" + path on a listener.
     std::string Url(const std::string& site, const std::string& path) const;
