@@ -76,7 +76,9 @@ TransferResult Exchange(HINTERNET session, const TransferSpec& spec, std::wstrin
     if ((result.error = win32::ReadReplyHead(request.get(), &reply)) != 0)
         return result;
     std::string body;
-    if ((result.error = win32::ReadWholeBody(request.get(), reply, &body)) != 0)
+    // A HEAD reply, a 204 and a 304 carry no body whatever their Content-Length says.
+    const bool hasBody = spec.method != "HEAD" && reply.status != 204 && reply.status != 304;
+    if (hasBody && (result.error = win32::ReadWholeBody(request.get(), reply, &body)) != 0)
         return result;
     result.status = static_cast<long>(reply.status);
     if (IsRedirect(reply.status)) {

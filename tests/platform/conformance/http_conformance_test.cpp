@@ -97,6 +97,8 @@ TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
             return Answer(HttpReply(201, "made"));
         if (r.target == "/broken")
             return Answer(HttpReply(500, "oops"));
+        if (r.target == "/same")  // a length without body, as a reply to HEAD or a 304 has
+            return Answer("HTTP/1.1 304 Not Modified\r\nContent-Length: 42\r\n\r\n");
         return Answer(HttpReply(404, "gone"));
     });
     struct Row {
@@ -104,8 +106,10 @@ TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
         long status;
         const char* body;
     };
-    const std::vector<Row> rows = {
-        {"/created", 201, "made"}, {"/broken", 500, "oops"}, {"/old", 404, "gone"}};
+    const std::vector<Row> rows = {{"/created", 201, "made"},
+                                   {"/broken", 500, "oops"},
+                                   {"/old", 404, "gone"},
+                                   {"/same", 304, ""}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         Request req;
@@ -119,19 +123,19 @@ TEST_F(HttpConformance, StatusesAreReportedAndRedirectsFollowed) {
         ASSERT_EQ(plat::S_OK, req.GetResponseBody(&body, &empty));
         EXPECT_EQ(row.body, body);
     }
-    EXPECT_EQ(4u, server.Exchanges().size()) << "the redirect is followed once";
+    EXPECT_EQ(5u, server.Exchanges().size()) << "the redirect is followed once";
 
     // A POST answered by a redirect goes on as a GET without body.
     Request post;
     ASSERT_EQ(plat::S_OK, post.Open(L"POST", server.Url("/old")));
     ASSERT_EQ(plat::S_OK, post.Send(L"a=1")) << Narrow(post.LastError().Description());
     const auto exchanges = server.Exchanges();
-    ASSERT_EQ(6u, exchanges.size());
-    EXPECT_EQ("POST", exchanges[4].method);
-    EXPECT_EQ("a=1", exchanges[4].body);
-    EXPECT_EQ("GET", exchanges[5].method);
-    EXPECT_EQ("/missing", exchanges[5].target);
-    EXPECT_EQ("", exchanges[5].body);
+    ASSERT_EQ(7u, exchanges.size());
+    EXPECT_EQ("POST", exchanges[5].method);
+    EXPECT_EQ("a=1", exchanges[5].body);
+    EXPECT_EQ("GET", exchanges[6].method);
+    EXPECT_EQ("/missing", exchanges[6].target);
+    EXPECT_EQ("", exchanges[6].body);
 }
 
 TEST_F(HttpConformance, NetworkFailuresAreComErrorsWithDescriptions) {
