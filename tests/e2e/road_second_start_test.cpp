@@ -117,9 +117,19 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     ASSERT_TRUE(member && mainWnd);
     ASSERT_LT(StackIndex(StackingTopFirst(s), member->xid),
               StackIndex(StackingTopFirst(s), mainWnd->xid));
+    const auto starts = [&] {
+        const std::string logs = s.ReadLogs();
+        size_t n = 0;
+        for (size_t at = logs.find("程序开启"); at != std::string::npos;
+             at = logs.find("程序开启", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t startsBefore = starts();
     const std::unique_ptr<ChildProcess> second = s.StartSecondClient();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Wait(kProcessMs), 0);
+    EXPECT_EQ(starts(), startsBefore);  // it ends before its log is opened
     EXPECT_TRUE(Session::WaitUntil([&] {
         const std::vector<unsigned long> stack = StackingTopFirst(s);
         return StackIndex(stack, mainWnd->xid) < StackIndex(stack, member->xid);
