@@ -84,6 +84,8 @@ SWindow* MemberTest::Find(const wchar_t* name) {
 }
 
 SAutoRefPtr<SBitmap> MemberTest::Shot() {
+    // The mouse rests on the empty head of the page: no control shows its hover state.
+    driver->MoveMouse(*dlg, CPoint(480, 24));
     driver->PumpIdle();
     return WindowKit::Shot(*dlg);
 }

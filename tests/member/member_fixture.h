@@ -36,7 +36,7 @@ protected:
     std::wstring Text(const wchar_t* name);
     bool Click(const wchar_t* name);
     SOUI::SWindow* Find(const wchar_t* name);
-    // The window as it shows once the UI is idle.
+    // The window as it shows once the UI is idle, with the mouse away from the controls.
     SOUI::SAutoRefPtr<SOUI::SBitmap> Shot();
 
     SOUI::TplSObjectFactory<SQrCtrl> qrFactory;

@@ -56,5 +56,22 @@ TEST_F(ModalMember, ExpiryBoxRunsItAndItsCloseButtonEndsItWithOk) {
     EXPECT_EQ(modalResult, 1);
 }
 
+TEST_F(ModalMember, ClosedByTheSystemItEndsWithCancelAndKeepsItsPanel) {
+    LogIn();
+    bool failShown = false, plansShown = true;
+    driver->OnNextModal([&](SOUI::SHostDialog& dlgPay) {
+        auto& pay = static_cast<CMemberCenter_pay&>(dlgPay);
+        ASSERT_TRUE(PumpUntil([&] { return !pay.IsWorkerRunning(); }));
+        pay.ShowPayPanel(L"pay_fail");
+        pay.SendMessage(WM_CLOSE);
+        failShown = pay.FindChildByName(L"pay_fail")->IsVisible(FALSE);
+        plansShown = pay.FindChildByName(L"select_pay")->IsVisible(FALSE);
+    });
+    CMemberCenter_pay pay;
+    EXPECT_EQ(pay.DoModal(0), 2);
+    EXPECT_TRUE(failShown);
+    EXPECT_FALSE(plansShown);
+}
+
 }  // namespace
 }  // namespace member_test

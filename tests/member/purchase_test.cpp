@@ -285,6 +285,51 @@ TEST_F(Purchase, CouponWithFenAndAnUnreadableReply) {
     EXPECT_EQ(dlg->GetCoupon(), L"ANY");
 }
 
+TEST_F(Purchase, EachPageChangeRefreshesOnlyTheSelectedPage) {
+    LogIn();
+    OpenWindow();  // the first refresh: every page's section
+    auto products = [&] { return dev->Log().To(devserver::kPathProducts).size(); };
+    auto orderLists = [&] { return dev->Log().To(devserver::kPathOrderList).size(); };
+    auto settle = [&] {
+        ASSERT_TRUE(PumpUntil([&] { return !dlg->IsWorkerRunning(); }));
+        driver->PumpIdle();  // the event the worker posted
+    };
+    EXPECT_EQ(products(), 1u);
+    EXPECT_EQ(orderLists(), 1u);
+
+    ASSERT_TRUE(Click(L"radio3_2"));
+    ASSERT_TRUE(Click(L"now_payment"));
+    ASSERT_TRUE(IsShown(L"pay_infor"));
+    dlg->ShowPage(MEMBER_PAGE_PHONE);
+    settle();
+    EXPECT_EQ(products(), 1u);
+    EXPECT_EQ(orderLists(), 1u);
+    EXPECT_TRUE(Find(L"pay_infor")->IsVisible(FALSE));
+
+    // Back on the purchase page: the plans again, the order dropped.
+    dlg->ShowPage(MEMBER_PAGE_RENEW);
+    settle();
+    EXPECT_EQ(products(), 2u);
+    EXPECT_TRUE(IsShown(L"select_pay"));
+    EXPECT_FALSE(IsShown(L"pay_infor"));
+    EXPECT_TRUE(dlg->GetTradeNo().IsEmpty());
+    EXPECT_EQ(orderLists(), 1u);
+    // The page already shown: the tab reports no change, nothing is fetched.
+    dlg->ShowPage(MEMBER_PAGE_RENEW);
+    settle();
+    EXPECT_EQ(products(), 2u);
+
+    // Thread events count only from the window itself.
+    SOUI::SWindow* notTheWindow = Find(L"select_pay");
+    EventThread refresh(notTheWindow);
+    EventThread_pay modalRefresh(dlg.get());
+    EXPECT_FALSE(dlg->OnHandleEvent(&refresh));
+    EXPECT_FALSE(dlg->OnHandleEvent(&modalRefresh));
+    EventThread own(dlg.get());
+    EXPECT_TRUE(dlg->OnHandleEvent(&own));
+    EXPECT_EQ(products(), 3u);
+}
+
 TEST_F(Purchase, ClosingWhileTheWorkerRunsEndsIt) {
     LogIn();
     for (int i = 0; i < 5; ++i) {
