@@ -88,6 +88,10 @@ TEST_F(ProcessConformance, SingleInstanceName) {
                               std::to_wstring(plat::GetTickCount64());
     EXPECT_EQ(0u, plat::SingleInstance(name));
     EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+    // Given up, the name can be owned again.
+    plat::ReleaseSingleInstance(name);
+    EXPECT_EQ(0u, plat::SingleInstance(name));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
 }
 
 }  // namespace
