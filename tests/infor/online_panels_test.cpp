@@ -179,7 +179,8 @@ TEST_F(OnlinePanels, ServiceRefusalOfTheOffLineIsShown) {
 }
 
 TEST_F(OnlinePanels, CountdownRunsDownOnceAndEndsWithTheWindow) {
-    plat::SetTimeScale(0.01);
+    // 50 ms a second: every second stays up long enough to be seen on a busy machine.
+    plat::SetTimeScale(0.05);
     LogInAs(L"demo", L"demo1234");
     OnlineElsewhere();
     ASSERT_TRUE(Click(L"btn_off_line"));

@@ -281,3 +281,10 @@ std::string RunCommand(const std::string& command) {
 }
 
 }  // namespace sdl_test
+
+// On a display SDL talks to D-Bus (input methods, screen saver); libdbus keeps a cache that
+// SDL 2.26 never releases. Not ours to free: left out of LeakSanitizer's report in the test
+// binaries that use a display.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
