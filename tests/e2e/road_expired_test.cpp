@@ -31,7 +31,6 @@ bool IsFourDigits(const std::string& text) {
 TEST(RoadExpired, ExpiryBoxTimeCardThenLogIn) {
     Session s;
     ASSERT_TRUE(s.Ready());
-    KeepUpdateCheckLocal(s);
     ASSERT_TRUE(s.StartClient());
 
     // The service accepts the password but the membership is over: the expiry box.

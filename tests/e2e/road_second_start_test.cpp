@@ -52,7 +52,6 @@ size_t StackIndex(const std::vector<unsigned long>& stack, unsigned long xid) {
 TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     Session s;
     ASSERT_TRUE(s.Ready());
-    KeepUpdateCheckLocal(s);
 
     // First start: the user logs in with both options on, then logs out from the account
     // menu, which ends the program when no proxy runs.

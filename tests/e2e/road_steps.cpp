@@ -8,8 +8,6 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/text.h"
-
 namespace e2e {
 
 bool WaitLoginReady(Session& s) {
@@ -52,14 +50,6 @@ int ClientExitCode(Session& s, int run) {
         ADD_FAILURE() << "exit code " << code << "; the client wrote:\n" << text.str();
     }
     return code;
-}
-
-void KeepUpdateCheckLocal(Session& s) {
-    const std::wstring api = plat::Utf8ToWide(s.Server().ApiHost());
-    s.WriteServiceIni([&](ServiceSettings& settings) {
-        settings.updateHost = api;
-        settings.updateFallbackHost = api;
-    });
 }
 
 bool ClickFor(Session& s, const std::string& layout, const std::string& name,

@@ -28,10 +28,6 @@ bool ExitFromMainMenu(Session& s);
 // the session's client start `run` (1 = the first) is added to the failure.
 int ClientExitCode(Session& s, int run);
 
-// The update hosts of the session's service.ini point at the devserver too, so that nothing
-// the client does at start leaves the loopback (the check fails there quickly).
-void KeepUpdateCheckLocal(Session& s);
-
 // A click whose effect is awaited. A click right after a window came forward is now and then
 // lost; when the effect has not come within a few seconds the user clicks again (at most
 // three clicks). Only for clicks that a second one does not undo.

@@ -118,6 +118,10 @@ bool Session::Ready() const {
 
 void Session::WriteServiceIni(const std::function<void(ServiceSettings&)>& edit) {
     ServiceSettings settings = m_dev->settings();
+    // Nothing the client does by itself leaves the loopback: its update check at start asks
+    // the devserver's API site, which speaks no TLS, and fails there at once.
+    settings.updateHost = m_dev->ApiHostW();
+    settings.updateFallbackHost = m_dev->ApiHostW();
     edit(settings);
     devserver::WriteServiceIni(ProgramFile("service.ini"), settings);
 }
@@ -338,8 +342,8 @@ std::optional<std::string> Session::RunTool(const std::vector<std::string>& argv
 bool Session::ClickAt(int x, int y, int button) {
     // No "--sync": it waits for a motion, and there is none when the pointer is there already.
     // The server takes the move and the click in the order they are sent.
-    return RunTool({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y),
-                    "click", std::to_string(button)},
+    return RunTool({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                    std::to_string(button)},
                    "xdotool.out")
         .has_value();
 }

@@ -89,7 +89,8 @@ public:
     testsupport::DevServer& Dev() { return *m_dev; }
     devserver::Server& Server() { return m_dev->server(); }
     // Writes the devserver's service.ini (with edits) into the program folder again; the
-    // client reads it at its next start.
+    // client reads it at its next start. Its update hosts are the devserver's API site (no
+    // update list there) unless the edit names others.
     void WriteServiceIni(const std::function<void(ServiceSettings&)>& edit);
 
     // --- the program folder ---
