@@ -102,6 +102,30 @@ TEST_F(Purchase, FewerOrNoPlansLeaveEmptySlotsThatCannotBeOrdered) {
     }
 }
 
+TEST_F(Purchase, FivePlansShowTheFirstFourEachOrderableAndAnotherPlanDropsTheCoupon) {
+    ServeProducts({MakeProduct(1, "月卡", "30", "30"), MakeProduct(2, "年卡", "298", "300"),
+                   MakeProduct(3, "季卡", "80", "78"), MakeProduct(4, "体验卡", "3", "3"),
+                   MakeProduct(5, "五年卡", "999", "999")});
+    LogIn();
+    OpenWindow();
+    EXPECT_EQ(Text(L"day_title"), L"体验卡");
+    ASSERT_TRUE(Click(L"radio2_3"));
+    EXPECT_EQ(dlg->GetProductId(), L"3");
+    EXPECT_EQ(Text(L"showMoney"), L"80");
+
+    // A coupon checked for one plan is not sent with another: its discount goes with it.
+    dev->SetFault(devserver::kPathCouponCanUse,
+                  devserver::Fault::Raw(R"({"code":200,"msg":"ok","data":{"amount":"5"}})"));
+    UseCoupon(L"ANY");
+    EXPECT_EQ(Text(L"showMoney"), L"75");
+    ASSERT_TRUE(Click(L"radio2_4"));
+    EXPECT_EQ(Text(L"showMoney"), L"3");
+    EXPECT_TRUE(dlg->GetCoupon().IsEmpty());
+    ASSERT_TRUE(Click(L"now_payment"));
+    EXPECT_EQ(LastOrderField("product_id"), "4");
+    EXPECT_EQ(LastOrderField("coupon"), "");
+}
+
 TEST_F(Purchase, PlaceholdersAfterAFailedRequestCannotBeOrdered) {
     LogIn();
     dev->SetFault(devserver::kPathProducts, devserver::Fault::Status(500));
@@ -358,6 +382,17 @@ TEST_F(Purchase, GoldenOfThePurchasePage) {
         ->SetWindowText(L"http://127.0.0.1/pay/page?trade_no=T1");
     shot = Shot();
     EXPECT_TRUE(MatchesGolden(*shot, "member_pay_qr.png"));
+    // The browser road (with the labels of a run's order) and the two results.
+    Find(L"orderId_name")->SetWindowText(L"T20240101000000002");
+    Find(L"user_name22")->SetWindowText(L"demo");
+    Find(L"product_name")->SetWindowText(L"月卡");
+    Find(L"money_name")->SetWindowText(L"30.00");
+    for (const char* panel : {"pay_infor_zhfubao", "pay_sucess", "pay_fail"}) {
+        const SStringW name = plat::Utf8ToWide(panel).c_str();
+        dlg->ShowPayPanel(name.c_str());
+        shot = Shot();
+        EXPECT_TRUE(MatchesGolden(*shot, std::string("member_") + panel + ".png")) << panel;
+    }
 }
 
 }  // namespace
