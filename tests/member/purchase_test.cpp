@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "qr/zbar_reader.h"
 #include "service/http_transport.h"
+#include "tip_box_answers.h"
 
 namespace member_test {
 namespace {
@@ -270,13 +271,10 @@ TEST_F(Purchase, CouponAppliedRefusedAndKeptAfterAFailedOrder) {
     ASSERT_TRUE(ClickIn(L"pay_infor_zhfubao", L"pay_anew"));
 
     // Refused now: the service's message is shown and the price stays.
-    SStringW boxText;
-    driver->OnNextModal([&](SOUI::SHostDialog& box) {
-        boxText = box.FindChildByName(L"register_tip")->GetWindowText();
-        box.EndDialog(1);
-    });
+    TipBoxAnswers boxes;
+    boxes.AnswerNext(*driver);
     UseCoupon(L"SAVE5");
-    EXPECT_EQ(boxText, L"优惠券已使用");
+    EXPECT_EQ(boxes.Last(), L"优惠券已使用");
     EXPECT_EQ(Text(L"showMoney"), L"298.00");
     EXPECT_TRUE(dlg->GetCoupon().IsEmpty());
     ASSERT_TRUE(Click(L"now_payment"));
@@ -298,13 +296,10 @@ TEST_F(Purchase, CouponWithFenAndAnUnreadableReply) {
     // A reply that is no JSON shows the page's own text, not the earlier reply's "msg".
     dev->SetFault(devserver::kPathCouponCanUse,
                   devserver::Fault::Body(devserver::BodyFault::kMalformedJson));
-    SStringW boxText;
-    driver->OnNextModal([&](SOUI::SHostDialog& box) {
-        boxText = box.FindChildByName(L"register_tip")->GetWindowText();
-        box.EndDialog(1);
-    });
+    TipBoxAnswers boxes;
+    boxes.AnswerNext(*driver);
     UseCoupon(L"OTHER");
-    EXPECT_EQ(boxText, L"优惠券无法使用");
+    EXPECT_EQ(boxes.Last(), L"优惠券无法使用");
     EXPECT_EQ(Text(L"showMoney"), L"288.10");
     EXPECT_EQ(dlg->GetCoupon(), L"ANY");
 }
