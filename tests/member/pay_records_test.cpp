@@ -185,6 +185,13 @@ TEST_F(PayRecords, GoldenOfTheDemoRecords) {
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "member_records_status.png"));
     combo->CloseUp();
+    // The mouse over a row's order number shows its copy button.
+    driver->MoveMouse(*dlg,
+                      CenterOf(List()->GetItemPanel(1)->FindChildByName(L"order_id_pay_list")));
+    driver->PumpIdle();
+    shot = WindowKit::Shot(*dlg);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "member_records_copy.png"));
 }
 
 }  // namespace
