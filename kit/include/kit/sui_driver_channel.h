@@ -4,8 +4,8 @@
 // made 0600 in a folder only this user may use, and only a peer of the same user
 // is served, one at a time.
 //
-//   windows                      host windows: layout key, title, shown, screen
-//                                rect, X window id
+//   windows                      host windows: layout key, whether it is the pop-up
+//                                menu on screen, title, shown, screen rect, X id
 //   find <layout> <name>         exists, shown, enabled, checked, text (a password
 //                                edit's as stars), screen rect; of the shown control
 //                                when several share the name
@@ -16,9 +16,16 @@
 //   tray <left|right> [id]       a press on a tray icon (without id: the icon of the
 //                                newest window)
 //
+// find and click also take "<list>#<row>" (a row of a list view or of a combo's
+// drop-down list) and "<list>#<row>/<name>" (a named window in that row); find
+// tells a list's or combo's "rows" and "selected" row, and a row's text is the
+// texts of its cells, tab-separated. A name shared by several windows means the
+// first shown one; "=<text>" means the first shown window with that text.
+//
 // <layout> is a host's layout key, with or without "LAYOUT:"; when several hosts
-// share it the shown one created last is taken. Every command runs on the UI
-// thread between messages. An input command that opens a modal loop (a dialog, a
+// share it the shown one created last is taken. The pop-up menu on screen (a host
+// without a layout) is addressed as "menu"; its items are windows with their texts. Every command
+// runs on the UI thread between messages. An input command that opens a modal loop (a dialog, a
 // menu) is answered once that loop serves calls again, with "done": false.
 //
 // Replies: {"ok":true,...} or {"ok":false,"error":"..."}.
@@ -46,6 +53,7 @@ class DriverChannelSocket;
 class SUiDriverChannel {
 public:
     static constexpr char kEnvVariable[] = "SUI_DRIVER_CHANNEL";
+    static constexpr char kMenuLayout[] = "menu";
 
     // The channel when SUI_DRIVER_CHANNEL is set and its socket could be made;
     // null otherwise (a normal start). sdl may be null (no screenshots, no X ids).

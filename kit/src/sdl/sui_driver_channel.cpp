@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/scombo_view.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sedit.h"
 #include "kit/shost_wnd.h"
+#include "kit/slist_view.h"
 #include "kit/sui_driver.h"
 #include "loop/msg_core.h"
 #include "platform/text.h"
@@ -100,22 +102,81 @@ unsigned long XWindowOf(SSdlBackend* sdl, HWND hwnd) {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
-// The control of that name a user sees: the first shown one in tree order (pages of a tab
-// and panels repeat names), else the first one.
-SWindow* FindControl(const SUiDriver& driver, SHostWnd& host, const SStringW& name) {
-    SWindow* first = driver.Find(host, name);
-    if (!first || first->IsVisible(TRUE))
-        return first;
-    std::vector<SWindow*> stack{&host};
+// The window with the name below root: the first shown one in tree order, else the first.
+SWindow* FindBelow(SWindow* root, const SStringW& name) {
+    SWindow* first = nullptr;
+    std::vector<SWindow*> stack{root};
     while (!stack.empty()) {
         SWindow* w = stack.back();
         stack.pop_back();
-        if (w != &host && name == w->GetName() && w->IsVisible(TRUE))
-            return w;
+        if (w != root && name == w->GetName()) {
+            if (w->IsVisible(TRUE))
+                return w;
+            if (!first)
+                first = w;
+        }
         for (int i = w->GetChildrenCount() - 1; i >= 0; --i)
             stack.push_back(w->GetChild(i));
     }
     return first;
+}
+
+// The first shown window below root with the text.
+SWindow* FindByText(SWindow* root, const SStringW& text) {
+    for (int i = 0; i < root->GetChildrenCount(); ++i) {
+        SWindow* child = root->GetChild(i);
+        if (child->IsVisible(TRUE) && child->GetWindowText() == text)
+            return child;
+        if (SWindow* found = FindByText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The texts of the windows below root, tab-separated (a row's cells).
+void CollectTexts(SWindow* root, SStringW* out) {
+    for (int i = 0; i < root->GetChildrenCount(); ++i) {
+        SWindow* child = root->GetChild(i);
+        const SStringW text = child->GetWindowText();
+        if (!text.IsEmpty()) {
+            if (!out->IsEmpty())
+                *out += L"\t";
+            *out += text;
+        }
+        CollectTexts(child, out);
+    }
+}
+
+// The rows of a list view, or of a combo's drop-down list.
+SListView* RowsOf(SWindow* wnd) {
+    if (auto* list = dynamic_cast<SListView*>(wnd))
+        return list;
+    if (auto* combo = dynamic_cast<SComboView*>(wnd))
+        return combo->GetListView();
+    return nullptr;
+}
+
+// "name", "name#row" (a row of that list or combo) or "name#row/child" (a named window
+// in the row).
+SWindow* ResolveTarget(SHostWnd& host, const std::string& spec) {
+    if (!spec.empty() && spec[0] == '=')
+        return FindByText(&host, SStringW(plat::Utf8ToWide(spec.substr(1)).c_str()));
+    const size_t hash = spec.find('#');
+    SWindow* wnd = FindBelow(&host, SStringW(plat::Utf8ToWide(spec.substr(0, hash)).c_str()));
+    if (hash == std::string::npos || !wnd)
+        return wnd;
+    const size_t slash = spec.find('/', hash);
+    const std::string rowText =
+        spec.substr(hash + 1, slash == std::string::npos ? std::string::npos : slash - hash - 1);
+    char* end = nullptr;
+    const long row = std::strtol(rowText.c_str(), &end, 10);
+    SListView* list = RowsOf(wnd);
+    if (rowText.empty() || *end || !list || row < 0 || row >= list->GetItemCount())
+        return nullptr;
+    SWindow* panel = list->GetItemPanel(static_cast<int>(row));
+    if (!panel || slash == std::string::npos)
+        return panel;
+    return FindBelow(panel, SStringW(plat::Utf8ToWide(spec.substr(slash + 1)).c_str()));
 }
 
 }  // namespace
@@ -248,6 +309,8 @@ std::string SUiDriverChannel::RunInput(const std::string& line) {
 }
 
 SHostWnd* SUiDriverChannel::FindHost(const std::string& layout) const {
+    if (layout == kMenuLayout)
+        return m_sdl ? m_app.GetHost(m_sdl->GetOpenMenu()) : nullptr;
     const SStringW key(plat::Utf8ToWide(layout).c_str());
     const SStringW prefixed = SStringW(L"LAYOUT:") + key;
     SHostWnd* found = nullptr;
@@ -294,16 +357,17 @@ std::string SUiDriverChannel::Execute(const std::string& line) {
     const std::string name = Word(&rest);
     if (name.empty())
         return Error(verb + " needs a control name");
-    const SStringW wname(plat::Utf8ToWide(name).c_str());
+    SWindow* target = ResolveTarget(*host, name);
     if (verb == "find")
-        return Find(*host, FindControl(driver, *host, wname));
+        return Find(*host, target);
     bool done = false;
     if (verb == "click")
-        done = driver.Click(*host, wname);
+        done = driver.ClickWindow(target);
     else if (verb == "rclick")
-        done = driver.RightClick(*host, wname);
+        done = driver.RightClick(*host, SStringW(plat::Utf8ToWide(name).c_str()));
     else if (verb == "type")
-        done = driver.Type(*host, wname, SStringW(plat::Utf8ToWide(rest).c_str()));
+        done = driver.Type(*host, SStringW(plat::Utf8ToWide(name).c_str()),
+                           SStringW(plat::Utf8ToWide(rest).c_str()));
     else
         return Error("unknown command " + verb);
     return done ? kOk : Error("no shown control " + name);
@@ -318,7 +382,8 @@ std::string SUiDriverChannel::Windows() const {
         if (!first)
             out += ",";
         first = false;
-        out += "{\"layout\":" + Quote(host->GetLayoutKey()) +
+        const bool menu = m_sdl && host->GetHostHwnd() == m_sdl->GetOpenMenu();
+        out += "{\"layout\":" + Quote(host->GetLayoutKey()) + ",\"menu\":" + JsonBool(menu) +
                ",\"title\":" + Quote(host->GetTitle()) +
                ",\"shown\":" + JsonBool(host->IsWindowVisible()) +
                ",\"rect\":" + Rect(host->GetWindowRect()) +
@@ -332,16 +397,22 @@ std::string SUiDriverChannel::Find(SHostWnd& host, SWindow* wnd) const {
         return "{\"ok\":true,\"exists\":false}";
     // A password is never sent out: its length shows as stars.
     SStringW text = wnd->GetWindowText();
+    if (dynamic_cast<const SItemPanel*>(wnd))
+        CollectTexts(wnd, &text);
     const auto* edit = dynamic_cast<const SEdit*>(wnd);
     if (edit && edit->IsPassword())
         text = SStringW(std::wstring(static_cast<size_t>(text.GetLength()), L'*').c_str());
     CRect rc = wnd->GetWindowRect();
     const CRect hostRect = host.GetWindowRect();
     rc.OffsetRect(hostRect.left, hostRect.top);
+    std::string rows;
+    if (const SListView* list = RowsOf(wnd))
+        rows = ",\"rows\":" + std::to_string(list->GetItemCount()) +
+               ",\"selected\":" + std::to_string(list->GetSel());
     return std::string("{\"ok\":true,\"exists\":true,\"shown\":") + JsonBool(wnd->IsVisible(TRUE)) +
            ",\"enabled\":" + JsonBool(!wnd->IsDisabled(TRUE)) +
            ",\"checked\":" + JsonBool(wnd->IsChecked()) + ",\"text\":" + Quote(text) +
-           ",\"rect\":" + Rect(rc) + "}";
+           ",\"rect\":" + Rect(rc) + rows + "}";
 }
 
 std::string SUiDriverChannel::Tray(bool right, const std::string& id) {

@@ -52,7 +52,9 @@ Rect ToRect(const Json::Value& v) {
 }
 
 std::string WithLayoutPrefix(const std::string& layout) {
-    return layout.rfind("LAYOUT:", 0) == 0 ? layout : "LAYOUT:" + layout;
+    if (layout == kMenuWindow || layout.rfind("LAYOUT:", 0) == 0)
+        return layout;
+    return "LAYOUT:" + layout;
 }
 
 std::string Trimmed(std::string text) {
@@ -92,7 +94,8 @@ Session::Session(SessionOptions options) {
     PlaceFile(Built("ui/shell/brimla"), ProgramFile("brimla"));
     PlaceFile(Built("mover/update.exe"), ProgramFile("update.exe"));
     PlaceFile(Built("res/ipdb/brimla.dat"), ProgramFile("brimla.dat"));
-    std::ofstream(m_dir.file("platform.json")) << "{\"simDir\": \"" << m_simDir << "\"}\n";
+    std::ofstream(m_dir.file("platform.json"))
+        << "{\"simDir\": \"" << m_simDir << "\", \"timeScale\": " << options.timeScale << "}\n";
 
     if (const char* shots = std::getenv("E2E_SCREENSHOTS"); shots && *shots) {
         m_screenshotDir = shots;
@@ -105,11 +108,38 @@ Session::Session(SessionOptions options) {
 }
 
 Session::~Session() {
+    if (::testing::Test::HasFailure())
+        ReportFailure();
     m_channel.Close();
     if (m_client && m_client->Running())
         m_client->Stop();
     m_dev.reset();
     m_xvfb.reset();
+}
+
+void Session::ReportFailure() {
+    // What the user saw, and what the client wrote, for the failed road's log.
+    std::ostringstream report;
+    report << "--- windows of the client:\n";
+    if (m_client && m_client->Running()) {
+        for (const WindowInfo& w : Windows()) {
+            report << "  " << w.layout << (w.shown ? " shown " : " hidden ") << w.rect.left << ","
+                   << w.rect.top << "," << w.rect.right << "," << w.rect.bottom;
+            if (w.shown && !m_screenshotDir.empty())
+                report << " "
+                       << Shot(w.layout, "failed-" + w.layout.substr(w.layout.find(':') + 1));
+            report << "\n";
+        }
+    }
+    for (int run = 1; run <= m_clientRuns; ++run) {
+        const std::string out = ReadFile(m_dir.file("brimla-" + std::to_string(run) + ".out"));
+        // A sanitizer's report starts with what matters.
+        report << "--- output of brimla run " << run << ":\n" << out.substr(0, 8000) << "\n";
+    }
+    const std::string logs = ReadLogs();
+    report << "--- end of the client's log:\n"
+           << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0) << "\n";
+    std::fputs(report.str().c_str(), stderr);
 }
 
 bool Session::Ready() const {
@@ -256,6 +286,7 @@ std::vector<WindowInfo> Session::Windows() {
     for (const Json::Value& w : reply["windows"]) {
         WindowInfo info;
         info.layout = w["layout"].asString();
+        info.menu = w["menu"].asBool();
         info.title = w["title"].asString();
         info.shown = w["shown"].asBool();
         info.rect = ToRect(w["rect"]);
@@ -268,7 +299,7 @@ std::vector<WindowInfo> Session::Windows() {
 std::optional<WindowInfo> Session::ShownWindow(const std::string& layout) {
     const std::string key = WithLayoutPrefix(layout);
     for (const WindowInfo& w : Windows())
-        if (w.layout == key && w.shown)
+        if (w.shown && (layout == kMenuWindow ? w.menu : w.layout == key))
             return w;
     return std::nullopt;
 }
@@ -358,6 +389,17 @@ bool Session::Click(const std::string& layout, const std::string& name) {
     return ClickAt(c.rect.CenterX(), c.rect.CenterY());
 }
 
+bool Session::ClickUntil(const std::string& layout, const std::string& name,
+                         const std::function<bool()>& effect, int attempts) {
+    for (int i = 0; i < attempts; ++i) {
+        if (!Click(layout, name))
+            return false;
+        if (WaitUntil(effect, kEffectMs))
+            return true;
+    }
+    return false;
+}
+
 bool Session::Type(const std::string& layout, const std::string& name, const std::string& text) {
     if (!Click(layout, name))
         return false;
@@ -371,6 +413,36 @@ bool Session::Type(const std::string& layout, const std::string& name, const std
 
 bool Session::PressKeys(const std::string& keys) {
     return RunTool({"/usr/bin/xdotool", "key", "--delay", "20", keys}, "xdotool.out").has_value();
+}
+
+bool Session::PickFromDropDown(const std::string& layout, const std::string& combo, int row) {
+    const std::string rowName = combo + "#" + std::to_string(row);
+    auto selected = [&] {
+        return Command("find " + layout + " " + combo)["selected"].asInt() == row;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Control box = Find(layout, combo);
+        if (!box.shown)
+            return false;
+        if (!Find(layout, rowName).shown &&
+            !ClickAt(box.rect.right - box.rect.Height() / 2, box.rect.CenterY()))
+            return false;
+        if (WaitShown(layout, rowName, kEffectMs) && Click(layout, rowName) &&
+            WaitUntil(selected, kEffectMs))
+            return true;
+    }
+    return false;
+}
+
+bool Session::ClickRow(const std::string& layout, const std::string& list, int row) {
+    return ClickUntil(layout, list + "#" + std::to_string(row), [&] {
+        return Command("find " + layout + " " + list)["selected"].asInt() == row;
+    });
+}
+
+bool Session::ClickMenuItem(const std::string& text) {
+    return WaitWindow(kMenuWindow) &&
+           ClickUntil(kMenuWindow, "=" + text, [&] { return !ShownWindow(kMenuWindow); });
 }
 
 bool Session::ChannelClick(const std::string& layout, const std::string& name) {
@@ -413,6 +485,20 @@ std::optional<std::string> Session::SimCtl(const std::vector<std::string>& args)
     return RunTool(argv, "simctl-" + std::to_string(++m_toolRuns) + ".out");
 }
 
+std::optional<std::vector<std::string>> Session::LiveTunnels() {
+    const std::optional<std::string> listed = SimCtl({"ras", "list"});
+    if (!listed)
+        return std::nullopt;
+    std::vector<std::string> live;
+    std::istringstream lines(*listed);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!Trimmed(line).empty() && line.find("\tdropped\t") == std::string::npos)
+            live.push_back(line);
+    }
+    return live;
+}
+
 void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
     if (m_client) {
         EXPECT_FALSE(m_client->Running()) << "the client still runs";
@@ -421,9 +507,9 @@ void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
         EXPECT_TRUE(WaitUntil([&] { return kill(-group, 0) != 0; }, kProcessMs))
             << "a process of the client's group is left";
     }
-    const std::optional<std::string> tunnels = SimCtl({"ras", "list"});
+    const std::optional<std::vector<std::string>> tunnels = LiveTunnels();
     ASSERT_TRUE(tunnels.has_value());
-    EXPECT_EQ(Trimmed(*tunnels), "") << "a tunnel is left";
+    EXPECT_TRUE(tunnels->empty()) << "a tunnel is left: " << tunnels->front();
     if (m_baseRoutes) {
         EXPECT_EQ(SimCtl({"route", "list"}), m_baseRoutes) << "routes are left";
     }

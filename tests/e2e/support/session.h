@@ -45,6 +45,11 @@ namespace e2e {
 inline constexpr int kWindowMs = 30000;
 inline constexpr int kProcessMs = 60000;
 inline constexpr int kCommandMs = 30000;
+// How long the visible effect of a click may take before the user clicks again.
+inline constexpr int kEffectMs = 5000;
+
+// The pop-up menu on screen, as the channel's commands name it.
+inline constexpr char kMenuWindow[] = "menu";
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -55,7 +60,8 @@ struct Rect {
 };
 
 struct WindowInfo {
-    std::string layout;  // "LAYOUT:XML_LOGIN"
+    std::string layout;  // "LAYOUT:XML_LOGIN" ("" for the pop-up menu)
+    bool menu = false;   // the pop-up menu on screen
     std::string title;
     bool shown = false;
     Rect rect;
@@ -73,6 +79,9 @@ struct Control {
 
 struct SessionOptions {
     devserver::DataSet data = testsupport::DemoDataSet();
+    // The platform's time scale for the client (simulated time only: its sleeps, timers and
+    // polls; network time-outs keep their real-time floor).
+    double timeScale = 1.0;
 };
 
 class Session {
@@ -140,11 +149,24 @@ public:
     // A real click (X input) at the centre of the shown control; false when it is not shown.
     bool Click(const std::string& layout, const std::string& name);
     bool ClickAt(int x, int y, int button = 1);
+    // A real click, repeated (as a user would) while its visible effect does not follow
+    // within kEffectMs: X input to a window that is not the active one is now and then
+    // lost. Only for clicks whose effect shows and that a second click cannot undo.
+    bool ClickUntil(const std::string& layout, const std::string& name,
+                    const std::function<bool()>& effect, int attempts = 3);
     // A real click into the control, then the text typed on the keyboard; waits until the
     // control holds that many characters.
     bool Type(const std::string& layout, const std::string& name, const std::string& text);
     // Keys pressed on the X keyboard ("Return", "ctrl+a", "BackSpace").
     bool PressKeys(const std::string& keys);
+    // A real click on the item of the pop-up menu on screen (the window "menu"), until the
+    // menu is gone.
+    bool ClickMenuItem(const std::string& text);
+    // A real click on a combo's drop-down button (its right end), then on row `row` of the
+    // list that drops down, until the combo selected that row.
+    bool PickFromDropDown(const std::string& layout, const std::string& combo, int row);
+    // A real click on row `row` of a list view, until it is the selected row.
+    bool ClickRow(const std::string& layout, const std::string& list, int row);
     // Through the channel (the kit's driver): for what X input cannot reach.
     bool ChannelClick(const std::string& layout, const std::string& name);
     bool ChannelType(const std::string& layout, const std::string& name, const std::string& text);
@@ -161,8 +183,11 @@ public:
     // platform-simctl on the session's state folder; its output (nothing when it failed).
     std::optional<std::string> SimCtl(const std::vector<std::string>& args);
     const std::string& SimDir() const { return m_simDir; }
+    // The tunnels the simulation holds open: its connection list without the records of
+    // dropped ones (a drop leaves its record, as the system does); nothing when it failed.
+    std::optional<std::vector<std::string>> LiveTunnels();
 
-    // At the end of a road: the client ended, no process of its group is left, no tunnel,
+    // At the end of a road: the client ended, no process of its group is left, no live tunnel,
     // the routing table as before the first start, and none of the secrets in any log or
     // plain file of the program folder.
     void ExpectNothingLeft(const std::vector<std::string>& secrets);
@@ -172,6 +197,8 @@ public:
 
 private:
     bool ConnectChannel();
+    // Prints the windows, the client's output and the end of its log (a failed road).
+    void ReportFailure();
     std::optional<std::string> RunTool(const std::vector<std::string>& argv,
                                        const std::string& outputName);
 

@@ -16,7 +16,7 @@ Xvfb::Xvfb(const std::string& logFile) {
         return;
     ChildProcess::Options options;
     options.argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                    "-screen",       "0",          "1280x800x24",
+                    "-screen",       "0",          "1600x1000x24",
                     "-nolisten",     "tcp",        "-noreset"};
     options.outputFile = logFile;
     options.keepFd = fds[1];
