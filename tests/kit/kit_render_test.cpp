@@ -190,7 +190,7 @@ TEST_F(RenderTest, ImageWindowStretchesItsBitmap) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(RenderTest, ComboDrawsItsArrowInTheSquareAtTheRightEnd) {
+TEST_F(RenderTest, ComboDrawsItsArrowInTheSquareAtTheRightEndAndDropsOnItsReadOnlyText) {
     AddLayout(L"cbx", R"(<SOUI size="200,100"><root>
         <comboview name="cbx" pos="10,10" size="100,30" btnSkin="skin_btn"><editstyle/></comboview>
         </root></SOUI>)");
@@ -211,6 +211,17 @@ TEST_F(RenderTest, ComboDrawsItsArrowInTheSquareAtTheRightEnd) {
     combo->CloseUp();
     combo->EnableWindow(FALSE);
     EXPECT_EQ(arrow().second, 3);
+    combo->EnableWindow(TRUE);
+    // A read-only text is part of the button: a press on it drops the list down.
+    combo->GetEditCtrl()->SetAttribute(L"readOnly", L"1");
+    driver->ClickAt(h, CPoint(20, 25));
+    EXPECT_TRUE(combo->IsDropped());
+    driver->ClickAt(h, CPoint(20, 25));
+    EXPECT_FALSE(combo->IsDropped());
+    // An edit that takes typing keeps its presses.
+    combo->GetEditCtrl()->SetAttribute(L"readOnly", L"0");
+    driver->ClickAt(h, CPoint(20, 25));
+    EXPECT_FALSE(combo->IsDropped());
 }
 
 }  // namespace

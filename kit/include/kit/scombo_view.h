@@ -3,7 +3,8 @@
 //
 // SetCurSel(i) selects row i and puts the adapter's getItemDesc(i) into the
 // edit; -1 clears the selection and the edit. A row pressed in the drop-down
-// becomes the selection the same way; the drop-down closes on the release.
+// becomes the selection the same way; the drop-down closes on the release. A
+// press on a read-only edit part drops down as a press on the arrow does.
 // "btnSkin" is the drop-down arrow, drawn at its own size in the middle of the
 // square at the right end (states: normal, hover, dropped, disabled).
 //   <comboview name="cbx" dropHeight="200" btnSkin="skin_combox_down">

@@ -20,6 +20,16 @@ SComboView::SComboView() {
     list->SetVisible(FALSE);
     m_pList = static_cast<SListView*>(InsertChild(std::move(list)));
     m_pList->SetSelectionObserver([this](int index) { OnListSelected(index); });
+    // A read-only text is part of the button: a press on it drops the list down or closes it.
+    m_pEdit->subscribeEvent(EVT_LBUTTONDOWN, Subscriber([this](EventArgs*) {
+                                if (!m_pEdit->IsReadOnly())
+                                    return false;
+                                if (m_bDropped)
+                                    CloseUp();
+                                else
+                                    DropDown();
+                                return true;
+                            }));
 }
 
 SComboView::~SComboView() = default;
