@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr char kLogin[] = "XML_LOGIN";
 constexpr char kMain[] = "XML_MAINWND";
 constexpr char kOffline[] = "xml_offline";
 constexpr char kOffline200[] = "xml_offline200";
@@ -157,7 +158,13 @@ TEST(RoadFaults, KickFromThePushChannelStopsTheTunnelAndTellsWhy) {
     s.Shot(kOffline, "kicked-password-changed");
     EXPECT_EQ(s.Find(kOffline, "maintipText").text, "您当前密码已经被修改,请重新登录");
 
-    EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
+    // Its close restarts the client for the new log-in: this one ends, a new one shows the
+    // login dialog.
+    ASSERT_TRUE(s.Click(kOffline, "btn_close"));
+    EXPECT_EQ(s.WaitClientExit(), 255);  // a restart ends with -1
+    ASSERT_TRUE(e2e::WaitLoginReady(s));
+    s.Shot(kLogin, "login-after-password-kick");
+    ASSERT_TRUE(s.Click(kLogin, "btn_close"));
     s.ExpectNothingLeft({kDemoPassword});
 }
 
