@@ -73,5 +73,21 @@ TEST_F(ModalMember, ClosedByTheSystemItEndsWithCancelAndKeepsItsPanel) {
     EXPECT_FALSE(plansShown);
 }
 
+TEST_F(ModalMember, GoldenOfTheModalCentre) {
+    LogIn();
+    driver->OnNextModal([&](SOUI::SHostDialog& dlgPay) {
+        auto& pay = static_cast<CMemberCenter_pay&>(dlgPay);
+        ASSERT_TRUE(PumpUntil([&] { return !pay.IsWorkerRunning(); }));
+        driver->MoveMouse(pay, SOUI::CPoint(480, 24));
+        driver->PumpIdle();
+        auto shot = WindowKit::Shot(pay);
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(MatchesGolden(*shot, "member_modal.png"));
+        pay.EndDialog(1);
+    });
+    CMemberCenter_pay pay;
+    pay.DoModal(0);
+}
+
 }  // namespace
 }  // namespace member_test
