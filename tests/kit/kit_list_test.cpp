@@ -151,7 +151,8 @@ TEST_F(KitTest, OnlyRowsThatFitAreBoundUntilAskedFor) {
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(adapter->views, (std::vector<int>{900}));
     EXPECT_EQ(far->GetItemIndex(), 900);
-    EXPECT_EQ(far->GetWindowRect(), CRect(0, 36000, 200, 36040));
+    // (The rows overflow: they leave the scroll bar's 8 px at the right edge.)
+    EXPECT_EQ(far->GetWindowRect(), CRect(0, 36000, 192, 36040));
     EXPECT_EQ(far->FindChildByID(1)->GetWindowText(), L"900");
     EXPECT_EQ(list->GetItemPanel(900), far);
     EXPECT_EQ(adapter->views.size(), 1u);
@@ -170,7 +171,7 @@ TEST_F(KitTest, OnlyRowsThatFitAreBoundUntilAskedFor) {
     list->SetAttribute(L"size", L"200,300");
     list->UpdateLayout();
     EXPECT_EQ(adapter->views, (std::vector<int>{5, 6, 7}));  // the eighth shows in part
-    EXPECT_EQ(list->GetItemPanel(6)->GetWindowRect(), CRect(0, 240, 200, 280));
+    EXPECT_EQ(list->GetItemPanel(6)->GetWindowRect(), CRect(0, 240, 192, 280));
 }
 
 TEST_F(KitTest, ListHoldsItsAdapterReference) {

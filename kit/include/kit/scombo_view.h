@@ -5,6 +5,9 @@
 // edit; -1 clears the selection and the edit. A row pressed in the drop-down
 // becomes the selection the same way; the drop-down closes on the release. A
 // press on a read-only edit part drops down as a press on the arrow does.
+// While dropped down, the host passes keys to DropDownKey: up and down move
+// the hot row, page up/down, home and end move by a page or to an end, Enter
+// picks the hot row as a click on it would, Escape closes.
 // "btnSkin" is the drop-down arrow, drawn at its own size in the middle of the
 // square at the right end (states: normal, hover, dropped, disabled).
 //   <comboview name="cbx" dropHeight="200" btnSkin="skin_combox_down">
@@ -34,6 +37,8 @@ public:
     void DropDown();
     void CloseUp();
     bool IsDropped() const { return m_bDropped; }
+    // A key while dropped down; true when the drop-down used it.
+    bool DropDownKey(UINT vk, UINT mods);
 
     void OnLButtonDown(CPoint pt) override;
     // The background and the arrow: the edit part draws the text.
@@ -47,6 +52,7 @@ public:
 protected:
     bool OnCreateChildElement(pugi::xml_node child) override;
     void OnListSelected(int index);
+    void PickHotRow();
 
     SEdit* m_pEdit = nullptr;
     SListView* m_pList = nullptr;

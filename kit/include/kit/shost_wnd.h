@@ -138,6 +138,8 @@ protected:
     virtual bool OnHostKeyDown(UINT vk, UINT mods);
     // Clicks the first visible, enabled window with the accelerator; true when one acted.
     bool DispatchAccelerator(const SAccelKey& key);
+    // A key for the open drop-down, if one is open and uses it.
+    bool DispatchDropDownKey(const SAccelKey& key);
     SWindow* HitTest(CPoint pt);
     bool FiresCommandOnClick() const override { return false; }
     bool OnCreateChildElement(pugi::xml_node child) override;
@@ -146,6 +148,7 @@ protected:
     void OnHostLButtonDown(CPoint pt);
     void OnHostLButtonUp(CPoint pt);
     void OnHostMouseLeave();
+    void OnHostMouseWheel(CPoint pt, int delta);
     void SetHover(SWindow* wnd);
     void OnTrayNotify(UINT id, LPARAM mouseMsg);
     void OnTimelineTick();

@@ -4,9 +4,14 @@
 // row template) and getItemDesc. It is reference counted: SetAdapter takes a
 // reference, so the creator releases its own afterwards. Every
 // notifyDataSetChanged makes the list ask for the count and bind again the rows
-// that fit in its height; a row below them is bound when it is asked for
-// (GetItemPanel). Row panels are reused, never destroyed while the list lives,
-// so a row's own event handler may change the data.
+// in view; another row is bound when it is asked for (GetItemPanel) or scrolled
+// into view. Row panels are reused, never destroyed while the list lives, so a
+// row's own event handler may change the data.
+//
+// Rows taller than the list scroll: by the wheel, by a thin bar at the right
+// edge (shown only while rows overflow; the rows are narrowed by its width),
+// and, in a drop-down, by the keys the combo passes on. A row selected by code
+// is scrolled into view.
 //
 // A press on a row fires EventItemPanelClick (10007) from the row panel; when
 // no handler cleared bubbleUp the list selects the row. Commands of controls
@@ -20,6 +25,7 @@
 #include <pugixml.hpp>
 
 #include "kit/sref.h"
+#include "kit/sscroll_bar.h"
 #include "kit/swindow.h"
 
 namespace SOUI {
@@ -154,27 +160,58 @@ public:
     Color GetItemBkgnd(bool selected, bool hover) const;
     void SetPopup(bool popup) { m_bPopup = popup; }
 
+    // --- scrolling ---
+    // The offset (in pixels) of the view's top in the rows.
+    int GetScrollPos() const { return m_nScrollPos; }
+    // Scrolls to the offset (clamped to the rows) and binds the rows that come
+    // into view; those that leave it are hidden and bound afresh when back.
+    void SetScrollPos(int pos);
+    int GetMaxScrollPos() const;
+    // Scrolls the least that shows the whole row.
+    void EnsureVisible(int position);
+    // The first row in view (in part) and the number of rows in view.
+    int GetFirstVisibleRow() const;
+    int GetVisibleRowCount() const;
+    // The wheel: delta in WHEEL_DELTA units, positive scrolls up. True when
+    // the list scrolled or could scroll.
+    bool OnMouseWheel(int delta);
+    const SVScrollBar& GetScrollBar() const { return m_bar; }
+    // The row shown as hot (the hover colour) while keys move in a drop-down.
+    int GetHotItem() const { return m_iHot; }
+    void SetHotItem(int index);
+
+    void OnPaint(IRenderTarget* rt) override;
+    void OnLButtonDown(CPoint pt) override;
+    void OnLButtonUp(CPoint pt) override;
+    void OnMouseMove(CPoint pt) override;
+    void OnMouseLeave() override;
+
     HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
 
 protected:
     bool OnCreateChildElement(pugi::xml_node child) override;
     bool IsPopup() const override { return m_bPopup; }
     void UpdateChildrenPosition() override;
-    // Asks for the count again and binds the rows that fit afresh.
+    // Asks for the count again and binds the rows in view afresh.
     void BindAll();
-    // Binds the rows that fit and are not bound yet.
+    // Binds the rows in view that are not bound yet.
     void BindShown();
     // Binds one row into its panel (made when missing).
     void BindRow(int position);
-    // Rows whose panels fit (partly) in the list's height.
-    int ShownRowCount() const;
+    // One past the last row in view (in part).
+    int EndVisibleRow() const;
     void PlacePanel(int position);
+    // Gives the bar the current geometry (after a count, size or offset change).
+    void UpdateBar();
 
     SAutoRefPtr<ILvAdapter> m_adapter;
     pugi::xml_document m_template;
     int m_nItemHeight = 20;
     int m_iSel = -1;
+    int m_iHot = -1;
     int m_nCount = 0;
+    int m_nScrollPos = 0;
+    SVScrollBar m_bar;
     std::vector<SItemPanel*> m_panels;  // the panel of row i, made when first bound
     std::vector<bool> m_bound;          // per panel: holds its row of the last change
     Color m_colorItemHover = 0;

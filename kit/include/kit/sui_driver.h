@@ -53,8 +53,13 @@ public:
     // --- lists and combos ---
     // Clicks row i of a list view (its panel's centre).
     bool SelectRow(SHostWnd& host, const SStringW& listName, int row);
-    // Drops a combo view down and clicks row i of its list.
+    // Drops a combo view down and clicks row i of its list. Both scroll the
+    // row into view first; false when there is no such row.
     bool DropDownPick(SHostWnd& host, const SStringW& comboName, int row);
+    // Turns the wheel over the centre of the named window (or a drop-down
+    // list's window); positive notches scroll up.
+    bool Wheel(SHostWnd& host, const SStringW& name, int notches);
+    bool WheelWindow(SWindow* wnd, int notches);
 
     // --- tray and host ---
     bool TrayClick(HWND hwnd, UINT iconId, bool right);

@@ -138,6 +138,8 @@ void SComboView::DropDown() {
     m_bCloseOnRelease = false;
     UpdateChildrenPosition();
     m_pList->SetVisible(TRUE);
+    // Opens on the selection, in view.
+    m_pList->SetHotItem(m_pList->GetSel());
     if (SHostWnd* host = GetHostWnd())
         host->AddPopup(m_pList);
 }
@@ -147,6 +149,7 @@ void SComboView::CloseUp() {
         return;
     m_bDropped = false;
     m_bCloseOnRelease = false;
+    m_pList->SetHotItem(-1);
     m_pList->SetVisible(FALSE);
     if (SHostWnd* host = GetHostWnd())
         host->RemovePopup(m_pList);
@@ -158,6 +161,63 @@ void SComboView::OnLButtonDown(CPoint pt) {
         CloseUp();
     else
         DropDown();
+}
+
+bool SComboView::DropDownKey(UINT vk, UINT mods) {
+    if (!m_bDropped || mods != 0)
+        return false;
+    const int count = m_pList->GetItemCount();
+    const int hot = m_pList->GetHotItem();
+    const int page = std::max(1, m_pList->GetClientRect().Height() / m_pList->GetItemHeight());
+    int next = hot;
+    switch (vk) {
+        case VK_UP:
+            next = hot < 0 ? 0 : hot - 1;
+            break;
+        case VK_DOWN:
+            next = hot + 1;
+            break;
+        case VK_PRIOR:
+            next = hot < 0 ? 0 : hot - page;
+            break;
+        case VK_NEXT:
+            next = hot + page;
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = count - 1;
+            break;
+        case VK_RETURN:
+            PickHotRow();
+            return true;
+        case VK_ESCAPE:
+            CloseUp();
+            return true;
+        default:
+            return false;
+    }
+    if (count > 0)
+        m_pList->SetHotItem(std::max(0, std::min(count - 1, next)));
+    return true;
+}
+
+void SComboView::PickHotRow() {
+    const int hot = m_pList->GetHotItem();
+    SItemPanel* panel = hot >= 0 ? m_pList->GetItemPanel(hot) : nullptr;
+    SHostWnd* host = GetHostWnd();
+    if (!panel || !host) {
+        CloseUp();
+        return;
+    }
+    // The same as a click on the row, so the row's own handlers see it.
+    m_pList->EnsureVisible(hot);
+    const CPoint at = panel->GetWindowRect().CenterPoint();
+    const LPARAM lp = MAKELPARAM(at.x, at.y);
+    host->SendMessage(WM_LBUTTONDOWN, 0, lp);
+    host->SendMessage(WM_LBUTTONUP, 0, lp);
+    // A row whose handler kept the press (bubbleUp cleared) leaves it open.
 }
 
 void SComboView::OnListSelected(int index) {

@@ -23,6 +23,7 @@ void SItemPanel::OnPaint(IRenderTarget* rt) {
         for (SWindow* w = host ? host->GetHoverWnd() : nullptr; w; w = w->GetParent())
             if (w == this)
                 hover = true;
+        hover = hover || list->GetHotItem() == m_iItem;
         const Color bk = list->GetItemBkgnd(list->GetSel() == m_iItem, hover);
         if (ColorAlpha(bk))
             rt->FillSolidRect(m_rcWindow, bk);
@@ -110,6 +111,8 @@ BOOL SListView::SetAdapter(ILvAdapter* adapter) {
         m_adapter->unregisterDataSetObserver(this);
     m_adapter = SAutoRefPtr<ILvAdapter>(adapter);
     m_iSel = -1;
+    m_iHot = -1;
+    m_nScrollPos = 0;
     if (m_adapter)
         m_adapter->registerDataSetObserver(this);
     BindAll();
@@ -118,6 +121,7 @@ BOOL SListView::SetAdapter(ILvAdapter* adapter) {
 
 void SListView::SetSel(int index, BOOL notify) {
     m_iSel = index < -1 ? -1 : index;
+    EnsureVisible(m_iSel);
     Invalidate();
     if (notify && m_selObserver)
         m_selObserver(m_iSel);
@@ -161,21 +165,140 @@ void SListView::onInvalidated() {
     BindAll();
 }
 
-int SListView::ShownRowCount() const {
+int SListView::GetFirstVisibleRow() const {
+    return std::min(m_nCount, m_nScrollPos / m_nItemHeight);
+}
+
+int SListView::EndVisibleRow() const {
     const int height = GetClientRect().Height();
-    if (height <= 0 || m_nItemHeight <= 0)
-        return 0;
-    return std::min(m_nCount, (height + m_nItemHeight - 1) / m_nItemHeight);
+    if (height <= 0)
+        return GetFirstVisibleRow();
+    const long long end =
+        (static_cast<long long>(m_nScrollPos) + height + m_nItemHeight - 1) / m_nItemHeight;
+    return static_cast<int>(std::min<long long>(m_nCount, end));
+}
+
+int SListView::GetVisibleRowCount() const {
+    return EndVisibleRow() - GetFirstVisibleRow();
+}
+
+int SListView::GetMaxScrollPos() const {
+    return m_bar.MaxPos();
+}
+
+void SListView::UpdateBar() {
+    const long long content = static_cast<long long>(m_nCount) * m_nItemHeight;
+    const CRect client = GetClientRect();
+    m_bar.SetGeometry(client, static_cast<int>(std::min<long long>(content, 0x3FFFFFFF)),
+                      m_nScrollPos);
+    m_nScrollPos = std::max(0, std::min(m_nScrollPos, m_bar.MaxPos()));
 }
 
 void SListView::PlacePanel(int position) {
-    const CRect client = GetClientRect();
-    const int top = client.top + position * m_nItemHeight;
+    const CRect content = m_bar.GetContentRect();
+    const int top = content.top + position * m_nItemHeight - m_nScrollPos;
     m_panels[static_cast<size_t>(position)]->OnRelayout(
-        CRect(client.left, top, client.right, top + m_nItemHeight));
+        CRect(content.left, top, content.right, top + m_nItemHeight));
+}
+
+void SListView::SetScrollPos(int pos) {
+    pos = std::max(0, std::min(pos, m_bar.MaxPos()));
+    if (pos == m_nScrollPos)
+        return;
+    m_nScrollPos = pos;
+    UpdateBar();
+    const int first = GetFirstVisibleRow();
+    const int end = EndVisibleRow();
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        if (!m_bound[i])
+            continue;
+        const int row = static_cast<int>(i);
+        if (row < first || row >= end) {
+            m_panels[i]->SetVisible(FALSE);
+            m_bound[i] = false;
+            continue;
+        }
+        PlacePanel(row);
+        m_panels[i]->UpdateChildrenPosition();
+    }
+    if (!m_bBinding)
+        BindShown();
+    Invalidate();
+}
+
+void SListView::EnsureVisible(int position) {
+    if (position < 0 || position >= m_nCount)
+        return;
+    const int top = position * m_nItemHeight;
+    const int bottom = top + m_nItemHeight;
+    const int height = GetClientRect().Height();
+    if (top < m_nScrollPos || height <= m_nItemHeight)
+        SetScrollPos(top);
+    else if (bottom > m_nScrollPos + height)
+        SetScrollPos(bottom - height);
+}
+
+bool SListView::OnMouseWheel(int delta) {
+    if (!m_bar.IsShown())
+        return false;
+    // Three rows a notch, as desktop lists scroll.
+    SetScrollPos(m_nScrollPos - delta * 3 * m_nItemHeight / WHEEL_DELTA);
+    return true;
+}
+
+void SListView::SetHotItem(int index) {
+    m_iHot = index < 0 || index >= m_nCount ? -1 : index;
+    EnsureVisible(m_iHot);
+    Invalidate();
+}
+
+void SListView::OnPaint(IRenderTarget* rt) {
+    SWindow::OnPaint(rt);
+    m_bar.Paint(rt);
+}
+
+void SListView::OnLButtonDown(CPoint pt) {
+    if (!m_bar.GetTrackRect().PtInRect(pt)) {
+        SWindow::OnLButtonDown(pt);
+        return;
+    }
+    SetScrollPos(m_bar.OnPress(pt));
+    Invalidate();
+}
+
+void SListView::OnLButtonUp(CPoint pt) {
+    if (m_bar.IsDragging()) {
+        m_bar.EndDrag();
+        m_bar.SetHover(m_bar.GetThumbRect().PtInRect(pt) != FALSE);
+        Invalidate();
+        return;
+    }
+    SWindow::OnLButtonUp(pt);
+}
+
+void SListView::OnMouseMove(CPoint pt) {
+    if (m_bar.IsDragging()) {
+        SetScrollPos(m_bar.OnDrag(pt));
+        return;
+    }
+    SWindow::OnMouseMove(pt);
+    const bool hover = m_bar.GetThumbRect().PtInRect(pt) != FALSE;
+    if (hover != m_bar.IsHover()) {
+        m_bar.SetHover(hover);
+        Invalidate();
+    }
+}
+
+void SListView::OnMouseLeave() {
+    SWindow::OnMouseLeave();
+    if (!m_bar.IsDragging() && m_bar.IsHover()) {
+        m_bar.SetHover(false);
+        Invalidate();
+    }
 }
 
 void SListView::UpdateChildrenPosition() {
+    UpdateBar();
     for (size_t i = 0; i < m_panels.size(); ++i) {
         if (!m_bound[i])
             continue;
@@ -213,13 +336,16 @@ void SListView::BindAll() {
     do {
         m_bRebindAgain = false;
         m_nCount = m_adapter ? std::max(0, m_adapter->getCount()) : 0;
+        if (m_iHot >= m_nCount)
+            m_iHot = -1;
+        UpdateBar();
         for (size_t i = 0; i < m_panels.size(); ++i) {
             if (m_panels[i]->IsVisible(FALSE))
                 m_panels[i]->SetVisible(FALSE);
             m_bound[i] = false;
         }
-        const int shown = ShownRowCount();
-        for (int i = 0; i < shown; ++i)
+        const int end = EndVisibleRow();
+        for (int i = GetFirstVisibleRow(); i < end; ++i)
             BindRow(i);
     } while (m_bRebindAgain);
     m_bBinding = false;
@@ -227,14 +353,14 @@ void SListView::BindAll() {
 }
 
 void SListView::BindShown() {
-    const int shown = ShownRowCount();
-    int first = 0;
-    while (first < shown && IsItemBound(first))
+    const int end = EndVisibleRow();
+    int first = GetFirstVisibleRow();
+    while (first < end && IsItemBound(first))
         ++first;
-    if (first == shown)
+    if (first == end)
         return;
     m_bBinding = true;
-    for (int i = first; i < shown; ++i)
+    for (int i = first; i < end; ++i)
         if (!IsItemBound(i))
             BindRow(i);
     m_bBinding = false;
@@ -247,8 +373,13 @@ void SListView::OnPanelPress(SItemPanel* panel, CPoint pt) {
     EventItemPanelClick evt(panel);
     evt.pt = pt;
     panel->FireEvent(evt);
-    if (evt.bubbleUp)
-        SetSel(panel->GetItemIndex(), TRUE);
+    if (!evt.bubbleUp)
+        return;
+    // The row is under the mouse already: no scrolling under the press.
+    m_iSel = panel->GetItemIndex();
+    Invalidate();
+    if (m_selObserver)
+        m_selObserver(m_iSel);
 }
 
 Color SListView::GetItemBkgnd(bool selected, bool hover) const {

@@ -428,6 +428,12 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSELEAVE:
             OnHostMouseLeave();
             return 0;
+        case WM_MOUSEWHEEL:
+            // The point comes in screen coordinates.
+            if (m_bHostEnabled)
+                OnHostMouseWheel(CPoint(pt.x - m_rcScreen.left, pt.y - m_rcScreen.top),
+                                 GET_WHEEL_DELTA_WPARAM(wp));
+            return 0;
         case WM_KEYDOWN: {
             if (!m_bHostEnabled)
                 return 0;
@@ -435,7 +441,8 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
             key.vk = static_cast<UINT>(wp);
             key.mods =
                 static_cast<UINT>(lp) & (SAccelKey::kCtrl | SAccelKey::kShift | SAccelKey::kAlt);
-            if (!DispatchAccelerator(key))
+            // An open drop-down takes its keys before accelerators and the focus.
+            if (!DispatchDropDownKey(key) && !DispatchAccelerator(key))
                 OnHostKeyDown(key.vk, key.mods);
             return 0;
         }
@@ -543,6 +550,21 @@ void SHostWnd::OnHostLButtonUp(CPoint pt) {
         SWindow* hit = HitTest(pt);
         SetHover(hit && !hit->IsDisabled(TRUE) ? hit : nullptr);
     }
+}
+
+void SHostWnd::OnHostMouseWheel(CPoint pt, int delta) {
+    // The innermost list under the mouse that scrolls takes the wheel.
+    for (SWindow* w = HitTest(pt); w; w = w->GetParent())
+        if (auto* list = dynamic_cast<SListView*>(w))
+            if (!list->IsDisabled(TRUE) && list->OnMouseWheel(delta))
+                return;
+}
+
+bool SHostWnd::DispatchDropDownKey(const SAccelKey& key) {
+    if (m_popups.empty())
+        return false;
+    auto* combo = dynamic_cast<SComboView*>(m_popups.back()->GetParent());
+    return combo && combo->DropDownKey(key.vk, key.mods);
 }
 
 bool SHostWnd::DispatchAccelerator(const SAccelKey& key) {

@@ -22,10 +22,8 @@ using raster::SNativeWindow;
 
 namespace {
 
-constexpr UINT kWmMouseWheel = 0x020A;
 constexpr WPARAM kMkLButton = 0x0001;
 constexpr WPARAM kMkRButton = 0x0002;
-constexpr int kWheelDelta = 120;
 
 WPARAM MouseKeys(Uint32 buttons) {
     WPARAM keys = 0;
@@ -467,11 +465,16 @@ void SSdlBackend::Translate(const SDL_Event& e) {
             const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             int x = 0, y = 0, wx = 0, wy = 0;
             const Uint32 buttons = SDL_GetMouseState(&x, &y);
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            // The event's own point (in the window), as it was when the wheel turned.
+            x = e.wheel.mouseX;
+            y = e.wheel.mouseY;
+#endif
             SDL_GetWindowPosition(window->Window(), &wx, &wy);
             // Win32 gives the wheel's point in screen coordinates.
-            Post(window->Hwnd(), kWmMouseWheel,
+            Post(window->Hwnd(), WM_MOUSEWHEEL,
                  MAKEWPARAM(static_cast<WORD>(MouseKeys(buttons)),
-                            static_cast<WORD>(static_cast<int16_t>(steps * kWheelDelta))),
+                            static_cast<WORD>(static_cast<int16_t>(steps * WHEEL_DELTA))),
                  MAKELPARAM(wx + x, wy + y));
             return;
         }

@@ -136,8 +136,9 @@ bool SUiDriver::Key(SHostWnd& host, const SStringW& keys) {
 
 bool SUiDriver::SelectRow(SHostWnd& host, const SStringW& listName, int row) {
     auto* list = dynamic_cast<SListView*>(Find(host, listName));
-    if (!list)
+    if (!list || row < 0 || row >= list->GetItemCount())
         return false;
+    list->EnsureVisible(row);
     return ClickWindow(list->GetItemPanel(row));
 }
 
@@ -146,7 +147,30 @@ bool SUiDriver::DropDownPick(SHostWnd& host, const SStringW& comboName, int row)
     if (!combo)
         return false;
     combo->DropDown();
-    return ClickWindow(combo->GetListView()->GetItemPanel(row));
+    SListView* list = combo->GetListView();
+    if (row < 0 || row >= list->GetItemCount())
+        return false;
+    list->EnsureVisible(row);
+    return ClickWindow(list->GetItemPanel(row));
+}
+
+bool SUiDriver::Wheel(SHostWnd& host, const SStringW& name, int notches) {
+    return WheelWindow(Find(host, name), notches);
+}
+
+bool SUiDriver::WheelWindow(SWindow* wnd, int notches) {
+    if (!wnd || !wnd->IsVisible(TRUE))
+        return false;
+    SHostWnd* host = wnd->GetHostWnd();
+    if (!host || !host->IsWindow())
+        return false;
+    const CPoint at = Center(wnd);
+    const CRect screen = host->GetWindowRect();
+    MoveMouse(*host, at);
+    host->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(notches * WHEEL_DELTA)),
+                      MAKELPARAM(screen.left + at.x, screen.top + at.y));
+    PumpIdle();
+    return true;
 }
 
 bool SUiDriver::TrayClick(HWND hwnd, UINT iconId, bool right) {

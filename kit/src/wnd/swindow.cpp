@@ -57,6 +57,18 @@ SAccelKey SAccelKey::Parse(const SStringW& text) {
             key.vk = VK_LEFT;
         } else if (part == L"right") {
             key.vk = VK_RIGHT;
+        } else if (part == L"up") {
+            key.vk = VK_UP;
+        } else if (part == L"down") {
+            key.vk = VK_DOWN;
+        } else if (part == L"pgup" || part == L"pageup") {
+            key.vk = VK_PRIOR;
+        } else if (part == L"pgdn" || part == L"pagedown") {
+            key.vk = VK_NEXT;
+        } else if (part == L"home") {
+            key.vk = VK_HOME;
+        } else if (part == L"end") {
+            key.vk = VK_END;
         } else if (part.size() >= 2 && part[0] == L'f' && part.size() <= 3 &&
                    std::all_of(part.begin() + 1, part.end(),
                                [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
