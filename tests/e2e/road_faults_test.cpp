@@ -41,12 +41,10 @@ int ExitThroughMainMenu(e2e::Session& s, int run) {
     return ExitFromMainMenu(s) ? ClientExitCode(s, run) : -1000;
 }
 
-// The simulation's open RAS connections as platform-simctl lists them, trimmed ("" for none).
-std::string RasConnections(e2e::Session& s) {
-    std::string list = s.SimCtl({"ras", "list"}).value_or("?");
-    list.erase(0, list.find_first_not_of(" \n"));
-    list.erase(list.find_last_not_of(" \n") + 1);
-    return list;
+// No tunnel open in the simulation.
+bool NoTunnel(e2e::Session& s) {
+    const std::optional<std::vector<std::string>> tunnels = s.LiveTunnels();
+    return tunnels && tunnels->empty();
 }
 
 TEST(RoadFaults, ApiHostDownTheBackupAddressCarriesTheLogIn) {
@@ -82,15 +80,15 @@ TEST(RoadFaults, DialRefusedWith691ShowsTheCodeAndLeavesNoTunnel) {
     EXPECT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP"));
     EXPECT_TRUE(s.Find(kMain, "name_main_brimla").shown);
     EXPECT_FALSE(s.Find(kMain, "name_main_break_win").shown);
-    EXPECT_EQ(RasConnections(s), "");
+    EXPECT_TRUE(NoTunnel(s));
 
     // Closed, the notice goes; the next try connects, and a break ends the tunnel.
     ASSERT_TRUE(s.Click(kOffline, "btn_close"));
     ASSERT_TRUE(s.WaitWindowHidden(kOffline));
     ASSERT_TRUE(ConnectOneKey(s));
-    EXPECT_NE(RasConnections(s), "");
+    EXPECT_FALSE(NoTunnel(s));
     ASSERT_TRUE(Break(s));
-    EXPECT_TRUE(e2e::Session::WaitUntil([&] { return RasConnections(s).empty(); }));
+    EXPECT_TRUE(e2e::Session::WaitUntil([&] { return NoTunnel(s); }));
 
     EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
     s.ExpectNothingLeft({kDemoPassword});
@@ -148,7 +146,7 @@ TEST(RoadFaults, KickFromThePushChannelStopsTheTunnelAndTellsWhy) {
     ASSERT_TRUE(s.WaitWindow(kOffline200));
     s.Shot(kOffline200, "kicked-elsewhere");
     EXPECT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP"));
-    EXPECT_TRUE(e2e::Session::WaitUntil([&] { return RasConnections(s).empty(); }));
+    EXPECT_TRUE(e2e::Session::WaitUntil([&] { return NoTunnel(s); }));
     ASSERT_TRUE(s.Click(kOffline200, "btn_close"));
     ASSERT_TRUE(s.WaitWindowHidden(kOffline200));
 

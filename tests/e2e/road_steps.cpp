@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 namespace e2e {
@@ -27,18 +26,9 @@ bool LogInAsDemo(Session& s) {
 }
 
 bool ExitFromMainMenu(Session& s) {
-    if (!s.Click(kMainLayout, "name_menu_btn"))
-        return false;
-    // The kit's pop-up menu: the shown window without a layout; rows of 24 px under a 1 px
-    // border, the last item under three rows and a 7 px separator.
-    std::optional<WindowInfo> menu;
-    Session::WaitUntil([&] {
-        for (const WindowInfo& w : s.Windows())
-            if (w.shown && w.layout.empty())
-                menu = w;
-        return menu.has_value();
-    });
-    return menu && s.ClickAt(menu->rect.CenterX(), menu->rect.top + 1 + 3 * 24 + 7 + 12);
+    return s.ClickUntil(kMainLayout, "name_menu_btn", [&] {
+        return s.ShownWindow(kMenuWindow).has_value();
+    }) && s.ClickMenuItem("退出程序");
 }
 
 int ClientExitCode(Session& s, int run) {
