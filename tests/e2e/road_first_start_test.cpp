@@ -1,14 +1,20 @@
 // The first start, as a new user walks it: log in with the demo account (password
 // remembered), the main window opens; a province, a city and a node chosen in the information
 // window; connect, the public address and its location shown; the tunnel dropped under the
-// client (the off-line window) and connected again; the connection broken; connected once more
-// and the program left through its menu: the prompt stops the connection, the next exit ends
-// the program; nothing left behind.
+// client (the off-line window), a try refused, and connected again; the connection broken; a plan's
+// QR code in the member centre; connected once more and the program left through its menu: the
+// prompt stops the connection, the next exit ends the program; nothing left behind. Its screenshots
+// are the ones scripts/run and scripts/screenshots show.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "common/md5.h"
+#include "devserver/update_host.h"
 #include "e2e/support/session.h"
+#include "support/update_host_fixture.h"
 
 namespace {
 
@@ -17,11 +23,20 @@ constexpr char kMain[] = "XML_MAINWND";
 constexpr char kInfor[] = "XML_INFOR";
 constexpr char kOffline[] = "xml_offline";
 constexpr char kExitPrompt[] = "tipwnd";
+constexpr char kAccountMenu[] = "XML_usename_xiala";
+constexpr char kMember[] = "XML_MEMBER";
 constexpr char kPassword[] = "demo1234";
 
 // The client's time runs 20 times faster: the connection monitor notices a dropped tunnel
 // within seconds.
 constexpr double kTimeScale = 0.05;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -62,7 +77,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ExpectConnected());
     }
 
+    // The update service lists the program the folder holds: nothing new to install.
+    void SetUp() override {
+        s.WriteServiceIni([&](ServiceSettings& settings) {
+            settings.updateHost = update.settings().updateHost;
+            settings.updateFallbackHost = update.settings().updateFallbackHost;
+            settings.updateCaFile = update.settings().updateCaFile;
+        });
+        const std::string md5 = MD5(ReadBytes(s.ProgramFile("brimla"))).toString();
+        update.host().Put("/autoupdate.xml",
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
+                              update.Url(devserver::kSiteUpdate, "/files/") +
+                              "</url>\n  <file md5=\"" + md5 + "\" path=\"brimla\"/>\n</update>\n");
+    }
+
     e2e::Session s{Options()};
+    testsupport::UpdateHostFixture update;
 };
 
 TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
@@ -71,9 +101,10 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
 
     // --- log in, password remembered ---
     ASSERT_TRUE(s.WaitWindow(kLogin));
-    // The update check covers the form until it is over (no update host here).
+    // The update check covers the form until it is over.
     ASSERT_TRUE(s.WaitControl(kLogin, "update_detection",
                               [](const e2e::Control& c) { return c.exists && !c.shown; }));
+    EXPECT_EQ(s.Find(kLogin, "txt_login_infro").text, "状态:更新检查完毕,请登录");
     ASSERT_TRUE(s.Type(kLogin, "cbx_account", "demo"));
     ASSERT_TRUE(s.Type(kLogin, "login_password", kPassword));
     EXPECT_EQ(s.Find(kLogin, "login_password").text, "********");
@@ -129,8 +160,18 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     EXPECT_EQ(s.Find(kOffline, "maintipText").text, "检测到代理断开，请更换模式重新连接 谢谢!");
     ASSERT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "一键换IP"));
     EXPECT_TRUE(s.Find(kMain, "name_main_one_key_IP_btn").shown);
-    s.Shot(kMain, "main-dropped");
     s.Shot(kOffline, "offline-window");
+    ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
+    // The first try is refused by the server: the failure shows with its code; the next one
+    // connects.
+    ASSERT_TRUE(s.SimCtl({"ras", "fail-next", "691"}));
+    ASSERT_TRUE(s.ClickUntil(kMain, "name_main_one_key_IP_btn",
+                             [&] { return s.ShownWindow(kOffline).has_value(); }));
+    ASSERT_TRUE(s.WaitText(kOffline, "maintipText", "错误码: 691 请选择其他模式尝试"));
+    ASSERT_TRUE(s.WaitControl(kMain, "name_main_one_key_IP_btn", [](const e2e::Control& c) {
+        return c.shown && c.enabled && c.text == "一键换IP";
+    }));
+    s.Shot(kMain, "main-failed");
     ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
     ASSERT_NO_FATAL_FAILURE(Connect(""));
 
@@ -143,6 +184,22 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     EXPECT_FALSE(s.Find(kMain, "name_main_break_btn").shown);
     ASSERT_TRUE(s.WaitUntil([&] { return s.LiveTunnels() == std::vector<std::string>(); }));
     EXPECT_FALSE(s.ShownWindow(kOffline)) << "a break the user asked for is no drop";
+
+    // --- the member centre from the account menu: a plan's order shown as a QR code ---
+    ASSERT_TRUE(s.ClickUntil(kMain, "btn_username",
+                             [&] { return s.ShownWindow(kAccountMenu).has_value(); }));
+    ASSERT_TRUE(s.ClickUntil(kAccountMenu, "btn_xufei",
+                             [&] { return s.ShownWindow(kMember).has_value(); }));
+    ASSERT_TRUE(s.WaitText(kMember, "year_title", "月卡"));
+    ASSERT_TRUE(
+        s.ClickUntil(kMember, "radio3_2", [&] { return s.Find(kMember, "radio3_2").checked; }));
+    ASSERT_TRUE(
+        s.ClickUntil(kMember, "now_payment", [&] { return s.Find(kMember, "pay_infor").shown; }));
+    EXPECT_EQ(s.Find(kMember, "product_name1").text, "月卡");
+    EXPECT_FALSE(s.Find(kMember, "orderId_name1").text.empty());
+    s.Shot(kMember, "member-centre-qr-code");
+    ASSERT_TRUE(
+        s.ClickUntil(kMember, "MemberCenterClose", [&] { return !s.ShownWindow(kMember); }));
 
     // --- connected once more, then the exit through the menu asks first ---
     ASSERT_NO_FATAL_FAILURE(Connect(""));
