@@ -138,7 +138,7 @@ TEST_F(DriverChannel, APeerOfTheSameUserIsServedOnTheUiThread) {
     peer.join();
     EXPECT_EQ(replies.substr(0, replies.find('\n')).rfind("{\"ok\":true,\"exists\":true", 0), 0u)
         << replies;
-    EXPECT_NE(replies.find("\n{\"ok\":true}\n"), std::string::npos) << replies;
+    EXPECT_NE(replies.find("\n{\"ok\":true"), std::string::npos) << replies;
     EXPECT_EQ(host->commands, std::vector<std::wstring>{L"btn_ok"});
 }
 

@@ -300,8 +300,14 @@ std::string SUiDriverChannel::RunInput(const std::string& line) {
         std::unique_lock<std::mutex> guard(action->lock);
         action->changed.wait(guard, [&] { return action->started || action->finished; });
     }
-    // Served after the input has run, or by the modal loop it opened.
-    m_app.InvokeOnUiThread([]() -> LRESULT { return 0; });
+    // Served after the input has run, or by a loop it runs: the pumping that follows a click,
+    // or a modal loop it opened (which keeps serving the next ones).
+    auto finished = [&] {
+        std::lock_guard<std::mutex> guard(action->lock);
+        return !action->reply.empty();
+    };
+    for (int round = 0; round < 3 && !finished(); ++round)
+        m_app.InvokeOnUiThread([]() -> LRESULT { return 0; });
     std::lock_guard<std::mutex> guard(action->lock);
     if (!action->reply.empty())
         return action->reply;
