@@ -46,7 +46,7 @@ const char kLayout[] = R"(<SOUI size="400,500"><root>
     </listview>
     <comboview name="cbx" pos="220,0" size="160,30" dropHeight="200">
       <editstyle readOnly="1"/>
-      <liststyle colorBkgnd="#FFFFFF"><template itemHeight="20" colorHover="#CCCCCC">
+      <liststyle colorBkgnd="#FFFFFF"><template itemHeight="20" colorHover="#F3F3F3" colorSelected="#43BFFF">
         <itemex pos="0,0,-0,-0"><text id="1" pos="10,2" size="120,16" msgTransparent="1"/></itemex>
       </template></liststyle>
     </comboview>
@@ -284,15 +284,17 @@ TEST_F(ListScrollTest, KeysMoveTheHotRowOfADropDownAndEnterPicksIt) {
         EXPECT_EQ(drop->GetHotItem(), s.hot) << s.key;
         EXPECT_EQ(drop->GetScrollPos(), s.pos) << s.key;
     }
-    // The hot row is drawn in the hover colour.
+    // The hot row alone is drawn as selected, not the selection it started from.
+    combo->SetCurSel(29);
+    combo->CloseUp();
+    combo->DropDown();
     driver->Key(*host, L"end");
     auto rt = driver->Render(*host);
-    const CRect last = drop->GetItemPanel(30)->GetWindowRect();
-    bool hotFill = false;
+    std::vector<CRect> selectedFills;
     for (const SRenderOp& op : rt->Ops())
-        hotFill =
-            hotFill || (op.kind == SRenderOp::kFill && op.rect == last && op.color == 0xFFCCCCCCu);
-    EXPECT_TRUE(hotFill);
+        if (op.kind == SRenderOp::kFill && op.color == 0xFF43BFFFu)
+            selectedFills.push_back(op.rect);
+    EXPECT_EQ(selectedFills, std::vector<CRect>{drop->GetItemPanel(30)->GetWindowRect()});
 
     // Enter picks as a click would: the row's command fires, the edit fills, it closes.
     driver->Key(*host, L"enter");

@@ -195,12 +195,19 @@ void SdlTest::Text(const SHostWnd& host, const char* utf8) {
     SDL_PushEvent(&e);
 }
 
-void SdlTest::Wheel(const SHostWnd& host, int steps) {
+void SdlTest::Wheel(const SHostWnd& host, int steps, int x, int y) {
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_MOUSEWHEEL;
     e.wheel.windowID = WindowId(host);
     e.wheel.y = steps;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+#else
+    (void)x;
+    (void)y;
+#endif
     e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&e);
 }

@@ -64,7 +64,8 @@ protected:
     void WindowEvent(const SOUI::SHostWnd& host, Uint8 event, int data1 = 0, int data2 = 0);
     void Key(const SOUI::SHostWnd& host, SDL_Keycode key, Uint16 mod = KMOD_NONE);
     void Text(const SOUI::SHostWnd& host, const char* utf8);
-    void Wheel(const SOUI::SHostWnd& host, int steps);
+    // Wheel notches with the mouse at (x, y) in the window.
+    void Wheel(const SOUI::SHostWnd& host, int steps, int x = 0, int y = 0);
     int Pump() { return driver->PumpIdle(); }
 
     // The host's window as it shows.

@@ -176,7 +176,8 @@ public:
     // the list scrolled or could scroll.
     bool OnMouseWheel(int delta);
     const SVScrollBar& GetScrollBar() const { return m_bar; }
-    // The row shown as hot (the hover colour) while keys move in a drop-down.
+    // The row keys move to in a drop-down; while there is one, it is drawn as
+    // the selected row (-1: none, the selection is).
     int GetHotItem() const { return m_iHot; }
     void SetHotItem(int index);
 

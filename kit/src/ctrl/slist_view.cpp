@@ -23,8 +23,9 @@ void SItemPanel::OnPaint(IRenderTarget* rt) {
         for (SWindow* w = host ? host->GetHoverWnd() : nullptr; w; w = w->GetParent())
             if (w == this)
                 hover = true;
-        hover = hover || list->GetHotItem() == m_iItem;
-        const Color bk = list->GetItemBkgnd(list->GetSel() == m_iItem, hover);
+        // While keys move a hot row, it alone shows as selected.
+        const int shownSel = list->GetHotItem() >= 0 ? list->GetHotItem() : list->GetSel();
+        const Color bk = list->GetItemBkgnd(shownSel == m_iItem, hover);
         if (ColorAlpha(bk))
             rt->FillSolidRect(m_rcWindow, bk);
     }
