@@ -43,8 +43,8 @@ TEST(RoadExpired, ExpiryBoxTimeCardThenLogIn) {
     s.Shot("XML_TIPBOX", "expiry-box");
 
     // "立即充值": the modal member centre with the service's plans.
-    ASSERT_TRUE(ClickFor(s, "XML_TIPBOX", "btn_OK",
-                         [&] { return s.ShownWindow("XML_MEMBER_pay").has_value(); }));
+    ASSERT_TRUE(s.Click("XML_TIPBOX", "btn_OK"));
+    ASSERT_TRUE(s.WaitWindow("XML_MEMBER_pay"));
     ASSERT_TRUE(s.WaitText("XML_MEMBER_pay", "year_title", "月卡"));
     EXPECT_TRUE(s.ShownWindow("XML_TIPBOX").has_value());  // it waits behind
 
@@ -69,8 +69,8 @@ TEST(RoadExpired, ExpiryBoxTimeCardThenLogIn) {
     EXPECT_FALSE(s.Find("XML_MEMBER_pay", "time_card_error").shown);
     EXPECT_FALSE(s.Find("XML_MEMBER_pay", "time_card_code_error").shown);
     s.Shot("XML_TIPBOX", "time-card-redeemed");
-    ASSERT_TRUE(
-        ClickFor(s, "XML_TIPBOX", "btn_OK", [&] { return ShownCount(s, "XML_TIPBOX") == 1; }));
+    ASSERT_TRUE(s.Click("XML_TIPBOX", "btn_OK"));
+    ASSERT_TRUE(Session::WaitUntil([&] { return ShownCount(s, "XML_TIPBOX") == 1; }));
     const devserver::DataSet data = s.Server().State().Data();
     for (const devserver::PayCard& card : data.pay_cards)
         EXPECT_EQ(card.used, card.sn_pass == "CARD-30-0001" || card.sn_pass == "CARD-30-0002")
@@ -82,8 +82,8 @@ TEST(RoadExpired, ExpiryBoxTimeCardThenLogIn) {
     EXPECT_GT(expiry, std::time(nullptr) + 29 * 24 * 3600);
 
     // Closing the member centre closes the expiry box with it; the login dialog is back.
-    ASSERT_TRUE(ClickFor(s, "XML_MEMBER_pay", "MemberCenterClose",
-                         [&] { return !s.ShownWindow("XML_MEMBER_pay").has_value(); }));
+    ASSERT_TRUE(s.Click("XML_MEMBER_pay", "MemberCenterClose"));
+    ASSERT_TRUE(s.WaitWindowHidden("XML_MEMBER_pay"));
     ASSERT_TRUE(s.WaitWindowHidden("XML_TIPBOX"));
     ASSERT_TRUE(s.ShownWindow("XML_LOGIN").has_value());
 
@@ -97,8 +97,7 @@ TEST(RoadExpired, ExpiryBoxTimeCardThenLogIn) {
 
     // Log-out from the account menu ends the program.
     ASSERT_TRUE(OpenAccountMenu(s));
-    ASSERT_TRUE(
-        ClickFor(s, "XML_usename_xiala", "exit_login_btn", [&] { return !s.Client().Running(); }));
+    ASSERT_TRUE(s.Click("XML_usename_xiala", "exit_login_btn"));
     EXPECT_EQ(ClientExitCode(s, 1), 0);
     s.ExpectNothingLeft({"expired1234", "CARD-30-0001"});
 }

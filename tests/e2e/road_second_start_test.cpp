@@ -60,8 +60,7 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     ASSERT_TRUE(s.WaitWindow("XML_MAINWND"));
     EXPECT_EQ(s.Find("XML_MAINWND", "btn_username").text, "demo");
     ASSERT_TRUE(OpenAccountMenu(s));
-    ASSERT_TRUE(
-        ClickFor(s, "XML_usename_xiala", "exit_login_btn", [&] { return !s.Client().Running(); }));
+    ASSERT_TRUE(s.Click("XML_usename_xiala", "exit_login_btn"));
     ASSERT_EQ(ClientExitCode(s, 1), 0);
     EXPECT_EQ(s.IniValue("config.dat", "LOGIN", "NAME"), "demo");
     const size_t logins = s.Server().Log().To(devserver::kPathLogin).size();
@@ -76,15 +75,15 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
 
     // The member centre from the account menu: plans of the service, the monthly one chosen.
     ASSERT_TRUE(OpenAccountMenu(s));
-    ASSERT_TRUE(ClickFor(s, "XML_usename_xiala", "btn_xufei",
-                         [&] { return s.ShownWindow("XML_MEMBER").has_value(); }));
+    ASSERT_TRUE(s.Click("XML_usename_xiala", "btn_xufei"));
+    ASSERT_TRUE(s.WaitWindow("XML_MEMBER"));
     EXPECT_TRUE(s.WaitWindowHidden("XML_usename_xiala"));
     ASSERT_TRUE(s.WaitText("XML_MEMBER", "year_title", "月卡"));
     EXPECT_TRUE(s.Find("XML_MEMBER", "radio2_1").checked);
 
     // WeChat Pay: the order's link is shown as a QR code with the order's details.
-    ASSERT_TRUE(ClickFor(s, "XML_MEMBER", "radio3_2",
-                         [&] { return s.Find("XML_MEMBER", "radio3_2").checked; }));
+    ASSERT_TRUE(s.Click("XML_MEMBER", "radio3_2"));
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Find("XML_MEMBER", "radio3_2").checked; }));
     EXPECT_EQ(s.Find("XML_MEMBER", "showMoney").text, "30.00");
     ASSERT_TRUE(s.Click("XML_MEMBER", "now_payment"));
     ASSERT_TRUE(s.WaitShown("XML_MEMBER", "pay_infor"));
@@ -105,8 +104,8 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     EXPECT_EQ(OpenOnPhone(link), "支付成功\n");
 
     // "已完成支付": the service says paid, the success panel shows.
-    ASSERT_TRUE(ClickFor(s, "XML_MEMBER", "pay_finish",
-                         [&] { return s.Find("XML_MEMBER", "pay_sucess").shown; }));
+    ASSERT_TRUE(s.Click("XML_MEMBER", "pay_finish"));
+    ASSERT_TRUE(s.WaitShown("XML_MEMBER", "pay_sucess"));
     EXPECT_FALSE(s.Find("XML_MEMBER", "pay_infor").shown);
 
     // A second copy of the program brings the running one in front of the member centre and
@@ -136,8 +135,8 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     EXPECT_TRUE(s.ShownWindow("XML_MAINWND").has_value());
 
     // The member centre closes; the account menu shows the month added.
-    ASSERT_TRUE(ClickFor(s, "XML_MEMBER", "MemberCenterClose",
-                         [&] { return !s.ShownWindow("XML_MEMBER").has_value(); }));
+    ASSERT_TRUE(s.Click("XML_MEMBER", "MemberCenterClose"));
+    ASSERT_TRUE(s.WaitWindowHidden("XML_MEMBER"));
     EXPECT_EQ(ExpiryInAccountMenu(s), "有效期：2100-01-30 23:59:59");
     EXPECT_EQ(s.Server().State().Data().FindAccount("demo")->expire_time, "2100-01-30 23:59:59");
 
@@ -164,8 +163,8 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     s.Shot("XML_LOGIN", "login-after-switch");
 
     // Closing it ends the successor too.
-    ASSERT_TRUE(ClickFor(s, "XML_LOGIN", "btn_close",
-                         [&] { return !s.ShownWindow("XML_LOGIN").has_value(); }));
+    ASSERT_TRUE(s.Click("XML_LOGIN", "btn_close"));
+    ASSERT_TRUE(s.WaitWindowHidden("XML_LOGIN"));
     s.ExpectNothingLeft({"demo1234"});
 }
 

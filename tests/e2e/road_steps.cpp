@@ -42,19 +42,6 @@ int ClientExitCode(Session& s, int run) {
     return code;
 }
 
-bool ClickFor(Session& s, const std::string& layout, const std::string& name,
-              const std::function<bool()>& effect) {
-    constexpr int kClicks = 3;
-    constexpr int kEffectMs = 5000;
-    for (int i = 0; i < kClicks; ++i) {
-        if (!s.Click(layout, name))
-            return effect();
-        if (Session::WaitUntil(effect, kEffectMs))
-            return true;
-    }
-    return false;
-}
-
 void LogInOnDialog(Session& s, const std::string& user, const std::string& password,
                    bool rememberPassword, bool autoLogIn) {
     ASSERT_TRUE(WaitLoginReady(s));
@@ -63,19 +50,18 @@ void LogInOnDialog(Session& s, const std::string& user, const std::string& passw
     const std::pair<const char*, bool> options[] = {{"login_ck_pass", rememberPassword},
                                                     {"login_ck_auto", autoLogIn}};
     for (const auto& [name, wanted] : options) {
-        const auto set = [&, name = name, wanted = wanted] {
-            return s.Find(kLoginLayout, name).checked == wanted;
-        };
-        if (!set()) {
-            ASSERT_TRUE(ClickFor(s, kLoginLayout, name, set)) << name;
+        if (s.Find(kLoginLayout, name).checked != wanted) {
+            ASSERT_TRUE(s.Click(kLoginLayout, name));
         }
+        ASSERT_TRUE(s.WaitControl(kLoginLayout, name, [&, wanted = wanted](const Control& c) {
+            return c.checked == wanted;
+        })) << name;
     }
     ASSERT_TRUE(s.Click(kLoginLayout, "btn_login"));
 }
 
 bool OpenAccountMenu(Session& s) {
-    return ClickFor(s, kMainLayout, "btn_username",
-                    [&] { return s.ShownWindow("XML_usename_xiala").has_value(); });
+    return s.Click(kMainLayout, "btn_username") && s.WaitWindow("XML_usename_xiala");
 }
 
 std::string ExpiryInAccountMenu(Session& s) {

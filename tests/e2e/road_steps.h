@@ -1,7 +1,6 @@
 // Steps several roads take the same way, as a user takes them.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ bool ExitFromMainMenu(Session& s);
 // The client's exit code once it ended (-1000 on time-out); on anything but 0 the output of
 // the session's client start `run` (1 = the first) is added to the failure.
 int ClientExitCode(Session& s, int run);
-
-// A click whose effect is awaited. A click right after a window came forward is now and then
-// lost; when the effect has not come within a few seconds the user clicks again (at most
-// three clicks). Only for clicks that a second one does not undo.
-bool ClickFor(Session& s, const std::string& layout, const std::string& name,
-              const std::function<bool()>& effect);
 
 // Types the account and the password into the ready login dialog, sets the two options as
 // asked and clicks "登录". Fails the test when a step cannot be done.

@@ -5,10 +5,12 @@
 // is served, one at a time.
 //
 //   windows                      host windows: layout key, whether it is the pop-up
-//                                menu on screen, title, shown, screen rect, X id
-//   find <layout> <name>         exists, shown, enabled, checked, text (a password
-//                                edit's as stars), screen rect; of the shown control
-//                                when several share the name
+//                                menu on screen, title, shown (on the screen),
+//                                screen rect, X id
+//   find <layout> <name>         exists, shown (with its window on the screen),
+//                                enabled, checked, text (a password edit's as
+//                                stars), screen rect; of the shown control when
+//                                several share the name
 //   shot <layout> <png path>     the host window's screenshot written to the path
 //   click|rclick <layout> <name> a click at the control's centre (SUiDriver)
 //   type <layout> <name> <text>  focus, then the text (the rest of the line, UTF-8)

@@ -57,6 +57,11 @@ SSdlBackend::SSdlBackend(const SSdlOptions& options)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The release goes to the window that took the press (the system's own grab). SDL's
+    // capture would grab for the window it last saw the mouse in, which is another one when
+    // a window was raised under the pointer just before: the release then went there and the
+    // click was lost.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Window surfaces stay plain memory (XShm on X11), not textures of a GL

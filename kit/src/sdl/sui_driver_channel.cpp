@@ -102,6 +102,17 @@ unsigned long XWindowOf(SSdlBackend* sdl, HWND hwnd) {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+// Whether the host's window is on the screen: the kit shows a host at once, the display maps
+// its window at the next frame. Without a display backend the kit's word holds.
+bool OnScreen(SSdlBackend* sdl, SHostWnd& host) {
+    if (!host.IsWindowVisible())
+        return false;
+    if (!sdl)
+        return true;
+    SDL_Window* window = sdl->GetSdlWindow(host.GetHostHwnd());
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+}
+
 // The window with the name below root: the first shown one in tree order, else the first.
 SWindow* FindBelow(SWindow* root, const SStringW& name) {
     SWindow* first = nullptr;
@@ -391,7 +402,7 @@ std::string SUiDriverChannel::Windows() const {
         const bool menu = m_sdl && host->GetHostHwnd() == m_sdl->GetOpenMenu();
         out += "{\"layout\":" + Quote(host->GetLayoutKey()) + ",\"menu\":" + JsonBool(menu) +
                ",\"title\":" + Quote(host->GetTitle()) +
-               ",\"shown\":" + JsonBool(host->IsWindowVisible()) +
+               ",\"shown\":" + JsonBool(OnScreen(m_sdl, *host)) +
                ",\"rect\":" + Rect(host->GetWindowRect()) +
                ",\"xid\":" + std::to_string(XWindowOf(m_sdl, host->GetHostHwnd())) + "}";
     }
@@ -415,7 +426,8 @@ std::string SUiDriverChannel::Find(SHostWnd& host, SWindow* wnd) const {
     if (const SListView* list = RowsOf(wnd))
         rows = ",\"rows\":" + std::to_string(list->GetItemCount()) +
                ",\"selected\":" + std::to_string(list->GetSel());
-    return std::string("{\"ok\":true,\"exists\":true,\"shown\":") + JsonBool(wnd->IsVisible(TRUE)) +
+    const bool shown = wnd->IsVisible(TRUE) && OnScreen(m_sdl, host);
+    return std::string("{\"ok\":true,\"exists\":true,\"shown\":") + JsonBool(shown) +
            ",\"enabled\":" + JsonBool(!wnd->IsDisabled(TRUE)) +
            ",\"checked\":" + JsonBool(wnd->IsChecked()) + ",\"text\":" + Quote(text) +
            ",\"rect\":" + Rect(rc) + rows + "}";
