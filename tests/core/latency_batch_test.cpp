@@ -72,9 +72,12 @@ TEST_F(LatencyBatch, TeardownDoesNotWaitForEveryProbe) {
 
 TEST_F(LatencyBatch, TrimKeepsTheTwoNewest) {
     ServeNodes(dev, {MakeNode(1, "a", "", "")});
-    for (int i = 0; i < 26; ++i)
+    // Each fetch's ping worker files its result before the next fetch: workers running side
+    // by side finish in any order, and the newest results are the last ones filed.
+    for (size_t i = 1; i <= 26; ++i) {
         Fetch();
-    ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == 26; }));
+        ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == i; }));
+    }
     const int newest = Core().GetNodeSnapshot().front().seq;
     Core().TrimPingResults();
     EXPECT_EQ(Core().PingTaskCount(), 2u);

@@ -1,7 +1,10 @@
 // The message box of a process that has not set the kit up.
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -30,22 +33,38 @@ TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
         GTEST_SKIP() << "no xdotool";
     ASSERT_EQ(SApplication::getSingletonPtr(), nullptr);
     const size_t before = SUiDriver::StandaloneMessageBoxes().size();
-    // The user clicks the box's OK button (140,135 in its 320 x 160 window), again while the
-    // box is still there (a click can land before the window takes input on a busy machine);
-    // a box still up after that (or one never found) is dismissed with Escape, so the test
-    // ends either way.
+    // The user clicks the box's OK button (140,135 in its 320 x 160 window) until the box has
+    // answered: the window may come up late on a busy machine, and a click can land before it
+    // takes input. Should clicks keep missing for a long while, Escape is pressed instead, so
+    // the test ends either way (and the answer then shows the fault).
     const std::string pid = std::to_string(getpid());
-    const std::string script =
-        "w=$(timeout 60 xdotool search --sync --onlyvisible --pid " + pid +
-        " | head -n1); "
-        "for i in $(seq 40); do [ -n \"$w\" ] || break; "
-        "eval $(xdotool getwindowgeometry --shell $w 2>/dev/null) || exit 0; "
-        "xdotool mousemove $((X+140)) $((Y+135)) sleep 0.2 mousedown 1 sleep 0.1 mouseup 1; "
-        "sleep 0.5; xdotool getwindowname $w >/dev/null 2>&1 || exit 0; done; "
-        "for w in $(xdotool search --pid " +
-        pid + "); do xdotool key --window $w Escape; done";
-    std::thread user([&] { sdl_test::RunCommand(script); });
+    const std::string click =
+        "for w in $(timeout 20 xdotool search --onlyvisible --pid " + pid +
+        "); do "
+        "eval $(timeout 20 xdotool getwindowgeometry --shell $w 2>/dev/null) || continue; "
+        "timeout 20 xdotool mousemove $((X+140)) $((Y+135)) sleep 0.2 mousedown 1 sleep 0.1 "
+        "mouseup 1; done";
+    const std::string escape = "for w in $(timeout 20 xdotool search --pid " + pid +
+                               "); do timeout 20 xdotool key --window $w Escape; done";
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    std::thread user([&] {
+        const auto clickUntil = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        std::unique_lock<std::mutex> guard(lock);
+        while (!answered) {
+            guard.unlock();
+            sdl_test::RunCommand(std::chrono::steady_clock::now() < clickUntil ? click : escape);
+            guard.lock();
+            changed.wait_for(guard, std::chrono::milliseconds(500), [&] { return answered; });
+        }
+    });
     const int id = MessageBoxW(0, L"程序已经运行!", L"提示", MB_OKCANCEL);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answered = true;
+    }
+    changed.notify_all();
     user.join();
     EXPECT_EQ(id, IDOK);
     EXPECT_EQ(SApplication::getSingletonPtr(), nullptr);
