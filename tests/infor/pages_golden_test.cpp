@@ -23,6 +23,9 @@ protected:
 };
 
 TEST_F(Goldens, NodeListPage) {
+    // A probe's answer comes from a responder thread: the probes wait for it in real time, or a
+    // busy machine turns an answer into a loss.
+    plat::SetTimeScale(1.0);
     ProbeResponder fast("127.0.0.51", kProbePort, ProbeMode::kAnswer);
     ProbeResponder half("127.0.0.52", kProbePort, ProbeMode::kAnswerOnce);
     ProbeResponder silent("127.0.0.53", kProbePort, ProbeMode::kSilent);
@@ -45,10 +48,12 @@ TEST_F(Goldens, NodeListPage) {
               nodes);
     LogIn();
     OpenWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto loss = RowTexts(L"node_loss");
-        return loss.size() == 8 && loss[2] == L"100%" && loss[1] == L"50%";
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto loss = RowTexts(L"node_loss");
+            return loss.size() == 8 && loss[2] == L"100%" && loss[1] == L"50%";
+        },
+        testsupport::kRealNetworkMs));
     // The latency texts vary from run to run: the golden shows fixed ones.
     for (int i = 0; i < 8; ++i) {
         SOUI::SWindow* time =
@@ -59,6 +64,7 @@ TEST_F(Goldens, NodeListPage) {
     auto shot = Shot();
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "infor_node_list.png"));
+    plat::SetTimeScale(0);
 }
 
 TEST_F(Goldens, SettingsLogAndServicesPages) {
