@@ -35,7 +35,7 @@ TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
     const size_t before = SUiDriver::StandaloneMessageBoxes().size();
     // The user clicks the box's OK button (140,135 in its 320 x 160 window) until the box has
     // answered: the window may come up late on a busy machine, and a click can land before it
-    // takes input. Should clicks keep missing for a long while, Escape is pressed instead, so
+    // takes input. Should clicks keep missing for a long while, Escape is pressed as well, so
     // the test ends either way (and the answer then shows the fault).
     const std::string pid = std::to_string(getpid());
     const std::string click =
@@ -54,7 +54,8 @@ TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
         std::unique_lock<std::mutex> guard(lock);
         while (!answered) {
             guard.unlock();
-            sdl_test::RunCommand(std::chrono::steady_clock::now() < clickUntil ? click : escape);
+            sdl_test::RunCommand(
+                std::chrono::steady_clock::now() < clickUntil ? click : click + "; " + escape);
             guard.lock();
             changed.wait_for(guard, std::chrono::milliseconds(500), [&] { return answered; });
         }
