@@ -224,8 +224,8 @@ TEST_F(OnlinePanels, CountdownRunsDownOnceAndEndsWithTheWindow) {
             seconds.push_back(second);
     }
     // The handler reads the counter when a tick is delivered: a tick delivered late shows a
-    // later second, so a busy machine may skip one, but the count never stands still, goes
-    // back up or starts again. The k-th tick shows at most 60 - k.
+    // later second, so a busy machine may skip one (and the next tick shows it again), but
+    // the count never goes back up or starts again, and the k-th tick shows at most 60 - k.
     ASSERT_FALSE(seconds.empty());
     EXPECT_LE(seconds.front(), 60);
     EXPECT_GE(seconds.back(), 1);
