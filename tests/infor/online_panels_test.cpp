@@ -233,8 +233,9 @@ TEST_F(OnlinePanels, CountdownRunsDownOnceAndEndsWithTheWindow) {
         EXPECT_LT(seconds[i], seconds[i - 1]) << "at " << i;
     for (size_t k = 0; k + 1 < shown.size(); ++k) {
         int second = 0;
-        if (swscanf(shown[k + 1].c_str(), L"已发送(%d)", &second) == 1)
+        if (swscanf(shown[k + 1].c_str(), L"已发送(%d)", &second) == 1) {
             EXPECT_LE(second, 60 - static_cast<int>(k)) << "tick " << k;
+        }
     }
     EXPECT_EQ(shown.back(), L"发送验证码");
     EXPECT_FALSE(dlg->FindChildByName(L"btn_code_enable_Login_infor")->IsDisabled());
