@@ -78,8 +78,11 @@ TEST_F(LongAreaLists, TheLastProvinceAndCityAreReachedAndPicked) {
     EXPECT_EQ(provinces->GetScrollPos(), 0);
     driver->Key(*dlg, L"esc");
     EXPECT_FALSE(province->IsDropped());
+    fetches = FetchCount();
     ASSERT_TRUE(driver->DropDownPick(*dlg, L"cbx_account_sheng", 29));
     EXPECT_EQ(Text(L"cbx_account_sheng"), L"青海");
+    ASSERT_TRUE(WaitForFetch(fetches + 1));
+    EXPECT_EQ(LastFetchField("province_id"), "63");
     fetches = FetchCount();
     ASSERT_TRUE(driver->DropDownPick(*dlg, L"cbx_account_sheng", 30));
     ASSERT_TRUE(WaitForFetch(fetches + 1));

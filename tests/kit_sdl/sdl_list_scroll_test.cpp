@@ -1,5 +1,7 @@
 // A drop-down longer than it shows, on the raster backend: the wheel from SDL
 // scrolls it, and it is drawn with its bar.
+#include <iterator>
+
 #include "sdl_fixture.h"
 
 namespace {
