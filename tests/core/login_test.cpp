@@ -45,6 +45,11 @@ protected:
 };
 
 TEST_F(Login, SuccessFillsTheUserStateAndSavesTheAccount) {
+    // An address the sample database places.
+    dev->State().UpdateData([](devserver::DataSet& data) {
+        for (auto& account : data.accounts)
+            if (account.username == "demo") account.client_ip = "1.0.1.20";
+    });
     LoginAndWait(Account(L"demo", L"demo1234", 1, 1));
 
     // The view hears 3 before the request, then the result once, each on the UI thread.

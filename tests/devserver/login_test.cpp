@@ -75,7 +75,7 @@ TEST(DevserverLogin, AcceptedReplyCarriesTheAccountAndAToken) {
     EXPECT_EQ(data["expire_time"].asString(), "2099-12-31 23:59:59");
     EXPECT_EQ(data["route"].asString(), "10.8.0.0:255.255.0.0|192.168.77.0:255.255.255.0");
     EXPECT_EQ(data["phone"].asString(), "13800000007");
-    EXPECT_EQ(data["client_ip"].asString(), "1.0.1.20");
+    EXPECT_EQ(data["client_ip"].asString(), "198.51.100.20");
     const std::string token = data["token"].asString();
     EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{32}"))) << token;
     const auto session = dev->State().FindSession(token);

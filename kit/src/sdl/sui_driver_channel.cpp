@@ -184,6 +184,8 @@ SWindow* ResolveTarget(SHostWnd& host, const std::string& spec) {
     SListView* list = RowsOf(wnd);
     if (rowText.empty() || *end || !list || row < 0 || row >= list->GetItemCount())
         return nullptr;
+    // A user scrolls a row into view before reaching it.
+    list->EnsureVisible(static_cast<int>(row));
     SWindow* panel = list->GetItemPanel(static_cast<int>(row));
     if (!panel || slash == std::string::npos)
         return panel;
