@@ -22,7 +22,8 @@ public:
 
     // Starts listening (port 0 = an ephemeral port). Throws on failure.
     void Listen(uint16_t port);
-    // New connections are refused from now on. Open connections go on.
+    // New connections are refused from now on. Open connections go on. The port stays taken
+    // (bound, not listening), so no other socket gets it and Listen can take it again.
     void Close();
     bool IsOpen() const { return m_acceptor.is_open(); }
     uint16_t port() const { return m_port; }
@@ -32,6 +33,7 @@ private:
 
     boost::asio::io_context& m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::ip::tcp::acceptor m_holder;  // keeps the port while closed
     SocketFn m_onSocket;
     std::atomic<uint16_t> m_port{0};  // read by other threads
     uint64_t m_generation = 0;

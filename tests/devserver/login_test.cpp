@@ -1,4 +1,9 @@
 // The log-in endpoint's result cases, on the primary and the backup host.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -14,6 +19,18 @@ namespace {
 
 std::string S(const std::string& text) {
     return XorHexEncode(FieldKey(), text);
+}
+
+// Whether a plain socket can bind 127.0.0.1:port.
+bool CanBind(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return bound;
 }
 
 std::string LoginBody(const std::string& user, const std::string& password,
@@ -96,6 +113,9 @@ TEST(DevserverLogin, BackupHostServesTheSameServiceWhileThePrimaryRefuses) {
     const devtest::RawReply refused =
         devtest::Post(dev.ApiUrl(devserver::kPathLogin), LoginBody("demo", "demo1234"));
     EXPECT_EQ(refused.code, plat::kHttpCannotConnect);
+    // The refusing site keeps its port: no other socket takes it before it listens again.
+    const uint16_t port = dev->Port(devserver::kSiteApi);
+    EXPECT_FALSE(CanBind(port));
 
     const std::wstring backupUrl = L"http://" + dev.BackupHostW() + L"/api/user/login";
     const devtest::RawReply backup = devtest::Post(backupUrl, LoginBody("demo", "demo1234"));
@@ -104,6 +124,7 @@ TEST(DevserverLogin, BackupHostServesTheSameServiceWhileThePrimaryRefuses) {
     EXPECT_TRUE(dev->State().FindSession(token).has_value());
 
     dev->SetRefusing(devserver::kSiteApi, false);
+    EXPECT_EQ(dev->Port(devserver::kSiteApi), port);
     EXPECT_EQ(devtest::Post(dev.ApiUrl(devserver::kPathLogin), LoginBody("demo", "demo1234")).hr,
               0);
     const auto logins = dev->Log().To(devserver::kPathLogin);
