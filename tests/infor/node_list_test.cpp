@@ -62,6 +62,9 @@ protected:
 };
 
 TEST_F(NodeList, FilledFromTheServiceWithLatenciesOfTheProbeResponders) {
+    // A probe's answer comes from a responder thread: the probes wait for it in real time, or a
+    // busy machine turns an answer into a loss.
+    plat::SetTimeScale(1.0);
     ProbeResponder answering("127.0.0.41", kProbePort, ProbeMode::kAnswer);
     ProbeResponder half("127.0.0.42", kProbePort, ProbeMode::kAnswerOnce);
     ProbeResponder silent("127.0.0.43", kProbePort, ProbeMode::kSilent);
@@ -99,6 +102,7 @@ TEST_F(NodeList, FilledFromTheServiceWithLatenciesOfTheProbeResponders) {
     // The pager shows one page.
     EXPECT_TRUE(IsShown(L"radio_shuzi_1"));
     EXPECT_FALSE(IsShown(L"radio_shuzi_2"));
+    plat::SetTimeScale(0);
 }
 
 TEST_F(NodeList, ARowClickPicksTheNodeTheNextConnectDials) {

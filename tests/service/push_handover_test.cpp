@@ -44,7 +44,8 @@ devserver::PushNotice NoticeNumber(int id) {
 using PushHandOver = PushTest;
 
 TEST_F(PushHandOver, TakerWithinTheFirstSecondEndsTheWaitAfterOneSleep) {
-    plat::SetTimeScale(0.1);
+    // Real seconds: the gap tells one sleep from two, which a busy machine must not blur.
+    plat::SetTimeScale(1.0);
     plat::LogCapture log;
     FakeTaker taker(queue, 100);
     StartAndOpen();
