@@ -343,6 +343,11 @@ SHostWnd* SUiDriverChannel::FindHost(const std::string& layout) const {
 }
 
 std::string SUiDriverChannel::Execute(const std::string& line) {
+    // What the reply tells (shown, where) is what the display shows: windows shown or
+    // moved since the loop last ran are put on the display first, so that a real click
+    // sent at once to a reported point reaches that window and not the one below.
+    if (m_sdl)
+        m_sdl->Sync();
     std::string rest = line;
     const std::string verb = Word(&rest);
     if (verb == "windows")
