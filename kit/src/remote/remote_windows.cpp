@@ -1,7 +1,6 @@
 #include "remote/remote_windows.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +12,7 @@
 
 #include "loop/msg_core.h"
 #include "remote/runtime_dir.h"
+#include "remote/socket_wait.h"
 
 namespace SOUI {
 namespace detail {
@@ -180,17 +180,7 @@ bool RemoteWindowServer::Claim(const std::string& dir) {
 }
 
 void RemoteWindowServer::Serve() {
-    while (true) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
+    while (WaitReadableOrWoken(m_listenFd, m_wake[0]) == SocketWait::kReadable) {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;

@@ -1,7 +1,6 @@
 #include "sdl/driver_channel_socket.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "remote/socket_wait.h"
 
 namespace SOUI {
 namespace detail {
@@ -137,17 +138,7 @@ void DriverChannelSocket::Stop() {
 }
 
 void DriverChannelSocket::Serve() {
-    while (true) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
+    while (WaitReadableOrWoken(m_listenFd, m_wake[0]) == SocketWait::kReadable) {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
@@ -160,15 +151,7 @@ void DriverChannelSocket::Serve() {
 void DriverChannelSocket::Talk(int fd) {
     std::string pending;
     char buf[4096];
-    while (true) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
+    while (WaitReadableOrWoken(fd, m_wake[0]) == SocketWait::kReadable) {
         const ssize_t n = recv(fd, buf, sizeof(buf), 0);
         if (n < 0 && errno == EINTR)
             continue;
