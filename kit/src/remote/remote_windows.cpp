@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "loop/msg_core.h"
+#include "remote/local_socket.h"
 #include "remote/runtime_dir.h"
-#include "remote/socket_wait.h"
 
 namespace SOUI {
 namespace detail {
@@ -56,23 +56,6 @@ bool ReadLine(int fd, std::string* line) {
         line->push_back(ch);
     }
     return false;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool PeerIsThisUser(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "remote/socket_wait.h"
+#include "remote/local_socket.h"
 
 namespace SOUI {
 namespace detail {
@@ -18,25 +18,6 @@ namespace {
 
 // A command line longer than this ends the conversation.
 constexpr size_t kMaxLine = 64 * 1024;
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool PeerIsThisUser(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
-}
 
 // The folder holding path: ours, a real folder, closed to everyone else.
 bool FolderIsPrivate(const std::string& path, std::string* why) {
