@@ -1,16 +1,14 @@
 #include "platform/src/http/transfer.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "platform/http.h"
 #include "platform/src/http/curl_errors.h"
+#include "platform/src/http/curl_library.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -22,11 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
 constexpr long kMaxRedirects = 10;
 constexpr int kIdlePollMs = 1000;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What the callbacks see of the running exchange.
 struct Exchange {
@@ -96,20 +89,20 @@ long RealMs(long scaledMs) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { Curl()->easy_cleanup(h); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+    void operator()(CURLM* h) const { Curl()->multi_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl()->slist_free_all(l); }
 };
 
 // Builds the request headers: the caller's, then no "Expect".
 std::unique_ptr<curl_slist, ListDeleter> BuildHeaders(const HeaderList& headers) {
     curl_slist* list = nullptr;
     auto add = [&list](const std::string& line) {
-        if (curl_slist* grown = curl_slist_append(list, line.c_str()))
+        if (curl_slist* grown = Curl()->slist_append(list, line.c_str()))
             list = grown;
     };
     for (const auto& [name, value] : headers)
@@ -119,45 +112,45 @@ std::unique_ptr<curl_slist, ListDeleter> BuildHeaders(const HeaderList& headers)
 }
 
 void Configure(CURL* easy, const TransferSpec& spec, Exchange* ex, curl_slist* headers) {
-    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy from the environment
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    Curl()->easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+    Curl()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Curl()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl()->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl()->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl()->easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy from the environment
+    Curl()->easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    Curl()->easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    Curl()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     if (spec.method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        Curl()->easy_setopt(easy, CURLOPT_POST, 1L);
     } else if (spec.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        Curl()->easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (spec.method != "GET") {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+        Curl()->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
     }
     if (spec.hasBody || spec.method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(spec.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body.data());
+        Curl()->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                            static_cast<curl_off_t>(spec.body.size()));
+        Curl()->easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body.data());
     }
 
     if (spec.connectMs > 0) {
         const long total = spec.connectMs + std::max(0L, spec.resolveMs);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, RealMs(total));
+        Curl()->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, RealMs(total));
     }
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, ex);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, ex);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, ex);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, ex);
+    Curl()->easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl()->easy_setopt(easy, CURLOPT_WRITEDATA, ex);
+    Curl()->easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl()->easy_setopt(easy, CURLOPT_HEADERDATA, ex);
+    Curl()->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    Curl()->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl()->easy_setopt(easy, CURLOPT_XFERINFODATA, ex);
+    Curl()->easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    Curl()->easy_setopt(easy, CURLOPT_PREREQDATA, ex);
 }
 
 }  // namespace
@@ -166,17 +159,19 @@ DWORD CheckUrl(const std::string& url) {
     // Without a scheme there is nothing to recognise, as WinHTTP's URL cracker says.
     if (url.find("://") == std::string::npos)
         return kHttpUnrecognizedScheme;
-    CURLU* parsed = curl_url();
+    if (!Curl())
+        return kErrorInternal;
+    CURLU* parsed = Curl()->url();
     if (!parsed)
         return kErrorOutOfHandles;
-    const CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    const CURLUcode rc = Curl()->url_set(parsed, CURLUPART_URL, url.c_str(), 0);
     char* scheme = nullptr;
     std::string schemeText;
-    if (rc == CURLUE_OK && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+    if (rc == CURLUE_OK && Curl()->url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
         schemeText = AsciiLower(std::string_view(scheme));
-        curl_free(scheme);
+        Curl()->free(scheme);
     }
-    curl_url_cleanup(parsed);
+    Curl()->url_cleanup(parsed);
     if (rc == CURLUE_UNSUPPORTED_SCHEME)
         return kHttpUnrecognizedScheme;
     if (rc != CURLUE_OK)
@@ -187,10 +182,14 @@ DWORD CheckUrl(const std::string& url) {
 }
 
 TransferResult RunTransfer(const TransferSpec& spec) {
-    InitCurlOnce();
     TransferResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!Curl()) {
+        result.error = kErrorInternal;
+        result.curlText = CurlLoadError();
+        return result;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(Curl()->easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(Curl()->multi_init());
     if (!easy || !multi) {
         result.error = kErrorOutOfHandles;
         return result;
@@ -198,7 +197,7 @@ TransferResult RunTransfer(const TransferSpec& spec) {
     Exchange ex;
     const auto headers = BuildHeaders(spec.headers);
     Configure(easy.get(), spec, &ex, headers.get());
-    if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+    if (Curl()->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
         result.error = kErrorInternal;
         return result;
     }
@@ -211,7 +210,7 @@ TransferResult RunTransfer(const TransferSpec& spec) {
     auto lastActivity = Clock::now();
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (Curl()->multi_perform(multi.get(), &running) != CURLM_OK) {
             multiFailed = true;
             break;
         }
@@ -238,19 +237,19 @@ TransferResult RunTransfer(const TransferSpec& spec) {
                 waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kIdlePollMs));
             }
         }
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        Curl()->multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
     }
 
     CURLcode code = CURLE_OK;
     if (!timedOut && !multiFailed) {
         int left = 0;
         code = CURLE_GOT_NOTHING;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        while (CURLMsg* msg = Curl()->multi_info_read(multi.get(), &left)) {
             if (msg->msg == CURLMSG_DONE)
                 code = msg->data.result;
         }
     }
-    curl_multi_remove_handle(multi.get(), easy.get());
+    Curl()->multi_remove_handle(multi.get(), easy.get());
 
     if (timedOut) {
         result.error = kHttpTimeout;
@@ -261,13 +260,13 @@ TransferResult RunTransfer(const TransferSpec& spec) {
         // The URL's scheme was checked at Open: this is a redirect to another scheme, or a
         // reply that is no HTTP at all.
         result.error = ex.redirecting ? kErrorRedirectFailed : kHttpInvalidServerResponse;
-        result.curlText = curl_easy_strerror(code);
+        result.curlText = Curl()->easy_strerror(code);
     } else if (code != CURLE_OK) {
         result.error = WinHttpErrorFromCurl(code);
-        result.curlText = curl_easy_strerror(code);
+        result.curlText = Curl()->easy_strerror(code);
     } else {
         long status = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        Curl()->easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         result.status = status;
         result.body = std::move(ex.body);
         result.headers = std::move(ex.headers);

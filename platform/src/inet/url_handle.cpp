@@ -1,10 +1,7 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/inet.h"
 #include "platform/src/http/curl_errors.h"
+#include "platform/src/http/curl_library.h"
 #include "platform/src/inet/inet_rules.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -26,11 +24,6 @@ constexpr long kMaxRedirects = 10;
 constexpr int kPollMs = 1000;
 // Consumed bytes are dropped from the front of the buffer once this many have piled up.
 constexpr size_t kCompactAt = 1u << 20;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -61,13 +54,13 @@ long RealMs(DWORD scaledMs) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { http::Curl()->easy_cleanup(h); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+    void operator()(CURLM* h) const { http::Curl()->multi_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { http::Curl()->slist_free_all(l); }
 };
 
 }  // namespace
@@ -105,7 +98,7 @@ struct UrlHandle::Impl {
 
     void Detach() {
         if (added && multi && easy)
-            curl_multi_remove_handle(multi.get(), easy.get());
+            http::Curl()->multi_remove_handle(multi.get(), easy.get());
         added = false;
     }
 
@@ -171,49 +164,51 @@ struct UrlHandle::Impl {
     }
 
     DWORD Start() {
-        InitCurlOnce();
-        easy.reset(curl_easy_init());
-        multi.reset(curl_multi_init());
+        if (!http::Curl())
+            return kErrorInternal;
+        easy.reset(http::Curl()->easy_init());
+        multi.reset(http::Curl()->multi_init());
         if (!easy || !multi)
             return kErrorOutOfHandles;
         CURL* h = easy.get();
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        http::Curl()->easy_setopt(h, CURLOPT_URL, url.c_str());
+        http::Curl()->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        http::Curl()->easy_setopt(h, CURLOPT_HTTP_VERSION,
+                                  static_cast<long>(CURL_HTTP_VERSION_1_1));
+        http::Curl()->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+        http::Curl()->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        http::Curl()->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        http::Curl()->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+        http::Curl()->easy_setopt(h, CURLOPT_PROXY, "");
+        http::Curl()->easy_setopt(h, CURLOPT_NOPROXY, "*");
+        http::Curl()->easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+        http::Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        http::Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caFile.empty()) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
-            curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+            http::Curl()->easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+            http::Curl()->easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
         curl_slist* list = nullptr;
         if (reload) {
-            list = curl_slist_append(list, "Cache-Control: no-cache");
+            list = http::Curl()->slist_append(list, "Cache-Control: no-cache");
             if (list)
-                list = curl_slist_append(list, "Pragma: no-cache");
+                list = http::Curl()->slist_append(list, "Pragma: no-cache");
         }
         requestHeaders.reset(list);
         if (list)
-            curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+            http::Curl()->easy_setopt(h, CURLOPT_HTTPHEADER, list);
         if (connectMs > 0)
-            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, RealMs(connectMs));
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
-        curl_easy_setopt(h, CURLOPT_PREREQDATA, this);
-        if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+            http::Curl()->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, RealMs(connectMs));
+        http::Curl()->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+        http::Curl()->easy_setopt(h, CURLOPT_WRITEDATA, this);
+        http::Curl()->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        http::Curl()->easy_setopt(h, CURLOPT_HEADERDATA, this);
+        http::Curl()->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        http::Curl()->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        http::Curl()->easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        http::Curl()->easy_setopt(h, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
+        http::Curl()->easy_setopt(h, CURLOPT_PREREQDATA, this);
+        if (http::Curl()->multi_add_handle(multi.get(), h) != CURLM_OK)
             return kErrorInternal;
         added = true;
         return 0;
@@ -232,7 +227,7 @@ struct UrlHandle::Impl {
         auto lastActivity = Clock::now();
         while (!finished && !enough()) {
             int running = 0;
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            if (http::Curl()->multi_perform(multi.get(), &running) != CURLM_OK) {
                 Finish(kErrorInternal);
                 break;
             }
@@ -244,7 +239,7 @@ struct UrlHandle::Impl {
             if (running == 0) {
                 CURLcode code = CURLE_GOT_NOTHING;
                 int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+                while (CURLMsg* msg = http::Curl()->multi_info_read(multi.get(), &left)) {
                     if (msg->msg == CURLMSG_DONE)
                         code = msg->data.result;
                 }
@@ -265,7 +260,7 @@ struct UrlHandle::Impl {
                     std::chrono::duration_cast<std::chrono::milliseconds>(limit - idle).count();
                 waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kPollMs));
             }
-            curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+            http::Curl()->multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
         }
         return finished ? error : 0;
     }
