@@ -156,11 +156,15 @@ TEST_F(BoxesTest, StopPromptSitsAtTheMainWindowsCornerAndAnswers) {
         bool topmost = false;
         SStringW text;
         int page = -1;
+        int gap = -1;
         driver->OnNextModal([&](SHostDialog& dlg) {
             rc = dlg.GetWindowRect();
             topmost = dlg.IsTopmost() && dlg.IsWindowVisible();
             text = driver->GetText(dlg, L"maintipText");
             page = dlg.FindChildByName2<STabCtrl>(L"tab_tip_main")->GetCurSel();
+            // The no button sits 30 px right of the yes button.
+            gap = NthByName(dlg, L"btn_close1", 1)->GetWindowRect().left -
+                  NthByName(dlg, L"btn_close", 0)->GetWindowRect().right;
             if (std::wstring(c.press) == L"no")
                 driver->ClickWindow(NthByName(dlg, L"btn_close1", 1));
             else
@@ -171,6 +175,7 @@ TEST_F(BoxesTest, StopPromptSitsAtTheMainWindowsCornerAndAnswers) {
         EXPECT_EQ(rc, CRect(c.left + 38, c.top + 237, c.left + 38 + 300, c.top + 237 + 100));
         EXPECT_TRUE(topmost);
         EXPECT_EQ(page, 1);
+        EXPECT_EQ(gap, 30);
         EXPECT_EQ(text, L"停止代理才能退出，是否停止代理");
     }
 }
@@ -184,6 +189,7 @@ TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
         INT_PTR result;
         bool opens;
     };
+    const wchar_t* const pageTitles[] = {L"game_back", L"自动更新", L"自动更新失败"};
     const Case cases[] = {
         {BACKBOX_UPDATE_AVAILABLE, L"检测到程序需要自动更新，是否更新", L"btn_updater_ok", IDOK,
          false},
@@ -208,7 +214,19 @@ TEST_F(BoxesTest, BackBoxPagesAnswerAndOnlyTheDownloadButtonOpensThePage) {
             auto* tab = dlg.FindChildByName2<STabCtrl>(L"tab_back_main");
             ASSERT_NE(tab, nullptr);
             EXPECT_EQ(tab->GetCurSel(), c.page);
-            shown = PageTexts(*tab->GetItem(c.page));
+            STabPage* page = tab->GetItem(c.page);
+            EXPECT_EQ(page->GetTitle(), pageTitles[c.page]);
+            shown = PageTexts(*page);
+            // OK at 170,117 and cancel at 110,117 inside the tab control (8 px in).
+            const CPoint origin = tab->GetWindowRect().TopLeft();
+            EXPECT_EQ(tab->GetWindowRect(), CRect(8, 8, 372 - 8, 216 - 8));
+            std::vector<CPoint> buttons;
+            for (int i = 0; i < page->GetChildrenCount(); ++i)
+                if (page->GetChild(i)->IsClass(L"imgbtn")) {
+                    const CRect rc = page->GetChild(i)->GetWindowRect();
+                    buttons.emplace_back(rc.left - origin.x, rc.top - origin.y);
+                }
+            EXPECT_EQ(buttons, (std::vector<CPoint>{{170, 117}, {110, 117}}));
             Press(dlg, c.press);
         });
         CBackBox box(c.page);

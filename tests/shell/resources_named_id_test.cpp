@@ -48,10 +48,10 @@ TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
     const std::map<std::u16string, int> fixed = {
         {u"radio2_1", 10000}, {u"radio2_2", 10001}, {u"radio2_3", 10002}, {u"radio2_4", 10003},
         {u"radio3_1", 2000},  {u"radio3_2", 2002},  {u"start_auto", 102}};
-    for (const auto& [name, id] : fixed)
-        if (byName.count(name)) {
-            EXPECT_EQ(byName[name], id);
-        }
+    for (const auto& [name, id] : fixed) {
+        ASSERT_TRUE(byName.count(name)) << "a control with a fixed id is missing";
+        EXPECT_EQ(byName[name], id);
+    }
 
     // With every window's layout in place the table is the one the windows were designed with.
     if (count == 264) {

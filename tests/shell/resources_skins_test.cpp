@@ -1,6 +1,9 @@
 // The skin table over the embedded images, and the UI definition the kit loads.
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include "common/app_version.h"
 #include "kit/kit.h"
 #include "kit/simg_decoder.h"
+#include "kit/sricheditmenu.h"
 #include "res/program_resources.h"
 #include "resources_fixture.h"
 
@@ -131,9 +135,38 @@ TEST_F(ProgramUiDef, LoadsStringsColoursStylesAndSkins) {
         SOUI::Color c = 0;
         EXPECT_TRUE(app->GetUiDef().GetColor(colour, &c)) << colour;
     }
-    for (const wchar_t* cls :
-         {L"normalbtn", L"cls_btn_weblink", L"cls_edit", L"cls_edit1", L"cls_txt_white"})
-        EXPECT_TRUE(app->GetUiDef().GetStyle(cls)) << cls;
+    // The shared style classes with their attributes.
+    struct Attr {
+        const wchar_t* cls;
+        const char* name;
+        const char* value;
+    };
+    const Attr styles[] = {
+        {L"normalbtn", "colorText", "#385e8b"},
+        {L"normalbtn", "colorTextDisable", "#91a7c0"},
+        {L"normalbtn", "textMode", "0x25"},
+        {L"normalbtn", "cursor", "hand"},
+        {L"normalbtn", "margin-x", "0"},
+        {L"cls_btn_weblink", "cursor", "hand"},
+        {L"cls_btn_weblink", "colorText", "#1e78d5"},
+        {L"cls_btn_weblink", "colorTextHover", "#1e78d5"},
+        {L"cls_btn_weblink", "font", "italic:1"},
+        {L"cls_btn_weblink", "fontHover", "underline:1,italic:1"},
+        {L"cls_edit", "ncSkin", "skin_combox_border"},
+        {L"cls_edit", "margin-x", "6"},
+        {L"cls_edit", "margin-y", "2"},
+        {L"cls_edit1", "ncSkin", "skin_combox_border1"},
+        {L"cls_edit1", "margin-x", "3"},
+        {L"cls_edit1", "margin-y", "3"},
+        {L"cls_txt_white", "font", "face:微软雅黑,bold:1,size:14"},
+        {L"cls_txt_white", "colorText", "#FFFFFF"},
+    };
+    for (const Attr& a : styles) {
+        const pugi::xml_node style = app->GetUiDef().GetStyle(a.cls);
+        SCOPED_TRACE(a.name);
+        ASSERT_TRUE(style);
+        EXPECT_STREQ(style.attribute(a.name).value(), a.value);
+    }
     EXPECT_EQ(app->GetUiDef().GetDefFont().face, L"微软雅黑");
     EXPECT_EQ(app->GetUiDef().GetDefFont().size, 12);
     SOUI::ISkinObj* close = app->GetSkin(L"skin_sys_close");
@@ -164,6 +197,17 @@ TEST_F(ProgramUiDef, IconsAndTranslatorAndEditMenu) {
     pugi::xml_document menu;
     ASSERT_TRUE(app->LoadXmlDocment(menu, L"LAYOUT:XML_EDITMENU"));
     EXPECT_STREQ(menu.document_element().name(), "editmenu");
+    // The edits' menu: its item ids are the commands the kit's edit carries out.
+    std::vector<std::pair<unsigned, std::string>> items;
+    for (pugi::xml_node item : menu.document_element().children("item"))
+        items.emplace_back(item.attribute("id").as_uint(), item.text().get());
+    const std::vector<std::pair<unsigned, std::string>> expected = {
+        {SOUI::SRicheditMenuDef::kCut, "剪切"},
+        {SOUI::SRicheditMenuDef::kCopy, "复制"},
+        {SOUI::SRicheditMenuDef::kPaste, "粘贴"},
+        {SOUI::SRicheditMenuDef::kDelete, "删除"},
+        {SOUI::SRicheditMenuDef::kSelectAll, "全选"}};
+    EXPECT_EQ(items, expected);
 }
 
 }  // namespace

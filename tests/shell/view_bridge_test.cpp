@@ -35,7 +35,7 @@ public:
         received.push_back({msg, wp, lp, std::this_thread::get_id() == uiThread});
         ++count;
         if (msg == WM_VIEW_NODESELECT)
-            nodeAtMessage = GetViewSelectedNode();
+            nodesAtMessage.push_back(GetViewSelectedNode());
         result = msg == WM_VIEW_UPDATECHECK ? updateAnswer : 0;
         return TRUE;
     }
@@ -43,7 +43,7 @@ public:
     const std::thread::id uiThread = std::this_thread::get_id();
     std::vector<Received> received;
     std::atomic<int> count{0};
-    ProxyNode* nodeAtMessage = nullptr;
+    std::vector<ProxyNode*> nodesAtMessage;  // the kept node as each WM_VIEW_NODESELECT arrives
     LRESULT updateAnswer = 1;
 };
 
@@ -133,12 +133,16 @@ TEST_F(ViewBridge, NodeSelectedKeepsTheNodeAndSendsTheValueAsWparam) {
     ASSERT_NE(host.Create(0), 0u);
     ProxyNode* node = reinterpret_cast<ProxyNode*>(0x1000);
     host.OnNodeSelected(reinterpret_cast<intptr_t>(node), 0);
-    host.OnNodeSelected(0, 0);  // a null node still sends; the handler finds null
+    host.OnNodeSelected(0, 5);  // a null node still sends; the handler finds null
     ASSERT_EQ(host.received.size(), 2u);
-    EXPECT_EQ(host.received[0].msg, WM_VIEW_NODESELECT);
+    for (const Received& r : host.received) {
+        EXPECT_EQ(r.msg, WM_VIEW_NODESELECT);
+        EXPECT_EQ(r.lp, 0);
+    }
     EXPECT_EQ(host.received[0].wp, 0u);
-    EXPECT_EQ(host.received[0].lp, 0);
-    EXPECT_EQ(host.nodeAtMessage, nullptr);
+    EXPECT_EQ(host.received[1].wp, 5u) << "the value goes as wparam";
+    // The node is kept before the message is sent, so the handler reads it.
+    EXPECT_EQ(host.nodesAtMessage, (std::vector<ProxyNode*>{node, nullptr}));
     EXPECT_EQ(host.GetViewSelectedNode(), nullptr);
 }
 
