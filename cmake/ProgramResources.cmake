@@ -6,7 +6,7 @@
 #   (@PROJECT_VERSION@ ...); res/crt, res/ipdb, res/pbk (the platform's) and res/images are not;
 # - res/images/images.txt lists the images: res-compiler makes their SVGs from the templates and
 #   the skin table "values:skin", rsvg-convert renders the PNGs, res-compiler assembles the GIF;
-# - the named-ID table is made from every layout and menu.
+# - the named-ID table is made from every layout and menu but the kit's own ("SYS_...").
 #
 # res/program_resources.h declares what the generated sources define.
 
@@ -71,7 +71,9 @@ function(brimla_program_resources)
     string(REGEX REPLACE "\\.[^.]*$" "" name "${file_name}")
     list(APPEND xml_lines "${type}:${name}=${path}")
     list(APPEND xml_deps ${path})
-    if(type STREQUAL "LAYOUT" OR type STREQUAL "SMENU" OR type STREQUAL "SMENUEX")
+    # The kit's own layouts in the program's look ("SYS_...") keep the kit's control ids.
+    if((type STREQUAL "LAYOUT" OR type STREQUAL "SMENU" OR type STREQUAL "SMENUEX")
+       AND NOT name MATCHES "^SYS_")
       list(APPEND layouts ${path})
     endif()
   endforeach()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boxes_fixture.h"
+#include "kit/smessage_box.h"
 #include "kit/stab_ctrl.h"
 #include "service/api_urls.h"
 #include "ui/shell/boxes/back_box.h"
@@ -256,6 +257,61 @@ TEST_F(BoxesTest, BoxesNestInAModalBox) {
     CBackBox box(BACKBOX_UPDATE_AVAILABLE);
     EXPECT_EQ(box.DoModal(), IDCANCEL);
     EXPECT_EQ(inner, IDOK);
+}
+
+// The kit's own message box as the program sets it up: its buttons speak the program's
+// language, and it answers with the button pressed.
+TEST_F(BoxesTest, KitMessageBoxSpeaksTheProgramsLanguage) {
+    struct Case {
+        UINT type;
+        const wchar_t* text;
+        const wchar_t* caption;
+        std::vector<std::wstring> buttons;  // shown, in tree order
+        const wchar_t* press;
+        int result;
+        const char* golden;  // null: no screenshot
+    };
+    const Case cases[] = {
+        {MB_OK,
+         L"本地文件brimla.dat丢失,请重新更新客户端！",
+         L"棱枫代理",
+         {L"确定"},
+         L"btn_ok",
+         IDOK,
+         "boxes_kit_msgbox_ok.png"},
+        {MB_OKCANCEL,
+         L"网络错误",
+         L"支付",
+         {L"确定", L"取消"},
+         L"btn_cancel",
+         IDCANCEL,
+         "boxes_kit_msgbox_okcancel.png"},
+        {MB_RETRYCANCEL, L"网络错误", L"支付", {L"重试", L"取消"}, L"btn_retry", IDRETRY, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::wstring> buttons;
+        SStringW title;
+        SStringW text;
+        app->AddModalHook(SModalInfo::kMessageBox, [&](const SModalInfo& info) -> INT_PTR {
+            SHostDialog& dlg = *info.dialog;
+            title = driver->GetText(dlg, L"msgtitle");
+            text = driver->GetText(dlg, L"msgtext");
+            for (const wchar_t* name : {L"btn_ok", L"btn_retry", L"btn_cancel"})
+                if (SWindow* btn = FindShown(dlg, name))
+                    buttons.push_back(btn->GetWindowText().str());
+            if (c.golden) {
+                SAutoRefPtr<SBitmap> shot = Shot(dlg);
+                EXPECT_TRUE(shot && MatchesGolden(*shot, c.golden));
+            }
+            Press(dlg, c.press);
+            return 0;
+        });
+        EXPECT_EQ(SMessageBox(0, c.text, c.caption, c.type), c.result);
+        EXPECT_EQ(title, c.caption);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(buttons, c.buttons);
+    }
 }
 
 // Screenshots of every page of every box.
