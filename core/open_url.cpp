@@ -3,19 +3,14 @@
 #include "common/ini_names.h"
 #include "common/masked_logger.h"
 #include "core/ui_hooks.h"
-#include "platform/text.h"
+#include "platform/shell.h"
 
 using SOUI::SStringW;
-
-bool IsWebAddress(const SStringW& url) {
-    const std::wstring lower = plat::AsciiLower(url.str());
-    return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
-}
 
 void OpenUrl(const SStringW& url) {
     if (url.IsEmpty())
         return;
-    if (!IsWebAddress(url)) {
+    if (!plat::shell::IsWebAddress(url.str())) {
         g_logger->Warn(L"不是网页地址，不打开: %s", url);
         return;
     }

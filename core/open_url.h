@@ -4,11 +4,9 @@
 #include "kit/sstring.h"
 
 // Opens a web address in the browser. Only "http://" and "https://" addresses (any letter
-// case) are opened; an empty text does nothing and any other text is logged and ignored.
+// case, without control characters: plat::shell::IsWebAddress) are opened; an empty text does
+// nothing and any other text is logged and ignored.
 void OpenUrl(const SOUI::SStringW& url);
-
-// True for a text that starts with "http://" or "https://" (any letter case).
-bool IsWebAddress(const SOUI::SStringW& url);
 
 // Every CR LF becomes the three characters "\@n", and back.
 void EscapeLineBreaks(SOUI::SStringW& text);

@@ -1,10 +1,14 @@
 // The proxy log page with its copy to the clipboard, and the services page with the repair.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "common/log_buffer.h"
 #include "infor_fixture.h"
 #include "kit/sapplication.h"
 #include "kit/sclipboard.h"
+#include "platform/clipboard.h"
 #include "platform/scm.h"
 #include "platform/sim.h"
 
@@ -64,6 +68,40 @@ TEST_F(Diagnostics, LogPageShowsNoSecretAndCopiesWhatItShows) {
     dlg->ShowLog();
     EXPECT_EQ(Text(L"log_txt"), L"");
     EXPECT_EQ(Text(L"copy_log_infor"), L"");
+}
+
+// On a display the copy goes to the system's clipboard, with its rules: closed after the
+// copy, and refused while another thread holds it for another window.
+TEST_F(Diagnostics, LogCopyReachesTheSystemsClipboard) {
+    SOUI::SPlatClipboard system;
+    app->SetClipboard(&system);
+    CLogBuffer::GetInstance()->Add(L"拨号 连接成功");
+    dlg->ShowPage(2);
+    dlg->ShowLog();
+    const std::wstring shown = Text(L"log_txt");
+    ASSERT_FALSE(shown.empty());
+    ASSERT_TRUE(Click(L"btn_copy_log"));
+    EXPECT_EQ(Text(L"copy_log_infor"), L"日志内容已复制到剪贴板");
+    std::wstring onBoard;
+    ASSERT_EQ(plat::clipboard::Open(0), 0u) << "left open by the copy";
+    EXPECT_EQ(plat::clipboard::GetUnicodeText(&onBoard), 0u);
+    EXPECT_EQ(plat::clipboard::Close(), 0u);
+    EXPECT_EQ(onBoard, shown);
+
+    std::promise<void> opened;
+    std::promise<void> release;
+    std::thread other([&] {
+        EXPECT_EQ(plat::clipboard::Open(0x4242), 0u);
+        opened.set_value();
+        release.get_future().wait();
+        EXPECT_EQ(plat::clipboard::Close(), 0u);
+    });
+    opened.get_future().wait();
+    EXPECT_TRUE(Click(L"btn_copy_log"));
+    EXPECT_EQ(Text(L"copy_log_infor"), L"打开剪切板失败 错误码:5");
+    release.set_value();
+    other.join();
+    app->SetClipboard(nullptr);
 }
 
 TEST_F(Diagnostics, ServiceStatesInTheFixedOrder) {

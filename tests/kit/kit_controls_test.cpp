@@ -1,5 +1,16 @@
 // Control behaviour: edits, focus, links, progress, item rows, clipboard.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
 #include "kit_fixture.h"
+#include "platform/clipboard.h"
+#include "platform/errors.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -92,10 +103,43 @@ TEST_F(ControlsTest, LinksOpenOnlyWebAddresses) {
     EXPECT_EQ(app->GetRecordingUrlOpener().Opened(),
               std::vector<SStringW>{L"https://example.test/download"});
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), L"10000:link_bad"), 1);
-    EXPECT_TRUE(IsWebUrl(L"HTTP://x"));
-    EXPECT_FALSE(IsWebUrl(L"javascript:alert(1)"));
-    EXPECT_FALSE(IsWebUrl(L"\\\\server\\share"));
-    EXPECT_FALSE(app->GetUrlOpener().OpenUrl(L""));
+    for (const wchar_t* refused : {L"", L"javascript:alert(1)", L"\\\\server\\share", L"ftp://x",
+                                   L"https://", L"http://x/\r\nHost: y"})
+        EXPECT_FALSE(app->GetUrlOpener().OpenUrl(refused)) << refused;
+    EXPECT_TRUE(app->GetUrlOpener().OpenUrl(L"HTTP://x"));
+    EXPECT_EQ(app->GetRecordingUrlOpener().Opened().size(), 2u);
+}
+
+// The program's opener: a link's page reaches the system's opener as its one argument
+// (plat::shell::Open); other addresses never start it.
+TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
+    testsupport::TempDir dir;
+    const std::string opener = dir.file("opener");
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$0.out\"\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
+    SShellUrlOpener shell;
+    app->SetUrlOpener(&shell);
+
+    driver->Click(host, L"link_bad");
+    for (const wchar_t* refused : {L"", L"file:///etc/passwd", L"javascript:alert(1)", L"/bin/sh"})
+        EXPECT_FALSE(shell.OpenUrl(refused)) << refused;
+    driver->Click(host, L"link_download");
+    // Real time: a process starts. Each start adds its arguments, so a refused one would show.
+    std::string handed;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (handed.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(opener + ".out");
+        std::getline(in, handed, '\0');
+    }
+    EXPECT_EQ(handed, "1|https://example.test/download|");
+    EXPECT_TRUE(app->GetRecordingUrlOpener().Opened().empty());
+
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(dir.file("missing")));
+    EXPECT_FALSE(shell.OpenUrl(L"https://example.test/"));
+    plat::shell::SetOpenerForTest(L"");
+    app->SetUrlOpener(nullptr);
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesThenCommands) {
@@ -148,6 +192,34 @@ TEST_F(ControlsTest, ItemRowColoursFollowSelectionAndHover) {
     row->subscribeEvent(EVT_CMD, Subscriber([&](EventArgs*) { return ++commands > 0; }));
     driver->ClickWindow(row);
     EXPECT_EQ(commands, 1);
+}
+
+// The system's clipboard keeps the platform's rules and holds what plat::clipboard reads.
+TEST(Clipboard, TheSystemsKeepsThePlatformsRules) {
+    SPlatClipboard clip;
+    EXPECT_EQ(clip.SetUnicodeText(L"x"), plat::kErrorClipboardNotOpen);
+    ASSERT_EQ(clip.Open(7), 0u);
+    EXPECT_EQ(clip.Open(7), 0u) << "the same thread opens it again";
+    EXPECT_EQ(clip.Empty(), 0u);
+    EXPECT_EQ(clip.SetUnicodeText(L"订单 R1\r\n"), 0u);
+    EXPECT_EQ(clip.GetText(), L"订单 R1\r\n") << "read while open";
+    clip.Close();
+    EXPECT_EQ(clip.GetText(), L"订单 R1\r\n") << "read while closed";
+    std::wstring text;
+    ASSERT_EQ(plat::clipboard::Open(0), 0u);
+    EXPECT_EQ(plat::clipboard::GetUnicodeText(&text), 0u);
+    EXPECT_EQ(plat::clipboard::Close(), 0u);
+    EXPECT_EQ(text, L"订单 R1\r\n");
+
+    ASSERT_EQ(plat::clipboard::Open(0x99), 0u);
+    std::thread([&] {
+        EXPECT_EQ(clip.Open(7), plat::kErrorAccessDenied) << "held by another thread's window";
+    }).join();
+    EXPECT_EQ(plat::clipboard::Close(), 0u);
+    std::thread([&] {
+        EXPECT_EQ(clip.Open(7), 0u);
+        clip.Close();
+    }).join();
 }
 
 TEST(Clipboard, OpenEmptySetClose) {

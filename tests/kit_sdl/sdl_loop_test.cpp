@@ -5,8 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "kit/sdl/ssdl_clipboard.h"
+#include "kit/src/sdl/sdl_desktop.h"
+#include "platform/clipboard.h"
+#include "platform/config.h"
+#include "platform/display_desktop.h"
 #include "platform/errors.h"
+#include "platform/screen.h"
 #include "sdl_fixture.h"
 
 namespace {
@@ -69,20 +73,53 @@ TEST_F(SdlTest, WithoutADisplayTheClipboardIsTheInMemoryOne) {
     EXPECT_EQ(&app->GetClipboard(), &app->GetMemClipboard());
 }
 
-TEST_F(SdlTest, TheSdlClipboardKeepsTheOpenSetCloseProtocol) {
-    SSdlClipboard clipboard;
+// A display handed to the platform: plat::clipboard keeps its rules and holds its text on
+// SDL's clipboard, the work area is the display's; asked from another thread (SDL's video
+// calls are the UI thread's) the display gives nothing.
+TEST_F(SdlTest, AHandedOverDisplayHoldsThePlatformsClipboardAndWorkArea) {
+    plat::SetDisplayDesktop(std::make_shared<raster::SSdlDesktop>());
+    SPlatClipboard clipboard;
     EXPECT_EQ(clipboard.SetUnicodeText(L"x"), plat::kErrorClipboardNotOpen);
-    EXPECT_EQ(clipboard.Empty(), plat::kErrorClipboardNotOpen);
     ASSERT_EQ(clipboard.Open(0), 0u);
-    EXPECT_EQ(clipboard.Open(0), plat::kErrorAccessDenied);
     EXPECT_EQ(clipboard.SetUnicodeText(L"订单 12345"), 0u);
-    EXPECT_EQ(clipboard.GetText(), L"订单 12345");
+    clipboard.Close();
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ(text, "订单 12345");
+    SDL_free(text);
+    ASSERT_EQ(SDL_SetClipboardText("别处 copied"), 0);
+    EXPECT_EQ(clipboard.GetText(), L"别处 copied");
+    ASSERT_EQ(clipboard.Open(0), 0u);
     EXPECT_EQ(clipboard.Empty(), 0u);
-    EXPECT_EQ(clipboard.GetText(), L"");
     clipboard.Close();
-    EXPECT_EQ(clipboard.SetUnicodeText(L"y"), plat::kErrorClipboardNotOpen);
-    EXPECT_EQ(clipboard.Open(0), 0u);
+    EXPECT_FALSE(SDL_HasClipboardText());
+
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    plat::ScreenRect area;
+    ASSERT_EQ(plat::GetWorkArea(&area), 0u);
+    EXPECT_EQ(CRect(area.left, area.top, area.right, area.bottom),
+              CRect(usable.x, usable.y, usable.x + usable.w, usable.y + usable.h));
+
+    std::thread([] {
+        ASSERT_EQ(plat::clipboard::Open(0), 0u);
+        EXPECT_EQ(plat::clipboard::SetUnicodeText(L"y"), plat::kErrorAccessDenied);
+        std::wstring read;
+        EXPECT_EQ(plat::clipboard::GetUnicodeText(&read), plat::kErrorAccessDenied);
+        EXPECT_EQ(plat::clipboard::Close(), 0u);
+        plat::ScreenRect simulated;
+        ASSERT_EQ(plat::GetWorkArea(&simulated), 0u);
+        EXPECT_EQ(simulated.right, plat::Config().workArea[2]);
+        EXPECT_EQ(simulated.bottom, plat::Config().workArea[3]);
+    }).join();
+    EXPECT_FALSE(SDL_HasClipboardText());
+
+    // Taken back: the simulation's clipboard again.
+    plat::SetDisplayDesktop(nullptr);
+    ASSERT_EQ(clipboard.Open(0), 0u);
+    EXPECT_EQ(clipboard.SetUnicodeText(L"simulated"), 0u);
     clipboard.Close();
+    EXPECT_FALSE(SDL_HasClipboardText());
+    EXPECT_EQ(clipboard.GetText(), L"simulated");
 }
 
 // The same on a real display (DISPLAY set, e.g. under xvfb-run); skipped otherwise.

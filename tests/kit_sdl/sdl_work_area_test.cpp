@@ -1,5 +1,10 @@
 // The screen's work area: the desktop's (_NET_WORKAREA) on X11, else the
-// display's bounds; a fixed one offscreen and before the kit is set up.
+// display's bounds; the platform's simulated one offscreen and before the kit
+// is set up. On X11 the application's clipboard is the display's too.
+#include "kit/sclipboard.h"
+#include "platform/clipboard.h"
+#include "platform/config.h"
+#include "platform/screen.h"
 #include "sdl_fixture.h"
 #include "window_support/xvfb_display.h"
 
@@ -59,6 +64,42 @@ TEST_F(WorkAreaX11Test, FollowsTheDesktopsWorkAreaAndCentresOnIt) {
     EXPECT_EQ(WorkArea(), CRect(0, 0, w, h - 40));
     const CRect rc = host->GetWindowRect();
     EXPECT_EQ(rc.top, (h - 40 - rc.Height()) / 2);
+    // The platform's is the display's while the backend is attached.
+    plat::ScreenRect area;
+    ASSERT_EQ(plat::GetWorkArea(&area), 0u);
+    EXPECT_EQ(area.bottom, h - 40);
+    backend->Detach();
+    ASSERT_EQ(plat::GetWorkArea(&area), 0u);
+    const plat::PlatformConfig config = plat::Config();
+    EXPECT_EQ(area.right, config.workArea[2]);
+    EXPECT_EQ(area.bottom, config.workArea[3]);
+}
+
+std::wstring PlatClipboardText() {
+    std::wstring text;
+    EXPECT_EQ(plat::clipboard::Open(0), 0u);
+    EXPECT_EQ(plat::clipboard::GetUnicodeText(&text), 0u);
+    EXPECT_EQ(plat::clipboard::Close(), 0u);
+    return text;
+}
+
+TEST_F(WorkAreaX11Test, TheApplicationsClipboardIsTheDisplaysThroughThePlatform) {
+    IClipboard& clipboard = app->GetClipboard();
+    ASSERT_NE(&clipboard, &app->GetMemClipboard());
+    ASSERT_EQ(clipboard.Open(0), 0u);
+    EXPECT_EQ(clipboard.Empty(), 0u);
+    EXPECT_EQ(clipboard.SetUnicodeText(L"日志 copied"), 0u);
+    clipboard.Close();
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ(text, "日志 copied");
+    SDL_free(text);
+    EXPECT_EQ(PlatClipboardText(), L"日志 copied");
+    ASSERT_EQ(SDL_SetClipboardText("from elsewhere"), 0);
+    EXPECT_EQ(clipboard.GetText(), L"from elsewhere");
+    // Detached: the platform's clipboard is the simulation's again.
+    backend->Detach();
+    EXPECT_EQ(&app->GetClipboard(), &app->GetMemClipboard());
+    EXPECT_NE(PlatClipboardText(), L"from elsewhere");
 }
 
 }  // namespace

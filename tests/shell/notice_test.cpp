@@ -1,9 +1,11 @@
 // The notice pop-up: sliding up from the work area's corner, texts replaced in place, the link
 // and the do-not-remind box.
+#include <algorithm>
 #include <thread>
 
 #include "common/ini_file.h"
 #include "login_fixture.h"
+#include "platform/config.h"
 #include "service/notice_info.h"
 #include "ui/shell/notice/notice_wnd.h"
 
@@ -18,9 +20,12 @@ protected:
         LoginRoadTest::SetUp();
         if (HasFatalFailure())
             return;
-        // A screen whose taskbar is at the left: the pop-up still goes to the bottom right.
-        kit->App().SetWorkAreaSource(nullptr);
-        kit->App().SetWorkArea(CRect(60, 0, 1280, 760));
+        // A screen whose taskbar is at the left: the pop-up still goes to the bottom right of
+        // the work area the platform gives.
+        plat::PlatformConfig config = plat::Config();
+        const LONG workArea[4] = {60, 0, 1280, 760};
+        std::copy(workArea, workArea + 4, config.workArea);
+        plat::SetConfig(config);
         wnd = std::make_unique<CNoticeWnd>();
         ASSERT_NE(wnd->Create(0), 0u);
         wnd->SendMessage(WM_INITDIALOG);

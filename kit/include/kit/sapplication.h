@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,12 +145,12 @@ public:
     void DeferDelete(std::unique_ptr<SWindow> wnd);
 
     // --- screen, hooks and platform seams ---
-    // The screen's work area: the source's when one is set (a display), else
-    // the fixed one (1920 x 1040 unless set).
+    // The screen's work area: the platform's (plat::GetWorkArea: the display's
+    // while the SDL backend is attached to one), or the one fixed by SetWorkArea.
     CRect GetWorkArea() const;
+    // Fixes the work area (tests); the platform's is no longer asked.
     void SetWorkArea(const CRect& rc) { m_workArea = rc; }
-    // Asked on every GetWorkArea (null: none); an empty answer falls back.
-    void SetWorkAreaSource(std::function<CRect()> source) { m_workAreaSource = std::move(source); }
+    // When the platform has none to give.
     static constexpr RECT kDefaultWorkArea{0, 0, 1920, 1040};
     IUrlOpener& GetUrlOpener() { return *m_urlOpener; }
     // Replaces the URL opener (null: back to the recording one).
@@ -216,8 +217,7 @@ private:
     std::vector<SHostWnd*> m_hosts;
     HWND m_hActive = 0;
     std::vector<std::unique_ptr<SWindow>> m_deferred;
-    CRect m_workArea{kDefaultWorkArea};
-    std::function<CRect()> m_workAreaSource;
+    std::optional<CRect> m_workArea;  // fixed by SetWorkArea
     SRecordingUrlOpener m_recordingUrlOpener;
     IUrlOpener* m_urlOpener;
     SMemClipboard m_memClipboard;

@@ -1,6 +1,6 @@
-// The clipboard, Win32-shaped (open, empty, set Unicode text, close). The
-// platform layer has no clipboard yet, so the kit holds this seam with an
-// in-memory clipboard; errors are Win32 numbers (0 = success).
+// The clipboard, Win32-shaped (open, empty, set Unicode text, close); errors are Win32
+// numbers (0 = success). The application's clipboard is the system's (SPlatClipboard, on a
+// display) or, in tests and without a display, an in-memory one that records.
 #pragma once
 
 #include <mutex>
@@ -20,6 +20,18 @@ public:
     virtual void Close() = 0;
     // The text on the clipboard ("" when none).
     virtual SStringW GetText() const { return SStringW(); }
+};
+
+// The system's clipboard (plat::clipboard), with its rules: a thread that has it open may
+// open it again; another thread's window is refused (access denied) until it is closed.
+class SPlatClipboard : public IClipboard {
+public:
+    DWORD Open(HWND owner) override;
+    DWORD Empty() override;
+    DWORD SetUnicodeText(const SStringW& text) override;
+    void Close() override;
+    // Read with the clipboard open: the caller's opening, else one of its own.
+    SStringW GetText() const override;
 };
 
 class SMemClipboard : public IClipboard {

@@ -1,6 +1,7 @@
-// Opening web pages in the browser: only http:// and https:// addresses are
-// opened; anything else is logged and ignored. The platform layer has no URL
-// opening yet, so the kit holds this seam; the headless opener records.
+// Opening web pages in the browser: only http:// and https:// addresses are opened
+// (plat::shell::IsWebAddress); anything else is logged and ignored. The application's opener
+// hands pages to the system (SShellUrlOpener, set up by the program on a display) or, in
+// tests and without a display, records them.
 #pragma once
 
 #include <mutex>
@@ -10,15 +11,19 @@
 
 namespace SOUI {
 
-// True for a text that starts with "http://" or "https://" (any letter case).
-bool IsWebUrl(const SStringW& url);
-
 class IUrlOpener {
 public:
     virtual ~IUrlOpener() = default;
     // Opens a web address; false (nothing opened) for an empty text or another
     // scheme.
     virtual bool OpenUrl(const SStringW& url) = 0;
+};
+
+// Hands web pages to the desktop's browser (plat::shell::Open).
+class SShellUrlOpener : public IUrlOpener {
+public:
+    // Also false when the system could not hand the page over (logged).
+    bool OpenUrl(const SStringW& url) override;
 };
 
 // Records the addresses it was asked to open.

@@ -26,7 +26,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL DestroyWindow(HWND hwnd);
-// SPI_GETWORKAREA: param points to a RECT.
+// SPI_GETWORKAREA: param points to a RECT; the application's work area, or the
+// platform's before there is one.
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* param, UINT winIni);
 // Input method and OLE: accepted and without effect (typing goes through the
 // window system's text input). ImmGetContext gives a token for a window (0 for

@@ -8,6 +8,7 @@
 #include "kit/srecording_render_target.h"
 #include "loop/msg_core.h"
 #include "platform/fs.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "remote/remote_calls.h"
 #include "remote/remote_windows.h"
@@ -260,12 +261,12 @@ SHostWnd* SApplication::GetHost(HWND hwnd) const {
 }
 
 CRect SApplication::GetWorkArea() const {
-    if (m_workAreaSource) {
-        const CRect rc = m_workAreaSource();
-        if (!rc.IsRectEmpty())
-            return rc;
-    }
-    return m_workArea;
+    if (m_workArea)
+        return *m_workArea;
+    plat::ScreenRect area;
+    if (plat::GetWorkArea(&area) == 0 && area.right > area.left && area.bottom > area.top)
+        return CRect(area.left, area.top, area.right, area.bottom);
+    return CRect(kDefaultWorkArea);
 }
 
 uint32_t SApplication::GetHandleSlot() const {

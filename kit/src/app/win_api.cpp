@@ -4,6 +4,7 @@
 #include "kit/shost_wnd.h"
 #include "kit/smessage_box.h"
 #include "loop/msg_core.h"
+#include "platform/screen.h"
 #include "remote/remote_calls.h"
 
 namespace {
@@ -100,8 +101,14 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
     if (action != SPI_GETWORKAREA || !param)
         return FALSE;
     SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    *static_cast<RECT*>(param) =
-        app ? RECT(app->GetWorkArea()) : SOUI::SApplication::kDefaultWorkArea;
+    if (app) {
+        *static_cast<RECT*>(param) = RECT(app->GetWorkArea());
+        return TRUE;
+    }
+    plat::ScreenRect area;
+    if (plat::GetWorkArea(&area) != 0)
+        return FALSE;
+    *static_cast<RECT*>(param) = RECT{area.left, area.top, area.right, area.bottom};
     return TRUE;
 }
 

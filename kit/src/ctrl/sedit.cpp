@@ -151,9 +151,10 @@ void SEdit::RunMenuCommand(UINT id) {
                 break;
             // What typing would accept: digits in a number edit, one line
             // unless multi-line, up to the limit.
+            const SStringW pasted = clipboard.GetText();
             SStringW add;
-            for (int i = 0; i < clipboard.GetText().GetLength(); ++i) {
-                const wchar_t ch = clipboard.GetText().GetAt(i);
+            for (int i = 0; i < pasted.GetLength(); ++i) {
+                const wchar_t ch = pasted.GetAt(i);
                 if ((ch == L'\r' || ch == L'\n') && m_bMultiLines)
                     add += ch;
                 else if (ch >= 0x20 && ch != 0x7F && (!m_bNumber || (ch >= L'0' && ch <= L'9')))

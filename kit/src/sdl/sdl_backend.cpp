@@ -7,11 +7,13 @@
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sdl/ssdl_image.h"
 #include "kit/smessage_box.h"
+#include "platform/display_desktop.h"
 #include "platform/text.h"
 #include "sdl/input_map.h"
 #include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
 #include "sdl/no_tray.h"
+#include "sdl/sdl_desktop.h"
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_tray.h"
@@ -119,16 +121,11 @@ void SSdlBackend::Attach(SApplication& app) {
         app.GetTray().SetPresenter(m_noTray.get());
     }
     if (HasDisplay()) {
-        m_clipboard = std::make_unique<SSdlClipboard>();
+        // The platform's clipboard and work area become the display's.
+        m_desktop = std::make_shared<raster::SSdlDesktop>();
+        plat::SetDisplayDesktop(m_desktop);
+        m_clipboard = std::make_unique<SPlatClipboard>();
         app.SetClipboard(m_clipboard.get());
-        // The desktop's work area (_NET_WORKAREA on X11), else the display's
-        // bounds; asked each time, so a panel added later counts.
-        app.SetWorkAreaSource([] {
-            SDL_Rect area;
-            if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
-                return CRect(area.x, area.y, area.x + area.w, area.y + area.h);
-            return CRect();
-        });
     }
 }
 
@@ -141,7 +138,6 @@ void SSdlBackend::Detach() {
             m_app->GetMsgLoop().SetEventSource(nullptr);
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
-        m_app->SetWorkAreaSource(nullptr);
         if (m_tray || m_noTray)
             m_app->GetTray().SetPresenter(nullptr);
     }
@@ -151,6 +147,10 @@ void SSdlBackend::Detach() {
     m_windows.clear();
     m_animationsSeen.clear();
     m_clipboard.reset();
+    if (m_desktop) {
+        plat::SetDisplayDesktop(nullptr);
+        m_desktop.reset();
+    }
     m_pending.clear();
     m_app = nullptr;
     m_lastActive = 0;

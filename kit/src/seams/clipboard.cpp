@@ -1,8 +1,37 @@
 #include "kit/sclipboard.h"
 
+#include <string>
+
+#include "platform/clipboard.h"
 #include "platform/errors.h"
 
 namespace SOUI {
+
+DWORD SPlatClipboard::Open(HWND owner) {
+    return plat::clipboard::Open(owner);
+}
+
+DWORD SPlatClipboard::Empty() {
+    return plat::clipboard::Empty();
+}
+
+DWORD SPlatClipboard::SetUnicodeText(const SStringW& text) {
+    return plat::clipboard::SetUnicodeText(text.str());
+}
+
+void SPlatClipboard::Close() {
+    plat::clipboard::Close();
+}
+
+SStringW SPlatClipboard::GetText() const {
+    std::wstring text;
+    DWORD error = plat::clipboard::GetUnicodeText(&text);
+    if (error == plat::kErrorClipboardNotOpen && plat::clipboard::Open(0) == 0) {
+        error = plat::clipboard::GetUnicodeText(&text);
+        plat::clipboard::Close();
+    }
+    return error == 0 ? SStringW(text) : SStringW();
+}
 
 DWORD SMemClipboard::Open(HWND) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,21 +1,38 @@
 #include "kit/surl_opener.h"
 
 #include "kit/sapplication.h"
+#include "platform/shell.h"
 
 namespace SOUI {
+namespace {
 
-bool IsWebUrl(const SStringW& url) {
-    return url.Left(7).CompareNoCase(L"http://") == 0 ||
-           url.Left(8).CompareNoCase(L"https://") == 0;
+// True for a web address; anything else but an empty text is logged.
+bool AcceptWebUrl(const SStringW& url) {
+    if (plat::shell::IsWebAddress(url.str()))
+        return true;
+    if (!url.IsEmpty())
+        if (SApplication* app = SApplication::getSingletonPtr())
+            app->GetLog().Warn(L"not a web address, not opened: %s", url.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool SShellUrlOpener::OpenUrl(const SStringW& url) {
+    if (!AcceptWebUrl(url))
+        return false;
+    const DWORD error = plat::shell::Open(url.str());
+    if (error == 0)
+        return true;
+    if (SApplication* app = SApplication::getSingletonPtr())
+        app->GetLog().Warn(L"web page not opened, error %u: %s", static_cast<unsigned>(error),
+                           url.c_str());
+    return false;
 }
 
 bool SRecordingUrlOpener::OpenUrl(const SStringW& url) {
-    if (!IsWebUrl(url)) {
-        if (!url.IsEmpty())
-            if (SApplication* app = SApplication::getSingletonPtr())
-                app->GetLog().Warn(L"not a web address, not opened: %s", url.c_str());
+    if (!AcceptWebUrl(url))
         return false;
-    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_opened.push_back(url);
     return true;

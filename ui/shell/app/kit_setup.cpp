@@ -15,7 +15,6 @@
 #include "kit/sstatics.h"
 #include "kit/sui_driver_channel.h"
 #include "platform/fs.h"
-#include "ui/shell/app/browser_url_opener.h"
 
 #include "res/program_resources.h"
 #include "ui/shell/controls/button_ex.h"
@@ -52,7 +51,7 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
         m_sdl->Attach(*m_app);
         // On a display web pages open in the browser (offscreen they are only recorded).
         if (m_sdl->HasDisplay()) {
-            m_browser = std::make_unique<CBrowserUrlOpener>();
+            m_browser = std::make_unique<SOUI::SShellUrlOpener>();
             m_app->SetUrlOpener(m_browser.get());
         }
     }

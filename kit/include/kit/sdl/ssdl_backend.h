@@ -5,7 +5,7 @@
 //   SOUI::SSdlBackend sdl;                        // SDL video, fonts, images
 //   if (!sdl.IsOk()) ... sdl.GetError() ...
 //   SOUI::SApplication app(sdl.GetRenderFactory(), L"SOUIHOST");
-//   sdl.Attach(app);                              // loop, clipboard, work area
+//   sdl.Attach(app);                              // loop, tray, clipboard, work area
 //   ... create the windows, app.Run(main) ...
 //   sdl.Detach();                                 // before the application goes
 //
@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "kit/sapplication.h"
+#include "kit/sclipboard.h"
 #include "kit/sdl/sraster_render_target.h"
-#include "kit/sdl/ssdl_clipboard.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -50,6 +50,7 @@ class SMenuPresenter;
 class SNativeWindow;
 class SX11Tray;
 class SNoTray;
+class SSdlDesktop;
 }  // namespace raster
 
 struct SSdlOptions {
@@ -146,7 +147,10 @@ private:
     std::string m_driver;
     SRasterRenderFactory m_factory;
     SApplication* m_app = nullptr;
-    std::unique_ptr<SSdlClipboard> m_clipboard;
+    // On a display: its clipboard and work area, handed to the platform while attached, and
+    // the application's clipboard that goes through the platform.
+    std::shared_ptr<raster::SSdlDesktop> m_desktop;
+    std::unique_ptr<SPlatClipboard> m_clipboard;
     std::unique_ptr<raster::SMenuPresenter> m_menus;
     std::unique_ptr<raster::SX11Tray> m_tray;
     std::unique_ptr<raster::SNoTray> m_noTray;  // a display without a tray of the kit
