@@ -1,13 +1,17 @@
 // The kit as the program sets it up: its classes in order, the decoder chosen by name, the
 // translator, the edit menu template, the program folder as current folder.
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "app_fixture.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/sobject.h"
 #include "kit/sstatics.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "res/program_resources.h"
+#include "resources_fixture.h"
 
 namespace {
 
@@ -71,6 +75,44 @@ TEST_F(KitSetup, RegistersTheProgramsClassesInOrderThenTheTrayIcon) {
     kit.UnregisterGifPlayer();
     EXPECT_FALSE(factories.HasFactory({L"gifplayer", kWnd}));
     EXPECT_TRUE(factories.HasFactory({L"gif", kSkin})) << "only the window class goes";
+}
+
+// Every element of the program's layouts that makes a window names a class the set-up knows:
+// a misspelt tag would otherwise leave a hole in a window without a word.
+TEST_F(KitSetup, EveryControlTagOfTheProgramsLayoutsHasAClass) {
+    SOUI::TplSObjectFactory<FakeQrCtrl> qr;
+    KitSetupOptions options;
+    options.display = KitSetupOptions::Display::kHeadless;
+    options.setCurrentDir = false;
+    options.qrCtrlFactory = &qr;
+    CKitSetup kit(options);
+    // Elements that describe rather than make a window (a tab control makes its own pages).
+    const std::set<std::string> described = {"SOUI",     "root",      "include",   "style",
+                                             "class",    "template",  "item",      "sep",
+                                             "editmenu", "editstyle", "liststyle", "page"};
+    std::set<std::string> seen;
+    int layouts = 0;
+    for (const auto& entry : resources_test::ReadManifest("xml")) {
+        if (entry.type != "LAYOUT")
+            continue;
+        SCOPED_TRACE(entry.name);
+        ++layouts;
+        pugi::xml_document doc;
+        ASSERT_TRUE(resources_test::LoadXml(entry.type + ":" + entry.name, &doc));
+        for (pugi::xpath_node n : doc.select_nodes("//*")) {
+            const std::string tag = n.node().name();
+            if (described.count(tag))
+                continue;
+            seen.insert(tag);
+            EXPECT_TRUE(kit.App().GetObjFactoryMgr().HasFactory(
+                {SOUI::SStringW(plat::Utf8ToWide(tag)), kWnd}))
+                << "<" << tag << ">: no such control";
+        }
+    }
+    EXPECT_GE(layouts, 14);
+    // The program's own controls are among them.
+    for (const char* own : {"buttonex", "gsanibtn", "qrctrl"})
+        EXPECT_TRUE(seen.count(own)) << own;
 }
 
 TEST_F(KitSetup, DecoderIsChosenByItsExactName) {

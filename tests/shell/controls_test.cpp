@@ -335,7 +335,7 @@ TEST_F(ControlsTest, TabHoverSkinFadesInAndOutAtOneFrameEveryFifthTick) {
     EXPECT_EQ(host->GetInvalidateCount(), before);
 }
 
-TEST_F(ControlsTest, TabTitlesAreDrawnOnlyWithShowName) {
+TEST_F(ControlsTest, TabHeadersShowSkinsAndIconsButTitlesOnlyWithShowName) {
     auto texts = [this] {
         std::vector<std::wstring> out;
         for (const SRenderOp& op : OpsOf(L"tabs"))
@@ -344,6 +344,27 @@ TEST_F(ControlsTest, TabTitlesAreDrawnOnlyWithShowName) {
         return out;
     };
     EXPECT_TRUE(texts().empty());
+    // Without titles the headers still show their skin and icon: the icon of a header is its
+    // own index (else its position) plus the header count times its state (2 selected,
+    // 1 hovered, 0 other), at the icon offset.
+    ASSERT_EQ(Tabs()->SetAttribute(L"iconSkin", L"skin_icon1"), S_OK);
+    ASSERT_EQ(Tabs()->SetAttribute(L"icon-x", L"4"), S_OK);
+    ASSERT_EQ(Tabs()->SetAttribute(L"icon-y", L"6"), S_OK);
+    ASSERT_EQ(Tabs()->GetItem(2)->SetAttribute(L"iconIndex", L"0"), S_OK);
+    driver->MoveMouse(*host, HeaderCenter(1));
+    std::vector<std::pair<int, CPoint>> icons;  // (state, top left)
+    std::vector<int> heads;
+    for (const SRenderOp& op : OpsOf(L"tabs")) {
+        if (op.skin == L"skin_icon1")
+            icons.emplace_back(op.state, op.rect.TopLeft());
+        if (op.skin == L"skin_tab")
+            heads.push_back(op.state);
+    }
+    const CRect rc = RectOf(L"tabs");
+    EXPECT_EQ(heads, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(icons, (std::vector<std::pair<int, CPoint>>{{0 + 3 * 2, {rc.left + 4, rc.top + 6}},
+                                                          {1 + 3 * 1, {rc.left + 100, rc.top + 6}},
+                                                          {0, {rc.left + 196, rc.top + 6}}}));
     Tabs()->SetAttribute(L"tab_show_name", L"0x1");
     EXPECT_EQ(texts(), (std::vector<std::wstring>{L"节点", L"设置", L"日志"}));
 }
