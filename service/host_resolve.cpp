@@ -17,12 +17,24 @@ SOUI::SStringA ResolveHostToIp(const char* host) {
     return SOUI::SStringA(ip.c_str());
 }
 
+namespace {
+
+ResolveSlot* SlotOf(std::vector<ResolveSlot>& slots, int index) {
+    if (index < 1)
+        return nullptr;
+    if (slots.size() < static_cast<size_t>(index))
+        slots.resize(static_cast<size_t>(index));
+    return &slots[static_cast<size_t>(index) - 1];
+}
+
+}  // namespace
+
 ResolveSlot* HostResolveSlots::ServerSlot(int index) {
-    return index >= 1 && index <= kIndexes ? &slots[index - 1] : nullptr;
+    return SlotOf(serverSlots, index);
 }
 
 ResolveSlot* HostResolveSlots::PingSlot(int index) {
-    return index >= 1 && index <= kIndexes ? &slots[kIndexes + index - 1] : nullptr;
+    return SlotOf(pingSlots, index);
 }
 
 plat::DWORD ServerListResolveThread(const std::shared_ptr<ResolveJob>& job) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/sstring.h"
 #include "platform/types.h"
@@ -25,16 +26,15 @@ struct ResolveSlot {
     SOUI::SStringA ip;  // dotted IPv4 result; empty when nothing was resolved
 };
 
-// The work block of one pass over a node list. For the index k (1 to 6) of a node, the server
-// address uses slot k - 1 and the probe address slot 6 + k - 1.
+// The work block of one pass over a node list: a server slot and a probe slot for each node
+// index k (1, 2, ...), so every node of a reply, however long, gets its addresses.
 struct HostResolveSlots {
-    static constexpr int kIndexes = 6;
-
-    ResolveSlot slots[2 * kIndexes];
+    std::vector<ResolveSlot> serverSlots;
+    std::vector<ResolveSlot> pingSlots;
     int bResolved = 0;      // 1 when the last server-address worker finished in time
     int nResolveIndex = 0;  // index of the current node; raised for each node with "server_ip"
 
-    // Null for an index outside 1 to 6.
+    // The slots of an index, made when first asked for; null for an index below 1.
     ResolveSlot* ServerSlot(int index);
     ResolveSlot* PingSlot(int index);
 };
@@ -67,10 +67,10 @@ struct NodeResolveOptions {
 };
 
 // Resolves the addresses of one node of a parse into the node (both copies of each):
-//   - "server_ip" present: the block's index is raised by one; an empty host or an index above
-//     6 gives empty texts, otherwise the server slot of the index is resolved;
+//   - "server_ip" present: the block's index is raised by one; an empty host gives empty texts,
+//     otherwise the server slot of the index is resolved;
 //   - "ping_ip" present: resolved the same way in the probe slot of the current index (not
-//     raised again); an index outside 1 to 6 gives empty texts.
+//     raised again); before the first "server_ip" (index 0) it gives empty texts.
 // Keys that are absent leave their fields as they are.
 void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, ProxyNode& node,
                           const NodeResolveOptions& options);

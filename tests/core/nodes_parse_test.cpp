@@ -86,7 +86,7 @@ TEST_F(NodesParse, PagingAndSequence) {
     EXPECT_EQ(g_nNodeCount.load(), 2);
 }
 
-TEST_F(NodesParse, OnlyTheFirstSixServersGetAddresses) {
+TEST_F(NodesParse, EveryServerOfALongReplyGetsItsAddresses) {
     std::vector<std::string> servers;
     for (int i = 1; i <= 7; ++i) {
         const std::string ip = "127.0.0." + std::to_string(i);
@@ -96,16 +96,15 @@ TEST_F(NodesParse, OnlyTheFirstSixServersGetAddresses) {
     servers.push_back(ServerJson("probe only", "", "127.0.0.9"));
     ASSERT_EQ(Parse(NodeReply(servers)), 1);
     ASSERT_EQ(nodes.size(), 8u);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const std::wstring ip = L"127.0.0." + std::to_wstring(i + 1);
         EXPECT_EQ(nodes[i].server_ip, ip);
         EXPECT_EQ(nodes[i].server_ip_copy, ip);
         EXPECT_EQ(nodes[i].ping_ip, ip);
         EXPECT_EQ(nodes[i].ping_ip_copy, ip);
     }
-    EXPECT_EQ(nodes[6].server_ip, L"");
-    EXPECT_EQ(nodes[6].ping_ip, L"");
-    EXPECT_EQ(nodes[7].ping_ip, L"");  // index 7 is outside 1 to 6
+    EXPECT_EQ(nodes[7].server_ip, L"");
+    EXPECT_EQ(nodes[7].ping_ip, L"127.0.0.9");
 }
 
 TEST_F(NodesParse, NamesResolveAndFailuresLeaveTheNodeListed) {

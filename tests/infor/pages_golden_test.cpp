@@ -50,8 +50,16 @@ TEST_F(Goldens, NodeListPage) {
     OpenWindow();
     ASSERT_TRUE(PumpUntil(
         [&] {
+            // Every row measured (the half-answering responder answers only its first probe).
             const auto loss = RowTexts(L"node_loss");
-            return loss.size() == 8 && loss[2] == L"100%" && loss[1] == L"50%";
+            const auto times = RowTexts(L"node_time");
+            if (loss.size() != 8 || loss[1] != L"50%" || loss[2] != L"100%")
+                return false;
+            for (const std::wstring& time : times) {
+                if (time == L"--")
+                    return false;
+            }
+            return true;
         },
         testsupport::kRealNetworkMs));
     // The latency texts vary from run to run: the golden shows fixed ones.

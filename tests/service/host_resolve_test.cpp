@@ -102,24 +102,23 @@ std::vector<ProxyNode> RunPass(const std::vector<PassNode>& nodes, HostResolveSl
     return out;
 }
 
-TEST(ResolveNodeAddresses, OnlyTheFirstSixServerNodesAreResolved) {
+TEST(ResolveNodeAddresses, EveryServerNodeOfALongListIsResolved) {
     HostResolveSlots block;
     NodeResolveOptions options;
     options.serverRoutine = EchoHost;
     options.pingRoutine = EchoHost;
-    const auto nodes = RunPass(std::vector<PassNode>(7, PassNode{'s', 's'}), block, options);
-    for (int i = 0; i < 6; ++i) {
+    const auto nodes = RunPass(std::vector<PassNode>(9, PassNode{'s', 's'}), block, options);
+    for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(nodes[i].server_ip, L"ip-s" + std::to_wstring(i + 1));
         EXPECT_EQ(nodes[i].server_ip_copy, nodes[i].server_ip);
         EXPECT_EQ(nodes[i].ping_ip, L"ip-p" + std::to_wstring(i + 1));
         EXPECT_EQ(nodes[i].ping_ip_copy, nodes[i].ping_ip);
     }
-    EXPECT_EQ(nodes[6].server_ip, L"");
-    EXPECT_EQ(nodes[6].ping_ip, L"");
-    EXPECT_EQ(block.nResolveIndex, 7);
-    EXPECT_EQ(block.slots[0].ip, "ip-s1");
-    EXPECT_EQ(block.slots[6].ip, "ip-p1");
+    EXPECT_EQ(block.nResolveIndex, 9);
+    EXPECT_EQ(block.ServerSlot(1)->ip, "ip-s1");
+    EXPECT_EQ(block.PingSlot(9)->ip, "ip-p9");
+    EXPECT_EQ(block.ServerSlot(0), nullptr);
 }
 
 TEST(ResolveNodeAddresses, IndexRules) {

@@ -159,7 +159,7 @@ protected:
     }
 };
 
-TEST_F(PagedNodeListApi, PagesAndTheSixResolvedAddresses) {
+TEST_F(PagedNodeListApi, PagesAndEveryNodesAddresses) {
     SStringW msg;
     std::vector<ProxyNode> nodes;
     ASSERT_TRUE(Fetch(L"1", L"0", 1, nodes, msg));
@@ -167,12 +167,13 @@ TEST_F(PagedNodeListApi, PagesAndTheSixResolvedAddresses) {
     EXPECT_EQ(g_nNodePages, 2);
     EXPECT_EQ(g_nNodeCurrentPage, 1);
     ASSERT_EQ(nodes.size(), 8u);
-    for (size_t i = 0; i < 6; ++i)
+    // Every node of a page gets its addresses, the seventh and eighth too.
+    for (size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_FALSE(nodes[i].server_ip.empty()) << i;
-    // Only the first six nodes of a reply get their addresses.
-    EXPECT_EQ(nodes[6].server_ip, L"");
-    EXPECT_EQ(nodes[6].ping_ip, L"");
-    EXPECT_EQ(nodes[7].server_ip_copy, L"");
+        EXPECT_EQ(nodes[i].server_ip_copy, nodes[i].server_ip) << i;
+        EXPECT_FALSE(nodes[i].ping_ip.empty()) << i;
+    }
+    EXPECT_EQ(nodes[7].server_ip, L"127.0.0.8");
 
     ASSERT_TRUE(Fetch(L"1", L"0", 2, nodes, msg));
     EXPECT_EQ(g_nNodeCurrentPage, 2);
