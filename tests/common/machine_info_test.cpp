@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -287,11 +288,19 @@ TEST_F(MachineTest, ExeDirectoryOfAPathWithoutFolderIsEmpty) {
 // --- The program's own version ----------------------------------------------------------
 
 TEST(AppVersion, TheProgramFileCarriesItsVersionResource) {
-    EXPECT_EQ(GetAppVersionText(), L"1.0.3.0");
+    // Four dotted numbers, each packed into one half of the fixed record's two words.
+    const std::wstring text(GetAppVersionText().c_str());
+    unsigned part[4] = {};
+    wchar_t end = 0;
+    ASSERT_EQ(
+        swscanf(text.c_str(), L"%u.%u.%u.%u%lc", &part[0], &part[1], &part[2], &part[3], &end), 4)
+        << "not a version of four numbers";
     const AppVersionResource& resource = GetAppVersionResource();
     EXPECT_EQ(resource.fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(resource.fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(resource.fixed.dwFileVersionLS, 0x00030000u);
+    EXPECT_EQ(resource.fixed.dwFileVersionMS, (part[0] << 16) | part[1]);
+    EXPECT_EQ(resource.fixed.dwFileVersionLS, (part[2] << 16) | part[3]);
+    EXPECT_EQ(resource.fixed.dwProductVersionMS, resource.fixed.dwFileVersionMS);
+    EXPECT_EQ(resource.fixed.dwProductVersionLS, resource.fixed.dwFileVersionLS);
 
     // The record is in the file itself, not only in memory.
     std::string file;

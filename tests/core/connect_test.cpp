@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,7 @@ TEST_F(ConnectTest, ConnectDuringAStopsCountdownIsRefused) {
     plat::LogCapture log;
     Core().StopProxy(1);
     ASSERT_TRUE(WaitUntil([&] { return m_gate.Reached(); }));
+    EXPECT_EQ(Core().RunningStops(), 1);
     EXPECT_FALSE(Core().StartConnect());
     EXPECT_TRUE(log.Contains(L"停止进行中，忽略连接"));
     EXPECT_EQ(Core().m_bStopRequested.load(), 1);  // the stop keeps its flag
@@ -394,7 +396,8 @@ TEST_F(ConnectTest, TimedNodeChangeMeetsAForcedLogOut) {
     ConnectAndWait();
     // The kick reaches the UI thread while the node change's connect tells the windows 1:
     // the stop, then what the off-line window's restart calls. They run beside the UI thread
-    // with a bound, so a lock held across the view call shows as a time-out, not a hang.
+    // with a bound; a lock held across the view call never lets them return, so the test
+    // ends the process at once with a message instead of hanging until ctest's time-out.
     std::atomic<int> kicks{0};
     std::atomic<bool> kickReturned{false};
     std::atomic<bool> kickInTime{false};
@@ -410,6 +413,10 @@ TEST_F(ConnectTest, TimedNodeChangeMeetsAForcedLogOut) {
             kickReturned = true;
         });
         kickInTime = WaitUntil([&] { return kickReturned.load(); }, 10000);
+        if (!kickInTime) {
+            std::fprintf(stderr, "deadlock: the log-out's calls wait for the node change's lock\n");
+            std::_Exit(1);
+        }
         kick.join();
         return 0;
     });

@@ -2,6 +2,8 @@
 // echo to 127.0.0.1, the reply checks of the ICMP pinger, and the batch scorer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,7 @@ struct ScoreCase {
     int delayMs;  // per answer
     int quality;
     const wchar_t* loss;
-    int minLatency;
-    int maxLatency;
+    int minLatency;  // what the answers' delays and the lost answers' waits alone give
 };
 
 class LatencyProbe : public ::testing::Test {
@@ -36,13 +37,14 @@ protected:
 };
 
 TEST_F(LatencyProbe, UdpScoreTable) {
-    // latency = elapsed / 3 over both rounds; a lost answer costs one 200 ms wait.
+    // latency = elapsed / 3 over both rounds; a lost answer costs one 200 ms wait. The upper
+    // bound is the probe's own time seen from outside, so a busy machine cannot fail the test.
     const std::vector<ScoreCase> cases = {
-        {"both answers in 90 ms", "127.0.0.21", ProbeMode::kAnswer, 45, 2, L"0%", 29, 36},
-        {"one answer", "127.0.0.22", ProbeMode::kAnswerOnce, 0, 1, L"50%", 66, 75},
-        {"silent", "127.0.0.23", ProbeMode::kSilent, 0, 0, L"100%", 133, 142},
+        {"both answers in 90 ms", "127.0.0.21", ProbeMode::kAnswer, 45, 2, L"0%", 29},
+        {"one answer", "127.0.0.22", ProbeMode::kAnswerOnce, 0, 1, L"50%", 66},
+        {"silent", "127.0.0.23", ProbeMode::kSilent, 0, 0, L"100%", 133},
         // Answers from another port are not the probed node's: they count as lost.
-        {"answers from another port", "127.0.0.24", ProbeMode::kWrongPort, 0, 0, L"100%", 133, 142},
+        {"answers from another port", "127.0.0.24", ProbeMode::kWrongPort, 0, 0, L"100%", 133},
     };
     for (const ScoreCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,13 +53,17 @@ TEST_F(LatencyProbe, UdpScoreTable) {
         ProxyNode node;
         node.server_name = L"node";
         node.ping_ip = std::wstring(c.address, c.address + std::strlen(c.address));
+        const auto start = std::chrono::steady_clock::now();
         CProxyNodeManage::PingNode(&node, 1);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
 
         EXPECT_EQ(responder.ProbesReceived(), 2);
         EXPECT_EQ(node.quality, c.quality);
         EXPECT_EQ(node.loss, c.loss);
         EXPECT_GE(node.latency, c.minLatency);
-        EXPECT_LE(node.latency, c.maxLatency);
+        EXPECT_LE(node.latency, elapsed / 3 + 1);
         const int bonus = c.quality == 2 ? 800 : c.quality == 1 ? 100 : 0;
         EXPECT_EQ(node.score, (100 - node.latency) * 8 + bonus);
         if (c.quality == 0) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/config.h"
+
 namespace {
 
 using plat::DWORD;
@@ -193,6 +195,33 @@ TEST_F(TimeScale, SleepsWaitsAndTicksScaleTogether) {
     EXPECT_GE(static_cast<DWORD>(tick1 - tick0), 2000u);
     EXPECT_GE(static_cast<DWORD>(tick2 - tick1), 20000u);
     EXPECT_LT(static_cast<DWORD>(tick2 - tick0), 2000000u);
+}
+
+TEST_F(TimeScale, NetworkTimeOutsKeepARealFloorUnderTheScale) {
+    const plat::PlatformConfig saved = plat::Config();
+    struct Case {
+        double scale;
+        DWORD ms;
+        DWORD floorMs;
+        long long expectMs;
+    } const cases[] = {
+        {0.01, 20000, 5000, 5000},  // scaled to 200 ms: the floor holds
+        {0.01, 3000, 5000, 3000},   // a time-out below the floor stays whole
+        {0.5, 20000, 5000, 10000},  // scaled above the floor: the scale holds
+        {1.0, 20000, 5000, 20000},  // real time
+        {0.01, 20000, 0, 200},      // no floor: fully scaled
+        {2.0, 1000, 5000, 2000},    // a slower clock lengthens it
+    };
+    for (const Case& c : cases) {
+        Scale(c.scale);
+        plat::PlatformConfig config = saved;
+        config.networkFloorMs = c.floorMs;
+        plat::SetConfig(config);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(plat::NetworkDuration(c.ms));
+        EXPECT_EQ(ms.count(), c.expectMs) << "scale " << c.scale << ", " << c.ms << " ms";
+    }
+    plat::SetConfig(saved);
 }
 
 TEST_F(TimeScale, TicksFollowRealTimeAtScaleOneAndNeverJumpBack) {

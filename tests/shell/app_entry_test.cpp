@@ -24,6 +24,7 @@
 #include "support/core_harness.h"
 #include "support/devserver_fixture.h"
 #include "support/own_arguments.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 #include "ui/shell/app/app_entry.h"
 #include "ui/shell/boxes/tip_box.h"
@@ -168,9 +169,16 @@ protected:
         return pid;
     }
 
+    // The child's exit code; a child still running after the bound is killed and fails the test.
     static plat::DWORD Finish(plat::ProcessId pid) {
         plat::DWORD code = 0xFFFF;
-        EXPECT_EQ(plat::WaitProcess(pid, plat::kInfinite, &code), plat::kWaitObject0);
+        const plat::DWORD bound = testsupport::RealMs(2 * kProcessWaitMs);
+        if (plat::WaitProcess(pid, bound, &code) != plat::kWaitObject0) {
+            ADD_FAILURE() << "child " << pid << " still runs after " << 2 * kProcessWaitMs
+                          << " ms: killed";
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            plat::WaitProcess(pid, plat::kInfinite, &code);
+        }
         return code;
     }
 

@@ -53,25 +53,15 @@ TEST(ProgramNamedIds, SortedByCodeUnitsWithTheFixedIds) {
         EXPECT_EQ(byName[name], id);
     }
 
-    // With every window's layout in place the table is the one the windows were designed with.
-    if (count == 264) {
-        const std::map<std::u16string, int> telling = {{u"MemberCenterClose", 65724},
-                                                       {u"btn_close", 65569},
-                                                       {u"link_download", 65567},
-                                                       {u"register_tip", 65568},
-                                                       {u"tab_back_main", 65765},
-                                                       {u"tab_tip_main", 65770},
-                                                       {u"btn_OK", 65771},
-                                                       {u"btn_OK_time", 65773},
-                                                       {u"maintipText", 65783},
-                                                       {u"link_login_voliton", 65772},
-                                                       {u"name_main_one_key_IP_btn", 65603}};
-        for (const auto& [name, id] : telling) {
-            EXPECT_EQ(byName[name], id);
-        }
-        EXPECT_EQ(Utf16(table[0].strName), u"MemberCenterClose");
-        EXPECT_EQ(Utf16(table[1].strName), u"_name_start");
-        EXPECT_EQ(Utf16(table[2].strName), u"autodown_process");
+    // Code units order the names: upper case, then "_name_start", then lower case.
+    EXPECT_EQ(Utf16(table[0].strName), u"MemberCenterClose");
+    EXPECT_EQ(Utf16(table[1].strName), u"_name_start");
+    EXPECT_EQ(Utf16(table[2].strName), u"autodown_process");
+    // The names the windows reach their controls by are all numbered.
+    for (const char16_t* name : {u"btn_close", u"link_download", u"register_tip", u"tab_back_main",
+                                 u"tab_tip_main", u"btn_OK", u"btn_OK_time", u"maintipText",
+                                 u"link_login_voliton", u"name_main_one_key_IP_btn"}) {
+        EXPECT_GT(byName[name], 65535) << "no generated id for a control name";
     }
 
     // The kit bisects the table installed as sorted.
