@@ -1,8 +1,9 @@
 // The information window's node-list page with 1,000 nodes on the raster backend (SDL's
-// offscreen driver): binding every row (the adapter reads the controller's list, merges the
-// latency results and lays out the pager), a full repaint of the window with its visible rows,
-// and a page change of the list (the kit's list view has no scrolling: the next page of
-// 1,000 rows is bound and the window repainted; the fetch is left out). Counter: ms_per_frame.
+// offscreen driver): a new list of 1,000 rows told to the list (the adapter reads the
+// controller's list and lays out the pager; the list view binds the rows in view, merging the
+// latency results), a full repaint of the window with its visible rows, scrolling the list by
+// one view's height with the repaint, and a change to the next page of 1,000 rows with and
+// without the repaint (the fetch is left out). Counter: ms_per_frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,17 +114,31 @@ void Measure(benchmark::State& state, Fn&& fn) {
     state.counters["ms_per_frame"] = total / static_cast<double>(state.iterations());
 }
 
-void BM_BindAllRows(benchmark::State& state) {
+void BM_NewListOfAllRows(benchmark::State& state) {
     Scene& scene = TheScene();
     Measure(state, [&] { scene.Bind(); });
 }
-BENCHMARK(BM_BindAllRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewListOfAllRows)->Unit(benchmark::kMillisecond);
 
 void BM_FullRepaint(benchmark::State& state) {
     Scene& scene = TheScene();
     Measure(state, [&] { scene.Repaint(); });
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+// One view's height down per frame, back to the top at the end of the list.
+void BM_ScrollOnePage(benchmark::State& state) {
+    Scene& scene = TheScene();
+    SOUI::SListView* list = scene.dlg->GetNodeListView();
+    list->SetScrollPos(0);
+    Measure(state, [&] {
+        const int next = list->GetScrollPos() + list->GetClientRect().Height();
+        list->SetScrollPos(next > list->GetMaxScrollPos() ? 0 : next);
+        scene.Repaint();
+    });
+    list->SetScrollPos(0);
+}
+BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMillisecond);
 
 void BM_NextPageBindAndRepaint(benchmark::State& state) {
     Scene& scene = TheScene();

@@ -2,9 +2,8 @@
 //
 // The client: this program started again as "child-app", which runs the client's entry
 // (crash guard, controller, single instance, log, kit set-up with the program's classes and
-// resources, notify centre) up to its first window, the login road's box (the program's
-// message box with a line of Chinese text), and notes the time once the box is painted and
-// presented. It links what the client links.
+// resources, notify centre) up to its first window, the login dialog, and notes the time
+// once the dialog is painted and presented. It links what the client links.
 // The baseline: bench_startup_bare, a separate program that links only SDL2 and SDL2_ttf: one
 // window, one line of Chinese text with the kit's font, presented.
 // Both run with SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb).
