@@ -140,6 +140,24 @@ TEST_F(OnlinePanels, BoundPhoneIsMaskedAndForcesTheOtherTerminalsOffLine) {
     EXPECT_FALSE(LogMentions(code));
 }
 
+TEST_F(OnlinePanels, BoundPhoneShowsFourCharactersFromEachEnd) {
+    LogInAs(L"demo", L"demo1234");
+    const struct {
+        const wchar_t* phone;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"13800000007", L"1380***0007"},
+        {L"12345678", L"1234***5678"},
+        {L"12345", L"1234***2345"},  // the two ends overlap
+        {L"123", L"123***123"},      // shorter than four: whole on both sides
+    };
+    for (const auto& c : cases) {
+        g_userInfo.strPhone = c.phone;
+        OnlineElsewhere();
+        EXPECT_EQ(Text(L"phone_number_Login1_infor"), c.shown) << c.phone;
+    }
+}
+
 TEST_F(OnlinePanels, BindingAPhoneThenTheCodeOfThatNumberOnly) {
     LogInAs(L"trial", L"trial1234");
     ASSERT_TRUE(g_userInfo.strPhone.IsEmpty());
