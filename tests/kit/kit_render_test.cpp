@@ -148,6 +148,33 @@ TEST(MemRenderTarget, BitmapsSkinsAndNinePatch) {
     EXPECT_EQ(clipped.GetBitmap()->GetPixelBits()[15], 0u);
 }
 
+TEST(MemRenderTarget, StretchedFramesKeepTheirFourEdgeLines) {
+    // 20 x 10: a 1 px red frame round white, stretched smaller and larger.
+    const uint32_t R = 0xFFFF0000u;
+    std::vector<uint32_t> px(200, 0xFFFFFFFFu);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (x == 0 || y == 0 || x == 19 || y == 9)
+                px[static_cast<size_t>(y * 20 + x)] = R;
+    SAutoRefPtr<SBitmap> src = SBitmap::Create(20, 10, px.data());
+    for (const CSize size :
+         {CSize(11, 6), CSize(14, 8), CSize(19, 9), CSize(23, 11), CSize(40, 20)}) {
+        SMemRenderTarget rt(size);
+        rt.DrawBitmapEx(CRect(0, 0, size.cx, size.cy), src.get(), CRect(0, 0, 20, 10),
+                        kExpandStretch, kFilterNone, 0xFF);
+        const SAutoRefPtr<IBitmap> out = rt.GetBitmap();
+        auto at = [&](int x, int y) { return out->GetPixelBits()[y * size.cx + x]; };
+        for (int x = 0; x < size.cx; ++x) {
+            EXPECT_EQ(at(x, 0), R) << size.cx << "x" << size.cy << " top " << x;
+            EXPECT_EQ(at(x, size.cy - 1), R) << size.cx << "x" << size.cy << " bottom " << x;
+        }
+        for (int y = 0; y < size.cy; ++y) {
+            EXPECT_EQ(at(0, y), R) << size.cx << "x" << size.cy << " left " << y;
+            EXPECT_EQ(at(size.cx - 1, y), R) << size.cx << "x" << size.cy << " right " << y;
+        }
+    }
+}
+
 TEST_F(RenderTest, SkinsDrawTheirStateIntoPixelTargets) {
     // Four states side by side: state 2 is the third 10-px column.
     std::vector<uint32_t> px(40 * 10);

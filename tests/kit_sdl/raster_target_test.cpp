@@ -1,5 +1,7 @@
 // The raster render target's pixels: blending, clipping, scaling, nine-patches,
 // text (Chinese included) and PNG input and output. No display is needed.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "kit/sdl/sraster_render_target.h"
@@ -153,6 +155,53 @@ TEST_F(RasterTest, NinePatchKeepsCornersAndStretchesTheRest) {
     EXPECT_EQ(small->Pixels().GetPixel(2, 2), 0xFFFF0000u);
     EXPECT_EQ(small->Pixels().GetPixel(4, 4), 0xFFFF0000u);
     EXPECT_EQ(small->Pixels().GetPixel(5, 5), 0xFF000000u);
+}
+
+TEST_F(RasterTest, StretchedFramesKeepTheirFourEdgeLines) {
+    // 20 x 10: a 1 px red frame round white.
+    const uint32_t R = 0xFFFF0000u, W = 0xFFFFFFFFu, K = 0xFF000000u;
+    const int w = 20, h = 10;
+    std::vector<uint32_t> px(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[static_cast<size_t>(y * w + x)] =
+                x == 0 || y == 0 || x == w - 1 || y == h - 1 ? R : W;
+    SAutoRefPtr<SBitmap> img = SBitmap::Create(w, h, px.data());
+    // Smaller (down to just over half) and larger than the image.
+    const CSize sizes[] = {{11, 6}, {14, 8}, {19, 9}, {20, 10}, {23, 11}, {33, 17}, {64, 30}};
+    for (const CSize& size : sizes)
+        for (const bool nine : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << (nine ? " nine" : ""));
+            auto rt = Target(size.cx + 4, size.cy + 4, K);
+            const CRect dst(2, 2, 2 + size.cx, 2 + size.cy);
+            if (nine)
+                rt->DrawBitmap9Patch(dst, img.get(), CRect(0, 0, w, h), CRect(3, 3, 3, 3),
+                                     kExpandStretch, 255);
+            else
+                rt->DrawBitmapEx(dst, img.get(), CRect(0, 0, w, h), kExpandStretch, kFilterNone,
+                                 255);
+            const SBitmap& p = rt->Pixels();
+            for (int x = dst.left; x < dst.right; ++x) {
+                EXPECT_EQ(p.GetPixel(x, dst.top), R) << "top " << x;
+                EXPECT_EQ(p.GetPixel(x, dst.bottom - 1), R) << "bottom " << x;
+                EXPECT_EQ(p.GetPixel(x, dst.top - 1), K) << x;
+                EXPECT_EQ(p.GetPixel(x, dst.bottom), K) << x;
+            }
+            for (int y = dst.top; y < dst.bottom; ++y) {
+                EXPECT_EQ(p.GetPixel(dst.left, y), R) << "left " << y;
+                EXPECT_EQ(p.GetPixel(dst.right - 1, y), R) << "right " << y;
+                EXPECT_EQ(p.GetPixel(dst.left - 1, y), K) << y;
+                EXPECT_EQ(p.GetPixel(dst.right, y), K) << y;
+            }
+            // A nine-patch keeps the lines 1 px wide at any size.
+            if (nine || size == CSize(w, h)) {
+                const CPoint mid = dst.CenterPoint();
+                EXPECT_EQ(p.GetPixel(mid.x, dst.top + 1), W);
+                EXPECT_EQ(p.GetPixel(mid.x, dst.bottom - 2), W);
+                EXPECT_EQ(p.GetPixel(dst.left + 1, mid.y), W);
+                EXPECT_EQ(p.GetPixel(dst.right - 2, mid.y), W);
+            }
+        }
 }
 
 TEST_F(RasterTest, ChineseTextDrawsVisibleGlyphs) {

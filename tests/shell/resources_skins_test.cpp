@@ -10,8 +10,10 @@
 #include "brimla_version.h"
 #include "common/app_version.h"
 #include "kit/kit.h"
+#include "kit/sdl/sraster_render_target.h"
 #include "kit/simg_decoder.h"
 #include "kit/sricheditmenu.h"
+#include "kit/sskin.h"
 #include "res/program_resources.h"
 #include "resources_fixture.h"
 
@@ -87,7 +89,7 @@ TEST(ProgramSkins, EverySkinResolvesToAnEmbeddedImageWithItsStates) {
         }
     }
     const std::map<std::string, int> expected = {
-        {"imglist", 140}, {"imgframe", 10}, {"gsimglist", 2}, {"colorrect", 1},
+        {"imglist", 132}, {"imgframe", 18}, {"gsimglist", 2}, {"colorrect", 1},
         {"gif", 1},       {"scrollbar", 1}, {"vscrollbar", 1}};
     EXPECT_EQ(byClass, expected);
     for (const char* name :
@@ -176,6 +178,55 @@ TEST_F(ProgramUiDef, LoadsStringsColoursStylesAndSkins) {
     SOUI::ISkinObj* tray = app->GetSkin(L"skin_traymenu_icons");
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->GetSkinSize(), SOUI::CSize(16, 16));
+}
+
+// The framed skins (edit frames, outlined and secondary buttons) that layouts draw at other sizes
+// than their images: at every size each state keeps its four 1 px edge lines, crisp and at the
+// edges, as the skin draws them at its own size.
+TEST_F(ProgramUiDef, FramedSkinsKeepTheirEdgeLinesAtOtherSizes) {
+    const wchar_t* const framed[] = {L"skin_combox_border",
+                                     L"skin_combox_border1",
+                                     L"skin_infor_bg_btn",
+                                     L"skin_send_auth_code",
+                                     L"skin_send_auth_code_reg",
+                                     L"skin_tipbox_btn_again",
+                                     L"skin_infor_set_edit_miao",
+                                     L"skin_main_one_key_IP_btn",
+                                     L"skin_combox_frame_MemberCenter",
+                                     L"reg_border"};
+    // Width and height added to the image's: narrower, lower, wider, higher and much larger.
+    const SOUI::CSize deltas[] = {{-16, 0}, {0, -2}, {-24, -4}, {8, 0}, {0, 4}, {120, 8}};
+    SOUI::SRasterRenderFactory raster;
+    for (const wchar_t* name : framed) {
+        SOUI::ISkinObj* skin = app->GetSkin(name);
+        ASSERT_NE(skin, nullptr) << std::wstring(name);
+        const SOUI::CSize own = skin->GetSkinSize();
+        for (int state = 0; state < skin->GetStates(); ++state) {
+            auto ref = raster.CreateRasterTarget(own);
+            ref->DrawSkin(skin, SOUI::CRect(0, 0, own.cx, own.cy), state, 255);
+            const SOUI::SBitmap& r = ref->Pixels();
+            for (const SOUI::CSize& d : deltas) {
+                const SOUI::CSize size(own.cx + d.cx, own.cy + d.cy);
+                SCOPED_TRACE(testing::Message() << std::wstring(name) << " state " << state
+                                                << " at " << size.cx << "x" << size.cy);
+                auto rt = raster.CreateRasterTarget(size);
+                rt->DrawSkin(skin, SOUI::CRect(0, 0, size.cx, size.cy), state, 255);
+                const SOUI::SBitmap& p = rt->Pixels();
+                // Each edge line and the pixel inside it, half-way along the edge.
+                for (int i = 0; i < 2; ++i) {
+                    EXPECT_EQ(p.GetPixel(size.cx / 2, i), r.GetPixel(own.cx / 2, i)) << "top " << i;
+                    EXPECT_EQ(p.GetPixel(size.cx / 2, size.cy - 1 - i),
+                              r.GetPixel(own.cx / 2, own.cy - 1 - i))
+                        << "bottom " << i;
+                    EXPECT_EQ(p.GetPixel(i, size.cy / 2), r.GetPixel(i, own.cy / 2))
+                        << "left " << i;
+                    EXPECT_EQ(p.GetPixel(size.cx - 1 - i, size.cy / 2),
+                              r.GetPixel(own.cx - 1 - i, own.cy / 2))
+                        << "right " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ProgramUiDef, IconsAndTranslatorAndEditMenu) {

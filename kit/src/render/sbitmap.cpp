@@ -43,8 +43,9 @@ SAutoRefPtr<SBitmap> SBitmap::Scale(int w, int h, FilterLevel filter) const {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (filter == kFilterNone) {
-                const int sx = std::min(m_width - 1, x * m_width / w);
-                const int sy = std::min(m_height - 1, y * m_height / h);
+                // The source pixel under the target pixel's centre (edges stay edges).
+                const int sx = std::min(m_width - 1, (2 * x + 1) * m_width / (2 * w));
+                const int sy = std::min(m_height - 1, (2 * y + 1) * m_height / (2 * h));
                 out->SetPixel(x, y, GetPixel(sx, sy));
                 continue;
             }

@@ -79,6 +79,13 @@ std::vector<Sample> Samples(int from, int to, int origin, int len, int n) {
     return out;
 }
 
+// The source cell under the centre of dst cell d when n cells are stretched to len. The first
+// and last cells map to the first and last ones for any len over n/2, so a 1 px edge
+// line stays at the edge when an image shrinks.
+inline int NearestCell(int d, int len, int n) {
+    return std::min(n - 1, static_cast<int>((2 * int64_t{d} + 1) * n / (2 * int64_t{len})));
+}
+
 // Premultiplied channels a, r, g, b of a straight pixel.
 struct Premul {
     uint32_t a, r, g, b;
@@ -137,16 +144,11 @@ void DrawImage(SBitmap& dst, const CRect& clip, const CRect& dstRect, const IBit
         for (int x = r.left; x < r.right; ++x) {
             const int d = x - dstRect.left;
             xs[static_cast<size_t>(x - r.left)] =
-                src.left + (mode == kExpandTile
-                                ? d % sw
-                                : std::min(sw - 1, static_cast<int>(int64_t{d} * sw / dw)));
+                src.left + (mode == kExpandTile ? d % sw : NearestCell(d, dw, sw));
         }
         for (int y = r.top; y < r.bottom; ++y) {
             const int d = y - dstRect.top;
-            const int sy =
-                src.top + (mode == kExpandTile
-                               ? d % sh
-                               : std::min(sh - 1, static_cast<int>(int64_t{d} * sh / dh)));
+            const int sy = src.top + (mode == kExpandTile ? d % sh : NearestCell(d, dh, sh));
             const uint32_t* in = pixels + static_cast<size_t>(sy) * stride;
             uint32_t* out = base + static_cast<size_t>(y) * dstStride + r.left;
             for (size_t i = 0; i < xs.size(); ++i)
