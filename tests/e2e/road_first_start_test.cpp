@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/md5.h"
+#include "devserver/probe_responder.h"
 #include "devserver/update_host.h"
 #include "e2e/support/session.h"
 #include "support/update_host_fixture.h"
@@ -97,6 +99,10 @@ protected:
 
 TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     ASSERT_TRUE(s.Ready());
+    // The demo nodes' probes answer where their addresses are free (a test running beside this
+    // one may hold one): the node list shows measured latencies.
+    std::vector<std::string> unbound;
+    const auto probes = devserver::StartProbeResponders(s.Server().State().Data(), &unbound);
     ASSERT_TRUE(s.StartClient());
 
     // --- log in, password remembered ---
@@ -131,6 +137,13 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     ASSERT_TRUE(s.WaitControl(kInfor, "list_advance",
                               [](const e2e::Control& c) { return c.exists && c.text.empty(); }));
     ASSERT_TRUE(s.WaitShown(kInfor, "list_advance#0"));
+    // Every row of the page measured before the shot (its latency no longer "--").
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_TRUE(s.WaitControl(
+            kInfor, "list_advance#" + std::to_string(row) + "/node_time",
+            [](const e2e::Control& c) { return c.exists && !c.text.empty() && c.text != "--"; }))
+            << "row " << row;
+    }
     s.Shot(kMain, "main-not-connected");
     s.Shot(kInfor, "information-window");
 
