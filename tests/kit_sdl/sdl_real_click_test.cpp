@@ -95,4 +95,64 @@ TEST_F(RealClickTest, AWindowReportedShownTakesTheClickAtOnce) {
     }
 }
 
+// A window of the program shown while a menu is open: without activation (a notice that pops
+// up) it leaves the menu open, though without a window manager the display gives the window it
+// maps the focus for a moment; a real click then picks the item. Shown and activated, it takes
+// the focus for good and the menu closes.
+TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
+    auto main = Open(L"LAYOUT:golden", 40, 40);
+    res.Add(L"SMENU", L"real_menu",
+            R"(<menu><item id="3">显示主界面</item><sep/><item id="1">退出</item></menu>)");
+    SMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(L"SMENU:real_menu"));
+    using Clock = std::chrono::steady_clock;
+    enum class Step { kMenuFocused, kShown, kClicked };
+    const struct {
+        int show;
+        UINT chosen;
+        Step last;
+    } cases[] = {{SW_SHOWNA, 1u, Step::kClicked}, {SW_SHOW, 0u, Step::kShown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        auto other = std::make_unique<sdl_test::RecordingHost>(L"LAYOUT:clickdlg");
+        ASSERT_NE(other->Create(0, 700, 500), 0u);
+        sdl_test::RunCommand("xdotool mousemove 100 100");
+        // The menu with the focus, the other window shown, time for the focus to go there
+        // (and back), then the click on "退出"; a menu still open long after that is closed.
+        Step step = Step::kMenuFocused;
+        Clock::time_point since = Clock::now();
+        const UINT_PTR timer = app->GetMsgLoop().SetKitTimer(main->GetHostHwnd(), 20, [&] {
+            const HWND open = backend->GetOpenMenu();
+            SHostWnd* popup = open ? app->GetHost(open) : nullptr;
+            if (!popup || !backend->GetSdlWindow(open))
+                return;
+            const auto waited = Clock::now() - since;
+            if (step == Step::kMenuFocused && SDL_GetKeyboardFocus() == Window(*popup)) {
+                other->ShowWindow(c.show);
+                step = Step::kShown;
+                since = Clock::now();
+            } else if (step == Step::kShown && waited > std::chrono::seconds(1)) {
+                int wx = 0, wy = 0;
+                SDL_GetWindowPosition(Window(*popup), &wx, &wy);
+                const CPoint exit = popup->FindChildByID(1)->GetWindowRect().CenterPoint();
+                sdl_test::RunCommand("xdotool mousemove " + std::to_string(wx + exit.x) + " " +
+                                     std::to_string(wy + exit.y) + " click 1");
+                step = Step::kClicked;
+                since = Clock::now();
+            } else if (waited > std::chrono::seconds(10)) {
+                Key(*popup, SDLK_ESCAPE);
+            }
+        });
+        EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, main->GetHostHwnd()), c.chosen);
+        EXPECT_EQ(step, c.last);
+        Pump();
+        EXPECT_TRUE(other->IsWindowVisible());
+        EXPECT_TRUE(main->commands.empty());
+        EXPECT_TRUE(other->commands.empty());
+        app->GetMsgLoop().KillKitTimer(main->GetHostHwnd(), timer);
+        other->DestroyWindow();
+        Pump();
+    }
+}
+
 }  // namespace

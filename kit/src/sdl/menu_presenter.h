@@ -2,7 +2,8 @@
 // choice; this presenter is the fallback hook, so answers a test queued come
 // first. It shows the items in a borderless window at the mouse pointer and
 // answers with the clicked item's id, or 0 when the menu is dismissed
-// (Escape, a press in another window, the pop-up losing the focus it had).
+// (Escape, a press in another window, the pop-up losing the focus it had to
+// anything but a window of the program shown without activation).
 #pragma once
 
 #include <memory>

@@ -54,6 +54,7 @@ public:
     // A window shown without being activated refuses the focus the window
     // system gives it on showing (once).
     void SetRefuseFocus(bool refuse) { m_refuseFocus = refuse; }
+    bool RefusesFocus() const { return m_refuseFocus; }
     bool TakeRefuseFocus();
 
     // The back buffer over white; a translucent window's as it is (keepAlpha).

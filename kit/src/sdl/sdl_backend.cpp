@@ -16,6 +16,7 @@
 #include "sdl/sdl_desktop.h"
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
+#include "sdl/x11_focus.h"
 #include "sdl/x11_tray.h"
 
 namespace SOUI {
@@ -170,6 +171,16 @@ SNativeWindow* SSdlBackend::FindByWindowId(uint32_t id) const {
         if (window->Id() == id)
             return window.get();
     return nullptr;
+}
+
+bool SSdlBackend::FocusStaysWithMenu(const SNativeWindow& menu) const {
+    // Where the focus is now, not where the events said it went: the window that took it may
+    // have handed it back already.
+    for (const auto& [hwnd, window] : m_windows)
+        if ((window.get() == &menu || window->RefusesFocus()) &&
+            raster::X11HasInputFocus(window->Window()))
+            return true;
+    return false;
 }
 
 void SSdlBackend::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -394,8 +405,11 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                         m_menuFocused = hwnd;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    // A menu that had the focus closes when it goes elsewhere.
-                    if (hwnd == GetOpenMenu() && hwnd == m_menuFocused)
+                    // A menu that had the focus closes when it goes elsewhere: not when a
+                    // window of the program shown without activation took it (a window
+                    // mapped without a window manager gets it), since that one hands it back.
+                    if (hwnd == GetOpenMenu() && hwnd == m_menuFocused &&
+                        !FocusStaysWithMenu(*window))
                         m_menus->Dismiss();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:

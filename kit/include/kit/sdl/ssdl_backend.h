@@ -137,6 +137,9 @@ private:
     raster::SNativeWindow* FindByWindowId(uint32_t id) const;
     raster::SNativeWindow* Find(HWND hwnd) const;
     SHostWnd* HostOf(HWND hwnd) const;
+    // Whether the display's keyboard focus, which left the menu, is back on it or on a window
+    // of the program shown without activation (which hands it back).
+    bool FocusStaysWithMenu(const raster::SNativeWindow& menu) const;
     void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     bool CanWaitInSdl() const;
 
