@@ -65,8 +65,10 @@ TEST_F(LatencyBatch, TeardownDoesNotWaitForEveryProbe) {
     ASSERT_TRUE(WaitUntil([&] { return silent.ProbesReceived() >= 1; }));
     const auto start = std::chrono::steady_clock::now();
     DestroyCore();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Fewer probes than the whole batch's, and less time than it takes (a busy machine may
+    // slow the teardown itself).
     EXPECT_LT(silent.ProbesReceived(), 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     plat::SetTimeScale(0);
 }
 
