@@ -81,8 +81,8 @@ public:
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    uint32_t* LockPixelBits() override { return m_pixels.data(); }
-    const uint32_t* GetPixelBits() const override { return m_pixels.data(); }
+    uint32_t* LockPixelBits() override { return m_pixels.get(); }
+    const uint32_t* GetPixelBits() const override { return m_pixels.get(); }
     SStringW GetSourceKey() const override { return m_key; }
     void SetSourceKey(const SStringW& key) { m_key = key; }
 
@@ -96,9 +96,15 @@ public:
 
 private:
     SBitmap(int w, int h);
+    size_t PixelCount() const { return static_cast<size_t>(m_width) * m_height; }
+    struct FreePixels {
+        void operator()(uint32_t* pixels) const;
+    };
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    // From calloc: the pages of a large bitmap stay untouched until it is drawn on or decoded
+    // into, instead of being cleared first and then written again.
+    std::unique_ptr<uint32_t[], FreePixels> m_pixels;
     SStringW m_key;
 };
 

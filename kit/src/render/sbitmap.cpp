@@ -1,24 +1,33 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "kit/render.h"
 
 namespace SOUI {
 
+void SBitmap::FreePixels::operator()(uint32_t* pixels) const {
+    std::free(pixels);
+}
+
 SBitmap::SBitmap(int w, int h)
     : m_width(std::max(0, w)),
       m_height(std::max(0, h)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u) {}
+      m_pixels(static_cast<uint32_t*>(std::calloc(std::max<size_t>(1, PixelCount()), 4))) {
+    if (!m_pixels)
+        throw std::bad_alloc();
+}
 
 SAutoRefPtr<SBitmap> SBitmap::Create(int w, int h, const uint32_t* pixels) {
     SAutoRefPtr<SBitmap> bmp(new SBitmap(w, h), false);
     if (pixels)
-        std::copy(pixels, pixels + bmp->m_pixels.size(), bmp->m_pixels.begin());
+        std::copy(pixels, pixels + bmp->PixelCount(), bmp->m_pixels.get());
     return bmp;
 }
 
 void SBitmap::Fill(uint32_t argb) {
-    std::fill(m_pixels.begin(), m_pixels.end(), argb);
+    std::fill(m_pixels.get(), m_pixels.get() + PixelCount(), argb);
 }
 
 namespace {
