@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace SOUI {
@@ -25,39 +26,42 @@ int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// Reverses the per-row filters in place; false for an unknown filter type.
-bool Unfilter(std::vector<unsigned char>& data, size_t rowBytes, size_t rows, size_t bpp) {
-    std::vector<unsigned char> prev(rowBytes, 0);
+// Reverses the per-row filters in place, each row against the one above it (unfiltered
+// already); false for an unknown filter type.
+bool Unfilter(unsigned char* data, size_t rowBytes, size_t rows, size_t bpp) {
+    const std::vector<unsigned char> zero(rowBytes, 0);
+    const unsigned char* prev = zero.data();
     for (size_t r = 0; r < rows; ++r) {
-        unsigned char* row = &data[r * (rowBytes + 1)];
-        const unsigned char type = row[0];
+        unsigned char* row = data + r * (rowBytes + 1);
         unsigned char* cur = row + 1;
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int a = i >= bpp ? cur[i - bpp] : 0;
-            const int b = prev[i];
-            const int c = i >= bpp ? prev[i - bpp] : 0;
-            int v = cur[i];
-            switch (type) {
-                case 0:
-                    break;
-                case 1:
-                    v += a;
-                    break;
-                case 2:
-                    v += b;
-                    break;
-                case 3:
-                    v += (a + b) / 2;
-                    break;
-                case 4:
-                    v += Paeth(a, b, c);
-                    break;
-                default:
-                    return false;
-            }
-            cur[i] = static_cast<unsigned char>(v & 0xFF);
+        switch (row[0]) {
+            case 0:
+                break;
+            case 1:
+                for (size_t i = bpp; i < rowBytes; ++i)
+                    cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
+                break;
+            case 2:
+                for (size_t i = 0; i < rowBytes; ++i)
+                    cur[i] = static_cast<unsigned char>(cur[i] + prev[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < rowBytes; ++i) {
+                    const int a = i >= bpp ? cur[i - bpp] : 0;
+                    cur[i] = static_cast<unsigned char>(cur[i] + (a + prev[i]) / 2);
+                }
+                break;
+            case 4:
+                for (size_t i = 0; i < rowBytes; ++i) {
+                    const int a = i >= bpp ? cur[i - bpp] : 0;
+                    const int c = i >= bpp ? prev[i - bpp] : 0;
+                    cur[i] = static_cast<unsigned char>(cur[i] + Paeth(a, prev[i], c));
+                }
+                break;
+            default:
+                return false;
         }
-        std::memcpy(prev.data(), cur, rowBytes);
+        prev = cur;
     }
     return true;
 }
@@ -144,15 +148,33 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
     const size_t bitsPerPixel = static_cast<size_t>(channels) * depth;
     const size_t rowBytes = (width * bitsPerPixel + 7) / 8;
     const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
-    std::vector<unsigned char> raw((rowBytes + 1) * height);
-    uLongf rawLen = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &rawLen, idat.data(), static_cast<uLong>(idat.size())) != Z_OK ||
-        rawLen != raw.size())
+    // Not cleared first: the inflated data fills it whole or the image is refused.
+    const size_t rawSize = (rowBytes + 1) * height;
+    const std::unique_ptr<unsigned char[]> raw(new unsigned char[rawSize]);
+    uLongf rawLen = static_cast<uLongf>(rawSize);
+    if (uncompress(raw.get(), &rawLen, idat.data(), static_cast<uLong>(idat.size())) != Z_OK ||
+        rawLen != rawSize)
         return SAutoRefPtr<SBitmap>();
-    if (!Unfilter(raw, rowBytes, height, bpp))
+    if (!Unfilter(raw.get(), rowBytes, height, bpp))
         return SAutoRefPtr<SBitmap>();
 
     SAutoRefPtr<SBitmap> bmp = SBitmap::Create(static_cast<int>(width), static_cast<int>(height));
+    // 8-bit RGBA, and 8-bit RGB without a transparent colour: straight to the pixels.
+    if (depth == 8 && (colorType == 6 || (colorType == 2 && trns.size() < 6))) {
+        uint32_t* out = bmp->LockPixelBits();
+        for (uint32_t y = 0; y < height; ++y) {
+            const unsigned char* row = &raw[y * (rowBytes + 1) + 1];
+            uint32_t* line = out + static_cast<size_t>(y) * width;
+            if (colorType == 6) {
+                for (uint32_t x = 0; x < width; ++x, row += 4)
+                    line[x] = MakeArgb(row[3], row[0], row[1], row[2]);
+            } else {
+                for (uint32_t x = 0; x < width; ++x, row += 3)
+                    line[x] = MakeArgb(255, row[0], row[1], row[2]);
+            }
+        }
+        return bmp;
+    }
     const int maxSample = (1 << std::min(depth, 8)) - 1;
     for (uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = &raw[y * (rowBytes + 1) + 1];
