@@ -85,6 +85,11 @@ void BM_FirstWindow(benchmark::State& state) {
     const fs::path folder =
         fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
     fs::create_directories(folder);
+    // The update mover beside the program, as installed (without it the start reports it
+    // missing on the window's thread before the dialog shows).
+    const fs::path mover = self.parent_path().parent_path() / "mover" / "update.exe";
+    if (fs::exists(mover))
+        fs::copy_file(mover, folder / "update.exe", fs::copy_options::overwrite_existing);
     const fs::path config = folder / "platform.json";
     std::ofstream(config) << "{\"simDir\": \"" << (folder / "state").string()
                           << "\", \"exePathOverride\": \"" << (folder / "Brimla").string() << "\"}";

@@ -60,6 +60,9 @@ ClientRun::ClientRun(std::string display, const std::string& serviceIni)
     fs::create_directories(folder / "app");
     fs::copy_file(serviceIni, folder / "app" / "service.ini");
     fs::copy_file(BuiltProgram("brimla.dat"), folder / "app" / "brimla.dat");
+    // As installed: without the update mover the start takes the missing-mover road (a
+    // report sent on the window's thread before the dialog shows).
+    fs::copy_file(BuiltProgram("update.exe"), folder / "app" / "update.exe");
     std::ofstream(folder / "platform.json")
         << "{\"simDir\": \"" << (folder / "state").string() << "\", \"exePathOverride\": \""
         << (folder / "app" / "brimla").string() << "\"}";

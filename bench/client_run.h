@@ -1,6 +1,7 @@
 // One start of the real client program (`brimla`, next to the benchmark in the build tree) as a
 // separate process on a display: a fresh program folder (service.ini pointing at a devserver,
-// the IP database) and simulation state of its own, so every start is a first start.
+// the IP database, the update mover) and simulation state of its own, so every start is a
+// first start.
 //
 //   bench::ClientRun run(display.Name(), dev.iniPath());
 //   run.Start();

@@ -1,4 +1,9 @@
 // Resources, UI definition, named ids, translator, image decoding.
+#include <zlib.h>
+
+#include <cstdlib>
+#include <functional>
+
 #include "kit/simg_decoder.h"
 #include "kit_fixture.h"
 
@@ -157,6 +162,183 @@ TEST(ImageDecoder, ChosenByExactName) {
     EXPECT_EQ(CreateImgDecoderFactory(L"imgdecoder-GDIP"), nullptr);
     EXPECT_EQ(CreateImgDecoderFactory(L"ImgDecoder-gdip"), nullptr);
     EXPECT_EQ(CreateImgDecoderFactory(L"imgdecoder-gdip "), nullptr);
+}
+
+// A PNG of 8-bit samples: the colour type, its unfiltered rows (samples only), the filter type
+// of each row in turn (a type outside 0 to 4 is written as it is), and the zlib data split into
+// IDAT chunks of `piece` bytes with an empty chunk first. `edit` may change the zlib data.
+struct PngParts {
+    int colorType = 6;
+    int width = 0;
+    int channels = 4;
+    std::vector<std::vector<unsigned char>> rows;
+    std::vector<unsigned char> palette;  // RGB triples
+    std::vector<unsigned char> trns;
+};
+
+int PaethPredictor(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+}
+
+void PutPngChunk(std::string& png, const std::string& type, const std::string& data) {
+    auto be32 = [&png](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<char>(v >> shift));
+    };
+    be32(static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    png += body;
+    be32(static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+std::string EncodePng(const PngParts& parts, const std::vector<int>& filters, size_t piece,
+                      const std::function<void(std::string&)>& edit = nullptr) {
+    std::string raw;
+    const size_t bpp = static_cast<size_t>(parts.channels);
+    for (size_t y = 0; y < parts.rows.size(); ++y) {
+        const int type = filters[y % filters.size()];
+        raw.push_back(static_cast<char>(type));
+        const std::vector<unsigned char>& cur = parts.rows[y];
+        const std::vector<unsigned char> zero(cur.size(), 0);
+        const std::vector<unsigned char>& up = y > 0 ? parts.rows[y - 1] : zero;
+        for (size_t i = 0; i < cur.size(); ++i) {
+            const int a = i >= bpp ? cur[i - bpp] : 0;
+            const int b = up[i];
+            const int c = i >= bpp ? up[i - bpp] : 0;
+            const int predicted = type == 1   ? a
+                                  : type == 2 ? b
+                                  : type == 3 ? (a + b) / 2
+                                  : type == 4 ? PaethPredictor(a, b, c)
+                                              : 0;
+            raw.push_back(static_cast<char>((cur[i] - predicted) & 0xFF));
+        }
+    }
+    uLongf len = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(len, '\0');
+    compress(reinterpret_cast<Bytef*>(&z[0]), &len, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    z.resize(len);
+    if (edit)
+        edit(z);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    for (uint32_t v :
+         {static_cast<uint32_t>(parts.width), static_cast<uint32_t>(parts.rows.size())})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(static_cast<char>(v >> shift));
+    ihdr += std::string{8, static_cast<char>(parts.colorType), 0, 0, 0};
+    PutPngChunk(png, "IHDR", ihdr);
+    if (!parts.palette.empty())
+        PutPngChunk(png, "PLTE", std::string(parts.palette.begin(), parts.palette.end()));
+    if (!parts.trns.empty())
+        PutPngChunk(png, "tRNS", std::string(parts.trns.begin(), parts.trns.end()));
+    PutPngChunk(png, "IDAT", "");
+    for (size_t at = 0; at < z.size(); at += piece)
+        PutPngChunk(png, "IDAT", z.substr(at, piece));
+    PutPngChunk(png, "IEND", "");
+    return png;
+}
+
+// A 5 x 4 image of the colour type with varied samples, and the pixels it stands for.
+PngParts MakePngParts(int colorType, std::vector<uint32_t>* expected) {
+    PngParts parts;
+    parts.colorType = colorType;
+    parts.width = 5;
+    parts.channels = colorType == 6 ? 4 : colorType == 2 ? 3 : colorType == 4 ? 2 : 1;
+    if (colorType == 3) {
+        parts.palette = {10, 20, 30, 200, 100, 50, 0, 255, 0, 90, 90, 90};
+        parts.trns = {0, 128};  // entries 2 and 3 opaque
+    }
+    expected->clear();
+    for (int y = 0; y < 4; ++y) {
+        std::vector<unsigned char> row;
+        for (int x = 0; x < parts.width; ++x) {
+            unsigned char s[4];
+            for (int c = 0; c < parts.channels; ++c)
+                s[c] = static_cast<unsigned char>((x * 37 + y * 91 + c * 53 + x * y * 11) % 256);
+            if (colorType == 3)
+                s[0] = static_cast<unsigned char>((x + 2 * y) % 4);
+            row.insert(row.end(), s, s + parts.channels);
+            switch (colorType) {
+                case 6:
+                    expected->push_back(MakeArgb(s[3], s[0], s[1], s[2]));
+                    break;
+                case 2:
+                    expected->push_back(MakeArgb(255, s[0], s[1], s[2]));
+                    break;
+                case 0:
+                    expected->push_back(MakeArgb(255, s[0], s[0], s[0]));
+                    break;
+                case 4:
+                    expected->push_back(MakeArgb(s[1], s[0], s[0], s[0]));
+                    break;
+                default: {
+                    const unsigned char* rgb = &parts.palette[s[0] * 3u];
+                    const BYTE alpha = s[0] < parts.trns.size() ? parts.trns[s[0]] : 255;
+                    expected->push_back(MakeArgb(alpha, rgb[0], rgb[1], rgb[2]));
+                }
+            }
+        }
+        parts.rows.push_back(row);
+    }
+    return parts;
+}
+
+TEST(ImageDecoder, PngFilterTypesColourTypesAndSplitData) {
+    const std::vector<std::vector<int>> filterSets = {{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
+    for (int colorType : {6, 2, 0, 4, 3}) {
+        std::vector<uint32_t> expected;
+        const PngParts parts = MakePngParts(colorType, &expected);
+        for (const std::vector<int>& filters : filterSets) {
+            for (size_t piece : {size_t{4096}, size_t{7}, size_t{1}}) {
+                SCOPED_TRACE("colour type " + std::to_string(colorType) + ", filters from " +
+                             std::to_string(filters.front()) + ", pieces of " +
+                             std::to_string(piece));
+                SAutoRefPtr<SBitmap> bmp = DecodePng(EncodePng(parts, filters, piece));
+                ASSERT_TRUE(bmp);
+                ASSERT_EQ(bmp->Size(), CSize(5, 4));
+                for (int i = 0; i < 20; ++i)
+                    EXPECT_EQ(bmp->GetPixel(i % 5, i / 5), expected[static_cast<size_t>(i)]) << i;
+            }
+        }
+    }
+}
+
+TEST(ImageDecoder, PngWithFaultyImageDataIsRefused) {
+    std::vector<uint32_t> expected;
+    const PngParts parts = MakePngParts(6, &expected);
+    const std::vector<int> paeth = {4};
+    ASSERT_TRUE(DecodePng(EncodePng(parts, paeth, 7)));
+    struct Fault {
+        const char* name;
+        std::vector<int> filters;
+        std::function<void(std::string&)> edit;
+    };
+    const std::vector<Fault> faults = {
+        {"an unknown filter type in the last row", {4, 4, 4, 5}, nullptr},
+        {"the data cut short", paeth, [](std::string& z) { z.resize(z.size() - 9); }},
+        {"a wrong check value", paeth, [](std::string& z) { z.back() ^= 0x01; }},
+        {"no data", paeth, [](std::string& z) { z.clear(); }},
+    };
+    for (const Fault& fault : faults)
+        for (size_t piece : {size_t{4096}, size_t{3}})
+            EXPECT_FALSE(DecodePng(EncodePng(parts, fault.filters, piece, fault.edit)))
+                << fault.name << ", pieces of " << piece;
+    // A row more than the header says.
+    PngParts longer = parts;
+    longer.rows.push_back(parts.rows.back());
+    std::string png = EncodePng(longer, paeth, 4096);
+    png[23] = 4;  // the header's height (low byte) back to 4
+    const std::string header = png.substr(12, 17);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size())));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    EXPECT_FALSE(DecodePng(png));
 }
 
 TEST(ImageDecoder, PngPixelsAndBadInput) {

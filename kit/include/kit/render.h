@@ -81,14 +81,14 @@ public:
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    uint32_t* LockPixelBits() override { return m_pixels.data(); }
-    const uint32_t* GetPixelBits() const override { return m_pixels.data(); }
+    uint32_t* LockPixelBits() override { return Pixels(); }
+    const uint32_t* GetPixelBits() const override { return Pixels(); }
     SStringW GetSourceKey() const override { return m_key; }
     void SetSourceKey(const SStringW& key) { m_key = key; }
 
-    uint32_t GetPixel(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x]; }
+    uint32_t GetPixel(int x, int y) const { return Pixels()[static_cast<size_t>(y) * m_width + x]; }
     void SetPixel(int x, int y, uint32_t argb) {
-        m_pixels[static_cast<size_t>(y) * m_width + x] = argb;
+        Pixels()[static_cast<size_t>(y) * m_width + x] = argb;
     }
     void Fill(uint32_t argb);
     // A scaled copy (nearest neighbour for kFilterNone, bilinear otherwise).
@@ -96,9 +96,19 @@ public:
 
 private:
     SBitmap(int w, int h);
+    size_t PixelCount() const { return static_cast<size_t>(m_width) * m_height; }
+    struct FreePixels {
+        void operator()(uint32_t* pixels) const;
+    };
+    // The pixels, made transparent on first use: a bitmap never drawn from or on (a GIF's
+    // blank frames the kit keeps for their timing) takes no memory.
+    uint32_t* Pixels() const { return m_pixels ? m_pixels.get() : MakePixels(); }
+    uint32_t* MakePixels() const;
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    // From calloc: the pages of a large bitmap stay untouched until it is drawn on or decoded
+    // into, instead of being cleared first and then written again.
+    mutable std::unique_ptr<uint32_t[], FreePixels> m_pixels;
     SStringW m_key;
 };
 

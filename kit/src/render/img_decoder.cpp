@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace SOUI {
@@ -25,42 +27,101 @@ int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// Reverses the per-row filters in place; false for an unknown filter type.
-bool Unfilter(std::vector<unsigned char>& data, size_t rowBytes, size_t rows, size_t bpp) {
-    std::vector<unsigned char> prev(rowBytes, 0);
-    for (size_t r = 0; r < rows; ++r) {
-        unsigned char* row = &data[r * (rowBytes + 1)];
-        const unsigned char type = row[0];
-        unsigned char* cur = row + 1;
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int a = i >= bpp ? cur[i - bpp] : 0;
-            const int b = prev[i];
-            const int c = i >= bpp ? prev[i - bpp] : 0;
-            int v = cur[i];
-            switch (type) {
-                case 0:
-                    break;
-                case 1:
-                    v += a;
-                    break;
-                case 2:
-                    v += b;
-                    break;
-                case 3:
-                    v += (a + b) / 2;
-                    break;
-                case 4:
-                    v += Paeth(a, b, c);
-                    break;
-                default:
-                    return false;
+// Reverses a row's filter in place against the row above (unfiltered already); false for an
+// unknown filter type.
+bool UnfilterRow(unsigned char type, unsigned char* cur, const unsigned char* prev, size_t rowBytes,
+                 size_t bpp) {
+    switch (type) {
+        case 0:
+            break;
+        case 1:
+            for (size_t i = bpp; i < rowBytes; ++i)
+                cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
+            break;
+        case 2:
+            for (size_t i = 0; i < rowBytes; ++i)
+                cur[i] = static_cast<unsigned char>(cur[i] + prev[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const int a = i >= bpp ? cur[i - bpp] : 0;
+                cur[i] = static_cast<unsigned char>(cur[i] + (a + prev[i]) / 2);
             }
-            cur[i] = static_cast<unsigned char>(v & 0xFF);
-        }
-        std::memcpy(prev.data(), cur, rowBytes);
+            break;
+        case 4:
+            for (size_t i = 0; i < rowBytes; ++i) {
+                const int a = i >= bpp ? cur[i - bpp] : 0;
+                const int c = i >= bpp ? prev[i - bpp] : 0;
+                cur[i] = static_cast<unsigned char>(cur[i] + Paeth(a, prev[i], c));
+            }
+            break;
+        default:
+            return false;
     }
     return true;
 }
+
+// The image data of the IDAT chunks (in their order), inflated a row at a time: the whole
+// image is never held inflated.
+class IdatStream {
+public:
+    explicit IdatStream(std::vector<std::pair<const unsigned char*, size_t>> chunks)
+        : m_chunks(std::move(chunks)) {
+        m_open = inflateInit(&m_zs) == Z_OK;
+    }
+    ~IdatStream() {
+        if (m_open)
+            inflateEnd(&m_zs);
+    }
+    IdatStream(const IdatStream&) = delete;
+    IdatStream& operator=(const IdatStream&) = delete;
+
+    // The next n bytes; false when the data ends before them or is corrupt.
+    bool Read(unsigned char* out, size_t n) {
+        m_zs.next_out = out;
+        m_zs.avail_out = static_cast<uInt>(n);
+        while (m_zs.avail_out > 0) {
+            if (!Inflate())
+                return false;
+            if (m_ended)
+                return m_zs.avail_out == 0;
+        }
+        return true;
+    }
+
+    // True when the data (its check value included) ends exactly here.
+    bool AtEnd() {
+        unsigned char extra = 0;
+        m_zs.next_out = &extra;
+        m_zs.avail_out = 1;
+        while (!m_ended && m_zs.avail_out > 0)
+            if (!Inflate())
+                return false;
+        return m_ended && m_zs.avail_out == 1;
+    }
+
+private:
+    // One step, fed the next chunk once the input is used up; false on corrupt or missing data.
+    bool Inflate() {
+        if (!m_open)
+            return false;
+        while (m_zs.avail_in == 0 && m_next < m_chunks.size()) {
+            m_zs.next_in = const_cast<Bytef*>(m_chunks[m_next].first);
+            m_zs.avail_in = static_cast<uInt>(m_chunks[m_next].second);
+            ++m_next;
+        }
+        const int rc = inflate(&m_zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            m_ended = true;
+        return rc == Z_OK || rc == Z_STREAM_END;
+    }
+
+    std::vector<std::pair<const unsigned char*, size_t>> m_chunks;
+    size_t m_next = 0;
+    z_stream m_zs{};
+    bool m_open = false;
+    bool m_ended = false;
+};
 
 class KitDecoderFactory : public IImgDecoderFactory {
 public:
@@ -91,7 +152,8 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
     size_t pos = 8;
     uint32_t width = 0, height = 0;
     int depth = 0, colorType = -1, interlace = 0;
-    std::vector<unsigned char> idat, palette, trns;
+    std::vector<unsigned char> palette, trns;
+    std::vector<std::pair<const unsigned char*, size_t>> idat;
     while (pos + 12 <= bytes.size()) {
         const uint32_t len = ReadBe32(p + pos);
         if (len > bytes.size() - pos - 12)
@@ -109,7 +171,7 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
         } else if (type == "tRNS") {
             trns.assign(data, data + len);
         } else if (type == "IDAT") {
-            idat.insert(idat.end(), data, data + len);
+            idat.emplace_back(data, len);
         } else if (type == "IEND") {
             break;
         }
@@ -144,18 +206,36 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
     const size_t bitsPerPixel = static_cast<size_t>(channels) * depth;
     const size_t rowBytes = (width * bitsPerPixel + 7) / 8;
     const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
-    std::vector<unsigned char> raw((rowBytes + 1) * height);
-    uLongf rawLen = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &rawLen, idat.data(), static_cast<uLong>(idat.size())) != Z_OK ||
-        rawLen != raw.size())
-        return SAutoRefPtr<SBitmap>();
-    if (!Unfilter(raw, rowBytes, height, bpp))
-        return SAutoRefPtr<SBitmap>();
+    IdatStream stream(std::move(idat));
+    // This row and the one above, each with its filter type byte first.
+    std::vector<unsigned char> rows(2 * (rowBytes + 1));
+    const std::vector<unsigned char> zero(rowBytes, 0);
+    const unsigned char* above = zero.data();
 
     SAutoRefPtr<SBitmap> bmp = SBitmap::Create(static_cast<int>(width), static_cast<int>(height));
+    uint32_t* out = bmp->LockPixelBits();
+    // 8-bit RGBA, and 8-bit RGB without a transparent colour, go straight to the pixels.
+    const bool direct = depth == 8 && (colorType == 6 || (colorType == 2 && trns.size() < 6));
     const int maxSample = (1 << std::min(depth, 8)) - 1;
     for (uint32_t y = 0; y < height; ++y) {
-        const unsigned char* row = &raw[y * (rowBytes + 1) + 1];
+        unsigned char* filtered = rows.data() + (y % 2) * (rowBytes + 1);
+        if (!stream.Read(filtered, rowBytes + 1) ||
+            !UnfilterRow(filtered[0], filtered + 1, above, rowBytes, bpp))
+            return SAutoRefPtr<SBitmap>();
+        const unsigned char* row = filtered + 1;
+        above = row;
+        if (direct) {
+            uint32_t* line = out + static_cast<size_t>(y) * width;
+            const unsigned char* px = row;
+            if (colorType == 6) {
+                for (uint32_t x = 0; x < width; ++x, px += 4)
+                    line[x] = MakeArgb(px[3], px[0], px[1], px[2]);
+            } else {
+                for (uint32_t x = 0; x < width; ++x, px += 3)
+                    line[x] = MakeArgb(255, px[0], px[1], px[2]);
+            }
+            continue;
+        }
         auto sample = [&](uint32_t index) -> int {  // the index-th sample, scaled to 8 bits
             if (depth == 16)
                 return row[index * 2];
@@ -219,6 +299,8 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
                                    static_cast<BYTE>(b)));
         }
     }
+    if (!stream.AtEnd())
+        return SAutoRefPtr<SBitmap>();
     return bmp;
 }
 

@@ -1,24 +1,35 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "kit/render.h"
 
 namespace SOUI {
 
-SBitmap::SBitmap(int w, int h)
-    : m_width(std::max(0, w)),
-      m_height(std::max(0, h)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u) {}
+void SBitmap::FreePixels::operator()(uint32_t* pixels) const {
+    std::free(pixels);
+}
+
+SBitmap::SBitmap(int w, int h) : m_width(std::max(0, w)), m_height(std::max(0, h)) {}
+
+uint32_t* SBitmap::MakePixels() const {
+    m_pixels.reset(static_cast<uint32_t*>(std::calloc(std::max<size_t>(1, PixelCount()), 4)));
+    if (!m_pixels)
+        throw std::bad_alloc();
+    return m_pixels.get();
+}
 
 SAutoRefPtr<SBitmap> SBitmap::Create(int w, int h, const uint32_t* pixels) {
     SAutoRefPtr<SBitmap> bmp(new SBitmap(w, h), false);
     if (pixels)
-        std::copy(pixels, pixels + bmp->m_pixels.size(), bmp->m_pixels.begin());
+        std::copy(pixels, pixels + bmp->PixelCount(), bmp->Pixels());
     return bmp;
 }
 
 void SBitmap::Fill(uint32_t argb) {
-    std::fill(m_pixels.begin(), m_pixels.end(), argb);
+    uint32_t* pixels = Pixels();
+    std::fill(pixels, pixels + PixelCount(), argb);
 }
 
 namespace {

@@ -215,7 +215,9 @@ void SNativeWindow::UpdateShape() {
     m_shape = keep;
     m_stats.shape = keep;
     m_stats.shapeApplied = X11ShapeWindow(m_window, keep);
-    PresentAll();
+    // A window not shown yet is presented whole when it is shown.
+    if (m_shown)
+        PresentAll();
 }
 
 uint32_t SNativeWindow::Shown(uint32_t pixel, int x, int y) const {

@@ -1,13 +1,57 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "kit/sdl/ssdl_image.h"
 
 namespace SOUI {
 
 namespace {
+
+// SDL_image is opened on first use instead of linked: the program's windows decode their
+// images with the kit's own decoder, and loading SDL_image at exec brings the TIFF, WebP,
+// JPEG and PNG libraries with it, milliseconds of every start. It stays loaded for the life
+// of the process.
+struct ImageApi {
+    decltype(&::IMG_Load_RW) load_rw = nullptr;
+    decltype(&::IMG_Load) load = nullptr;
+    decltype(&::IMG_LoadAnimation_RW) load_animation_rw = nullptr;
+    decltype(&::IMG_FreeAnimation) free_animation = nullptr;
+    decltype(&::IMG_SavePNG_RW) save_png_rw = nullptr;
+    decltype(&::IMG_SavePNG) save_png = nullptr;
+};
+
+constexpr char kImageLibrary[] = "libSDL2_image-2.0.so.0";
+
+// The opened library's calls; null when it cannot be opened or lacks one (SDL's error then
+// says why).
+const ImageApi* Image() {
+    static const ImageApi* const api = []() -> const ImageApi* {
+        static ImageApi calls;
+        void* handle = dlopen(kImageLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        bool complete = true;
+        auto resolve = [&](auto& call, const char* name) {
+            void* address = dlsym(handle, name);
+            complete = complete && address;
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
+        };
+        resolve(calls.load_rw, "IMG_Load_RW");
+        resolve(calls.load, "IMG_Load");
+        resolve(calls.load_animation_rw, "IMG_LoadAnimation_RW");
+        resolve(calls.free_animation, "IMG_FreeAnimation");
+        resolve(calls.save_png_rw, "IMG_SavePNG_RW");
+        resolve(calls.save_png, "IMG_SavePNG");
+        return complete ? &calls : nullptr;
+    }();
+    if (!api)
+        SDL_SetError("cannot load %s", kImageLibrary);
+    return api;
+}
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -68,20 +112,22 @@ int StringClose(SDL_RWops* ctx) {
 }  // namespace
 
 SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(const std::string& bytes) const {
-    if (bytes.empty())
+    const ImageApi* image = Image();
+    if (bytes.empty() || !image)
         return SAutoRefPtr<SBitmap>();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw)
         return SAutoRefPtr<SBitmap>();
-    return FromSurface(IMG_Load_RW(rw, 1));
+    return FromSurface(image->load_rw(rw, 1));
 }
 
 std::vector<SImgFrame> SSdlImgDecoder::DecodeFrames(const std::string& bytes) const {
     std::vector<SImgFrame> frames;
-    if (bytes.empty())
+    const ImageApi* image = Image();
+    if (bytes.empty() || !image)
         return frames;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    IMG_Animation* anim = rw ? IMG_LoadAnimation_RW(rw, 1) : nullptr;
+    IMG_Animation* anim = rw ? image->load_animation_rw(rw, 1) : nullptr;
     if (!anim)
         return IImgDecoderFactory::DecodeFrames(bytes);
     for (int i = 0; i < anim->count; ++i) {
@@ -91,16 +137,18 @@ std::vector<SImgFrame> SSdlImgDecoder::DecodeFrames(const std::string& bytes) co
             break;
         frames.push_back(SImgFrame{bmp, anim->delays ? anim->delays[i] : 0});
     }
-    IMG_FreeAnimation(anim);
+    image->free_animation(anim);
     return frames.empty() ? IImgDecoderFactory::DecodeFrames(bytes) : frames;
 }
 
 SAutoRefPtr<SBitmap> LoadImageFile(const std::string& path) {
-    return FromSurface(IMG_Load(path.c_str()));
+    const ImageApi* image = Image();
+    return image ? FromSurface(image->load(path.c_str())) : SAutoRefPtr<SBitmap>();
 }
 
 bool EncodePng(const IBitmap& bmp, std::string* out) {
-    if (!out || bmp.Width() <= 0 || bmp.Height() <= 0)
+    const ImageApi* image = Image();
+    if (!out || bmp.Width() <= 0 || bmp.Height() <= 0 || !image)
         return false;
     SurfacePtr surface = WrapBitmap(bmp);
     if (!surface)
@@ -116,15 +164,16 @@ bool EncodePng(const IBitmap& bmp, std::string* out) {
     rw->read = StringRead;
     rw->write = StringWrite;
     rw->close = StringClose;
-    const int rc = IMG_SavePNG_RW(surface.get(), rw, 1);
+    const int rc = image->save_png_rw(surface.get(), rw, 1);
     return rc == 0 && !out->empty();
 }
 
 bool SavePng(const IBitmap& bmp, const std::string& path) {
-    if (bmp.Width() <= 0 || bmp.Height() <= 0)
+    const ImageApi* image = Image();
+    if (bmp.Width() <= 0 || bmp.Height() <= 0 || !image)
         return false;
     SurfacePtr surface = WrapBitmap(bmp);
-    return surface && IMG_SavePNG(surface.get(), path.c_str()) == 0;
+    return surface && image->save_png(surface.get(), path.c_str()) == 0;
 }
 
 }  // namespace SOUI

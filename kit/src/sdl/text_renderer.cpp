@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/text.h"
 
@@ -62,8 +67,9 @@ void STextRenderer::SurfaceDeleter::operator()(SDL_Surface* s) const {
 STextRenderer::STextRenderer(std::string fontFile) : m_file(std::move(fontFile)) {
     if (TTF_Init() != 0)
         return;
+    MapFile();
     // The font must open at all; sizes are opened as they are asked for.
-    if (TTF_Font* probe = TTF_OpenFontIndex(m_file.c_str(), 12, 0)) {
+    if (TTF_Font* probe = OpenSize(12)) {
         m_fonts[FontKey(SFontDesc())] = probe;
         m_ok = true;
     }
@@ -75,7 +81,31 @@ STextRenderer::~STextRenderer() {
     for (auto& [key, font] : m_fonts)
         TTF_CloseFont(font);
     m_fonts.clear();
+    if (m_mapped)
+        munmap(m_mapped, m_mappedSize);
     TTF_Quit();
+}
+
+void STextRenderer::MapFile() {
+    const int fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {
+        void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at != MAP_FAILED) {
+            m_mapped = at;
+            m_mappedSize = static_cast<size_t>(st.st_size);
+        }
+    }
+    close(fd);
+}
+
+TTF_Font* STextRenderer::OpenSize(int size) const {
+    if (!m_mapped)
+        return TTF_OpenFontIndex(m_file.c_str(), size, 0);
+    SDL_RWops* rw = SDL_RWFromConstMem(m_mapped, static_cast<int>(m_mappedSize));
+    return rw ? TTF_OpenFontIndexRW(rw, 1, size, 0) : nullptr;
 }
 
 TTF_Font* STextRenderer::Font(const SFontDesc& desc) {
@@ -85,7 +115,7 @@ TTF_Font* STextRenderer::Font(const SFontDesc& desc) {
     const auto it = m_fonts.find(key);
     if (it != m_fonts.end())
         return it->second;
-    TTF_Font* font = TTF_OpenFontIndex(m_file.c_str(), key >> 4, 0);
+    TTF_Font* font = OpenSize(key >> 4);
     if (!font)
         return nullptr;
     int style = TTF_STYLE_NORMAL;

@@ -1,7 +1,10 @@
 // Text for the raster target: TrueType fonts through SDL_ttf, one font file for
 // every face (the program's "微软雅黑" is drawn with WenQuanYi Micro Hei), with
 // bold, italic, underline and strike-out styles. Rendered lines are kept in a
-// small cache, since windows repaint the same texts again and again.
+// small cache, since windows repaint the same texts again and again. The font
+// file is mapped into memory once and every size opens from there: opening a
+// size from the file reads its tables again through thousands of seeks and
+// reads.
 #pragma once
 
 #include <list>
@@ -48,6 +51,9 @@ public:
 
 private:
     _TTF_Font* Font(const SFontDesc& font);
+    // Maps the font file; without the mapping sizes open from the file.
+    void MapFile();
+    _TTF_Font* OpenSize(int size) const;
     struct SurfaceDeleter {
         void operator()(SDL_Surface* s) const;
     };
@@ -58,6 +64,8 @@ private:
     };
 
     std::string m_file;
+    void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
+    size_t m_mappedSize = 0;
     bool m_ok = false;
     std::map<int, _TTF_Font*> m_fonts;
     std::list<Entry> m_lru;  // most recent first
