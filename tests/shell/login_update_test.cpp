@@ -1,6 +1,7 @@
 // The login dialog's side of the update: the check's states, the question, every progress code
 // and the failure box, as the controller's workers send them.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -23,12 +24,12 @@ protected:
     // A view call from a worker thread, as the check and download workers make them.
     int FromWorker(const std::function<int()>& call) {
         int result = -1;
-        bool done = false;
+        std::atomic<bool> done{false};
         std::thread worker([&] {
             result = call();
             done = true;
         });
-        PumpUntil([&] { return done; });
+        PumpUntil([&] { return done.load(); });
         worker.join();
         return result;
     }

@@ -1,6 +1,7 @@
 // The notice pop-up: sliding up from the work area's corner, texts replaced in place, the link
 // and the do-not-remind box.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "common/ini_file.h"
@@ -42,12 +43,12 @@ protected:
         notice.title = title;
         notice.content = content;
         notice.url = url;
-        bool done = false;
+        std::atomic<bool> done{false};
         std::thread worker([&] {
             wnd->OnNotice(0, reinterpret_cast<intptr_t>(&notice));
             done = true;
         });
-        PumpUntil([&] { return done; });
+        PumpUntil([&] { return done.load(); });
         worker.join();
     }
     std::wstring Shown(const wchar_t* name) { return driver->GetText(*wnd, name).str(); }
