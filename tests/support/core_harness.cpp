@@ -157,10 +157,20 @@ bool RecordingView::WaitFor(Pred pred, int timeoutMs) const {
 }
 
 bool RecordingView::WaitForCall(const std::string& op, intptr_t code, int timeoutMs) const {
+    return WaitForCallAfter(0, op, code, timeoutMs);
+}
+
+size_t RecordingView::CallCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_calls.size();
+}
+
+bool RecordingView::WaitForCallAfter(size_t recorded, const std::string& op, intptr_t code,
+                                     int timeoutMs) const {
     return WaitFor(
         [&] {
-            for (const ViewCall& call : m_calls) {
-                if (call.op == op && call.code == code)
+            for (size_t i = recorded; i < m_calls.size(); ++i) {
+                if (m_calls[i].op == op && m_calls[i].code == code)
                     return true;
             }
             return false;

@@ -133,6 +133,11 @@ public:
     void Clear();
     // Real-time waits for recorded calls; false on time-out.
     bool WaitForCall(const std::string& op, intptr_t code, int timeoutMs = 10000) const;
+    // The number of calls recorded so far, and a wait for a call recorded after that many: a
+    // test that repeats an operation waits for the new call, not the one of an earlier run.
+    size_t CallCount() const;
+    bool WaitForCallAfter(size_t recorded, const std::string& op, intptr_t code,
+                          int timeoutMs = 10000) const;
     bool WaitForCount(const std::string& op, size_t count, int timeoutMs = 10000) const;
 
     // The window is gone: later calls (and sent ones not yet run) return 0 without running,

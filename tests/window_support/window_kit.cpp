@@ -77,8 +77,14 @@ void WindowTest::LogInDemo() {
     Core().RegisterView(ViewSlot::kLogin, &loginView);
     Core().RegisterView(ViewSlot::kMain, &mainView);
     g_strUserName = L"demo";
+    // A test may log in more than once: the wait is for this log-in's own result and the end
+    // of its worker, so the user state it writes (the token read by the windows' requests) is
+    // complete before the test goes on.
+    ASSERT_TRUE(WaitUntil([&] { return !Core().IsLoginRunning(); }));
+    const size_t recorded = loginView.CallCount();
     Core().Login(Account(L"demo", L"demo1234"));
-    ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+    ASSERT_TRUE(loginView.WaitForCallAfter(recorded, kOnLoginResult, LOGIN_RESULT_OK));
+    ASSERT_TRUE(WaitUntil([&] { return !Core().IsLoginRunning(); }));
 }
 
 }  // namespace testsupport
