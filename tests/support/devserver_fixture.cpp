@@ -55,3 +55,10 @@ std::wstring DevServer::PublicIpUrlW() const {
 }
 
 }  // namespace testsupport
+
+// The devserver's threads and the program's workers both turn service times into time_t with
+// mktime, which re-reads the time zone each call (with TZ unset it frees and copies its zone
+// name every time) under a lock inside glibc that ThreadSanitizer does not see: not a race.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
