@@ -106,7 +106,7 @@ TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
     SMenu menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENU:real_menu"));
     using Clock = std::chrono::steady_clock;
-    enum class Step { kMenuFocused, kShown, kClicked };
+    enum class Step { kMenuFocused, kShown, kClicked, kEscaped };
     const struct {
         int show;
         UINT chosen;
@@ -118,7 +118,8 @@ TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
         ASSERT_NE(other->Create(0, 700, 500), 0u);
         sdl_test::RunCommand("xdotool mousemove 100 100");
         // The menu with the focus, the other window shown, time for the focus to go there
-        // (and back), then the click on "退出"; a menu still open long after that is closed.
+        // (and back), then the click on "退出" where the menu is to stay open; a menu still
+        // open long after that is closed with Escape (which the steps record).
         Step step = Step::kMenuFocused;
         Clock::time_point since = Clock::now();
         const UINT_PTR timer = app->GetMsgLoop().SetKitTimer(main->GetHostHwnd(), 20, [&] {
@@ -131,7 +132,7 @@ TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
                 other->ShowWindow(c.show);
                 step = Step::kShown;
                 since = Clock::now();
-            } else if (step == Step::kShown && waited > std::chrono::seconds(1)) {
+            } else if (step == Step::kShown && c.chosen != 0 && waited > std::chrono::seconds(1)) {
                 int wx = 0, wy = 0;
                 SDL_GetWindowPosition(Window(*popup), &wx, &wy);
                 const CPoint exit = popup->FindChildByID(1)->GetWindowRect().CenterPoint();
@@ -141,6 +142,7 @@ TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
                 since = Clock::now();
             } else if (waited > std::chrono::seconds(10)) {
                 Key(*popup, SDLK_ESCAPE);
+                step = Step::kEscaped;
             }
         });
         EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, main->GetHostHwnd()), c.chosen);
