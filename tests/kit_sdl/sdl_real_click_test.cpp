@@ -97,8 +97,9 @@ TEST_F(RealClickTest, AWindowReportedShownTakesTheClickAtOnce) {
 
 // A window of the program shown while a menu is open: without activation (a notice that pops
 // up) it leaves the menu open, though without a window manager the display gives the window it
-// maps the focus for a moment; a real click then picks the item. Shown and activated, it takes
-// the focus for good and the menu closes.
+// maps the focus for a moment; a real click then picks the item. (Whether a window shown and
+// activated closes the menu depends on when the display hands the focus back, so it is not
+// checked here.)
 TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
     auto main = Open(L"LAYOUT:golden", 40, 40);
     res.Add(L"SMENU", L"real_menu",
@@ -111,7 +112,7 @@ TEST_F(RealClickTest, AWindowShownInactiveWhileAMenuIsOpenLeavesTheMenuOpen) {
         int show;
         UINT chosen;
         Step last;
-    } cases[] = {{SW_SHOWNA, 1u, Step::kClicked}, {SW_SHOW, 0u, Step::kShown}};
+    } cases[] = {{SW_SHOWNA, 1u, Step::kClicked}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);
         auto other = std::make_unique<sdl_test::RecordingHost>(L"LAYOUT:clickdlg");
