@@ -49,12 +49,18 @@ class FakeQrCtrl : public SOUI::SImageWnd {
     SOUI_CLASS_NAME(FakeQrCtrl, SOUI::SImageWnd, L"qrctrl")
 };
 
-TEST_F(KitSetup, RegistersTheProgramsClassesInOrderThenTheTrayIcon) {
-    SOUI::TplSObjectFactory<FakeQrCtrl> qr;
+// A headless set-up in the test's folder with the stand-in QR control.
+KitSetupOptions HeadlessWithQr(const SOUI::IObjectFactory& qr) {
     KitSetupOptions options;
     options.display = KitSetupOptions::Display::kHeadless;
     options.setCurrentDir = false;
     options.qrCtrlFactory = &qr;
+    return options;
+}
+
+TEST_F(KitSetup, RegistersTheProgramsClassesInOrderThenTheTrayIcon) {
+    SOUI::TplSObjectFactory<FakeQrCtrl> qr;
+    const KitSetupOptions options = HeadlessWithQr(qr);
     CKitSetup kit(options);
     std::vector<SObjectInfo> expected = ExpectedClasses();
     expected.push_back({L"qrctrl", kWnd});
@@ -81,10 +87,7 @@ TEST_F(KitSetup, RegistersTheProgramsClassesInOrderThenTheTrayIcon) {
 // a misspelt tag would otherwise leave a hole in a window without a word.
 TEST_F(KitSetup, EveryControlTagOfTheProgramsLayoutsHasAClass) {
     SOUI::TplSObjectFactory<FakeQrCtrl> qr;
-    KitSetupOptions options;
-    options.display = KitSetupOptions::Display::kHeadless;
-    options.setCurrentDir = false;
-    options.qrCtrlFactory = &qr;
+    const KitSetupOptions options = HeadlessWithQr(qr);
     CKitSetup kit(options);
     // Elements that describe rather than make a window (a tab control makes its own pages).
     const std::set<std::string> described = {"SOUI",     "root",      "include",   "style",
