@@ -40,8 +40,14 @@ function(brimla_test)
   brimla_test_code(${ARG_NAME})
   brimla_add_test_binary(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The build-time tools are this tree's, or those of the tree it takes its resources from.
+  set(tools_dir ${PROJECT_BINARY_DIR})
+  if(BRIMLA_GENERATED_FROM)
+    set(tools_dir ${BRIMLA_GENERATED_FROM})
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                 BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                                                 BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                                 BRIMLA_TOOLS_DIR="${tools_dir}")
   # Desktop settings the platform writes (autostart entries) stay in the build tree, never the
   # real home.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
