@@ -34,6 +34,7 @@ protected:
         e.edit.length = 0;
         SDL_PushEvent(&e);
     }
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     // A composition too long for the plain event: SDL hands its text over to the program.
     void LongComposition(const SHostWnd& host, const char* utf8, int start) {
         SDL_Event e;
@@ -44,6 +45,7 @@ protected:
         e.editExt.start = start;
         SDL_PushEvent(&e);
     }
+#endif
     void Press(const SHostWnd& host, bool down, int x, int y, Uint8 clicks) {
         SDL_Event e;
         SDL_zero(e);
@@ -112,11 +114,16 @@ TEST_F(SdlEditTest, TheCompositionShowsAtTheCaretAndTheTypedTextCommitsIt) {
     // A composition takes the selection's place; a long one comes whole.
     Key(*host, SDLK_a, KMOD_LCTRL);
     Pump();
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     const std::string longText = "zhongwenshurufadechangzifuchuanceshi";
     LongComposition(*host, longText.c_str(), static_cast<int>(longText.size()));
     Pump();
-    EXPECT_EQ(edit->GetWindowText(), L"");
     EXPECT_EQ(edit->GetCompositionText().GetLength(), static_cast<int>(longText.size()));
+#else
+    Composition(*host, "zhong", 5);
+    Pump();
+#endif
+    EXPECT_EQ(edit->GetWindowText(), L"");
     Text(*host, "中");
     Pump();
     EXPECT_EQ(edit->GetWindowText(), L"中");

@@ -73,7 +73,9 @@ SSdlBackend::SSdlBackend(const SSdlOptions& options)
     // The edits show the input method's composition; its candidate list is the system's own
     // window, placed at the caret. Long compositions come whole.
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     raster::X11TolerateVanishedWindows();
     m_videoStarted = StartVideo(options.videoDriver);
     if (!m_videoStarted && options.videoDriver.empty() && options.offscreenFallback)
@@ -156,9 +158,11 @@ void SSdlBackend::Detach() {
         plat::SetDisplayDesktop(nullptr);
         m_desktop.reset();
     }
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     for (SDL_Event& e : m_pending)
         if (e.type == SDL_TEXTEDITING_EXT)
             SDL_free(e.editExt.text);
+#endif
     m_pending.clear();
     m_app = nullptr;
     m_lastActive = 0;
@@ -216,11 +220,13 @@ bool SSdlBackend::Poll() {
     struct FreeEditingText {
         std::vector<SDL_Event>& events;
         ~FreeEditingText() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
             for (SDL_Event& e : events)
                 if (e.type == SDL_TEXTEDITING_EXT) {
                     SDL_free(e.editExt.text);
                     e.editExt.text = nullptr;
                 }
+#endif
         }
     } freeText{events};
     for (size_t i = 0; i < events.size(); ++i) {
@@ -573,9 +579,11 @@ void SSdlBackend::Translate(const SDL_Event& e) {
         case SDL_TEXTEDITING:
             OnTextEditing(e.edit.windowID, e.edit.text, e.edit.start);
             return;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
         case SDL_TEXTEDITING_EXT:
             OnTextEditing(e.editExt.windowID, e.editExt.text, e.editExt.start);
             return;
+#endif
         case SDL_TEXTINPUT: {
             const SNativeWindow* window = FindByWindowId(e.text.windowID);
             const HWND hwnd = window ? window->Hwnd() : m_app->GetActiveWindow();
