@@ -30,6 +30,9 @@ namespace SOUI {
 // Kit convention for WM_KEYDOWN: lparam holds the modifier flags of SAccelKey
 // (kCtrl, kShift, kAlt) that are down.
 
+// The kit's message for an input method's composition (see PostImeComposition).
+constexpr UINT WM_KIT_IMECOMPOSITION = 0xBF12;
+
 namespace detail {
 class HostTarget;
 }
@@ -114,6 +117,12 @@ public:
     void SetFocusWnd(SWindow* wnd);
     SWindow* GetCaptureWnd() const { return m_pCapture; }
     SWindow* GetHoverWnd() const { return m_pHover; }
+    // The window system's input method: the composition reaches the focused window in turn
+    // with the keys and characters posted before it.
+    void PostImeComposition(const SStringW& text, int cursor);
+    // Where the focused window wants the input method's candidate window (host
+    // coordinates); empty when it takes no text.
+    CRect GetImeCaretRect() const;
     // Drop-down windows shown above the tree (combo lists).
     void AddPopup(SWindow* popup);
     void RemovePopup(SWindow* popup);
@@ -145,7 +154,7 @@ protected:
     bool OnCreateChildElement(pugi::xml_node child) override;
 
     void OnHostMouseMove(CPoint pt);
-    void OnHostLButtonDown(CPoint pt);
+    void OnHostLButtonDown(CPoint pt, bool doubleClick = false);
     void OnHostLButtonUp(CPoint pt);
     void OnHostMouseLeave();
     void OnHostMouseWheel(CPoint pt, int delta);
@@ -172,6 +181,13 @@ protected:
     SWindow* m_pCapture = nullptr;
     SWindow* m_pHover = nullptr;
     std::vector<SWindow*> m_popups;
+    struct ImeComposition {
+        WPARAM seq;
+        SStringW text;
+        int cursor;
+    };
+    std::vector<ImeComposition> m_imeQueue;
+    WPARAM m_imeSeq = 0;
     std::vector<ITimelineHandler*> m_timeline;
     UINT_PTR m_timelineTimer = 0;
     std::vector<Animation> m_animations;

@@ -148,6 +148,7 @@ BOOL SHostWnd::DestroyWindow() {
     m_timelineTimer = 0;
     m_pFocus = m_pCapture = m_pHover = nullptr;
     m_popups.clear();
+    m_imeQueue.clear();
     // The controls go once no message is being handled: a handler of one of them
     // may be running now.
     while (!m_children.empty()) {
@@ -415,6 +416,10 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (m_bHostEnabled)
                 OnHostLButtonDown(pt);
             return 0;
+        case WM_LBUTTONDBLCLK:
+            if (m_bHostEnabled)
+                OnHostLButtonDown(pt, true);
+            return 0;
         case WM_LBUTTONUP:
             if (m_bHostEnabled)
                 OnHostLButtonUp(pt);
@@ -450,6 +455,17 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (m_bHostEnabled && m_pFocus && !m_pFocus->IsDisabled(TRUE))
                 m_pFocus->OnChar(static_cast<wchar_t>(wp));
             return 0;
+        case WM_KIT_IMECOMPOSITION: {
+            auto it = std::find_if(m_imeQueue.begin(), m_imeQueue.end(),
+                                   [wp](const ImeComposition& c) { return c.seq == wp; });
+            if (it == m_imeQueue.end())
+                return 0;
+            const ImeComposition composition = *it;
+            m_imeQueue.erase(m_imeQueue.begin(), it + 1);
+            if (m_bHostEnabled && m_pFocus && !m_pFocus->IsDisabled(TRUE))
+                m_pFocus->OnImeComposition(composition.text, composition.cursor);
+            return 0;
+        }
         case WM_KIT_TRAYNOTIFY:
             OnTrayNotify(static_cast<UINT>(wp), lp);
             return 0;
@@ -509,7 +525,7 @@ void SHostWnd::OnHostMouseLeave() {
         SetHover(nullptr);
 }
 
-void SHostWnd::OnHostLButtonDown(CPoint pt) {
+void SHostWnd::OnHostLButtonDown(CPoint pt, bool doubleClick) {
     // A press outside a drop-down closes it.
     const std::vector<SWindow*> popups = m_popups;
     for (SWindow* popup : popups)
@@ -532,7 +548,10 @@ void SHostWnd::OnHostLButtonDown(CPoint pt) {
     m_pCapture = hit;
     if (hit->IsFocusable())
         SetFocusWnd(hit);
-    hit->OnLButtonDown(pt);
+    if (doubleClick)
+        hit->OnLButtonDblClk(pt);
+    else
+        hit->OnLButtonDown(pt);
 }
 
 void SHostWnd::OnHostLButtonUp(CPoint pt) {
@@ -611,6 +630,16 @@ bool SHostWnd::OnHostKeyDown(UINT vk, UINT mods) {
         return true;
     }
     return false;
+}
+
+void SHostWnd::PostImeComposition(const SStringW& text, int cursor) {
+    m_imeQueue.push_back(ImeComposition{++m_imeSeq, text, cursor});
+    if (!PostMessage(WM_KIT_IMECOMPOSITION, m_imeSeq, 0))
+        m_imeQueue.pop_back();
+}
+
+CRect SHostWnd::GetImeCaretRect() const {
+    return m_pFocus && !m_pFocus->IsDisabled(TRUE) ? m_pFocus->GetImeCaretRect() : CRect();
 }
 
 void SHostWnd::SetFocusWnd(SWindow* wnd) {
