@@ -296,8 +296,17 @@ plat::DWORD RunInSession(const testsupport::TempDir& dir, const std::string& use
     const ScopedVariable child(kChildVariable, role.c_str());
     const ScopedVariable userData(kUserDataVariable, (home + "/brimla-data").c_str());
     const std::wstring self = plat::fs::ExePath();
+    // The child starts once the keyring daemon owns the service's name: a call before that
+    // would have the bus start a second, locked daemon.
     const std::wstring script =
-        L"printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
+        L"printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90\n"
+        L"i=0\n"
+        L"until dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+        L"/org/freedesktop/DBus "
+        L"org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | "
+        L"grep -q 'boolean true'; do\n"
+        L"  i=$((i + 1)); [ $i -gt 1200 ] && exit 91; sleep 0.05\n"
+        L"done\n"
         L"exec \"$0\" --gtest_filter=ProtectChild.DISABLED_SecretService "
         L"--gtest_also_run_disabled_tests";
     plat::ProcessId pid = 0;
