@@ -212,7 +212,10 @@ std::map<std::string, std::string> Session::ClientEnvironment() const {
         {"BRIMLA_PLATFORM", m_dir.file("platform.json")},
         {"XDG_RUNTIME_DIR", m_dir.file("run")},
         {"XDG_CONFIG_HOME", m_dir.file("config")},
+        {"XDG_DATA_HOME", m_dir.file("data")},
         {"HOME", m_dir.str()},
+        // The data-protection key in the session's own folder, never the desktop's keyring.
+        {"DBUS_SESSION_BUS_ADDRESS", ""},
         // A browser the client opens stays a record in the output (never a real one).
         {"BROWSER", "/bin/echo"},
     };
