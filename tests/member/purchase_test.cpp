@@ -76,6 +76,12 @@ TEST_F(Purchase, AmountsKeepTwoDecimalsAfterACouponAndANoteShowsOnlyWhenThePlanH
     devserver::Product noted = MakeProduct(2, "年卡", "298", "298");
     noted.alipay_description = "立减2元";
     ServeProducts({plain, noted});
+    dev->State().UpdateData([](devserver::DataSet& data) {
+        devserver::Coupon ten;
+        ten.code = "TEN";
+        ten.amount = 10;
+        data.coupons.push_back(ten);
+    });
     LogIn();
     OpenWindow();
     EXPECT_EQ(Text(L"showMoney"), L"34.00");
@@ -87,9 +93,7 @@ TEST_F(Purchase, AmountsKeepTwoDecimalsAfterACouponAndANoteShowsOnlyWhenThePlanH
 
     // A whole amount after the coupon, on the page and on the QR page.
     ASSERT_TRUE(Click(L"radio3_2"));
-    dev->SetFault(devserver::kPathCouponCanUse,
-                  devserver::Fault::Raw(R"({"code":200,"msg":"ok","data":{"amount":"10"}})"));
-    UseCoupon(L"TEN");
+    UseCoupon(L"TEN");  // 34 less 10
     EXPECT_EQ(Text(L"showMoney"), L"24.00");
     ASSERT_TRUE(Click(L"now_payment"));
     ASSERT_TRUE(IsShown(L"pay_infor"));
@@ -388,6 +392,29 @@ TEST_F(Purchase, ClosingWhileTheWorkerRunsEndsIt) {
         dlg.reset();
         driver->PumpIdle();
     }
+}
+
+TEST_F(Purchase, GoldenOfLongNamesEndingInDots) {
+    devserver::Product plan = MakeProduct(
+        1, "年卡（含全部线路与专属客服通道、多终端同时在线的超长套餐名称）", "298", "298");
+    plan.alipay_description = "限时立减二十元，仅限本周内新用户首次购买使用";
+    ServeProducts({plan, MakeProduct(2, "月卡", "30", "30")});
+    LogIn();
+    const SStringW user = g_strUserName;
+    g_strUserName = L"a_very_long_user_name_registered_with_the_service_in_2024_and_kept";
+    OpenWindow();
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "member_purchase_long_names.png"));
+    ASSERT_TRUE(Click(L"radio3_2"));
+    ASSERT_TRUE(Click(L"now_payment"));
+    ASSERT_TRUE(IsShown(L"pay_infor"));
+    Find(L"orderId_name1")->SetWindowText(L"T20240101000000001");
+    static_cast<SQrCtrl*>(Find(L"erweima"))
+        ->SetWindowText(L"http://127.0.0.1/pay/page?trade_no=T1");
+    shot = Shot();
+    EXPECT_TRUE(MatchesGolden(*shot, "member_pay_qr_long_names.png"));
+    g_strUserName = user;
 }
 
 TEST_F(Purchase, GoldenOfThePurchasePage) {
