@@ -1,9 +1,11 @@
 // The client on small screens, as a person meets it on a laptop or an old monitor: every
 // window lies on the screen (the X server's whole screen is the work area, there is no
-// desktop). The information window beside the main window, and back there after it was hidden
-// and after a drop; the province drop-down; the off-line window; the account menu; the member
-// centre, which is wider than an 800 px screen and then keeps its close button in view. With
-// E2E_SCREENSHOTS set, the whole screen is saved at each step.
+// desktop). The road walks the windows: the login dialog; the main window with the information
+// window beside it and its four pages and province drop-down; the information window back
+// after it was hidden and after a drop, with the off-line window; the account menu; the member
+// centre's pages and QR code, wider than an 800 px screen and then keeping its close button in
+// view; the exit prompt. Where one window lies over a control of another, it is closed first,
+// as a person does. With E2E_SCREENSHOTS set, the whole screen is saved at each step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +19,8 @@ constexpr char kInfor[] = "XML_INFOR";
 constexpr char kOffline[] = "xml_offline";
 constexpr char kAccountMenu[] = "XML_usename_xiala";
 constexpr char kMember[] = "XML_MEMBER";
+constexpr char kNotice[] = "XML_NOTICE";
+constexpr char kExitPrompt[] = "tipwnd";
 
 struct ScreenSize {
     const char* size;
@@ -33,9 +37,7 @@ protected:
         return options;
     }
 
-    std::string Name(const std::string& step) const {
-        return std::string(GetParam().size) + "-" + step;
-    }
+    void Shot(const std::string& step) { s.ScreenShot(std::string(GetParam().size) + "-" + step); }
 
     // The shown window lies whole on the screen.
     void ExpectWhole(const std::string& layout) {
@@ -48,8 +50,72 @@ protected:
             << " on " << GetParam().size;
     }
 
-    bool Inside(const e2e::Rect& outer, int x, int y) {
+    static bool Inside(const e2e::Rect& outer, int x, int y) {
         return x >= outer.left && x < outer.right && y >= outer.top && y < outer.bottom;
+    }
+
+    // The notice and the information window closed where they lie over the control.
+    void Uncover(const std::string& layout, const std::string& name) {
+        const e2e::Control c = s.Find(layout, name);
+        const std::pair<const char*, const char*> over[] = {{kNotice, "btn_close"},
+                                                            {kInfor, "btn_close_infor"}};
+        for (const auto& [window, close] : over) {
+            const auto shown = s.ShownWindow(window);
+            if (window != layout && shown &&
+                Inside(shown->rect, c.rect.CenterX(), c.rect.CenterY())) {
+                ASSERT_TRUE(s.ClickUntil(window, close, [&, window = window] {
+                    return !s.ShownWindow(window);
+                })) << window;
+            }
+        }
+    }
+
+    // An item of the main window's menu.
+    void MainMenu(const std::string& item) {
+        ASSERT_NO_FATAL_FAILURE(Uncover(e2e::kMainLayout, "name_menu_btn"));
+        ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "name_menu_btn",
+                                 [&] { return s.ShownWindow(e2e::kMenuWindow).has_value(); }));
+        ASSERT_TRUE(s.ClickMenuItem(item));
+    }
+
+    // An entry of the account menu, opening the member centre on its page.
+    void MemberPage(const std::string& entry, const std::string& step) {
+        ASSERT_NO_FATAL_FAILURE(Uncover(e2e::kMainLayout, "btn_username"));
+        ASSERT_TRUE(e2e::OpenAccountMenu(s));
+        ExpectWhole(kAccountMenu);
+        ASSERT_TRUE(
+            s.ClickUntil(kAccountMenu, entry, [&] { return s.ShownWindow(kMember).has_value(); }));
+        ASSERT_NO_FATAL_FAILURE(ExpectMemberOnScreen());
+        Shot(step);
+    }
+
+    // The member centre whole, or (wider than the screen) its top and close button in view.
+    void ExpectMemberOnScreen() {
+        const auto member = s.ShownWindow(kMember);
+        ASSERT_TRUE(member.has_value());
+        if (member->rect.Width() <= GetParam().width) {
+            ExpectWhole(kMember);
+        } else {
+            EXPECT_EQ(member->rect.right, GetParam().width);
+            EXPECT_GE(member->rect.top, 0);
+        }
+        const e2e::Control close = s.Find(kMember, "MemberCenterClose");
+        EXPECT_TRUE(close.rect.left >= 0 && close.rect.right <= GetParam().width &&
+                    close.rect.top >= 0);
+    }
+
+    void CloseMember() {
+        ASSERT_TRUE(
+            s.ClickUntil(kMember, "MemberCenterClose", [&] { return !s.ShownWindow(kMember); }));
+    }
+
+    void Connect() {
+        ASSERT_NO_FATAL_FAILURE(Uncover(e2e::kMainLayout, "name_main_one_key_IP_btn"));
+        ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "name_main_one_key_IP_btn", [&] {
+            return s.Find(e2e::kMainLayout, "name_main_break_btn").shown ||
+                   !s.Find(e2e::kMainLayout, "name_main_one_key_IP_btn").enabled;
+        }));
+        ASSERT_TRUE(s.WaitShown(e2e::kMainLayout, "name_main_break_btn"));
     }
 
     e2e::Session s{Options()};
@@ -60,7 +126,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
     ASSERT_TRUE(s.StartClient());
     ASSERT_TRUE(e2e::WaitLoginReady(s));
     ExpectWhole(e2e::kLoginLayout);
-    s.ScreenShot(Name("login"));
+    Shot("login");
     ASSERT_TRUE(e2e::LogInAsDemo(s));
 
     // The main window with the information window beside it: both whole, side by side with
@@ -79,18 +145,37 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
     // The main window's close button stays out from under the information window.
     const e2e::Control close = s.Find(e2e::kMainLayout, "btn_close");
     EXPECT_FALSE(Inside(infor, close.rect.CenterX(), close.rect.CenterY()));
-    s.ScreenShot(Name("main-and-information"));
+    Shot("main-and-information");
 
     // The province drop-down: as tall as its rows, framed.
     const e2e::Control province = s.Find(kInfor, "cbx_account_sheng");
     ASSERT_TRUE(
         s.ClickAt(province.rect.right - province.rect.Height() / 2, province.rect.CenterY()));
     ASSERT_TRUE(s.WaitShown(kInfor, "cbx_account_sheng#0"));
-    s.ScreenShot(Name("province-drop-down"));
+    Shot("province-drop-down");
     ASSERT_TRUE(s.PickFromDropDown(kInfor, "cbx_account_sheng", 1));
 
+    // The information window's other pages, from the settings button and the menu.
+    ASSERT_NO_FATAL_FAILURE(Uncover(e2e::kMainLayout, "name_AccountCenter_btn"));
+    ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "name_AccountCenter_btn",
+                             [&] { return s.Find(kInfor, "save_set_btn").shown; }));
+    ExpectWhole(kInfor);
+    Shot("information-settings");
+    ASSERT_NO_FATAL_FAILURE(MainMenu("代理日志"));
+    ASSERT_TRUE(s.WaitShown(kInfor, "btn_copy_log"));
+    ExpectWhole(kInfor);
+    Shot("information-log");
+    ASSERT_NO_FATAL_FAILURE(MainMenu("服务开启"));
+    ASSERT_TRUE(s.WaitShown(kInfor, "btn_vpn_fix"));
+    ExpectWhole(kInfor);
+    Shot("information-services");
+
     // Hidden by the mixed mode and back with the list mode: whole again.
-    ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "radio2_1", [&] { return !s.ShownWindow(kInfor); }));
+    ASSERT_NO_FATAL_FAILURE(Uncover(e2e::kMainLayout, "radio2_1"));
+    if (s.ShownWindow(kInfor)) {
+        ASSERT_TRUE(
+            s.ClickUntil(e2e::kMainLayout, "radio2_1", [&] { return !s.ShownWindow(kInfor); }));
+    }
     ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "radio2_2",
                              [&] { return s.ShownWindow(kInfor).has_value(); }));
     ExpectWhole(kInfor);
@@ -98,52 +183,46 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
 
     // Connected, the information window goes; the tunnel drops: it comes back, whole, with the
     // off-line window.
-    ASSERT_TRUE(s.ClickUntil(e2e::kMainLayout, "name_main_one_key_IP_btn", [&] {
-        return s.Find(e2e::kMainLayout, "name_main_break_btn").shown ||
-               !s.Find(e2e::kMainLayout, "name_main_one_key_IP_btn").enabled;
-    }));
-    ASSERT_TRUE(s.WaitShown(e2e::kMainLayout, "name_main_break_btn"));
+    ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(s.WaitUntil([&] { return !s.ShownWindow(kInfor); }));
+    Shot("connected");
     ASSERT_TRUE(s.SimCtl({"ras", "drop", "BRIMLAIKE"}));
     ASSERT_TRUE(s.WaitWindow(kOffline));
     ASSERT_TRUE(s.WaitWindow(kInfor));
     ExpectWhole(kOffline);
     ExpectWhole(kInfor);
     ExpectWhole(e2e::kMainLayout);
-    s.ScreenShot(Name("dropped"));
+    Shot("dropped");
     ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
 
-    // Where the information window lies over the user name, a person closes it first.
-    const e2e::Control user = s.Find(e2e::kMainLayout, "btn_username");
-    if (const auto shown = s.ShownWindow(kInfor);
-        shown && Inside(shown->rect, user.rect.CenterX(), user.rect.CenterY())) {
-        ASSERT_TRUE(
-            s.ClickUntil(kInfor, "btn_close_infor", [&] { return !s.ShownWindow(kInfor); }));
-    }
-    ASSERT_TRUE(e2e::OpenAccountMenu(s));
-    ExpectWhole(kAccountMenu);
-    s.ScreenShot(Name("account-menu"));
-
-    // The member centre: whole, or (wider than the screen) its top and close button in view.
-    ASSERT_TRUE(s.ClickUntil(kAccountMenu, "btn_xufei",
-                             [&] { return s.ShownWindow(kMember).has_value(); }));
+    // The account menu and the member centre's pages.
+    ASSERT_NO_FATAL_FAILURE(MemberPage("btn_xufei", "member-plans"));
     ASSERT_TRUE(s.WaitText(kMember, "year_title", "月卡"));
-    const e2e::Rect member = s.ShownWindow(kMember)->rect;
-    if (member.Width() <= GetParam().width) {
-        ExpectWhole(kMember);
-    } else {
-        EXPECT_EQ(member.right, GetParam().width);
-        EXPECT_GE(member.top, 0);
-    }
-    const e2e::Control memberClose = s.Find(kMember, "MemberCenterClose");
-    EXPECT_TRUE(memberClose.rect.left >= 0 && memberClose.rect.right <= GetParam().width &&
-                memberClose.rect.top >= 0);
-    s.ScreenShot(Name("member-centre"));
     ASSERT_TRUE(
-        s.ClickUntil(kMember, "MemberCenterClose", [&] { return !s.ShownWindow(kMember); }));
+        s.ClickUntil(kMember, "radio3_2", [&] { return s.Find(kMember, "radio3_2").checked; }));
+    ASSERT_TRUE(
+        s.ClickUntil(kMember, "now_payment", [&] { return s.Find(kMember, "pay_infor").shown; }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMemberOnScreen());
+    Shot("member-qr-code");
+    ASSERT_NO_FATAL_FAILURE(CloseMember());
+    ASSERT_NO_FATAL_FAILURE(MemberPage("bind_phone_btn", "member-phone"));
+    ASSERT_NO_FATAL_FAILURE(CloseMember());
+    ASSERT_NO_FATAL_FAILURE(MemberPage("change_password_btn", "member-password"));
+    ASSERT_NO_FATAL_FAILURE(CloseMember());
+    ASSERT_NO_FATAL_FAILURE(MemberPage("pay_rexode_btn", "member-records"));
+    ASSERT_NO_FATAL_FAILURE(CloseMember());
 
-    // Not connected since the drop: the program is left through its menu.
-    ASSERT_TRUE(e2e::ExitFromMainMenu(s));
+    // Connected again, the exit asks first; yes stops the connection, then the program ends.
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(MainMenu("退出程序"));
+    ASSERT_TRUE(s.WaitWindow(kExitPrompt));
+    ExpectWhole(kExitPrompt);
+    Shot("exit-prompt");
+    ASSERT_TRUE(
+        s.ClickUntil(kExitPrompt, "btn_close", [&] { return !s.ShownWindow(kExitPrompt); }));
+    ASSERT_TRUE(s.WaitControl(e2e::kMainLayout, "name_main_one_key_IP_btn",
+                              [](const e2e::Control& c) { return c.shown && c.enabled; }));
+    ASSERT_NO_FATAL_FAILURE(MainMenu("退出程序"));
     EXPECT_EQ(e2e::ClientExitCode(s, 1), 0);
 }
 
