@@ -113,9 +113,10 @@ TEST(TextFallback, TheFallbackIsAskedOnlyForMissingCharactersAndOncePerCharacter
     std::vector<uint32_t> asked;
     text.SetFallback(std::make_unique<CountingFallback>(&asked));
     const SFontDesc font = Font();
-    // The UI font's own text asks nothing.
+    // The UI font's own text asks nothing, nor do control characters.
     EXPECT_GT(text.LineWidth(L"棱枫代理 demo 123", font), 0);
     EXPECT_NE(text.RenderLine(L"棱枫代理 demo 123", font, 0xFF000000u), nullptr);
+    EXPECT_GT(text.LineWidth(L"[12:00]\tlog line\x7f", font), 0);
     EXPECT_TRUE(asked.empty());
     // The first missing character asks; another the found font has does not.
     EXPECT_NE(text.RenderLine(L"אב", font, 0xFF000000u), nullptr);

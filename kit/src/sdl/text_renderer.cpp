@@ -231,7 +231,8 @@ void STextRenderer::SetFallback(std::unique_ptr<IFontFallback> fallback) {
 
 int STextRenderer::FaceFor(uint32_t ch, const SFontDesc& desc) {
     TTF_Font* main = Font(desc);
-    if (!main || TTF_GlyphIsProvided32(main, ch))
+    // Control characters (a tab in a log line) have no glyph anywhere: not worth asking.
+    if (!main || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || TTF_GlyphIsProvided32(main, ch))
         return 0;
     const auto known = m_faceOf.find(ch);
     if (known != m_faceOf.end())
