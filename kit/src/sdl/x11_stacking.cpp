@@ -1,5 +1,7 @@
 #include "sdl/x11_stacking.h"
 
+#if !defined(_WIN32)
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -19,3 +21,18 @@ bool X11RaiseWithoutFocus(SDL_Window* window) {
 
 }  // namespace raster
 }  // namespace SOUI
+
+#else
+
+namespace SOUI {
+namespace raster {
+
+// Windows keeps owned windows above their owner itself.
+bool X11RaiseWithoutFocus(SDL_Window*) {
+    return false;
+}
+
+}  // namespace raster
+}  // namespace SOUI
+
+#endif
