@@ -27,7 +27,7 @@ bool X11RaiseWithoutFocus(SDL_Window* window) {
 namespace SOUI {
 namespace raster {
 
-// Windows keeps owned windows above their owner itself.
+// No X server: the stacking of owned windows is the window system's.
 bool X11RaiseWithoutFocus(SDL_Window*) {
     return false;
 }
