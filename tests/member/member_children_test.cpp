@@ -3,6 +3,7 @@
 // with the set, its worker ended and its view unregistered.
 #include <gtest/gtest.h>
 
+#include "common/user_state.h"
 #include "core/client_core.h"
 #include "devserver/handlers/endpoints.h"
 #include "member_fixture.h"
@@ -100,6 +101,21 @@ TEST_F(MemberChildren, AccountMenuEntriesOpenTheMemberCentreOnTheirPage) {
         EXPECT_FALSE(menu->IsWindowVisible());
         ASSERT_TRUE(WaitForIdleWorker());
     }
+}
+
+TEST_F(MemberChildren, GoldenOfTheAccountMenuWithALongName) {
+    const SOUI::SStringW user = g_strUserName;
+    const SOUI::SStringW expiry = g_strExpireTime;
+    g_strUserName = L"a_very_long_user_name_registered_with_the_service";
+    g_strExpireTime = L"2025-12-31 23:59:59";
+    menu->SendMessage(WM_INITDIALOG);
+    menu->ShowWindow(SW_SHOWNA);
+    driver->PumpIdle();
+    auto shot = WindowKit::Shot(*menu);
+    g_strUserName = user;
+    g_strExpireTime = expiry;
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "account_menu_long_name.png"));
 }
 
 TEST_F(MemberChildren, TeardownWithTheMemberCentreOpenLeavesNoWorker) {

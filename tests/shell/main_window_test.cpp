@@ -17,7 +17,9 @@
 namespace maintest {
 namespace {
 
+using SOUI::CPoint;
 using SOUI::CRect;
+using SOUI::CSize;
 
 class MainWindow : public MainDlgTest {};
 
@@ -79,6 +81,56 @@ TEST_F(MainWindow, CompanionsFollowTheWindow) {
     EXPECT_EQ(menu.left, rc.left + 50);
     EXPECT_EQ(menu.top, rc.top + 38);
     EXPECT_EQ(menu.Width(), 290);
+}
+
+TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
+    const CSize inforSize(580, 550);
+    struct Case {
+        CRect area;
+        int mainLeft;  // where the program puts the main window
+        int inforLeft;
+    };
+    const Case cases[] = {
+        {CRect(0, 0, 1920, 1040), 785, 1125},  // room beside the centred window
+        {CRect(0, 0, 1280, 800), 360, 700},    // the pair moved left together
+        {CRect(0, 0, 1024, 768), 104, 444},
+        {CRect(0, 0, 800, 600), 450, 0},  // no room for both: the main window at the right edge
+    };
+    auto inside = [](const CRect& rc, const CRect& area) {
+        return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right &&
+               rc.bottom <= area.bottom;
+    };
+    LogIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.right);
+        App().SetWorkArea(c.area);
+        InforRect() = CRect(CPoint(0, 0), inforSize);
+        OpenMain();
+        const CRect main = Main().GetWindowRect();
+        EXPECT_TRUE(inside(main, c.area));
+        EXPECT_EQ(main.left, c.mainLeft);
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        EXPECT_EQ(InforRect().left, c.inforLeft);
+        EXPECT_EQ(InforRect().top, main.top);
+
+        // Dragged to the right edge: the information window goes to the other side, or stays
+        // on the screen over the main window; the account menu stays on the screen too.
+        Driver().MoveHost(Main(), c.area.right - 200, c.area.bottom - 300);
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        EXPECT_TRUE(inside(Main().GetUserNameMenu()->GetWindowRect(), c.area));
+
+        // Hidden, the information window comes back after a drop with the pair whole again.
+        Children().inforVisible = false;
+        ClearCalls();
+        Event(6);
+        EXPECT_TRUE(Called("InforPage:0"));
+        EXPECT_TRUE(inside(Main().GetWindowRect(), c.area));
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        if (c.area.right >= 1024) {
+            const CRect back = Main().GetWindowRect();
+            EXPECT_TRUE(InforRect().left == back.right - 10 || InforRect().right == back.left + 10);
+        }
+    }
 }
 
 TEST_F(MainWindow, EachConnectionEventSelectsItsState) {

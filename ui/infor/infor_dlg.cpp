@@ -269,8 +269,10 @@ void CInforDlg::ShowPage(int page) {
 }
 
 void CInforDlg::SlideIn() {
-    if (!IsWindowVisible())
-        AnimateHostWindow(kSlideMs, kSlideIn);
+    if (IsWindowVisible())
+        return;
+    KeepInWorkArea();  // the screen may have changed since it was placed
+    AnimateHostWindow(kSlideMs, kSlideIn);
 }
 
 void CInforDlg::SlideOut() {

@@ -59,8 +59,11 @@ public:
     BOOL IsWindowVisible() const { return m_bVisible; }
     BOOL IsIconic() const { return m_bIconic; }
     BOOL IsZoomed() const { return FALSE; }
-    // Centres on the owner (or parent) when it is visible, else on the work area.
+    // Centres on the owner (or parent) when it is visible, else on the work area; either way
+    // kept inside the work area (screen_fit.h).
     void CenterWindow(HWND parent = 0);
+    // Moves the window into the work area when part of it lies outside.
+    void KeepInWorkArea();
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     BOOL GetWindowRect(LPRECT rc) const;
@@ -127,7 +130,7 @@ public:
     void AddPopup(SWindow* popup);
     void RemovePopup(SWindow* popup);
 
-    // Paints the whole window.
+    // Paints the whole window: the tree, then the drop-downs over it with a soft shadow.
     void Render(IRenderTarget& rt);
     int GetInvalidateCount() const { return m_nInvalidate; }
     void OnWindowInvalidated() { ++m_nInvalidate; }
@@ -147,6 +150,7 @@ protected:
     virtual bool OnHostKeyDown(UINT vk, UINT mods);
     // Clicks the first visible, enabled window with the accelerator; true when one acted.
     bool DispatchAccelerator(const SAccelKey& key);
+    static void PaintPopupShadow(IRenderTarget& rt, const CRect& rc);
     // A key for the open drop-down, if one is open and uses it.
     bool DispatchDropDownKey(const SAccelKey& key);
     SWindow* HitTest(CPoint pt);

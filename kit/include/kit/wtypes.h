@@ -220,6 +220,7 @@ constexpr UINT DT_BOTTOM = 0x0008;
 constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;  // a line longer than the box ends in "..."
 
 // SystemParametersInfo
 constexpr UINT SPI_GETWORKAREA = 0x0030;

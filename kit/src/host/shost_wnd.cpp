@@ -5,6 +5,7 @@
 #include "kit/sapplication.h"
 #include "kit/sattr.h"
 #include "kit/scombo_view.h"
+#include "kit/screen_fit.h"
 #include "kit/slist_view.h"
 #include "kit/sshell_notify_icon.h"
 #include "loop/msg_core.h"
@@ -222,7 +223,17 @@ void SHostWnd::CenterWindow(HWND parent) {
         area = other->GetWindowRect();
     const int x = area.left + (area.Width() - m_rcScreen.Width()) / 2;
     const int y = area.top + (area.Height() - m_rcScreen.Height()) / 2;
-    SetWindowPos(0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const CRect at = FitIntoArea(CRect(CPoint(x, y), m_rcScreen.Size()), app->GetWorkArea());
+    SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SHostWnd::KeepInWorkArea() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app || !m_hWnd)
+        return;
+    const CRect at = FitIntoArea(m_rcScreen, app->GetWorkArea());
+    if (at.TopLeft() != m_rcScreen.TopLeft())
+        SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL SHostWnd::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -736,8 +747,22 @@ bool SHostWnd::OnCreateChildElement(pugi::xml_node child) {
 void SHostWnd::Render(IRenderTarget& rt) {
     rt.Clear(0);
     PaintTree(rt);
-    for (SWindow* popup : m_popups)
+    for (SWindow* popup : m_popups) {
+        if (popup->IsVisible(FALSE))
+            PaintPopupShadow(rt, popup->GetWindowRect());
         popup->PaintTree(rt);
+    }
+}
+
+void SHostWnd::PaintPopupShadow(IRenderTarget& rt, const CRect& rc) {
+    // A soft edge on the left, the right and below, fading out over three pixels.
+    static constexpr Color kShade[] = {0x24000000u, 0x14000000u, 0x08000000u};
+    for (int i = 0; i < 3; ++i) {
+        const int d = i + 1;
+        rt.FillSolidRect(CRect(rc.left - d, rc.top + d, rc.left - i, rc.bottom + i), kShade[i]);
+        rt.FillSolidRect(CRect(rc.right + i, rc.top + d, rc.right + d, rc.bottom + i), kShade[i]);
+        rt.FillSolidRect(CRect(rc.left - i, rc.bottom + i, rc.right + i, rc.bottom + d), kShade[i]);
+    }
 }
 
 }  // namespace SOUI

@@ -17,6 +17,7 @@
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_focus.h"
+#include "sdl/x11_stacking.h"
 #include "sdl/x11_tray.h"
 
 namespace SOUI {
@@ -306,6 +307,7 @@ void SSdlBackend::Sync() {
     for (auto it = m_animationsSeen.begin(); it != m_animationsSeen.end();)
         it = registered.count(it->first) ? std::next(it) : m_animationsSeen.erase(it);
     const HWND active = m_app->GetActiveWindow();
+    std::set<HWND> onTop;  // raised or shown in this pass
     for (SHostWnd* host : hosts) {
         const HWND hwnd = host->GetHostHwnd();
         SNativeWindow* window = Find(hwnd);
@@ -324,9 +326,19 @@ void SSdlBackend::Sync() {
             if (const SNativeWindow* owner = Find(host->GetOwner()))
                 SDL_SetWindowModalFor(window->Window(), owner->Window());
         }
-        window->Sync(*host, hwnd == active && active != m_lastActive);
+        if (window->Sync(*host, hwnd == active && active != m_lastActive))
+            onTop.insert(hwnd);
         if (window->TakeJustShown())
             window->SetRefuseFocus(hwnd != active);
+    }
+    // The shown windows of an owner that came to the front go back above it.
+    for (SHostWnd* host : hosts) {
+        const HWND hwnd = host->GetHostHwnd();
+        if (!onTop.count(host->GetOwner()) || onTop.count(hwnd) || !host->IsWindowVisible() ||
+            host->IsIconic())
+            continue;
+        if (const SNativeWindow* owned = Find(hwnd))
+            raster::X11RaiseWithoutFocus(owned->Window());
     }
     m_lastActive = active;
     SyncTextInputRect();

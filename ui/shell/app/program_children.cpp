@@ -60,6 +60,9 @@ public:
         const SOUI::CRect rc = m_infor->GetWindowRect();
         m_infor->MoveWindow(x, y, rc.Width(), rc.Height(), TRUE);
     }
+    SOUI::CSize InforSize() const override {
+        return m_infor ? m_infor->GetWindowRect().Size() : SOUI::CSize();
+    }
     bool IsInforVisible() const override { return m_infor && m_infor->IsWindowVisible(); }
     void ShowInforPage(int page) override {
         if (m_infor)

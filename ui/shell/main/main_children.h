@@ -25,6 +25,8 @@ public:
     // --- information window ---
     // Moves it to (x, y), keeping its size.
     virtual void MoveInfor(int /*x*/, int /*y*/) {}
+    // Its size (empty before it exists).
+    virtual SOUI::CSize InforSize() const { return SOUI::CSize(); }
     virtual bool IsInforVisible() const { return false; }
     // Shows a page (0 node list, 1 settings), sliding the window in when hidden.
     virtual void ShowInforPage(int /*page*/) {}

@@ -109,7 +109,15 @@ public:
 private:
     LRESULT OnInitDialog();
     void FindControls();
+    // The information window beside the main window and the account menu below its top, each
+    // kept inside the work area.
     void MoveCompanions();
+    // The main window moved into the work area, and so far that the information window has
+    // room beside it where the screen has room for both; then its companions follow.
+    void PlaceOnScreen();
+    // Before the information window slides in: the pair placed on screen.
+    void BringInforBack();
+    static SOUI::CRect WorkArea();
     void StoreRect();
     void KillIpSwitchTimer();
     void ApplyRadioColours();

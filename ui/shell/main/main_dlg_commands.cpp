@@ -53,9 +53,11 @@ void CMainDlg::OnCommand(WORD id) {
             CClientFacade::GetInstance()->Restart();
             break;
         case MAIN_CMD_PROXY_LOG:
+            BringInforBack();
             m_pChildren->ShowInforLog();
             break;
         case MAIN_CMD_SERVICE:
+            BringInforBack();
             m_pChildren->ShowInforService();
             break;
         case MAIN_CMD_HELP:

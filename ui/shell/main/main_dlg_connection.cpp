@@ -86,6 +86,7 @@ void CMainDlg::SetUiState(int state) {
         if (state != UI_STATE_NO_SERVER)
             ShowLocalAddress();
         ApplyRadioColours();
+        BringInforBack();
         m_pChildren->ShowInforPage(0);
         if (state == UI_STATE_STOPPED)
             SetAttr(m_pRadioWnd, L"enable", L"1");
@@ -149,6 +150,7 @@ void CMainDlg::ShowStopCountdown(int seconds) {
     if (m_pRadioList)
         m_pRadioList->SetCheck(TRUE);
     ApplyRadioColours();
+    BringInforBack();
     m_pChildren->ShowInforPage(0);
     SetAttr(m_pRadioWnd, L"enable", L"1");
     SetUiState(UI_STATE_STOPPING);
@@ -300,6 +302,7 @@ void CMainDlg::OnModeRandom() {
 void CMainDlg::OnModeList() {
     SetAttr(m_pHunLabel, L"colorText", kWhite);
     SetAttr(m_pLieLabel, L"colorText", kBlue);
+    BringInforBack();
     m_pChildren->ShowInforPage(0);
 }
 
