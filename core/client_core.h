@@ -233,9 +233,16 @@ public:
     plat::ThreadHandle RefreshNodeList();
     // The same without the refusal and without code 4 (nothing calls it).
     plat::ThreadHandle RefreshNodeListNow();
-    plat::DWORD RefreshThread();
+    // What one fetch asks for: copies of the window's province, city and page, taken on the
+    // thread that writes them.
+    struct NodeQuery {
+        SOUI::SStringW provinceId;
+        SOUI::SStringW cityId;
+        int page = 1;
+    };
+    plat::DWORD RefreshThread(const NodeQuery& query);
     // One fetch, its outcome to the information view and the hand-over to the latency test.
-    void FetchNodes();
+    void FetchNodes(const NodeQuery& query);
     // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
     void FilterNodeList(SOUI::SStringW text);
     // Selects a node (null clears) and tells the information view.
