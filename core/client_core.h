@@ -198,8 +198,12 @@ public:
     void ExitCountdown();
 
     // Stop for exit and log-out: the stop worker when connected, else the log-out report
-    // (awaited at most 3000 ms); the routes added at log-in are deleted; 1.
+    // (awaited at most 3000 ms) after a dial in progress is cut; the routes added at log-in
+    // are deleted; 1.
     int StopAll();
+    // The log-out report on a worker, once per run: a later call gives the first one's handle
+    // (it may have ended), so an exit never logs out twice.
+    plat::ThreadHandle StartLogout();
     // Starts the program again with the single argument "change" and ends this process with
     // -1 (the main window destroyed first); 0 when the new process cannot be started.
     int Restart();
@@ -364,6 +368,8 @@ private:
     plat::ThreadHandle m_hReportThread;
     plat::ThreadHandle m_hMonitorThread;
     plat::ThreadHandle m_hRefreshThread;
+    std::mutex m_logoutLock;
+    plat::ThreadHandle m_hLogoutThread;  // the run's one log-out, under m_logoutLock
 
     // Lists, each with its lock.
     mutable std::mutex m_dataLock;  // routes, push queue, areas, products, texts below

@@ -119,6 +119,8 @@ private:
     void StopPushThread();
     DWORD PushThread();
     void RunExitSteps();
+    // Hides this window, then the account menu and the child windows (the exit's first step).
+    void HideForExit();
 
     int m_bInitialized = 0;
     std::unique_ptr<IMainChildren> m_pChildren;
@@ -146,6 +148,17 @@ private:
     SOUI::SShellNotifyIcon* m_pTrayIcon = nullptr;
 
     int m_bMenuWasOpen = 0;
+    int m_nUiState = UI_STATE_STOPPED;  // the layout's idle look
+    // What the connection controls showed before the window's own connect request; the
+    // request is pending while the controller takes or refuses it.
+    struct LookBeforeConnect {
+        int state = UI_STATE_STOPPED;
+        SOUI::SStringW location;
+        SOUI::SStringW address;
+    };
+    LookBeforeConnect m_lookBeforeConnect;
+    bool m_bConnectPending = false;
+    bool m_bExiting = false;  // an exit runs (ExitApp, ExitForUpdate)
     plat::ThreadHandle m_hPushThread;
     std::atomic<int> m_bPushRunning{0};
     plat::EventHandle m_hPushStop;
