@@ -405,6 +405,8 @@ private:
     void ShowIpDbMissing();
     int CheckOnline();
     void OnNoServer();
+    // The dial succeeded: "connected" to the windows, unless a stop came first (then the
+    // tunnel is hung up and nothing is told).
     void OnConnected(const ProxyNode& node);
     int QueryPublicIp();
     void LookupIpLocation();
@@ -423,6 +425,10 @@ private:
     ConnectNodeSource m_nodeSource;
     std::shared_ptr<const ProxyNode> m_dialNode;
     MainWindowHooks m_mainWindowHooks;
+    // Held by the connect worker while it tells the windows "connected" (never on the UI
+    // thread); a stop takes it before its countdown, so no window sees "connected" after the
+    // countdown began.
+    std::mutex m_connectedEventLock;
     // --- end connect and exit ---
 
     CViewRegistry m_viewRegistry;

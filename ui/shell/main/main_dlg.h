@@ -64,6 +64,7 @@ public:
 
     // --- connection (main_dlg_connection.cpp) ---
     void SetUiState(int state);
+    int GetUiState() const { return m_nUiState; }
     void ShowLocalAddress();
     void ShowConnected();
     void ShowStopCountdown(int seconds);
@@ -112,6 +113,10 @@ private:
     void MoveCompanions();
     void StoreRect();
     void KillIpSwitchTimer();
+    // The controls of a UI state, without what follows the state (SetUiState does both).
+    void ApplyUiLook(int state);
+    // A connect this window asked for was refused: what it showed before the request.
+    void RestoreLookBeforeConnect();
     void ApplyRadioColours();
     void SetShown(SOUI::SWindow* wnd, bool shown);
     void ShowUserNameTip();
