@@ -198,8 +198,12 @@ public:
     void ExitCountdown();
 
     // Stop for exit and log-out: the stop worker when connected, else the log-out report
-    // (awaited at most 3000 ms); the routes added at log-in are deleted; 1.
+    // (awaited at most 3000 ms) after a dial in progress is cut; the routes added at log-in
+    // are deleted; 1.
     int StopAll();
+    // The log-out report on a worker, once per run: a later call gives the first one's handle
+    // (it may have ended), so an exit never logs out twice.
+    plat::ThreadHandle StartLogout();
     // Starts the program again with the single argument "change" and ends this process with
     // -1 (the main window destroyed first); 0 when the new process cannot be started.
     int Restart();
@@ -233,9 +237,16 @@ public:
     plat::ThreadHandle RefreshNodeList();
     // The same without the refusal and without code 4 (nothing calls it).
     plat::ThreadHandle RefreshNodeListNow();
-    plat::DWORD RefreshThread();
+    // What one fetch asks for: copies of the window's province, city and page, taken on the
+    // thread that writes them.
+    struct NodeQuery {
+        SOUI::SStringW provinceId;
+        SOUI::SStringW cityId;
+        int page = 1;
+    };
+    plat::DWORD RefreshThread(const NodeQuery& query);
     // One fetch, its outcome to the information view and the hand-over to the latency test.
-    void FetchNodes();
+    void FetchNodes(const NodeQuery& query);
     // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
     void FilterNodeList(SOUI::SStringW text);
     // Selects a node (null clears) and tells the information view.
@@ -357,6 +368,8 @@ private:
     plat::ThreadHandle m_hReportThread;
     plat::ThreadHandle m_hMonitorThread;
     plat::ThreadHandle m_hRefreshThread;
+    std::mutex m_logoutLock;
+    plat::ThreadHandle m_hLogoutThread;  // the run's one log-out, under m_logoutLock
 
     // Lists, each with its lock.
     mutable std::mutex m_dataLock;  // routes, push queue, areas, products, texts below
@@ -392,6 +405,8 @@ private:
     void ShowIpDbMissing();
     int CheckOnline();
     void OnNoServer();
+    // The dial succeeded: "connected" to the windows, unless a stop came first (then the
+    // tunnel is hung up and nothing is told).
     void OnConnected(const ProxyNode& node);
     int QueryPublicIp();
     void LookupIpLocation();
@@ -410,6 +425,10 @@ private:
     ConnectNodeSource m_nodeSource;
     std::shared_ptr<const ProxyNode> m_dialNode;
     MainWindowHooks m_mainWindowHooks;
+    // Held by the connect worker while it tells the windows "connected" (never on the UI
+    // thread); a stop takes it before its countdown, so no window sees "connected" after the
+    // countdown began.
+    std::mutex m_connectedEventLock;
     // --- end connect and exit ---
 
     CViewRegistry m_viewRegistry;

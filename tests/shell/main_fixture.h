@@ -4,6 +4,7 @@
 // as the entry does it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,12 @@ public:
     void CreateInforWindow(HWND) override { Add("CreateInfor"); }
     void CreateOtherWindows(HWND) override { Add("CreateOthers"); }
     void DestroyAll() override { Add("DestroyAll"); }
+    void HideAll() override {
+        inforVisible = false;
+        Add("HideAll");
+        if (onHideAll)
+            onHideAll();
+    }
     void MoveInfor(int x, int y) override {
         Add("MoveInfor:" + std::to_string(x) + "," + std::to_string(y));
         m_infor->MoveToXY(x, y);
@@ -47,6 +54,7 @@ public:
     void ShowOffline200(HWND) override { Add("Offline200"); }
 
     bool inforVisible = true;
+    std::function<void()> onHideAll;  // runs inside HideAll (tests of the exit)
 
 private:
     void Add(std::string call) { m_calls->push_back(std::move(call)); }
@@ -84,6 +92,7 @@ protected:
     // A colour attribute in lower case.
     std::string Colour(const wchar_t* name);
     std::vector<std::string> ChildCalls() const { return *m_calls; }
+    RecordingChildren& Children() { return dynamic_cast<RecordingChildren&>(Main().Children()); }
     bool Called(const std::string& call) const;
     void ClearCalls() { m_calls->clear(); }
     // The information window as the recording set has it: empty (no size given) by default.

@@ -6,9 +6,11 @@
 #include "common/user_state.h"
 #include "controls_fixture.h"
 #include "core/core_states.h"
+#include "devserver/handlers/endpoints.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/stray.h"
 #include "main_fixture.h"
+#include "platform/logger.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "ui/shell/account/user_name_menu.h"
@@ -194,6 +196,10 @@ TEST_F(MainWindow, EachConnectionEventSelectsItsState) {
 TEST_F(MainWindow, NoServerAsksToRefreshTheList) {
     LogIn();
     OpenMain();
+    // Connected first: the mode radios are disabled; state 6 gives them back as state 4 does.
+    g_bConnected = 1;
+    Event(3);
+    ASSERT_EQ(Attr(L"radia_wnd", L"enable"), "0");
     SOUI::SStringW shown;
     Driver().OnNextModal([&shown](SOUI::SHostDialog& box) {
         if (SOUI::SWindow* tip = box.FindChildByName(L"register_tip"))
@@ -203,6 +209,8 @@ TEST_F(MainWindow, NoServerAsksToRefreshTheList) {
     Event(7);
     EXPECT_EQ(shown, SOUI::SStringW(L"请重新刷新服务器列表"));
     EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "1");
+    EXPECT_EQ(g_bConnected.load(), 0);
 }
 
 TEST_F(MainWindow, GoldenConnectionStates) {
@@ -300,6 +308,49 @@ TEST_F(MainWindow, ConnectSwitchAndBreakAgainstTheService) {
     ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "一键换IP"; }));
     EXPECT_TRUE(Shown(L"name_main_brimla"));
     EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "1");
+}
+
+// After a failed dial the button is back (code 8) while the connect worker still sends its
+// error report; a press then is refused by the controller, and the window shows again what it
+// showed, the button enabled, instead of "连接中..." with no worker behind it.
+TEST_F(MainWindow, ConnectRefusedWhileTheFailedDialIsReportedGivesTheButtonBack) {
+    LogIn();
+    OpenMain();
+    plat::sim::ras::FailNextDial(691);
+    // The report waits for its request's time-out (seconds of real time).
+    dev->SetFault(devserver::kPathErrorReport, devserver::Fault::Delay(600000));
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    ASSERT_TRUE(PumpUntil([this] { return Called("Offline"); }));
+    ASSERT_EQ(Text(L"name_main_one_key_IP_btn"), "一键换IP");
+    ASSERT_EQ(Attr(L"name_main_one_key_IP_btn", L"enable"), "1");
+    const std::string location = Text(L"starting_infor");
+    const std::string address = Text(L"starting_infor_ip");
+
+    plat::LogCapture log;
+    ClearCalls();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    Driver().PumpIdle();
+    ASSERT_TRUE(log.Contains(L"连接进行中，忽略")) << "the worker ended before the second press";
+    EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), "一键换IP");
+    EXPECT_EQ(Attr(L"name_main_one_key_IP_btn", L"enable"), "1");
+    EXPECT_EQ(Attr(L"name_main_connecting_btn", L"enable"), "1");
+    EXPECT_EQ(Colour(L"name_main_one_key_IP_btn"), "#00baff");
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(Attr(L"name_main_brimla", L"skin"), "skin_main_failure");
+    EXPECT_FALSE(Shown(L"name_main_gif"));
+    EXPECT_EQ(Text(L"starting_infor"), location);
+    EXPECT_EQ(Text(L"starting_infor_ip"), address);
+    EXPECT_EQ(Main().GetUiState(), UI_STATE_FAILED);
+
+    // Once the worker has ended, a press connects.
+    dev->ClearFaults();
+    ASSERT_TRUE(PumpUntil(
+        [this] {
+            Driver().Click(Main(), L"name_main_one_key_IP_btn");
+            return Text(L"name_main_one_key_IP_btn") != "一键换IP";
+        },
+        60000));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_sucess"); }));
 }
 
 TEST_F(MainWindow, DroppedTunnelShowsTheOffLineWindow) {

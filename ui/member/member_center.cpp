@@ -6,7 +6,11 @@
 
 using namespace SOUI;
 
-CMemberCenter::CMemberCenter() : TMemberCenterBase(L"LAYOUT:XML_MEMBER") {}
+CMemberCenter::CMemberCenter() : TMemberCenterBase(L"LAYOUT:XML_MEMBER") {
+    // A close from the system only hides it, as its close button does: the main window keeps
+    // it (and the controls it points to) for its whole life.
+    SetCloseCommand(L"MemberCenterClose");
+}
 
 CMemberCenter::~CMemberCenter() {
     m_passwordCountdown.Stop();

@@ -8,7 +8,8 @@
 //
 // Messages reach ProcessWindowMessage first (the program's map). When it
 // returns FALSE, or a handler called SetMsgHandled(FALSE), the kit's own map
-// runs: WM_CLOSE destroys the window, WM_SYSCOMMAND minimises and restores,
+// runs: WM_CLOSE destroys the window (or raises the close command, below),
+// WM_SYSCOMMAND minimises and restores (SC_CLOSE becomes WM_CLOSE),
 // WM_TIMER calls OnTimer(id), mouse and key messages go to the controls.
 // OnTimer is called once per WM_TIMER by the kit's map, so a window either
 // overrides OnTimer or handles WM_TIMER in its own map (and returns TRUE).
@@ -91,6 +92,14 @@ public:
     };
     const std::vector<Animation>& GetAnimations() const { return m_animations; }
     const SStringW& GetTitle() const { return m_strTitle; }
+
+    // A close from the system (the window manager's close, Alt+F4, the taskbar: WM_CLOSE that
+    // the program's map left to the kit) destroys the native window by default. A window the
+    // program keeps for its whole life names the control whose command is its own close; the
+    // system close then raises that command, as a click on the control does, and never
+    // destroys the window (nothing happens when the control is missing). Dialogs end with 2.
+    void SetCloseCommand(const SStringW& controlName) { m_strCloseCommand = controlName; }
+    const SStringW& GetCloseCommand() const { return m_strCloseCommand; }
     // The layout's "translucent": the window's margin carries a soft shadow.
     bool IsTranslucent() const { return m_bTranslucent; }
 
@@ -169,6 +178,7 @@ protected:
 
     SStringW m_strLayout;
     SStringW m_strTitle;
+    SStringW m_strCloseCommand;
     HWND m_hOwner = 0;
     CRect m_rcScreen;
     CSize m_szLayout;

@@ -395,6 +395,11 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CREATE:
             return BuildFromLayout() ? 0 : -1;
         case WM_CLOSE:
+            if (!m_strCloseCommand.IsEmpty()) {
+                if (SWindow* close = FindChildByName(m_strCloseCommand))
+                    close->FireCommand();
+                return 0;
+            }
             DestroyWindow();
             return 0;
         case WM_SYSCOMMAND:

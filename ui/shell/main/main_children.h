@@ -21,6 +21,8 @@ public:
     virtual void CreateOtherWindows(HWND /*owner*/) {}
     // The windows go, in creation order.
     virtual void DestroyAll() {}
+    // Every window of the set hides at once (the exit, before its steps).
+    virtual void HideAll() {}
 
     // --- information window ---
     // Moves it to (x, y), keeping its size.
