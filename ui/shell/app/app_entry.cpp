@@ -120,9 +120,11 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
         windows.destroyLoginDialog();
     // The update mover starts only now, with nothing of this run left behind: no worker, no
     // tunnel, no route, no session, and the single-instance name given up for the client the
-    // mover starts again.
+    // mover starts again. Once it runs this process ends at once, as every hand-over does, so
+    // nothing of it runs beside the client the mover starts.
     if (core->IsMoverPending()) {
-        core->FinishUpdateHandOver();
+        if (core->FinishUpdateHandOver() == 0)
+            plat::ExitNow(0);
         exitCode = 0;
     }
     notifyCenter.reset();
