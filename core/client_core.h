@@ -288,7 +288,8 @@ public:
     plat::DWORD UpdateThread();
     plat::ThreadHandle StartUpdateThread();
     // Hands over to the mover "update.exe" (argument "updater") and ends the process with 0;
-    // returns when the mover cannot be started (progress 114 to the login view). A run that
+    // returns when the mover cannot be started (progress 114 to the login view) or when the
+    // verified new mover cannot replace the installed one (progress 104, report 117). A run that
     // asked for a log-in hands over through its exit steps instead: the mover is marked
     // pending, the update-exit handler ends the windows and the entry calls
     // FinishUpdateHandOver once they are gone.
@@ -302,9 +303,12 @@ public:
     // no main window is registered.
     bool ExitMainWindowForUpdate();
     // The end of a pending hand-over, after the windows are gone: the controller stopped
-    // (workers, tunnel, routes), a session still open logged out, releaseInstance run (the
-    // single-instance name given up), then the mover started. Returns 0 once it runs.
-    plat::DWORD FinishUpdateHandOver(const std::function<void()>& releaseInstance);
+    // (workers, tunnel, routes), a session still open logged out, then the mover started
+    // without the single-instance name. Returns 0 once it runs.
+    plat::DWORD FinishUpdateHandOver();
+    // The program's single-instance name, which every hand-over to the mover gives up first
+    // (the mover starts the client again) and takes back when the mover did not start.
+    void SetSingleInstanceName(std::wstring name);
     // Removes the folder with everything in it; 1, or 0 (a path of 260 characters or more is
     // refused) with the system error in *error when given.
     static int DeleteDirectoryWithFile(const SOUI::SStringW& path, plat::DWORD* error = nullptr);
@@ -445,9 +449,14 @@ private:
     int NotifyUpdateCheckState(int code, intptr_t value);
     // Starts the mover; 0, or the error after the failure was shown and the second way tried.
     plat::DWORD LaunchMover();
+    // The verified mover could not replace the installed one: the update ends with the file
+    // error (progress 104, log, report 117) and nothing is started.
+    void FailMoverHandOver(plat::DWORD error);
+    plat::DWORD LaunchMoverFreeingTheName();
     std::atomic<int> m_bNoticeStarted{0};
     std::mutex m_updateExitLock;
     UpdateExitHandler m_updateExitHandler;  // guarded by m_updateExitLock
+    std::wstring m_strInstanceName;         // guarded by m_updateExitLock
     std::atomic<int> m_bMoverPending{0};
     std::atomic<int> m_bLoginAsked{0};   // a log-in was asked for in this run
     std::atomic<int> m_bSessionOpen{0};  // logged in and not yet logged out

@@ -156,6 +156,21 @@ DWORD SingleInstance(const std::wstring& name) {
     return 0;
 }
 
+DWORD ClaimSingleInstance(const std::wstring& name) {
+    // The handle to the running owner's mutex stays open: the mutex lives on with it once the
+    // other owner ends, so a later start finds it.
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+        return ::GetLastError();
+    std::lock_guard<std::mutex> guard(HeldLock());
+    if (HeldNames().count(name)) {
+        ::CloseHandle(mutex);
+        return 0;
+    }
+    HeldNames()[name] = mutex;
+    return 0;
+}
+
 void ReleaseSingleInstance(const std::wstring& name) {
     std::lock_guard<std::mutex> guard(HeldLock());
     const auto it = HeldNames().find(name);
