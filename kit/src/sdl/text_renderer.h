@@ -64,7 +64,7 @@ private:
     };
 
     std::string m_file;
-    void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
+    const void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
     size_t m_mappedSize = 0;
     bool m_ok = false;
     std::map<int, _TTF_Font*> m_fonts;
