@@ -1,0 +1,65 @@
+# The unit tests that run under Wine: the test folders whose code needs neither the service
+# double (devserver, a Linux program), the platform simulation nor POSIX, each as on Linux but
+# without the files listed below. One ctest entry per binary (Wine starts in seconds, not
+# milliseconds). The conformance tables of the platform layer are tests/platform/conformance.
+
+# Shared fixtures that need no devserver.
+add_library(test_support STATIC
+  ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/gif_bytes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp)
+target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_support PUBLIC platform GTest::gtest GTest::gmock)
+target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# Files left out under Wine, by folder, each with the reason.
+set(windows_skip_qr
+  qr_round_trip_test.cpp  # reads the symbols back with zbarimg, a Linux program
+  zbar_reader.cpp)
+set(windows_skip_kit
+  kit_remote_window_test.cpp)  # window calls between processes: not served on Windows yet
+set(windows_skip_common
+  crash_guard_test.cpp     # crashes a child process through POSIX signals and limits
+  machine_info_test.cpp)   # the machine identity from the platform simulation
+set(windows_skip_service
+  # against the devserver (a Linux program, started in the test process)
+  account_api_test.cpp api_bodies_test.cpp connecting_api_test.cpp crash_reporter_test.cpp
+  error_reporter_test.cpp form_body_test.cpp node_list_api_test.cpp notice_reply_test.cpp
+  push_channel_test.cpp push_handover_test.cpp reply_faults_test.cpp shop_api_test.cpp
+  socket_http_client_test.cpp transport_test.cpp api_urls_test.cpp)
+set(windows_skip_update
+  # against the devserver's update host
+  download_worker_test.cpp update_check_test.cpp update_download_test.cpp)
+set(windows_skip_mover)
+
+set(tests_qr qr)
+set(tests_kit kit_strings kit)
+set(tests_common common)
+set(tests_service service)
+set(tests_update update)
+set(tests_mover mover_lib)
+
+set(windows_test_env
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
+foreach(folder qr kit common service update mover)
+  set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(skip ${windows_skip_${folder}})
+    list(REMOVE_ITEM srcs ${dir}/${skip})
+  endforeach()
+  add_executable(test_${folder} ${srcs})
+  target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
+                                               GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${folder} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                    BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME win32.test_${folder} COMMAND test_${folder})
+  set_tests_properties(win32.test_${folder} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "${windows_test_env}")
+  add_dependencies(test_binaries test_${folder})
+endforeach()
+
+# The programs import Windows' own DLLs only.
+find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME win32.system_imports
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/system_imports.sh ${BRIMLA_OBJDUMP}
+                 $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)
