@@ -10,6 +10,12 @@
 #
 # res/program_resources.h declares what the generated sources define.
 
+# res-compiler: the tool's target, or in the Windows cross-build the native one's path
+# (cmake/BrimlaHostTools.cmake).
+if(NOT BRIMLA_RES_COMPILER)
+  set(BRIMLA_RES_COMPILER res-compiler)
+endif()
+
 find_program(BRIMLA_RSVG_CONVERT rsvg-convert)
 if(NOT BRIMLA_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found (Debian package librsvg2-bin; run scripts/install-deps)")
@@ -123,8 +129,8 @@ function(brimla_program_resources)
       endforeach()
       set(file ${out}/png/${name}.gif)
       add_custom_command(OUTPUT ${file}
-        COMMAND res-compiler gif ${file} ${delay} ${matte} ${frames}
-        DEPENDS res-compiler ${frames}
+        COMMAND ${BRIMLA_RES_COMPILER} gif ${file} ${delay} ${matte} ${frames}
+        DEPENDS ${BRIMLA_RES_COMPILER} ${frames}
         COMMENT "Assembling the animation ${name}" VERBATIM)
     else()
       set(svg ${out}/svg/${name}.svg)
@@ -139,9 +145,9 @@ function(brimla_program_resources)
   endforeach()
   set(skin_table ${out}/values/skin.xml)
   add_custom_command(OUTPUT ${svgs} ${skin_table}
-    COMMAND res-compiler images ${table} ${out}/svg
+    COMMAND ${BRIMLA_RES_COMPILER} images ${table} ${out}/svg
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}/svg/skin.xml ${skin_table}
-    DEPENDS res-compiler ${image_sources}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${image_sources}
     COMMENT "Making the images' SVG sources and the skin table" VERBATIM)
   list(APPEND xml_lines "values:skin=${skin_table}")
   list(APPEND xml_deps ${skin_table})
@@ -150,16 +156,16 @@ function(brimla_program_resources)
   brimla_write_manifest(${out}/xml.txt "${xml_lines}")
   brimla_write_manifest(${out}/images.txt "${image_lines}")
   add_custom_command(OUTPUT ${out}/program_xml.cpp
-    COMMAND res-compiler embed ${out}/xml.txt ${out}/program_xml.cpp RegisterProgramXml
-    DEPENDS res-compiler ${out}/xml.txt ${xml_deps}
+    COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/xml.txt ${out}/program_xml.cpp RegisterProgramXml
+    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/xml.txt ${xml_deps}
     COMMENT "Embedding the program's layouts and values" VERBATIM)
   add_custom_command(OUTPUT ${out}/program_images.cpp
-    COMMAND res-compiler embed ${out}/images.txt ${out}/program_images.cpp RegisterProgramImages
-    DEPENDS res-compiler ${out}/images.txt ${image_deps}
+    COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/images.txt ${out}/program_images.cpp RegisterProgramImages
+    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/images.txt ${image_deps}
     COMMENT "Embedding the program's images" VERBATIM)
   add_custom_command(OUTPUT ${out}/named_ids.cpp
-    COMMAND res-compiler named-ids ${out}/named_ids.cpp ${layouts}
-    DEPENDS res-compiler ${layouts}
+    COMMAND ${BRIMLA_RES_COMPILER} named-ids ${out}/named_ids.cpp ${layouts}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${layouts}
     COMMENT "Making the named-ID table" VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE ${out}/program_xml.cpp ${out}/program_images.cpp
                                        ${out}/named_ids.cpp)
@@ -171,9 +177,9 @@ function(brimla_program_resources)
     endif()
   endforeach()
   add_custom_command(OUTPUT ${out}/sheet.png
-    COMMAND res-compiler sheet ${out}/sheet.svg ${sheet_pngs}
+    COMMAND ${BRIMLA_RES_COMPILER} sheet ${out}/sheet.svg ${sheet_pngs}
     COMMAND ${BRIMLA_RSVG_CONVERT} -o ${out}/sheet.png ${out}/sheet.svg
-    DEPENDS res-compiler ${sheet_pngs}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${sheet_pngs}
     COMMENT "Contact sheet of the images: ${out}/sheet.png" VERBATIM)
   add_custom_target(image_sheet DEPENDS ${out}/sheet.png)
   # The rendered images, for the contact sheet and tests.

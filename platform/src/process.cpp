@@ -60,6 +60,10 @@ std::wstring CommandLine() {
     return own;
 }
 
+std::vector<std::wstring> CommandLineArguments() {
+    return OwnArguments();
+}
+
 namespace {
 
 // Starts the program; with `output` >= 0 its standard output and error go there.

@@ -176,9 +176,12 @@ SRasterRenderFactory::SRasterRenderFactory(const std::string& fontFile)
 
 SRasterRenderFactory::~SRasterRenderFactory() = default;
 
+#ifndef _WIN32
+// On Windows: default_font_win32.cpp.
 const char* SRasterRenderFactory::DefaultFontFile() {
     return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 }
+#endif
 
 std::unique_ptr<IRenderTarget> SRasterRenderFactory::CreateRenderTarget(CSize size) {
     return CreateRasterTarget(size);

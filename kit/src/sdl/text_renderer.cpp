@@ -2,15 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/text.h"
+#include "sdl/mapped_file.h"
 
 namespace SOUI {
 namespace raster {
@@ -162,24 +159,12 @@ STextRenderer::~STextRenderer() {
         if (font)
             TTF_CloseFont(font);
     m_fonts.clear();
-    if (m_mapped)
-        munmap(m_mapped, m_mappedSize);
+    UnmapFile(m_mapped, m_mappedSize);
     TTF_Quit();
 }
 
 void STextRenderer::MapFile() {
-    const int fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {
-        void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at != MAP_FAILED) {
-            m_mapped = at;
-            m_mappedSize = static_cast<size_t>(st.st_size);
-        }
-    }
-    close(fd);
+    m_mapped = MapFileReadOnly(m_file, &m_mappedSize);
 }
 
 TTF_Font* STextRenderer::OpenSize(int face, int size) const {

@@ -95,7 +95,7 @@ private:
     };
 
     std::string m_file;
-    void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
+    const void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
     size_t m_mappedSize = 0;
     bool m_ok = false;
     std::map<long long, _TTF_Font*> m_fonts;     // by face, script and FontKey

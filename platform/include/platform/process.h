@@ -31,6 +31,10 @@ std::wstring CommandLine();
 // Replaces what CommandLine() returns (tests); std::nullopt returns to the real one.
 void SetCommandLineForTest(std::optional<std::wstring> line);
 
+// The process's own argument vector, argv[0] included, as the system splits its command line
+// (CommandLineToArgvW role); the test override of CommandLine() does not change it.
+std::vector<std::wstring> CommandLineArguments();
+
 // Joins an argument vector into a command line by the rules above.
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
 

@@ -3,6 +3,8 @@
 
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
+#include <shellapi.h>
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -25,6 +27,18 @@ std::wstring CommandLine() {
     if (auto line = CommandLineOverride())
         return *line;
     return ::GetCommandLineW();
+}
+
+std::vector<std::wstring> CommandLineArguments() {
+    std::vector<std::wstring> args;
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!argv)
+        return args;
+    for (int i = 0; i < count; ++i)
+        args.emplace_back(argv[i]);
+    ::LocalFree(argv);
+    return args;
 }
 
 namespace {

@@ -138,6 +138,12 @@ TEST_F(TextConformance, NumberParsing) {
     };
     for (const auto& row : toI)
         EXPECT_EQ(row.value, plat::WToI(row.text)) << "\"" << row.text << "\"";
+    // Unicode white space and other scripts' decimal digits, as the Windows C runtime reads them.
+    const std::vector<ToIRow> wideToI = {{L"\u30005", 5},       {L"\u00a0\u2003-8", -8},
+                                         {L"\uff11\uff10", 10}, {L"\u0663\u0664x", 34},
+                                         {L"\u00855", 0},       {L"\uff0d3", 0}};
+    for (const auto& row : wideToI)
+        EXPECT_EQ(row.value, plat::WToI(row.text)) << "U+" << std::hex << int(row.text[0]);
     EXPECT_EQ(L"abc\u00c4xyz", plat::AsciiLower(L"ABC\u00c4xYz"));
 }
 
