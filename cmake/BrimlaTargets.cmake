@@ -40,8 +40,14 @@ function(brimla_test)
   brimla_test_code(${ARG_NAME})
   brimla_add_test_binary(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The build-time tools are this tree's, or those of the tree it takes its resources from.
+  set(tools_dir ${PROJECT_BINARY_DIR})
+  if(BRIMLA_GENERATED_FROM)
+    set(tools_dir ${BRIMLA_GENERATED_FROM})
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE BRIMLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                 BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+                                                 BRIMLA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                                 BRIMLA_TOOLS_DIR="${tools_dir}")
   # Desktop settings the platform writes (autostart entries) stay in the build tree, never the
   # real home.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -56,9 +62,22 @@ function(brimla_lean_debug_info target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()
 
+# brimla_unity(<target>)
+# Compiles the target's sources in batches, each batch one translation unit: the headers they
+# share are read and their templates made once a batch. Names at file scope (in anonymous
+# namespaces too) must then differ between the files of a folder. BRIMLA_UNITY=OFF builds file
+# by file.
+option(BRIMLA_UNITY "Build test code in batches of sources (unity builds)" ON)
+function(brimla_unity target)
+  if(BRIMLA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # brimla_test_code(<target>)
 # Code that only tests run (test binaries, their fixtures): GoogleTest and the common standard
-# headers precompiled once for all of them, and lean debug information.
+# headers precompiled once for all of them, lean debug information, and unity builds.
 function(brimla_test_code target)
   if(NOT TARGET brimla_test_pch)
     set(src ${PROJECT_BINARY_DIR}/brimla_test_pch.cpp)
@@ -82,4 +101,5 @@ function(brimla_test_code target)
   # The precompiled headers fit only where the same macros are set; SDL's flags set this one.
   target_compile_definitions(${target} PRIVATE _REENTRANT)
   brimla_lean_debug_info(${target})
+  brimla_unity(${target})
 endfunction()

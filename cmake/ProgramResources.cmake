@@ -6,7 +6,8 @@
 #   (@PROJECT_VERSION@ ...); res/crt, res/ipdb, res/pbk (the platform's) and res/images are not;
 # - res/images/images.txt lists the images: res-compiler makes their SVGs from the templates and
 #   the skin table "values:skin", rsvg-convert renders the PNGs, res-compiler assembles the GIF;
-# - the named-ID table is made from every layout and menu but the kit's own ("SYS_...").
+# - the named-ID table is made from every layout and menu but the kit's own ("SYS_...");
+# - with BRIMLA_GENERATED_FROM all of it is taken from that tree instead (GeneratedFrom.cmake).
 #
 # res/program_resources.h declares what the generated sources define.
 
@@ -16,8 +17,10 @@ if(NOT BRIMLA_RES_COMPILER)
   set(BRIMLA_RES_COMPILER res-compiler)
 endif()
 
+
+include(GeneratedFrom)
 find_program(BRIMLA_RSVG_CONVERT rsvg-convert)
-if(NOT BRIMLA_RSVG_CONVERT)
+if(NOT BRIMLA_RSVG_CONVERT AND NOT BRIMLA_GENERATED_FROM)
   message(FATAL_ERROR "rsvg-convert not found (Debian package librsvg2-bin; run scripts/install-deps)")
 endif()
 
@@ -32,6 +35,11 @@ function(brimla_program_resources)
   cmake_parse_arguments(ARG "" "TARGET" "" ${ARGN})
   set(src ${PROJECT_SOURCE_DIR})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  # Made here, or taken from the tree BRIMLA_GENERATED_FROM (see GeneratedFrom.cmake).
+  set(make_here TRUE)
+  if(BRIMLA_GENERATED_FROM)
+    set(make_here FALSE)
+  endif()
   file(MAKE_DIRECTORY ${out} ${out}/svg ${out}/png ${out}/values)
 
   # --- XML resources ---
@@ -122,42 +130,66 @@ function(brimla_program_resources)
         set(svg ${out}/svg/${name}_${i}.svg)
         set(png ${out}/png/${name}_${i}.png)
         list(APPEND svgs ${svg})
-        add_custom_command(OUTPUT ${png}
-          COMMAND ${BRIMLA_RSVG_CONVERT} -o ${png} ${svg}
-          DEPENDS ${svg} VERBATIM)
+        if(make_here)
+          add_custom_command(OUTPUT ${png}
+            COMMAND ${BRIMLA_RSVG_CONVERT} -o ${png} ${svg}
+            DEPENDS ${svg} VERBATIM)
+        endif()
         list(APPEND frames ${png})
       endforeach()
       set(file ${out}/png/${name}.gif)
-      add_custom_command(OUTPUT ${file}
-        COMMAND ${BRIMLA_RES_COMPILER} gif ${file} ${delay} ${matte} ${frames}
-        DEPENDS ${BRIMLA_RES_COMPILER} ${frames}
-        COMMENT "Assembling the animation ${name}" VERBATIM)
+      if(make_here)
+        add_custom_command(OUTPUT ${file}
+          COMMAND ${BRIMLA_RES_COMPILER} gif ${file} ${delay} ${matte} ${frames}
+          DEPENDS ${BRIMLA_RES_COMPILER} ${frames}
+          COMMENT "Assembling the animation ${name}" VERBATIM)
+      endif()
     else()
       set(svg ${out}/svg/${name}.svg)
       set(file ${out}/png/${name}.png)
       list(APPEND svgs ${svg})
-      add_custom_command(OUTPUT ${file}
-        COMMAND ${BRIMLA_RSVG_CONVERT} -o ${file} ${svg}
-        DEPENDS ${svg} VERBATIM)
+      if(make_here)
+        add_custom_command(OUTPUT ${file}
+          COMMAND ${BRIMLA_RSVG_CONVERT} -o ${file} ${svg}
+          DEPENDS ${svg} VERBATIM)
+      endif()
     endif()
     list(APPEND image_lines "${type}:${name}=${file}")
     list(APPEND image_deps ${file})
   endforeach()
   set(skin_table ${out}/values/skin.xml)
+  list(APPEND xml_lines "values:skin=${skin_table}")
+
+  # --- generated sources ---
+  brimla_write_manifest(${out}/xml.txt "${xml_lines}")
+  brimla_write_manifest(${out}/images.txt "${image_lines}")
+  set(generated ${out}/program_xml.cpp ${out}/program_images.cpp ${out}/named_ids.cpp)
+  target_sources(${ARG_TARGET} PRIVATE ${generated})
+  add_custom_target(program_res_generated DEPENDS ${generated})
+  if(NOT make_here)
+    # Made by that tree from the same inputs; this tree's own manifests stay.
+    file(RELATIVE_PATH dir ${PROJECT_BINARY_DIR} ${out})
+    file(GLOB_RECURSE tool_sources CONFIGURE_DEPENDS ${src}/tools/res-compiler/*)
+    # The images come along (tests read them) but nothing here is built from them.
+    add_custom_command(OUTPUT ${generated} ${skin_table}
+      COMMAND ${CMAKE_COMMAND} -DFROM=${BRIMLA_GENERATED_FROM} -DTARGET=program_res_generated
+              -DDIR=${dir} -DTO=${out} "-DKEEP=xml.txt|images.txt"
+              "-DTOUCH=${out}/program_xml.cpp|${out}/program_images.cpp|${out}/named_ids.cpp|${skin_table}"
+              -P ${BRIMLA_GENERATED_FROM_SCRIPT}
+      DEPENDS ${out}/xml.txt ${out}/images.txt ${xml_deps} ${layouts} ${image_sources}
+              ${tool_sources}
+      COMMENT "Taking the program's resources from ${BRIMLA_GENERATED_FROM}" VERBATIM)
+    set(BRIMLA_PROGRAM_IMAGES_DIR ${out}/png PARENT_SCOPE)
+    return()
+  endif()
   add_custom_command(OUTPUT ${svgs} ${skin_table}
     COMMAND ${BRIMLA_RES_COMPILER} images ${table} ${out}/svg
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}/svg/skin.xml ${skin_table}
     DEPENDS ${BRIMLA_RES_COMPILER} ${image_sources}
     COMMENT "Making the images' SVG sources and the skin table" VERBATIM)
-  list(APPEND xml_lines "values:skin=${skin_table}")
-  list(APPEND xml_deps ${skin_table})
-
-  # --- generated sources ---
-  brimla_write_manifest(${out}/xml.txt "${xml_lines}")
-  brimla_write_manifest(${out}/images.txt "${image_lines}")
   add_custom_command(OUTPUT ${out}/program_xml.cpp
     COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/xml.txt ${out}/program_xml.cpp RegisterProgramXml
-    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/xml.txt ${xml_deps}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/xml.txt ${xml_deps} ${skin_table}
     COMMENT "Embedding the program's layouts and values" VERBATIM)
   add_custom_command(OUTPUT ${out}/program_images.cpp
     COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/images.txt ${out}/program_images.cpp RegisterProgramImages
@@ -167,8 +199,6 @@ function(brimla_program_resources)
     COMMAND ${BRIMLA_RES_COMPILER} named-ids ${out}/named_ids.cpp ${layouts}
     DEPENDS ${BRIMLA_RES_COMPILER} ${layouts}
     COMMENT "Making the named-ID table" VERBATIM)
-  target_sources(${ARG_TARGET} PRIVATE ${out}/program_xml.cpp ${out}/program_images.cpp
-                                       ${out}/named_ids.cpp)
   # A contact sheet of every image (cmake --build ... --target image_sheet; not built by default).
   set(sheet_pngs "")
   foreach(f ${image_deps} ${frames})

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kTool[] = BRIMLA_BINARY_DIR "/tools/ipdb-build/ipdb-build";
+const char kTool[] = BRIMLA_TOOLS_DIR "/tools/ipdb-build/ipdb-build";
 
 class IpDbBuildTool : public ::testing::Test {
 protected:

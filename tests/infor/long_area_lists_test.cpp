@@ -16,7 +16,7 @@ const char* const kProvinces[] = {
     "海南", "重庆", "四川", "贵州", "云南",   "西藏", "陕西", "甘肃",   "青海", "宁夏"};
 
 // "全部线路" and thirty provinces (31 rows); the last, 宁夏 ("64"), has twelve cities.
-std::vector<Area> Areas() {
+std::vector<Area> LongAreaTable() {
     std::vector<Area> areas = {{"1", "0", "全部线路", 1}};
     for (int i = 0; i < 30; ++i)
         areas.push_back({std::to_string(35 + i), "0", kProvinces[i], 1});
@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(LongAreaLists, TheLastProvinceAndCityAreReachedAndPicked) {
-    ServeData(Areas(), {MakeNode(1, "6412", "宁夏电信01"), MakeNode(2, "6401", "宁夏联通02")});
+    ServeData(LongAreaTable(),
+              {MakeNode(1, "6412", "宁夏电信01"), MakeNode(2, "6401", "宁夏联通02")});
     LogIn();
     OpenWindow();
     SOUI::SComboView* province = Combo(L"cbx_account_sheng");

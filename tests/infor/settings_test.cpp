@@ -27,7 +27,7 @@ protected:
     // Saves; a message box that comes up is answered and its text returned.
     std::wstring Save() {
         std::wstring box;
-        driver->OnNextModal(
+        const uint64_t answer = driver->OnNextModal(
             [&](SOUI::SHostDialog& d) {
                 if (SOUI::SWindow* tip = d.FindChildByName(L"register_tip"))
                     box = tip->GetWindowText().str();
@@ -36,6 +36,8 @@ protected:
             L"LAYOUT:XML_TIPBOX");
         EXPECT_TRUE(Click(L"save_set_btn"));
         driver->PumpIdle();
+        // No box came: the answer would write into this call's gone text at a later box.
+        driver->ForgetAnswer(answer);
         return box;
     }
     std::vector<int> Globals() {

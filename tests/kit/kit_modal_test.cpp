@@ -80,6 +80,39 @@ TEST_F(KitTest, ModalEndsWithItsCodeAndReleasesItsWindow) {
     EXPECT_EQ(closed.DoModal(0), 2);
 }
 
+// A dialog that ends before its loop goes idle leaves its answer for the next loop; a forgotten
+// answer is gone, and one that ran cannot be forgotten.
+TEST_F(KitTest, AnswerOfADialogThatEndedFirstCanBeForgotten) {
+    AddLayout(L"box", kBox);
+    int staleRuns = 0;
+    const uint64_t stale = driver->OnNextModal([&](SHostDialog&) { ++staleRuns; });
+    // Ends during its initialisation, before its loop runs.
+    struct EndsAtOnce : BoxDlg {
+        BOOL ProcessWindowMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) override {
+            if (msg == WM_INITDIALOG)
+                EndDialog(7);
+            return BoxDlg::ProcessWindowMessage(h, msg, wp, lp, r);
+        }
+    } ended;
+    EXPECT_EQ(ended.DoModal(0), 7);
+    EXPECT_EQ(staleRuns, 0);
+    EXPECT_EQ(app->PendingModalHooks(), 1u);
+    EXPECT_TRUE(driver->ForgetAnswer(stale));
+    EXPECT_FALSE(driver->ForgetAnswer(stale));
+
+    int ownRuns = 0;
+    const uint64_t own = driver->OnNextModal([&](SHostDialog& d) {
+        ++ownRuns;
+        d.EndDialog(1);
+    });
+    BoxDlg next;
+    EXPECT_EQ(next.DoModal(0), 1);
+    EXPECT_EQ(staleRuns, 0);
+    EXPECT_EQ(ownRuns, 1);
+    EXPECT_FALSE(driver->ForgetAnswer(own));
+    EXPECT_EQ(app->PendingModalHooks(), 0u);
+}
+
 TEST_F(KitTest, DialogInitialisationKeepsThePositionItChose) {
     AddLayout(L"box", kBox);
     BoxDlg dlg;

@@ -18,7 +18,7 @@ namespace {
 using plat::DWORD;
 using plat::HKEY;
 
-constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kAutostartRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 class SimAutostart : public simtest::SimTest {
 protected:
@@ -29,7 +29,7 @@ protected:
         if (saved)
             m_savedConfig = saved;
         setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
-        ASSERT_EQ(0u, plat::Registry().CreateKey(plat::kHkeyCurrentUser, kRunKey, 0,
+        ASSERT_EQ(0u, plat::Registry().CreateKey(plat::kHkeyCurrentUser, kAutostartRunKey, 0,
                                                  plat::kKeyAllAccess, &m_key, nullptr));
     }
 

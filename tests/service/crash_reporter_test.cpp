@@ -77,7 +77,10 @@ TEST(CrashReporterChild, DISABLED_Report) {
     CErrorReporter::GetInstance();  // registers the report hook
     const bool sent = ReportCrashNow(plat::Utf8ToWide(args.back()));
     CErrorReporter::DestroyInstance();
-    std::ofstream(std::string(dir) + "/reporter.txt") << args.back() << "\n" << sent << "\n";
+    // Written aside and renamed: the parent reads it as soon as it exists.
+    const std::string result = std::string(dir) + "/reporter.txt";
+    std::ofstream(result + ".part") << args.back() << "\n" << sent << "\n";
+    fs::rename(result + ".part", result);
 }
 
 // --- The parent -----------------------------------------------------------------------

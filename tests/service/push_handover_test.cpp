@@ -18,14 +18,14 @@ using pushtest::PushTest;
 using pushtest::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
-size_t CountContaining(const plat::LogCapture& log, std::wstring_view fragment) {
+size_t CountLogged(const plat::LogCapture& log, std::wstring_view fragment) {
     size_t count = 0;
     for (const auto& record : log.Records())
         count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
     return count;
 }
 
-Json::Value Parse(const std::string& frame) {
+Json::Value ParseFrame(const std::string& frame) {
     Json::Value value;
     Json::CharReaderBuilder builder;
     std::string errors;
@@ -77,7 +77,7 @@ TEST_F(PushHandOver, WithoutTakerTheFrameIsDroppedAfterFiveSleeps) {
     EXPECT_EQ(calls[0].frames, Frames{frame});
     EXPECT_EQ(calls[1].frames, Frames{});
     EXPECT_GE(calls[1].tick - calls[0].tick, 5000u);
-    EXPECT_EQ(CountContaining(log, L"处理消息超时"), 1u);
+    EXPECT_EQ(CountLogged(log, L"处理消息超时"), 1u);
     EXPECT_TRUE(queue.Get().empty());
     EXPECT_EQ(g_bPushMessagePending, 1);  // nobody took it
 }
@@ -134,7 +134,7 @@ TEST_F(PushHandOver, LoggedFramesHaveTokensAndPasswordsMasked) {
     ASSERT_TRUE(queue.WaitForCalls(6));
 
     EXPECT_EQ(taker.Taken(), frames);  // the queue gets the frames whole
-    EXPECT_EQ(CountContaining(log, L"收到消息："), 3u);
+    EXPECT_EQ(CountLogged(log, L"收到消息："), 3u);
     EXPECT_FALSE(log.Contains(L"tok-7c1d9e55aa"));
     EXPECT_FALSE(log.Contains(L"hunter2-secret"));
     EXPECT_TRUE(log.Contains(L"\"token\":\"***\""));
@@ -164,7 +164,7 @@ TEST_F(PushHandOver, ServerMessagesCarryTheirRouting) {
     ASSERT_EQ(taken.size(), std::size(cases));
     for (size_t i = 0; i < taken.size(); ++i) {
         SCOPED_TRACE(cases[i].method);
-        const Json::Value message = Parse(taken[i]);
+        const Json::Value message = ParseFrame(taken[i]);
         EXPECT_EQ(message["code"].asInt(), 1);
         const Json::Value& global = message["data"]["global"];
         EXPECT_EQ(global["method"].asString(), cases[i].method);
@@ -172,12 +172,12 @@ TEST_F(PushHandOver, ServerMessagesCarryTheirRouting) {
         EXPECT_FALSE(global["token"].asString().empty());
         EXPECT_FALSE(global["client_id"].asString().empty());
     }
-    const Json::Value notice = Parse(taken[0])["data"];
+    const Json::Value notice = ParseFrame(taken[0])["data"];
     EXPECT_EQ(notice["id"].asInt(), 7);
     EXPECT_EQ(notice["title"].asString(), "notice 7");
     for (const char* member : {"num", "content", "url", "start_at", "end_at"})
         EXPECT_TRUE(notice.isMember(member)) << member;
-    EXPECT_EQ(Parse(taken[2])["data"]["from"].asString(), "change_password");
+    EXPECT_EQ(ParseFrame(taken[2])["data"]["from"].asString(), "change_password");
 }
 
 TEST_F(PushHandOver, WithoutASinkFramesAreLoggedAndDroppedAtOnce) {
@@ -187,8 +187,8 @@ TEST_F(PushHandOver, WithoutASinkFramesAreLoggedAndDroppedAtOnce) {
     push().PushText(devserver::PushHeartbeatFrame());
     push().PushText(devserver::PushKickFrame("offline"));
     // No wait for a taker: both are logged well within one hand-over's 5 s.
-    EXPECT_TRUE(WaitUntil([&] { return CountContaining(log, L"收到消息：") == 2; },
-                          std::chrono::seconds(3)));
+    EXPECT_TRUE(
+        WaitUntil([&] { return CountLogged(log, L"收到消息：") == 2; }, std::chrono::seconds(3)));
     EXPECT_EQ(g_bPushMessagePending, 0);
     std::string message;
     EXPECT_FALSE(PushFirstMessage(message));

@@ -181,8 +181,10 @@ TEST_F(SocketHttpClientTest, FailuresWithoutAnAnswer) {
 
 TEST_F(SocketHttpClientTest, SilentServerTimesOut) {
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
-    plat::SetTimeScale(0.001);
-    Fault slow = Fault::Delay(1000000);  // far beyond the 10 s of a request (1 s real)
+    // The request's 10 s last 1 s real: enough for a sanitizer build to connect and send on a
+    // busy machine, so what runs out is the wait for the reply.
+    plat::SetTimeScale(0.1);
+    Fault slow = Fault::Delay(100000);  // far beyond the 10 s of a request (10 s real)
     slow.rawBody = "{}";
     dev->SetFault("/socket/slow", slow);
     CSocketHttpClient client;

@@ -19,7 +19,14 @@ namespace {
 
 using namespace SOUI;
 
-class BoxesTest : public BoxesFixture {};
+class BoxesTest : public BoxesFixture {
+protected:
+    // A runner a test set captures its locals; a later box must not call it.
+    void TearDown() override {
+        CTipBox::SetMemberCentreRunner(nullptr);
+        BoxesFixture::TearDown();
+    }
+};
 
 TEST_F(BoxesTest, MessageBoxShowsThePageOfItsKind) {
     struct Case {

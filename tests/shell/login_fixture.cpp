@@ -41,6 +41,7 @@ void LoginRoadTest::SetUp() {
 }
 
 void LoginRoadTest::TearDown() {
+    ForgetBoxAnswers();
     dlg.reset();
     WindowTest::TearDown();
 }
@@ -48,15 +49,28 @@ void LoginRoadTest::TearDown() {
 INT_PTR LoginRoadTest::RunLogin(const std::function<void(TestLoginDlg&)>& body) {
     dlg = std::make_unique<TestLoginDlg>();
     TestLoginDlg* dialog = dlg.get();
-    driver->OnNextModal(
-        [this, dialog, body](SHostDialog&) {
+    bool bodyRan = false;
+    const uint64_t answer = driver->OnNextModal(
+        [this, dialog, &body, &bodyRan](SHostDialog&) {
+            bodyRan = true;
             driver->PumpIdle();
             body(*dialog);
             if (!dialog->Ended())
                 dialog->OnClose();
         },
         L"LAYOUT:XML_LOGIN");
-    return dlg->DoModal(0);
+    const INT_PTR code = dlg->DoModal(0);
+    // An answer left behind would run at the next start, on this dialog once it is freed.
+    driver->ForgetAnswer(answer);
+    ForgetBoxAnswers();
+    EXPECT_TRUE(bodyRan) << "the login dialog ended before the test could look at it";
+    return code;
+}
+
+void LoginRoadTest::ForgetBoxAnswers() {
+    for (const uint64_t answer : m_boxAnswers)
+        driver->ForgetAnswer(answer);
+    m_boxAnswers.clear();
 }
 
 bool LoginRoadTest::PumpUntil(const std::function<bool()>& pred, int realMs) {
@@ -64,7 +78,7 @@ bool LoginRoadTest::PumpUntil(const std::function<bool()>& pred, int realMs) {
 }
 
 void LoginRoadTest::AnswerNextTipBox(BoxSeen* seen) {
-    driver->OnNextModal(
+    m_boxAnswers.push_back(driver->OnNextModal(
         [seen](SHostDialog& box) {
             auto* tip = dynamic_cast<CTipBox*>(&box);
             seen->shown = true;
@@ -73,17 +87,17 @@ void LoginRoadTest::AnswerNextTipBox(BoxSeen* seen) {
                 seen->text = text->GetWindowText().str();
             box.EndDialog(IDOK);
         },
-        L"LAYOUT:XML_TIPBOX");
+        L"LAYOUT:XML_TIPBOX"));
 }
 
 void LoginRoadTest::AnswerNextBackBox(int code, int* page) {
-    driver->OnNextModal(
+    m_boxAnswers.push_back(driver->OnNextModal(
         [code, page](SHostDialog& box) {
             if (auto* tab = box.FindChildByName2<STabCtrl>(L"tab_back_main"))
                 *page = tab->GetCurSel();
             box.EndDialog(code);
         },
-        L"LAYOUT:XML_BACKBOX");
+        L"LAYOUT:XML_BACKBOX"));
 }
 
 std::wstring LoginRoadTest::Text(CLoginDlg& dialog, const wchar_t* name) {

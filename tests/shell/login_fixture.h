@@ -45,7 +45,8 @@ protected:
 
     // Runs a new login dialog modally; body runs inside its loop once it is up (after the
     // initialisation). The dialog is closed after body unless it ended already. Returns how
-    // the dialog ended.
+    // the dialog ended. A dialog that ends before body could run fails the test. Box answers
+    // queued for the run and not taken are dropped at its end.
     INT_PTR RunLogin(const std::function<void(TestLoginDlg&)>& body);
 
     // Pumps until the predicate holds (real time); false on time-out.
@@ -75,6 +76,11 @@ protected:
     void AutoOff();
 
     std::unique_ptr<TestLoginDlg> dlg;
+
+private:
+    // Drops the answers of AnswerNext... that no box took.
+    void ForgetBoxAnswers();
+    std::vector<uint64_t> m_boxAnswers;
 };
 
 // Compares with tests/shell/golden/<name> (BRIMLA_UPDATE_GOLDEN=1 writes it).

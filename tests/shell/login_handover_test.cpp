@@ -29,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kChildVariable[] = "BRIMLA_HANDOVER_CHILD";
-constexpr char kChildTest[] = "HandOverChild.DISABLED_Run";
+constexpr char kHandOverChild[] = "HandOverChild.DISABLED_Run";
 // Real time: the child is a whole program starting up (slow under a sanitizer).
-constexpr int kProcessWaitMs = 90000;
+constexpr int kHandOverWaitMs = 90000;
 
 // --- The child: the program's road with the real windows ---------------------------------
 
@@ -107,7 +107,7 @@ protected:
     plat::DWORD RunProgram() {
         setenv(kChildVariable, "1", 1);
         setenv("BRIMLA_PLATFORM", ProgramFile("platform.json").c_str(), 1);
-        setenv("GTEST_FILTER", kChildTest, 1);
+        setenv("GTEST_FILTER", kHandOverChild, 1);
         setenv("GTEST_ALSO_RUN_DISABLED_TESTS", "1", 1);
         plat::ProcessId pid = 0;
         const plat::DWORD started = plat::StartProcess(plat::Utf8ToWide(self), {}, &pid);
@@ -116,7 +116,7 @@ protected:
             unsetenv(name);
         EXPECT_EQ(started, 0u);
         plat::DWORD code = 0xFFFF;
-        EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(kProcessWaitMs), &code),
+        EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(kHandOverWaitMs), &code),
                   plat::kWaitObject0);
         return code;
     }
@@ -169,8 +169,8 @@ TEST_F(LoginHandOver, TheMoverStartsAfterTheExitStepsWithNothingLeftBehind) {
 
         EXPECT_EQ(RunProgram(), 0u);
 
-        ASSERT_TRUE(
-            testsupport::WaitUntil([&] { return ProgramFileExists("mover.ran"); }, kProcessWaitMs));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return ProgramFileExists("mover.ran"); },
+                                           kHandOverWaitMs));
         EXPECT_EQ(ReadProgramFile("mover.ran"), "free\n") << "the single instance was given up";
         ASSERT_TRUE(ProgramFileExists("mover-routes.json"));
         EXPECT_EQ(RoutesLeftForTheMover(), 0u) << "the routes of the log-in were deleted first";

@@ -7,11 +7,16 @@
 #include "kit/sshell_notify_icon.h"
 #include "login_fixture.h"
 #include "platform/sim.h"
+#include "support/real_time.h"
 
 namespace logintest {
 namespace {
 
 using namespace SOUI;
+
+// Real time the log-in reply of an automatic log-in waits: well under the log-in's time-out,
+// and long enough for the test to look at the dialog first.
+constexpr plat::DWORD kLookBeforeTheReplyMs = 1500;
 
 class LoginDialog : public LoginRoadTest {
 protected:
@@ -183,8 +188,11 @@ TEST_F(LoginDialog, RememberedPasswordAndAutomaticLogInComeBackAtTheNextStart) {
     dlg.reset();
     DestroyCore();
 
-    // Second start: the account is filled in and logs in by itself.
+    // Second start: the account is filled in and logs in by itself. The reply waits, so the
+    // dialog is still up when the test looks at it.
     Core();
+    dev->SetFault(devserver::kPathLogin,
+                  devserver::Fault::Delay(testsupport::RealMs(kLookBeforeTheReplyMs)));
     code = RunLogin([&](TestLoginDlg& d) {
         EXPECT_EQ(Text(d, L"cbx_account"), L"demo");
         EXPECT_EQ(Text(d, L"login_password"), L"demo1234");
@@ -194,6 +202,7 @@ TEST_F(LoginDialog, RememberedPasswordAndAutomaticLogInComeBackAtTheNextStart) {
     });
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(Logins().size(), 2u);
+    dev->ClearFault(devserver::kPathLogin);
     CClientFacade::GetInstance()->StopAll();
     dlg.reset();
     DestroyCore();

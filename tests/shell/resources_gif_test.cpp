@@ -104,7 +104,7 @@ TEST(GifWriter, NoiseSurvivesFullCodeTables) {
         expected.push_back(pixels);
     }
     const std::string out = dir.file("noise.gif");
-    const std::string cmd = std::string("'") + BRIMLA_BINARY_DIR +
+    const std::string cmd = std::string("'") + BRIMLA_TOOLS_DIR +
                             "/tools/res-compiler/res-compiler' gif '" + out + "' 5 '#FFFFFF' '" +
                             frames[0] + "' '" + frames[1] + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

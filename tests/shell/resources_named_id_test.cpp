@@ -83,7 +83,7 @@ protected:
     // The generated table's rows in order: name -> id.
     std::vector<std::pair<std::string, int>> Run(const std::vector<std::string>& layouts,
                                                  int* status = nullptr) {
-        std::string cmd = std::string("'") + BRIMLA_BINARY_DIR +
+        std::string cmd = std::string("'") + BRIMLA_TOOLS_DIR +
                           "/tools/res-compiler/res-compiler' named-ids '" + dir.file("out.cpp") +
                           "'";
         for (const std::string& l : layouts)

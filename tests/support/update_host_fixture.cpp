@@ -80,7 +80,7 @@ std::string Pem(EVP_PKEY* key) {
     return std::string(data, static_cast<size_t>(n));
 }
 
-std::wstring Widen(const std::string& ascii) {
+std::wstring WidenAscii(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
@@ -121,9 +121,9 @@ UpdateHostFixture::UpdateHostFixture()
             throw std::runtime_error("update host fixture: cannot write " + m_caFile);
     }
     m_settings = m_previous;
-    m_settings.updateHost = Widen(m_host->HostOf(devserver::kSiteUpdate));
-    m_settings.updateFallbackHost = Widen(m_host->HostOf(devserver::kSiteUpdateFallback));
-    m_settings.updateCaFile = Widen(m_caFile);
+    m_settings.updateHost = WidenAscii(m_host->HostOf(devserver::kSiteUpdate));
+    m_settings.updateFallbackHost = WidenAscii(m_host->HostOf(devserver::kSiteUpdateFallback));
+    m_settings.updateCaFile = WidenAscii(m_caFile);
     m_iniPath = m_dir.file("service.ini");
     if (!devserver::WriteServiceIni(m_iniPath, m_settings))
         throw std::runtime_error("update host fixture: cannot write " + m_iniPath);
@@ -151,7 +151,7 @@ std::string UpdateHostFixture::Url(const std::string& site, const std::string& p
 }
 
 std::wstring UpdateHostFixture::UrlW(const std::string& site, const std::string& path) const {
-    return Widen(Url(site, path));
+    return WidenAscii(Url(site, path));
 }
 
 }  // namespace testsupport

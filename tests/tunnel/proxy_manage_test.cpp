@@ -22,11 +22,11 @@ namespace {
 namespace simras = plat::sim::ras;
 using SOUI::SStringW;
 
-constexpr wchar_t kServer[] = L"198.51.100.7";
+constexpr wchar_t kProxyServer[] = L"198.51.100.7";
 
 DialTarget Node(int ike, int l2tp, int pptp) {
     DialTarget node;
-    node.server_ip = kServer;
+    node.server_ip = kProxyServer;
     node.vn_copy = L"node-user";
     node.vp_copy = L"node-pass";
     node.mode_supported[0] = ike;
@@ -39,7 +39,7 @@ class ProxyManage : public tunneltest::TunnelTest {
 protected:
     void SetUp() override {
         TunnelTest::SetUp();
-        simras::SetServerPsk(kServer, tunneltest::kSettingsPsk);
+        simras::SetServerPsk(kProxyServer, tunneltest::kSettingsPsk);
     }
 };
 
@@ -58,7 +58,7 @@ TEST_P(ProxyManageModes, ConnectAndDisconnectWithThePhonebookWrittenAndDeleted) 
     ASSERT_EQ(1u, list.size());
     // The dial read the mode's entry from the phonebook with the node's address in it.
     EXPECT_EQ(info->entryName, list[0].entryName);
-    EXPECT_EQ(kServer, list[0].server);
+    EXPECT_EQ(kProxyServer, list[0].server);
     EXPECT_EQ(L"alice", list[0].userName);
     EXPECT_EQ("{" + std::string(info->adapterGuid) + "}", list[0].guid);
     EXPECT_FALSE(ProgramFileExists("Skin.dat"));
@@ -146,7 +146,7 @@ TEST_F(ProxyManage, L2tpKeyIsTheNodesOrElseTheDeploymentsOne) {
     node.l2tp_key = L"node-own-key";
     EXPECT_EQ(0, manage.Connect(node));  // the server expects the deployment key
     EXPECT_EQ(789, manage.GetError());
-    simras::SetServerPsk(kServer, L"node-own-key");
+    simras::SetServerPsk(kProxyServer, L"node-own-key");
     EXPECT_EQ(1, manage.Connect(node));
     manage.Disconnect();
 }

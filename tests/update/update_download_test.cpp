@@ -15,7 +15,7 @@ namespace {
 
 using devserver::UpdateFault;
 
-std::wstring W(const std::string& ascii) {
+std::wstring Wide(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
@@ -64,7 +64,7 @@ TEST_F(UpdateDownloadTest, OneChangedFile) {
 
     EXPECT_EQ("new core", app.Read("autoTemp/bin/core.dll"));
     EXPECT_EQ("old core", app.Read("bin/core.dll")) << "the mover moves it";
-    EXPECT_EQ(MoveListXml({{W(Md5Hex("new core")), L"bin\\core.dll"}}), app.Read("move.xml"));
+    EXPECT_EQ(MoveListXml({{Wide(Md5Hex("new core")), L"bin\\core.dll"}}), app.Read("move.xml"));
     EXPECT_TRUE(update.host().Log().To("/files/readme.txt").empty());
     EXPECT_TRUE(ReportCodes().empty());
     ExpectNothingOutside(app);
@@ -111,9 +111,9 @@ TEST_F(UpdateDownloadTest, ArchivesGiveOnlyTheirListedFile) {
     EXPECT_EQ("bee", app.Read("autoTemp/res/b.bin"));
     EXPECT_FALSE(app.Exists("autoTemp/update.exe"));
     EXPECT_FALSE(app.Exists("autoTemp/lang/other.txt"));
-    EXPECT_EQ(
-        MoveListXml({{W(Md5Hex("cn data")), L"lang\\cn.dat"}, {W(Md5Hex("bee")), L"res\\b.bin"}}),
-        app.Read("move.xml"));
+    EXPECT_EQ(MoveListXml({{Wide(Md5Hex("cn data")), L"lang\\cn.dat"},
+                           {Wide(Md5Hex("bee")), L"res\\b.bin"}}),
+              app.Read("move.xml"));
     ExpectNothingOutside(app);
 }
 

@@ -17,6 +17,7 @@
 // the clipboard, the tray, the screen's work area.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,8 +163,11 @@ public:
     STrayHost& GetTray() { return m_tray; }
     SRicheditMenuDef& GetRicheditMenuDef() { return m_richeditMenu; }
 
-    // Hooks run in order: a modal loop takes the first hook of its kind.
-    void AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey = L"");
+    // Hooks run in order: a modal loop takes the first hook of its kind. Returns the hook's id.
+    uint64_t AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey = L"");
+    // Removes a hook that no loop took (a loop that ended before it went idle leaves its hook
+    // to the next one); false when it ran already.
+    bool RemoveModalHook(uint64_t id);
     // A hook that a loop takes only when no hook added by AddModalHook matches (a display's
     // own presenter: answers that a test queued come first).
     void AddFallbackModalHook(SModalInfo::Kind kind, SModalHook hook);
@@ -201,6 +205,7 @@ private:
         SModalHook fn;
         SStringW layoutKey;
         bool fallback = false;
+        uint64_t id = 0;
     };
 
     IRenderFactory* m_renderFactory;
@@ -225,6 +230,7 @@ private:
     STrayHost m_tray;
     SRicheditMenuDef m_richeditMenu;
     std::vector<Hook> m_hooks;
+    uint64_t m_lastHookId = 0;
     DWORD m_watchdogMs = 0;
     int m_modalTimeouts = 0;
     std::vector<std::pair<SStringW, SStringW>> m_msgBoxLog;

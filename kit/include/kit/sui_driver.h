@@ -72,12 +72,16 @@ public:
     void MoveHost(SHostWnd& host, int x, int y);
 
     // --- answering modal loops ---
+    // Each returns the answer's id. An answer waits until a loop takes it: one that outlives
+    // what it captures is dropped with ForgetAnswer first.
     // Runs fn on the next modal dialog (any, or the one built from layoutKey).
-    void OnNextModal(std::function<void(SHostDialog&)> fn, const SStringW& layoutKey = L"");
+    uint64_t OnNextModal(std::function<void(SHostDialog&)> fn, const SStringW& layoutKey = L"");
     // Answers the next menu with the id fn returns (0: dismissed).
-    void OnNextMenu(std::function<UINT(const std::vector<SMenuItemInfo>&)> fn);
+    uint64_t OnNextMenu(std::function<UINT(const std::vector<SMenuItemInfo>&)> fn);
     // Answers the next message box with the button id fn returns.
-    void OnNextMessageBox(std::function<int(const SStringW& text, const SStringW& caption)> fn);
+    uint64_t OnNextMessageBox(std::function<int(const SStringW& text, const SStringW& caption)> fn);
+    // Drops an answer no loop took; false when one took it already.
+    bool ForgetAnswer(uint64_t id) { return m_app.RemoveModalHook(id); }
     // The same for a box shown while no application exists (MessageBoxW
     // before the kit's set-up); also usable with no application at all.
     static void OnNextStandaloneMessageBox(

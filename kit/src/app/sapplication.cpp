@@ -298,12 +298,23 @@ void SApplication::SetClipboard(IClipboard* clipboard) {
     m_clipboard = clipboard ? clipboard : &m_memClipboard;
 }
 
-void SApplication::AddModalHook(SModalInfo::Kind kind, SModalHook hook, const SStringW& layoutKey) {
-    m_hooks.push_back(Hook{kind, std::move(hook), layoutKey, false});
+uint64_t SApplication::AddModalHook(SModalInfo::Kind kind, SModalHook hook,
+                                    const SStringW& layoutKey) {
+    m_hooks.push_back(Hook{kind, std::move(hook), layoutKey, false, ++m_lastHookId});
+    return m_lastHookId;
+}
+
+bool SApplication::RemoveModalHook(uint64_t id) {
+    const auto it =
+        std::find_if(m_hooks.begin(), m_hooks.end(), [id](const Hook& h) { return h.id == id; });
+    if (it == m_hooks.end())
+        return false;
+    m_hooks.erase(it);
+    return true;
 }
 
 void SApplication::AddFallbackModalHook(SModalInfo::Kind kind, SModalHook hook) {
-    m_hooks.push_back(Hook{kind, std::move(hook), L"", true});
+    m_hooks.push_back(Hook{kind, std::move(hook), L"", true, ++m_lastHookId});
 }
 
 bool SApplication::RunModalHook(const SModalInfo& info, INT_PTR* result) {

@@ -213,8 +213,8 @@ void SUiDriver::MoveHost(SHostWnd& host, int x, int y) {
     PumpIdle();
 }
 
-void SUiDriver::OnNextModal(std::function<void(SHostDialog&)> fn, const SStringW& layoutKey) {
-    m_app.AddModalHook(
+uint64_t SUiDriver::OnNextModal(std::function<void(SHostDialog&)> fn, const SStringW& layoutKey) {
+    return m_app.AddModalHook(
         SModalInfo::kDialog,
         [fn](const SModalInfo& info) -> INT_PTR {
             if (info.dialog)
@@ -224,15 +224,15 @@ void SUiDriver::OnNextModal(std::function<void(SHostDialog&)> fn, const SStringW
         layoutKey);
 }
 
-void SUiDriver::OnNextMenu(std::function<UINT(const std::vector<SMenuItemInfo>&)> fn) {
-    m_app.AddModalHook(SModalInfo::kMenu, [fn](const SModalInfo& info) -> INT_PTR {
+uint64_t SUiDriver::OnNextMenu(std::function<UINT(const std::vector<SMenuItemInfo>&)> fn) {
+    return m_app.AddModalHook(SModalInfo::kMenu, [fn](const SModalInfo& info) -> INT_PTR {
         static const std::vector<SMenuItemInfo> kNone;
         return static_cast<INT_PTR>(fn(info.menu ? *info.menu : kNone));
     });
 }
 
-void SUiDriver::OnNextMessageBox(std::function<int(const SStringW&, const SStringW&)> fn) {
-    m_app.AddModalHook(SModalInfo::kMessageBox, [fn](const SModalInfo& info) -> INT_PTR {
+uint64_t SUiDriver::OnNextMessageBox(std::function<int(const SStringW&, const SStringW&)> fn) {
+    return m_app.AddModalHook(SModalInfo::kMessageBox, [fn](const SModalInfo& info) -> INT_PTR {
         return fn(info.text, info.caption);
     });
 }
