@@ -1,19 +1,46 @@
-# Windows cross-build: the platform layer with its Win32 backend and its tests, nothing else.
+# Windows cross-build: the whole program and the test programs that run under Wine.
+#
+#   program/brimla.exe   the client, a GUI program (no console) with its icon, version record
+#                        and manifest ("requireAdministrator")
+#   program/update.exe   the update mover
+#   program/brimla.dat   the IP-location database
+#
+# The third-party libraries come from scripts/build-windows-deps (BrimlaWindowsDependencies),
+# the build-time tools from a native build made as a step of this one (BrimlaHostTools).
+
 # GoogleTest is built from Debian's sources (/usr/src/googletest, package googletest).
 set(BRIMLA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources built for the target")
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# (It names its targets GTest::gtest ... as well.)
 add_subdirectory(${BRIMLA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 # Unicode Win32 calls, Windows 7 and later.
 add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX
                         WIN32_LEAN_AND_MEAN)
 
-add_subdirectory(platform)
+include(BrimlaWindowsDependencies)
+include(BrimlaHostTools)
 include(WindowsResources)
 
-enable_testing()
-add_subdirectory(tests/platform/conformance)
+set(program_dir ${CMAKE_BINARY_DIR}/program)
+foreach(dir platform kit common service tunnel core update res ui/shell ui/infor ui/member mover)
+  add_subdirectory(${dir})
+endforeach()
 
+set_target_properties(brimla update.exe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${program_dir})
+set_target_properties(brimla PROPERTIES WIN32_EXECUTABLE ON)
+target_sources(brimla PRIVATE $<TARGET_OBJECTS:program_rc> $<TARGET_OBJECTS:program_manifest_rc>)
+set_target_properties(update.exe PROPERTIES OUTPUT_NAME update)
+
+add_custom_command(OUTPUT ${program_dir}/brimla.dat
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BRIMLA_IPDB_FILE} ${program_dir}/brimla.dat
+  DEPENDS ${BRIMLA_IPDB_FILE} VERBATIM)
+add_custom_target(program_folder ALL DEPENDS brimla update.exe ${program_dir}/brimla.dat)
+
+enable_testing()
 # What scripts/test builds for presets other than the default one.
-add_custom_target(test_binaries DEPENDS test_platform)
+add_custom_target(test_binaries DEPENDS program_folder)
+add_subdirectory(tests/platform/conformance)
+add_dependencies(test_binaries test_platform)
+include(BrimlaWindowsTests)

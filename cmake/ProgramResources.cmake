@@ -11,6 +11,13 @@
 #
 # res/program_resources.h declares what the generated sources define.
 
+# res-compiler: the tool's target, or in the Windows cross-build the native one's path
+# (cmake/BrimlaHostTools.cmake).
+if(NOT BRIMLA_RES_COMPILER)
+  set(BRIMLA_RES_COMPILER res-compiler)
+endif()
+
+
 include(GeneratedFrom)
 find_program(BRIMLA_RSVG_CONVERT rsvg-convert)
 if(NOT BRIMLA_RSVG_CONVERT AND NOT BRIMLA_GENERATED_FROM)
@@ -133,8 +140,8 @@ function(brimla_program_resources)
       set(file ${out}/png/${name}.gif)
       if(make_here)
         add_custom_command(OUTPUT ${file}
-          COMMAND res-compiler gif ${file} ${delay} ${matte} ${frames}
-          DEPENDS res-compiler ${frames}
+          COMMAND ${BRIMLA_RES_COMPILER} gif ${file} ${delay} ${matte} ${frames}
+          DEPENDS ${BRIMLA_RES_COMPILER} ${frames}
           COMMENT "Assembling the animation ${name}" VERBATIM)
       endif()
     else()
@@ -176,21 +183,21 @@ function(brimla_program_resources)
     return()
   endif()
   add_custom_command(OUTPUT ${svgs} ${skin_table}
-    COMMAND res-compiler images ${table} ${out}/svg
+    COMMAND ${BRIMLA_RES_COMPILER} images ${table} ${out}/svg
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}/svg/skin.xml ${skin_table}
-    DEPENDS res-compiler ${image_sources}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${image_sources}
     COMMENT "Making the images' SVG sources and the skin table" VERBATIM)
   add_custom_command(OUTPUT ${out}/program_xml.cpp
-    COMMAND res-compiler embed ${out}/xml.txt ${out}/program_xml.cpp RegisterProgramXml
-    DEPENDS res-compiler ${out}/xml.txt ${xml_deps} ${skin_table}
+    COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/xml.txt ${out}/program_xml.cpp RegisterProgramXml
+    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/xml.txt ${xml_deps} ${skin_table}
     COMMENT "Embedding the program's layouts and values" VERBATIM)
   add_custom_command(OUTPUT ${out}/program_images.cpp
-    COMMAND res-compiler embed ${out}/images.txt ${out}/program_images.cpp RegisterProgramImages
-    DEPENDS res-compiler ${out}/images.txt ${image_deps}
+    COMMAND ${BRIMLA_RES_COMPILER} embed ${out}/images.txt ${out}/program_images.cpp RegisterProgramImages
+    DEPENDS ${BRIMLA_RES_COMPILER} ${out}/images.txt ${image_deps}
     COMMENT "Embedding the program's images" VERBATIM)
   add_custom_command(OUTPUT ${out}/named_ids.cpp
-    COMMAND res-compiler named-ids ${out}/named_ids.cpp ${layouts}
-    DEPENDS res-compiler ${layouts}
+    COMMAND ${BRIMLA_RES_COMPILER} named-ids ${out}/named_ids.cpp ${layouts}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${layouts}
     COMMENT "Making the named-ID table" VERBATIM)
   # A contact sheet of every image (cmake --build ... --target image_sheet; not built by default).
   set(sheet_pngs "")
@@ -200,9 +207,9 @@ function(brimla_program_resources)
     endif()
   endforeach()
   add_custom_command(OUTPUT ${out}/sheet.png
-    COMMAND res-compiler sheet ${out}/sheet.svg ${sheet_pngs}
+    COMMAND ${BRIMLA_RES_COMPILER} sheet ${out}/sheet.svg ${sheet_pngs}
     COMMAND ${BRIMLA_RSVG_CONVERT} -o ${out}/sheet.png ${out}/sheet.svg
-    DEPENDS res-compiler ${sheet_pngs}
+    DEPENDS ${BRIMLA_RES_COMPILER} ${sheet_pngs}
     COMMENT "Contact sheet of the images: ${out}/sheet.png" VERBATIM)
   add_custom_target(image_sheet DEPENDS ${out}/sheet.png)
   # The rendered images, for the contact sheet and tests.

@@ -24,3 +24,14 @@ add_custom_command(OUTPUT ${BRIMLA_ICON_FILE}
 configure_file(${CMAKE_CURRENT_LIST_DIR}/brimla.rc.in ${rc_dir}/brimla.rc @ONLY)
 add_library(program_rc OBJECT ${rc_dir}/brimla.rc)
 set_source_files_properties(${rc_dir}/brimla.rc PROPERTIES OBJECT_DEPENDS ${BRIMLA_ICON_FILE})
+
+# brimla.exe's manifest ("requireAdministrator"), as the object library program_manifest_rc
+# (the test programs that read the version record do not ask for administrator rights).
+set(BRIMLA_MANIFEST_FILE ${rc_dir}/brimla.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/brimla.manifest.in ${BRIMLA_MANIFEST_FILE} @ONLY)
+file(CONFIGURE OUTPUT ${rc_dir}/brimla_manifest.rc CONTENT
+     "// brimla.exe's manifest (resource type 24, id 1); generated, do not edit.\n1 24 \"@BRIMLA_MANIFEST_FILE@\"\n"
+     @ONLY)
+add_library(program_manifest_rc OBJECT ${rc_dir}/brimla_manifest.rc)
+set_source_files_properties(${rc_dir}/brimla_manifest.rc PROPERTIES
+                            OBJECT_DEPENDS ${BRIMLA_MANIFEST_FILE})

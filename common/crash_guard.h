@@ -9,8 +9,9 @@
 // argument vector given to SetCrashReporter followed by the dump's full path. The reporter
 // shows the crash message and calls ReportCrashNow, which logs the dump's name and sends the
 // error report (code 10, the dump's file name as message, an empty memo) at once. A report
-// that was not sent (no reporter, or it failed) goes out at the next start, from
-// ReportPendingCrashes. Either way the hook the error reporter registers sends it.
+// that was not sent (no reporter, it failed, or the reporter died while sending) goes out at
+// the next start, from ReportPendingCrashes. Either way the hook the error reporter registers
+// sends it.
 //
 // The dump holds the crash's code and address, the call stack and the module map: no memory
 // contents, so no password or token.
@@ -66,9 +67,10 @@ using CrashReportHook =
 // Registers how crash reports are sent; an empty function removes the hook.
 void SetCrashReportHook(CrashReportHook hook);
 
-// For every crash recorded in the program's "log" folder and not reported yet, oldest name
-// first: logs the dump's file name (g_logger, Fatal) and reports it through the hook with
-// kCrashErrorCode, that name and an empty memo. A crash whose report was sent is not reported
+// For every crash recorded in the program's "log" folder and not reported yet (one whose
+// reporter died while sending it included; one a reporter sends right now is left to it),
+// oldest name first: logs the dump's file name (g_logger, Fatal) and reports it through the hook
+// with kCrashErrorCode, that name and an empty memo. A crash whose report was sent is not reported
 // again; one whose report failed stays for the next call. Without a hook nothing is done.
 // Returns the number of reports sent.
 int ReportPendingCrashes();

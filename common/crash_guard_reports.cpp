@@ -9,6 +9,7 @@
 #include "common/crash_guard_files.h"
 #include "common/masked_logger.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -38,6 +39,31 @@ CrashReportHook CurrentHook() {
     return holder.hook;
 }
 
+// Reports one dump's crash: claims it (the marker becomes ".sending") while holding the dump's
+// report name, so a reporter and a start never send it both, logs its name and reports it.
+// A report that did not reach the service leaves the ".pending" marker for the next start.
+// True when the report reached the service.
+bool ReportOne(const CrashReportHook& hook, const std::wstring& folder,
+               const std::wstring& dumpName) {
+    const std::wstring lock = crashfiles::kReportLockPrefix + dumpName;
+    if (plat::SingleInstance(lock) != 0)
+        return false;  // another process sends it now
+    const std::wstring pending = folder + dumpName + Widen(crashfiles::kPendingSuffix);
+    const std::wstring sending = folder + dumpName + Widen(crashfiles::kSendingSuffix);
+    // The lock is free, so a ".sending" marker is one its reporter left when it died.
+    bool sent = false;
+    if (plat::fs::MoveReplace(pending, sending) == 0 || plat::fs::Exists(sending, false)) {
+        g_logger->Fatal(dumpName.c_str());
+        sent = hook(kCrashErrorCode, SOUI::SStringW(dumpName), SOUI::SStringW());
+        if (sent)
+            plat::fs::DeleteFile(sending);
+        else
+            plat::fs::MoveReplace(sending, pending);
+    }
+    plat::ReleaseSingleInstance(lock);
+    return sent;
+}
+
 }  // namespace
 
 void SetCrashReportHook(CrashReportHook hook) {
@@ -56,23 +82,23 @@ int ReportPendingCrashes() {
     if (plat::fs::List(folder, &entries) != 0)
         return 0;
 
-    const std::wstring pending = Widen(crashfiles::kDumpSuffix) + Widen(crashfiles::kPendingSuffix);
-    std::vector<std::wstring> markers;
+    // Dumps with a marker: not reported yet, or left by a reporter that died while sending.
+    const std::wstring dump = Widen(crashfiles::kDumpSuffix);
+    std::vector<std::wstring> dumpNames;
     for (const plat::fs::DirEntry& entry : entries) {
-        if (!entry.isDir && EndsWith(entry.name, pending))
-            markers.push_back(entry.name);
+        for (const char* suffix : {crashfiles::kPendingSuffix, crashfiles::kSendingSuffix}) {
+            const std::wstring marker = dump + Widen(suffix);
+            if (!entry.isDir && entry.name.size() > marker.size() && EndsWith(entry.name, marker))
+                dumpNames.push_back(entry.name.substr(0, entry.name.size() - Widen(suffix).size()));
+        }
     }
-    std::sort(markers.begin(), markers.end());
+    std::sort(dumpNames.begin(), dumpNames.end());
+    dumpNames.erase(std::unique(dumpNames.begin(), dumpNames.end()), dumpNames.end());
 
     int sent = 0;
-    for (const std::wstring& marker : markers) {
-        const std::wstring dumpName =
-            marker.substr(0, marker.size() - Widen(crashfiles::kPendingSuffix).size());
-        g_logger->Fatal(dumpName.c_str());
-        if (!hook(kCrashErrorCode, SOUI::SStringW(dumpName), SOUI::SStringW()))
-            continue;
-        plat::fs::DeleteFile(folder + marker);
-        ++sent;
+    for (const std::wstring& dumpName : dumpNames) {
+        if (ReportOne(hook, folder, dumpName))
+            ++sent;
     }
     return sent;
 }
@@ -86,18 +112,9 @@ bool ReportCrashNow(const std::wstring& dumpPath) {
     if (dumpName.size() <= Widen(crashfiles::kDumpSuffix).size() ||
         !EndsWith(dumpName, Widen(crashfiles::kDumpSuffix)))
         return false;
-
-    // Taking the marker away claims the crash: a start running now does not report it too.
+    // Only a crash not reported yet: its ".pending" marker is there.
     const std::wstring folder = plat::fs::ExeDir() + L"log/";
-    const std::wstring pending = folder + dumpName + Widen(crashfiles::kPendingSuffix);
-    const std::wstring sending = folder + dumpName + Widen(crashfiles::kSendingSuffix);
-    if (plat::fs::MoveReplace(pending, sending) != 0)
+    if (!plat::fs::Exists(folder + dumpName + Widen(crashfiles::kPendingSuffix), false))
         return false;
-    g_logger->Fatal(dumpName.c_str());
-    const bool sent = hook(kCrashErrorCode, SOUI::SStringW(dumpName), SOUI::SStringW());
-    if (sent)
-        plat::fs::DeleteFile(sending);
-    else
-        plat::fs::MoveReplace(sending, pending);  // for the next start
-    return sent;
+    return ReportOne(hook, folder, dumpName);
 }

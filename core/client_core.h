@@ -198,8 +198,12 @@ public:
     void ExitCountdown();
 
     // Stop for exit and log-out: the stop worker when connected, else the log-out report
-    // (awaited at most 3000 ms); the routes added at log-in are deleted; 1.
+    // (awaited at most 3000 ms) after a dial in progress is cut; the routes added at log-in
+    // are deleted; 1.
     int StopAll();
+    // The log-out report on a worker, once per run: a later call gives the first one's handle
+    // (it may have ended), so an exit never logs out twice.
+    plat::ThreadHandle StartLogout();
     // Starts the program again with the single argument "change" and ends this process with
     // -1 (the main window destroyed first); 0 when the new process cannot be started.
     int Restart();
@@ -233,9 +237,16 @@ public:
     plat::ThreadHandle RefreshNodeList();
     // The same without the refusal and without code 4 (nothing calls it).
     plat::ThreadHandle RefreshNodeListNow();
-    plat::DWORD RefreshThread();
+    // What one fetch asks for: copies of the window's province, city and page, taken on the
+    // thread that writes them.
+    struct NodeQuery {
+        SOUI::SStringW provinceId;
+        SOUI::SStringW cityId;
+        int page = 1;
+    };
+    plat::DWORD RefreshThread(const NodeQuery& query);
     // One fetch, its outcome to the information view and the hand-over to the latency test.
-    void FetchNodes();
+    void FetchNodes(const NodeQuery& query);
     // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
     void FilterNodeList(SOUI::SStringW text);
     // Selects a node (null clears) and tells the information view.
@@ -277,7 +288,8 @@ public:
     plat::DWORD UpdateThread();
     plat::ThreadHandle StartUpdateThread();
     // Hands over to the mover "update.exe" (argument "updater") and ends the process with 0;
-    // returns when the mover cannot be started (progress 114 to the login view). A run that
+    // returns when the mover cannot be started (progress 114 to the login view) or when the
+    // verified new mover cannot replace the installed one (progress 104, report 117). A run that
     // asked for a log-in hands over through its exit steps instead: the mover is marked
     // pending, the update-exit handler ends the windows and the entry calls
     // FinishUpdateHandOver once they are gone.
@@ -291,9 +303,12 @@ public:
     // no main window is registered.
     bool ExitMainWindowForUpdate();
     // The end of a pending hand-over, after the windows are gone: the controller stopped
-    // (workers, tunnel, routes), a session still open logged out, releaseInstance run (the
-    // single-instance name given up), then the mover started. Returns 0 once it runs.
-    plat::DWORD FinishUpdateHandOver(const std::function<void()>& releaseInstance);
+    // (workers, tunnel, routes), a session still open logged out, then the mover started
+    // without the single-instance name. Returns 0 once it runs.
+    plat::DWORD FinishUpdateHandOver();
+    // The program's single-instance name, which every hand-over to the mover gives up first
+    // (the mover starts the client again) and takes back when the mover did not start.
+    void SetSingleInstanceName(std::wstring name);
     // Removes the folder with everything in it; 1, or 0 (a path of 260 characters or more is
     // refused) with the system error in *error when given.
     static int DeleteDirectoryWithFile(const SOUI::SStringW& path, plat::DWORD* error = nullptr);
@@ -357,6 +372,8 @@ private:
     plat::ThreadHandle m_hReportThread;
     plat::ThreadHandle m_hMonitorThread;
     plat::ThreadHandle m_hRefreshThread;
+    std::mutex m_logoutLock;
+    plat::ThreadHandle m_hLogoutThread;  // the run's one log-out, under m_logoutLock
 
     // Lists, each with its lock.
     mutable std::mutex m_dataLock;  // routes, push queue, areas, products, texts below
@@ -392,6 +409,8 @@ private:
     void ShowIpDbMissing();
     int CheckOnline();
     void OnNoServer();
+    // The dial succeeded: "connected" to the windows, unless a stop came first (then the
+    // tunnel is hung up and nothing is told).
     void OnConnected(const ProxyNode& node);
     int QueryPublicIp();
     void LookupIpLocation();
@@ -410,6 +429,10 @@ private:
     ConnectNodeSource m_nodeSource;
     std::shared_ptr<const ProxyNode> m_dialNode;
     MainWindowHooks m_mainWindowHooks;
+    // Held by the connect worker while it tells the windows "connected" (never on the UI
+    // thread); a stop takes it before its countdown, so no window sees "connected" after the
+    // countdown began.
+    std::mutex m_connectedEventLock;
     // --- end connect and exit ---
 
     CViewRegistry m_viewRegistry;
@@ -426,9 +449,14 @@ private:
     int NotifyUpdateCheckState(int code, intptr_t value);
     // Starts the mover; 0, or the error after the failure was shown and the second way tried.
     plat::DWORD LaunchMover();
+    // The verified mover could not replace the installed one: the update ends with the file
+    // error (progress 104, log, report 117) and nothing is started.
+    void FailMoverHandOver(plat::DWORD error);
+    plat::DWORD LaunchMoverFreeingTheName();
     std::atomic<int> m_bNoticeStarted{0};
     std::mutex m_updateExitLock;
     UpdateExitHandler m_updateExitHandler;  // guarded by m_updateExitLock
+    std::wstring m_strInstanceName;         // guarded by m_updateExitLock
     std::atomic<int> m_bMoverPending{0};
     std::atomic<int> m_bLoginAsked{0};   // a log-in was asked for in this run
     std::atomic<int> m_bSessionOpen{0};  // logged in and not yet logged out

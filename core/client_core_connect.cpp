@@ -63,6 +63,7 @@ int CClientCore::RestartConnect() {
 }
 
 plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
+    bool refused = false;
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
         // One connect worker at a time: two dials on one connection manager would replace
@@ -74,22 +75,27 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
         }
         if (connecting) {
             g_logger->Info(L"连接进行中，忽略");
-            return plat::ThreadHandle();
-        }
-        // A running stop keeps its flag: cleared now, it would hang up the new tunnel.
-        if (m_nRunningStops > 0) {
+            refused = true;
+        } else if (m_nRunningStops > 0) {
+            // A running stop keeps its flag: cleared now, it would hang up the new tunnel.
             g_logger->Info(L"停止进行中，忽略连接");
-            return plat::ThreadHandle();
+            refused = true;
+        } else {
+            m_bConnectStarting = true;
+            if (clearLog) {
+                CLogBuffer::GetInstance()->Clear();
+                CLogBuffer::GetInstance()->Add(L"一键代理IP");
+            }
+            m_bUserStop = 1;
+            m_bStopRequested = 0;
+            m_nState = CONN_STATE_REQUESTED;
+            m_bForcedStop = 0;
         }
-        m_bConnectStarting = true;
-        if (clearLog) {
-            CLogBuffer::GetInstance()->Clear();
-            CLogBuffer::GetInstance()->Add(L"一键代理IP");
-        }
-        m_bUserStop = 1;
-        m_bStopRequested = 0;
-        m_nState = CONN_STATE_REQUESTED;
-        m_bForcedStop = 0;
+    }
+    if (refused) {
+        // The windows that asked go back to what they showed (views are called unlocked).
+        NotifyConnectionEvent(CONN_EVENT_CONNECT_REFUSED, 0);
+        return plat::ThreadHandle();
     }
     // The views are called without the lock: a window handling the event may call back.
     NotifyConnectionEvent(CONN_STATE_REQUESTED, 0);
@@ -147,11 +153,6 @@ plat::DWORD CClientCore::ConnectThread() {
         return 0;
 
     const int connected = m_pProxyManage->Connect(ToDialTarget(*node));
-    if (connected == 1 && m_bStopRequested) {
-        // The stop came while the dial ran, after the manager's own check: hang it up here.
-        m_pProxyManage->Disconnect();
-        return 0;
-    }
     if (connected == 1) {
         OnConnected(*node);
         return 0;
@@ -201,17 +202,35 @@ void CClientCore::OnConnected(const ProxyNode& node) {
     if (plat::ThreadHandle report = TakeThread(m_hReportThread))
         report.Wait(plat::kInfinite);
 
-    g_bConnected = 1;
-    g_strPublicIpLocation = L"";
-    g_strPublicIp = L"";
     // Events 3 and 22 name the dialled node, not the selection of now (the user may have
     // picked another one during the dial).
     const SStringW modeName = m_pProxyManage->GetCurrentModeName();
-    m_viewRegistry.Broadcast([&](IView& view) {
-        ProxyStatusInfo info{node.server_name, node.latency_text, modeName};
-        view.OnConnectionEvent(CONN_STATE_CONNECTED, reinterpret_cast<intptr_t>(&info));
-    });
-    m_nState = CONN_STATE_CONNECTED;
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> order(m_connectedEventLock);
+        {
+            // A stop that came while the dial ended wins: it sets its flag under this lock,
+            // so "connected" is never set after a stop began.
+            std::lock_guard<std::mutex> guard(m_connectLock);
+            stopped = m_bStopRequested != 0;
+            if (!stopped)
+                g_bConnected = 1;
+        }
+        if (!stopped) {
+            g_strPublicIpLocation = L"";
+            g_strPublicIp = L"";
+            m_viewRegistry.Broadcast([&](IView& view) {
+                ProxyStatusInfo info{node.server_name, node.latency_text, modeName};
+                view.OnConnectionEvent(CONN_STATE_CONNECTED, reinterpret_cast<intptr_t>(&info));
+            });
+            m_nState = CONN_STATE_CONNECTED;
+        }
+    }
+    if (stopped) {
+        // The stop may have looked before the dial made its tunnel: hang it up here.
+        m_pProxyManage->Disconnect();
+        return;
+    }
 
     if (!QueryPublicIp() && !m_bStopRequested && g_bConnected) {
         plat::Sleep(kPublicIpRetryMs);

@@ -35,15 +35,19 @@ int CClientCore::StopAll() {
         if (g_bConnected)
             StartStopWorker(1);
     } else {
-        m_bStopRequested = 1;
-        m_bQuitting = 1;
+        {
+            // Under the lock a dial's success is checked with: no "connected" after this.
+            std::lock_guard<std::mutex> guard(m_connectLock);
+            m_bStopRequested = 1;
+            m_bQuitting = 1;
+        }
         if (state == CONN_STATE_REQUESTED || state == CONN_STATE_CONNECTING) {
-            // A dial in progress is cancelled: no tunnel comes up after the exit, and its
-            // failure is not reported.
+            // A dial in progress is cut (hung up), not waited out: no tunnel comes up after
+            // the exit, and its failure is not reported.
             m_bForcedStop = 1;
             m_pProxyManage->Disconnect();
         }
-        logout = StartWorker([this] { return LogoutThread(); });
+        logout = StartLogout();
     }
     if (!GetRoutes().empty())
         DeleteAddedRoutes();
@@ -51,6 +55,13 @@ int CClientCore::StopAll() {
         CoreWait(logout, kLogoutWaitMs);
     plat::Sleep(kExitGraceMs);
     return 1;
+}
+
+plat::ThreadHandle CClientCore::StartLogout() {
+    std::lock_guard<std::mutex> guard(m_logoutLock);
+    if (!m_hLogoutThread)
+        m_hLogoutThread = StartWorker([this] { return LogoutThread(); });
+    return m_hLogoutThread;
 }
 
 plat::DWORD CClientCore::LogoutThread() {

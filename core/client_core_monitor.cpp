@@ -114,6 +114,10 @@ int CClientCore::RunningStops() const {
 }
 
 plat::DWORD CClientCore::StopThread(int bHangUp) {
+    {
+        // A "connected" on its way to the windows goes out before the countdown.
+        std::lock_guard<std::mutex> order(m_connectedEventLock);
+    }
     g_bConnected = 0;
     const plat::ThreadHandle countdown = StartWorker([this] { return ExitCountdownThread(); });
     g_logger->Info(L"停止结束");

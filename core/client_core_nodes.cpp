@@ -50,7 +50,10 @@ plat::ThreadHandle CClientCore::RefreshNodeListNow() {
     m_nRefreshState = 1;
     m_viewRegistry.Call(ViewSlot::kInfor,
                         [](IView& view) { view.OnNodeListState(kNodeListFetching, 0); });
-    plat::ThreadHandle worker = StartWorker([this] { return RefreshThread(); });
+    // The worker gets copies: the window may choose another province or city while it runs.
+    NodeQuery query{g_strProvinceId, g_strCityId, g_nNodePage.load()};
+    plat::ThreadHandle worker =
+        StartWorker([this, query = std::move(query)] { return RefreshThread(query); });
     if (!worker)
         m_nRefreshState = 2;  // shutting down: no fetch will run
     std::lock_guard<std::mutex> guard(m_threadLock);
@@ -58,14 +61,14 @@ plat::ThreadHandle CClientCore::RefreshNodeListNow() {
     return worker;
 }
 
-plat::DWORD CClientCore::RefreshThread() {
-    FetchNodes();
+plat::DWORD CClientCore::RefreshThread(const NodeQuery& query) {
+    FetchNodes(query);
     return 0;
 }
 
-void CClientCore::FetchNodes() {
+void CClientCore::FetchNodes(const NodeQuery& query) {
     const std::string body =
-        DynamicServerBody(g_strProvinceId, g_strCityId, g_strToken, g_nNodePage.load());
+        DynamicServerBody(query.provinceId, query.cityId, g_strToken, query.page);
     if (!m_pNodeManage->RequestNodes(GetApiUrlDynamicServer(), body)) {
         const int error = m_pNodeManage->ErrorCode();
         m_viewRegistry.Call(ViewSlot::kInfor,

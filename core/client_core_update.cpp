@@ -99,11 +99,15 @@ plat::ThreadHandle CClientCore::StartUpdateThread() {
 }
 
 void CClientCore::RunUpdater() {
-    // A mover that came with this update is put in place only when it was verified in this run.
+    // A mover that came with this update is put in place only when it was verified in this run;
+    // when it cannot be, the update ends here: the mover in place would leave it half done.
     const SStringW source = m_strAppDir + L"\\autoTemp\\" + kMoverName;
     if (m_pAutoUpdate && m_pAutoUpdate->IsUpdaterVerified() &&
         plat::fs::Exists(source.str(), false)) {
-        plat::fs::MoveReplace(source.str(), MoverPath().str());
+        if (const plat::DWORD e = plat::fs::MoveReplace(source.str(), MoverPath().str())) {
+            FailMoverHandOver(e);
+            return;
+        }
     }
     g_logger->Info(L"准备启动移动程序");
 
@@ -122,10 +126,42 @@ void CClientCore::RunUpdater() {
             m_bMoverPending = 0;
         }
     }
-    if (LaunchMover() == 0) {
+    if (LaunchMoverFreeingTheName() == 0) {
         plat::ExitNow(0);
         return;  // only with the test hook of ExitNow
     }
+}
+
+void CClientCore::SetSingleInstanceName(std::wstring name) {
+    std::lock_guard<std::mutex> guard(m_updateExitLock);
+    m_strInstanceName = std::move(name);
+}
+
+plat::DWORD CClientCore::LaunchMoverFreeingTheName() {
+    std::wstring name;
+    {
+        std::lock_guard<std::mutex> guard(m_updateExitLock);
+        name = m_strInstanceName;
+    }
+    // The mover starts the client again: the name must be free for it. A mover that did not
+    // start leaves this client running, which keeps the name again.
+    if (!name.empty())
+        plat::ReleaseSingleInstance(name);
+    const plat::DWORD error = LaunchMover();
+    if (error != 0 && !name.empty())
+        plat::ClaimSingleInstance(name);
+    return error;
+}
+
+void CClientCore::FailMoverHandOver(plat::DWORD error) {
+    SStringW text;
+    text.Format(L"错误码: %d 请检查文件是否被占用（%s）(%d)", REPORT_UPDATE_FILE, MoverPath(),
+                static_cast<int>(error));
+    m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
+        view.OnUpdateProgress(UPDATE_SINK_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+    });
+    g_logger->Error(L"%s", text);
+    CErrorReporter::GetInstance()->Report(REPORT_UPDATE_FILE, text, L"");
 }
 
 plat::DWORD CClientCore::LaunchMover() {
@@ -172,14 +208,12 @@ bool CClientCore::ExitMainWindowForUpdate() {
     }) != 0;
 }
 
-plat::DWORD CClientCore::FinishUpdateHandOver(const std::function<void()>& releaseInstance) {
+plat::DWORD CClientCore::FinishUpdateHandOver() {
     Shutdown();
     // A log-in that ended after the windows had gone leaves its session open: it ends here.
     if (m_bSessionOpen)
         LogoutThread();
-    if (releaseInstance)
-        releaseInstance();
-    return LaunchMover();
+    return LaunchMoverFreeingTheName();
 }
 
 int CClientCore::DeleteDirectoryWithFile(const SStringW& path, plat::DWORD* error) {

@@ -17,6 +17,9 @@ enum ConnectionState : int {
     CONN_STATE_FAILED = 8,
     CONN_STATE_CODE9 = 9,
     CONN_STATE_ONLINE_ELSEWHERE = 11,
+    // Event only: a connect request refused (one runs, or a stop runs). The windows go back to
+    // the look they had before they asked.
+    CONN_EVENT_CONNECT_REFUSED = 13,
     CONN_EVENT_IPINFO = 22,
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/fs.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::vector<std::wstring> KeptLogNames(std::time_t now) {
     for (int c = 0; c < kKeptDays; ++c) {
         const std::time_t day = now - c * kDaySeconds;
         std::tm local{};
-        localtime_r(&day, &local);
+        plat::LocalTime(day, &local);
         wchar_t date[16] = {};
         std::wcsftime(date, sizeof(date) / sizeof(date[0]), L"%Y%m%d", &local);
         names.push_back(std::wstring(L"log-") + date + L".log");

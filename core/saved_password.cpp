@@ -63,8 +63,10 @@ SStringW OpenSavedPassword(const SStringW& stored, bool* oldForm) {
     std::vector<uint8_t> blob;
     if (!FromHex(text.substr(marker.size()), &blob))
         return SStringW();
-    const auto plain = plat::UnprotectData(blob);
+    bool sealAgain = false;
+    const auto plain = plat::UnprotectData(blob, &sealAgain);
     if (!plain)
         return SStringW();
+    *oldForm = sealAgain;
     return SStringW(plat::Utf8ToWide(std::string(plain->begin(), plain->end())));
 }

@@ -14,6 +14,6 @@ inline constexpr wchar_t kSealedPasswordMarker[] =
 SOUI::SStringW SealPassword(const SOUI::SStringW& password);
 
 // The password a stored value holds. A sealed value that does not open (changed, or sealed on
-// another machine) gives "". *oldForm is set when the value is in the clear (an earlier
-// version's form).
+// another machine or for another user) gives "". *oldForm is set when the value is in an
+// earlier version's form, in the clear or sealed the old way: the caller writes it again.
 SOUI::SStringW OpenSavedPassword(const SOUI::SStringW& stored, bool* oldForm);

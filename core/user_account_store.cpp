@@ -45,7 +45,7 @@ int CUserAccount::LoadAccounts() {
     std::lock_guard<std::mutex> guard(m_lock);
     const CEncodedIniFile store = Store();
     const SStringW users = store.Read(L"", kStoreSectionLogin, kStoreKeyUsers);
-    bool clearPasswordFound = false;
+    bool oldFormFound = false;
     for (const SStringW& name : SplitText(users, kUserSeparator)) {
         const std::string section = Section(name);
         AccountInfo account;
@@ -55,11 +55,12 @@ int CUserAccount::LoadAccounts() {
             store.Read(L"", section, kStoreKeyRememberPassword) == L"1" ? 1 : 0;
         bool oldForm = false;
         account.password = OpenSavedPassword(store.Read(L"", section, kStoreKeyPassword), &oldForm);
-        clearPasswordFound = clearPasswordFound || oldForm;
+        oldFormFound = oldFormFound || oldForm;
         m_accounts.push_back(std::move(account));
     }
-    // A password in the clear (an earlier version's form) is sealed, or removed, at once.
-    if (clearPasswordFound)
+    // A password in an earlier version's form (in the clear, or sealed with the key beside the
+    // program) is sealed again, or removed, at once.
+    if (oldFormFound)
         SaveAccountsLocked();
     return 1;
 }

@@ -10,8 +10,10 @@ SOUI::SStringW SubStringBetween(const SOUI::SStringW& text, const SOUI::SStringW
     if (startAt == std::wstring::npos) {
         return SOUI::SStringW();
     }
+    // The end text is looked for from one character past the start text, so the field holds
+    // at least that character.
     const std::size_t fieldAt = startAt + start.str().size();
-    const std::size_t endAt = whole.find(end.str(), fieldAt);
+    const std::size_t endAt = whole.find(end.str(), fieldAt + 1);
     if (endAt == std::wstring::npos) {
         return SOUI::SStringW();
     }

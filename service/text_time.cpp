@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/http.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool ToLocal(int64_t time, std::tm* out) {
     if (static_cast<int64_t>(t) != time) {
         return false;
     }
-    return localtime_r(&t, out) != nullptr;
+    return plat::LocalTime(t, out);
 }
 
 SOUI::SStringW Format(int64_t time, const wchar_t* format) {

@@ -275,6 +275,43 @@ DWORD MoveReplace(const Path& from, const Path& to) {
     return 0;
 }
 
+DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& backup) {
+    const std::string& dst = replaced.native();
+    const std::string& src = replacement.native();
+    const std::string& bak = backup.native();
+    // The replaced file may be a link to a file; its permissions are those of the file.
+    struct stat link {};
+    struct stat old {};
+    struct stat fresh {};
+    if (lstat(dst.c_str(), &link) != 0)
+        return ErrorFor(errno, dst);
+    if (lstat(src.c_str(), &fresh) != 0)
+        return ErrorFor(errno, src);
+    const bool oldIsFile = stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if ((!S_ISREG(link.st_mode) && !(S_ISLNK(link.st_mode) && oldIsFile)) ||
+        !S_ISREG(fresh.st_mode) || IsDirectory(bak))
+        return kErrorAccessDenied;
+    if (IsHeld(dst) || IsHeld(src) || IsHeld(bak))
+        return kErrorSharingViolation;
+    if (rename(dst.c_str(), bak.c_str()) != 0)
+        return ErrorFor(errno, bak);
+    chmod(src.c_str(), old.st_mode & 07777);
+    DWORD result = 0;
+    if (rename(src.c_str(), dst.c_str()) != 0) {
+        const int err = errno;
+        result = err == EXDEV ? CopyReplace(src, dst) : ErrorFor(err, dst);
+        if (!result && unlink(src.c_str()) != 0) {
+            result = Win32FromErrno(errno);
+            unlink(dst.c_str());
+        }
+    }
+    if (result) {
+        chmod(src.c_str(), fresh.st_mode & 07777);
+        rename(bak.c_str(), dst.c_str());  // the replaced file back under its name
+    }
+    return result;
+}
+
 DWORD DeleteTree(const Path& path) {
     const std::string& native = path.native();
     struct stat st {};

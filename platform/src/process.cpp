@@ -51,62 +51,6 @@ std::string NativePath(const std::wstring& path) {
     return native;
 }
 
-DWORD MakePrivateDir(const std::string& dir, bool mustBeOwnedByUs) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return Win32FromErrno(errno);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return Win32FromErrno(errno);
-    if (!S_ISDIR(st.st_mode))
-        return kErrorDirectory;
-    if (mustBeOwnedByUs && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) {
-        return kErrorAccessDenied;
-    }
-    return kErrorSuccess;
-}
-
-DWORD MakeDirs(const std::string& dir) {
-    for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
-        const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return Win32FromErrno(errno);
-    }
-    return kErrorSuccess;
-}
-
-DWORD LockFolder(std::string* folder) {
-    const std::string simDir = Config().simDir;
-    if (!simDir.empty()) {
-        std::string base = simDir;
-        std::replace(base.begin(), base.end(), '\\', '/');
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
-        *folder = base + "/locks";
-        return MakeDirs(*folder);
-    }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        *folder = std::string(runtime) + "/brimla-locks";
-        return MakePrivateDir(*folder, true);
-    }
-    // /tmp is shared: the folder must be ours and closed to others.
-    *folder = "/tmp/brimla-locks-" + std::to_string(::getuid());
-    return MakePrivateDir(*folder, true);
-}
-
-std::string LockFileName(const std::wstring& name) {
-    std::string file;
-    for (const wchar_t c : name) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
-                           (c >= L'0' && c <= L'9') || c == L'.' || c == L'_' || c == L'-';
-        file.push_back(plain ? static_cast<char>(c) : '_');
-    }
-    if (file.empty() || file.find_first_not_of('.') == std::string::npos)
-        file.insert(0, "_");
-    return file + ".lock";
-}
-
 }  // namespace
 
 std::wstring CommandLine() {
@@ -114,6 +58,10 @@ std::wstring CommandLine() {
         return *line;
     static const std::wstring own = JoinCommandLine(OwnArguments());
     return own;
+}
+
+std::vector<std::wstring> CommandLineArguments() {
+    return OwnArguments();
 }
 
 namespace {
@@ -238,55 +186,6 @@ void ExitNow(int code) {
     }
     std::fflush(nullptr);
     ::_exit(code & 0xFF);
-}
-
-namespace {
-
-// The lock files this process owns, with their descriptors.
-std::mutex& HeldLock() {
-    static std::mutex lock;
-    return lock;
-}
-std::map<std::string, int>& HeldNames() {
-    static auto* held = new std::map<std::string, int>;
-    return *held;
-}
-
-}  // namespace
-
-DWORD SingleInstance(const std::wstring& name) {
-    std::string folder;
-    if (const DWORD err = LockFolder(&folder))
-        return err;
-    const std::string path = folder + "/" + LockFileName(name);
-    std::lock_guard<std::mutex> guard(HeldLock());
-    if (HeldNames().count(path))
-        return kErrorAlreadyExists;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Win32FromErrno(errno);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        if (err == EINTR)
-            continue;
-        ::close(fd);
-        return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
-    }
-    // Held until released or the process ends, as Windows keeps the mutex handle.
-    HeldNames()[path] = fd;
-    return kErrorSuccess;
-}
-
-void ReleaseSingleInstance(const std::wstring& name) {
-    std::string folder;
-    if (LockFolder(&folder) != 0)
-        return;
-    std::lock_guard<std::mutex> guard(HeldLock());
-    const auto it = HeldNames().find(folder + "/" + LockFileName(name));
-    if (it == HeldNames().end())
-        return;
-    ::close(it->second);  // drops the lock
-    HeldNames().erase(it);
 }
 
 }  // namespace plat

@@ -1,119 +1,154 @@
 #include "platform/protect.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/config.h"
 #include "platform/fs.h"
-#include "platform/thread.h"
+#include "platform/src/protect/key_file.h"
+#include "platform/src/protect/secret_service.h"
 
 namespace plat {
 namespace {
 
-constexpr uint8_t kVersion = 1;
-constexpr size_t kKeySize = 32;
+using protect::Key;
+using protect::KeyHolder;
+
+// The first byte of a blob: where its key is kept.
+enum KeyPlace : uint8_t {
+    kProgramFolderKey = 1,  // an earlier version's machine key beside the data: read only
+    kUserFileKey = 2,
+    kSecretServiceKey = 3,
+};
+
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 constexpr size_t kOverhead = 1 + kNonceSize + kTagSize;
 constexpr size_t kMaxData = 1u << 30;  // the cipher calls take int lengths
 
-using Key = std::array<uint8_t, kKeySize>;
-
-// Wipes the key when it goes out of scope.
-struct KeyHolder {
-    Key key{};
-    ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
-};
-
-std::string StateFolder() {
-    std::string dir = Config().simDir;
-    if (dir.empty())
-        dir = fs::Path(fs::ExeDir() + L".platform-sim").native();
+std::string WithoutTrailingSlash(std::string dir) {
     std::replace(dir.begin(), dir.end(), '\\', '/');
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     return dir;
 }
 
-bool MakeFolders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        if (::mkdir(folder.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+// The state folder in the program folder, where an earlier version kept "machine.key".
+std::string ProgramFolderKeyPath() {
+    std::string dir = Config().simDir;
+    if (dir.empty())
+        dir = fs::Path(fs::ExeDir() + L".platform-sim").native();
+    return WithoutTrailingSlash(dir) + "/machine.key";
 }
 
-bool ReadKey(const std::string& path, Key* key, bool* missing) {
-    *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        *missing = errno == ENOENT;
+// The user's own data folder: Config().userDataDir, else $XDG_DATA_HOME/brimla (an absolute
+// path only), else ~/.local/share/brimla. Empty when none can be named.
+std::string UserDataFolder() {
+    const std::string configured = Config().userDataDir;
+    if (!configured.empty())
+        return WithoutTrailingSlash(configured);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return WithoutTrailingSlash(data) + "/brimla";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return WithoutTrailingSlash(home) + "/.local/share/brimla";
+    return std::string();
+}
+
+bool UserFileKey(bool create, Key* key) {
+    const std::string folder = UserDataFolder();
+    if (folder.empty())
         return false;
+    const std::string path = folder + "/data-protection.key";
+    bool missing = false;
+    if (protect::ReadKeyFile(path, key, &missing))
+        return true;
+    return create && missing && protect::MakeFolders(folder) && protect::CreateKeyFile(path, key);
+}
+
+// Holds an exclusive lock on a file of the user's data folder while the key is made, so two
+// processes never store two keys.
+class CreationLock {
+public:
+    CreationLock() {
+        const std::string folder = UserDataFolder();
+        if (folder.empty() || !protect::MakeFolders(folder))
+            return;
+        m_fd = ::open((folder + "/data-protection.lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
     }
-    uint8_t buf[kKeySize + 1];
-    size_t got = 0;
-    while (got < sizeof buf) {
-        const ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
+    ~CreationLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ::close(fd);
-    const bool ok = got == kKeySize;  // a key file of any other size is not ours
-    if (ok)
-        std::copy(buf, buf + kKeySize, key->begin());
-    OPENSSL_cleanse(buf, sizeof buf);
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+bool SecretServiceKey(bool create, Key* key) {
+    std::string text;
+    protect::SecretLookup found = protect::LookupKeySecret(&text);
+    if (found == protect::SecretLookup::kNone && create) {
+        const CreationLock lock;
+        found = protect::LookupKeySecret(&text);
+        if (found == protect::SecretLookup::kNone) {
+            KeyHolder fresh;
+            std::string freshText;
+            if (protect::RandomKey(&fresh.key)) {
+                freshText = protect::KeyToText(fresh.key);
+                if (protect::StoreKeySecret(freshText))
+                    found = protect::LookupKeySecret(&text);  // what the service now holds
+                OPENSSL_cleanse(freshText.data(), freshText.size());
+            }
+        }
+    }
+    const bool ok = found == protect::SecretLookup::kFound && protect::KeyFromText(text, key);
+    OPENSSL_cleanse(text.data(), text.size());
     return ok;
 }
 
-// Writes a new key beside the final name, then links it into place, so a reader never sees
-// a partial key and two processes starting together end up with the same one.
-bool CreateKey(const std::string& path, Key* key) {
-    KeyHolder fresh;
-    if (RAND_bytes(fresh.key.data(), static_cast<int>(fresh.key.size())) != 1)
-        return false;
-    const std::string temp =
-        path + ".new-" + std::to_string(CurrentPid()) + "-" + std::to_string(CurrentTid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const bool written =
-        ::write(fd, fresh.key.data(), fresh.key.size()) == static_cast<ssize_t>(fresh.key.size()) &&
-        ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-    ::unlink(temp.c_str());
-    if (linked) {
-        *key = fresh.key;
-        return true;
-    }
+bool ProgramFolderKey(Key* key) {
     bool missing = false;
-    return written && ReadKey(path, key, &missing);  // another process made it first
+    return protect::ReadKeyFile(ProgramFolderKeyPath(), key, &missing);
 }
 
-bool MachineKey(Key* key) {
-    const std::string folder = StateFolder();
-    const std::string path = folder + "/machine.key";
-    bool missing = false;
-    if (ReadKey(path, key, &missing))
+// New data is sealed with the key in the desktop's secret service where one runs, else with
+// the key file in the user's data folder.
+bool SealingKey(KeyPlace* place, Key* key) {
+    if (SecretServiceKey(true, key)) {
+        *place = kSecretServiceKey;
         return true;
-    if (!missing)
-        return false;
-    return MakeFolders(folder) && CreateKey(path, key);
+    }
+    *place = kUserFileKey;
+    return UserFileKey(true, key);
+}
+
+bool OpeningKey(uint8_t place, Key* key) {
+    switch (place) {
+        case kProgramFolderKey:
+            return ProgramFolderKey(key);
+        case kUserFileKey:
+            return UserFileKey(false, key);
+        case kSecretServiceKey:
+            return SecretServiceKey(false, key);
+        default:
+            return false;
+    }
 }
 
 struct CipherContextDeleter {
@@ -127,11 +162,12 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     if (plain.size() > kMaxData)
         return std::nullopt;
     KeyHolder holder;
-    if (!MachineKey(&holder.key))
+    KeyPlace place = kUserFileKey;
+    if (!SealingKey(&place, &holder.key))
         return std::nullopt;
 
     std::vector<uint8_t> blob(kOverhead + plain.size());
-    blob[0] = kVersion;
+    blob[0] = place;
     uint8_t* nonce = blob.data() + 1;
     uint8_t* cipher = nonce + kNonceSize;
     uint8_t* tag = cipher + plain.size();
@@ -143,7 +179,7 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     int len = 0;
     if (!ctx ||
         EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, holder.key.data(), nonce) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) != 1 ||  // version as AAD
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) != 1 ||  // first byte as AAD
         (!plain.empty() && EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(),
                                              static_cast<int>(plain.size())) != 1) ||
         EVP_EncryptFinal_ex(ctx.get(), rest, &len) != 1 ||
@@ -154,12 +190,14 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     return blob;
 }
 
-std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob) {
-    if (blob.size() < kOverhead || blob.size() - kOverhead > kMaxData || blob[0] != kVersion) {
+std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob,
+                                                  bool* sealAgain) {
+    if (sealAgain)
+        *sealAgain = false;
+    if (blob.size() < kOverhead || blob.size() - kOverhead > kMaxData)
         return std::nullopt;
-    }
     KeyHolder holder;
-    if (!MachineKey(&holder.key))
+    if (!OpeningKey(blob[0], &holder.key))
         return std::nullopt;
 
     const size_t size = blob.size() - kOverhead;
@@ -185,6 +223,8 @@ std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& bl
         OPENSSL_cleanse(plain.data(), plain.size());
         return std::nullopt;
     }
+    if (sealAgain)
+        *sealAgain = blob[0] == kProgramFolderKey;
     return plain;
 }
 

@@ -258,6 +258,25 @@ bool IsBlank(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
 
+// White space as the Windows C runtime's iswspace takes it: the Unicode spaces (U+3000, the
+// ideographic space of Chinese input, among them), not U+0085.
+bool IsCrtSpace(wchar_t c) {
+    return IsBlank(c) || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// A decimal digit's value as the Windows C runtime reads wide digits (-1 for none): the ASCII
+// digits and those of the other scripts it knows, the full-width ones among them.
+int CrtDigit(wchar_t c) {
+    static constexpr wchar_t kZeros[] = {0x0030, 0x0660, 0x06F0, 0x0966, 0x09E6, 0x0A66,
+                                         0x0AE6, 0x0B66, 0x0C66, 0x0CE6, 0x0D66, 0x0E50,
+                                         0x0ED0, 0x0F20, 0x1040, 0x17E0, 0x1810, 0xFF10};
+    for (const wchar_t zero : kZeros)
+        if (c >= zero && c <= zero + 9)
+            return static_cast<int>(c - zero);
+    return -1;
+}
+
 }  // namespace
 
 UINT OemCp() {
@@ -487,7 +506,7 @@ bool ParseIntHexOrDec(std::wstring_view text, int* out) {
 
 int WToI(std::wstring_view text) {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && IsCrtSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) {
@@ -496,8 +515,8 @@ int WToI(std::wstring_view text) {
     }
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
+    for (; i < text.size() && CrtDigit(text[i]) >= 0; ++i) {
+        value = value * 10 + CrtDigit(text[i]);
         if (value > limit) {
             value = limit;
             break;

@@ -4,9 +4,12 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -56,15 +59,69 @@ void DefaultCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*
     ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
 }
 
-// One U+FFFD per invalid or unassigned sequence.
-void Replacement(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
-                 UConverterCallbackReason reason, UErrorCode* status) {
-    if (!IsConversionFault(reason))
-        return;
-    *static_cast<bool*>(const_cast<void*>(context)) = true;
-    *status = U_ZERO_ERROR;
-    const UChar replacement = 0xFFFD;
-    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+// ICU's table for code page 936 carries five fall-backs into control bytes (the half-width
+// arrows and white circle U+FFE9-U+FFEC, U+FFEE to 1B 18 1A 19 09) that Windows lacks: there
+// a control byte only ever stands for the same control character.
+bool ControlBytesOnlyForControls(UINT cp) {
+    return cp == 936;
+}
+
+void ReplaceControlFallbacks(const std::u16string& units, const std::vector<int32_t>& offsets,
+                             std::string* out) {
+    for (size_t i = 0; i < out->size(); ++i) {
+        const auto byte = static_cast<unsigned char>((*out)[i]);
+        if (byte >= 0x20 && byte != 0x7F)
+            continue;
+        const int32_t from = offsets[i];
+        if (from >= 0 && static_cast<size_t>(from) < units.size() && units[from] != byte)
+            (*out)[i] = '?';
+    }
+}
+
+// The whole input in one pass; false at the first invalid or unassigned sequence.
+bool WidenValid(UConverter* converter, std::string_view bytes, std::u16string* units) {
+    units->assign(bytes.size() * 2 + 2, u'\0');
+    UChar* begin = reinterpret_cast<UChar*>(units->data());
+    UChar* target = begin;
+    const char* source = bytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, begin + units->size(), &source, source + bytes.size(),
+                   nullptr, true, &status);
+    if (U_FAILURE(status))
+        return false;
+    units->resize(static_cast<size_t>(target - begin));
+    return true;
+}
+
+// Windows' rule for input with faults: a lead byte and the byte after it (any but NUL) are
+// one character, and a pair the table lacks gives one '?'; a lead byte at the end or before
+// a NUL, and a single byte the table lacks, give one '?' each.
+void WidenByCharacters(UConverter* converter, std::string_view bytes, std::u16string* units) {
+    UBool leads[256] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucnv_getType(converter) == UCNV_MBCS || ucnv_getType(converter) == UCNV_DBCS)
+        ucnv_getStarters(converter, leads, &status);
+    if (U_FAILURE(status))
+        std::fill(std::begin(leads), std::end(leads), false);
+    units->clear();
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at < end;) {
+        const bool pair = leads[static_cast<unsigned char>(*at)] && end - at > 1 && at[1] != '\0';
+        const char* const next = at + (pair ? 2 : 1);
+        const char* source = at;
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        const UChar32 c = ucnv_getNextUChar(converter, &source, next, &status);
+        if (U_FAILURE(status) || source != next || c < 0) {
+            units->push_back(u'?');
+        } else if (c > 0xFFFF) {
+            units->push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+            units->push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+        } else {
+            units->push_back(static_cast<char16_t>(c));
+        }
+        at = next;
+    }
 }
 
 }  // namespace
@@ -77,14 +134,17 @@ bool Narrow(UINT cp, std::wstring_view text, std::string* out) {
     ucnv_setFromUCallBack(converter, DefaultCharacter, nullptr, nullptr, nullptr, &status);
     const std::u16string units = ToUtf16(text);
     out->assign(units.size() * 4 + 4, '\0');
+    std::vector<int32_t> offsets(out->size(), -1);
     char* target = out->data();
     const UChar* source = reinterpret_cast<const UChar*>(units.data());
     status = U_ZERO_ERROR;
     ucnv_fromUnicode(converter, &target, out->data() + out->size(), &source, source + units.size(),
-                     nullptr, true, &status);
+                     offsets.data(), true, &status);
     if (U_FAILURE(status))
         return false;
     out->resize(static_cast<size_t>(target - out->data()));
+    if (ControlBytesOnlyForControls(cp))
+        ReplaceControlFallbacks(units, offsets, out);
     return true;
 }
 
@@ -92,21 +152,15 @@ bool Widen(UINT cp, std::string_view bytes, std::wstring* out, bool* hadInvalid)
     UConverter* converter = ConverterFor(cp);
     if (!converter)
         return false;
-    bool invalid = false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, Replacement, &invalid, nullptr, nullptr, &status);
-    std::u16string units(bytes.size() * 2 + 2, u'\0');
-    UChar* target = reinterpret_cast<UChar*>(units.data());
-    const char* source = bytes.data();
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, reinterpret_cast<UChar*>(units.data()) + units.size(),
-                   &source, source + bytes.size(), nullptr, true, &status);
-    if (U_FAILURE(status))
-        return false;
-    units.resize(static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data())));
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::u16string units;
+    const bool valid = WidenValid(converter, bytes, &units);
+    if (!valid)
+        WidenByCharacters(converter, bytes, &units);
     *out = FromUtf16(units);
     if (hadInvalid)
-        *hadInvalid = invalid;
+        *hadInvalid = !valid;
     return true;
 }
 

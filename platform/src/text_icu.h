@@ -12,8 +12,10 @@ namespace plat::icuconv {
 // Narrows with the Windows rules: best fit where the table has one, '?' where nothing maps.
 // False when ICU has no converter for the code page.
 bool Narrow(UINT cp, std::wstring_view text, std::string* out);
-// Widens; each invalid or unassigned sequence (a lone lead byte included) becomes one U+FFFD
-// and sets *hadInvalid (may be null). False when ICU has no converter for the code page.
+// Widens with the Windows rules: a lead byte takes the byte after it (any but NUL) as its
+// trail, and each pair or single byte the table lacks, a lead byte with no trail included,
+// becomes one '?' and sets *hadInvalid (may be null). False when ICU has no converter for the
+// code page.
 bool Widen(UINT cp, std::string_view bytes, std::wstring* out, bool* hadInvalid);
 
 }  // namespace plat::icuconv

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/crash_guard_files.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 #include "platform/logger.h"
@@ -33,9 +35,11 @@ namespace fs = std::filesystem;
 constexpr char kDirVariable[] = "BRIMLA_CRASH_TEST_DIR";
 constexpr char kKindVariable[] = "BRIMLA_CRASH_TEST_KIND";
 
+// The program's folder, with its own state folder (and so its own single-instance names).
 void SetProgramFolder(const std::string& folder) {
     plat::PlatformConfig config = plat::Config();
     config.exePathOverride = folder + "/Brimla";
+    config.simDir = folder + "/.platform-sim";
     plat::SetConfig(config);
 }
 
@@ -44,6 +48,19 @@ void SetProgramFolder(const std::string& folder) {
 void RecordThread(const std::string& dir) {
     std::ofstream out(dir + "/child.txt");
     out << plat::CurrentTid() << "\n";
+}
+
+// Waits until the handler of `sig` is no longer `other`: the guard has put its own back.
+bool WaitForGuardHandler(int sig, void (*other)(int)) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        struct sigaction now = {};
+        sigaction(sig, nullptr, &now);
+        if (now.sa_handler != other)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 TEST(CrashGuardChild, DISABLED_Crash) {
@@ -69,6 +86,16 @@ TEST(CrashGuardChild, DISABLED_Crash) {
     } else if (what == "abort") {
         RecordThread(folder);
         std::abort();
+    } else if (what == "segv-after-other-handler") {
+        // Another component's handler, set after the guard, which would end without a dump.
+        struct sigaction other = {};
+        other.sa_handler = [](int) { _exit(42); };
+        sigemptyset(&other.sa_mask);
+        ASSERT_EQ(sigaction(SIGSEGV, &other, nullptr), 0);
+        ASSERT_TRUE(WaitForGuardHandler(SIGSEGV, other.sa_handler));
+        RecordThread(folder);
+        volatile uintptr_t address = 16;
+        *reinterpret_cast<volatile int*>(address) = 1;
     } else if (what == "exception-worker") {
         std::thread worker([folder] {
             RecordThread(folder);
@@ -134,6 +161,7 @@ TEST(CrashGuard, ACrashLeavesADumpNamedAfterTimeProcessAndThread) {
         {"segv-worker", SIGSEGV, true},
         {"abort", SIGABRT, false},
         {"exception-worker", SIGABRT, true},  // an exception nothing catches
+        {"segv-after-other-handler", SIGSEGV, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -269,6 +297,58 @@ TEST_F(CrashReports, TheReporterSendsOnlyAPendingCrashOfThisProgram) {
     EXPECT_EQ(ReportPendingCrashes(), 0);
 }
 
+TEST_F(CrashReports, AReportLeftWhileSendingIsSentAgainOnceItsReporterIsGone) {
+    SetProgramFolder(m_dir.path().string());
+    const std::string log = m_dir.file("log");
+    fs::create_directories(log);
+    const std::string dump = "v1.0.3.0-20260101-101010-42-43.dmp";
+    const std::wstring dumpName(dump.begin(), dump.end());
+    std::ofstream(log + "/" + dump) << "dump";
+    std::ofstream(log + "/" + dump + ".sending");
+    Hook(true);
+
+    // Its reporter still sends it: left alone.
+    const std::wstring reporter = crashfiles::kReportLockPrefix + dumpName;
+    ASSERT_EQ(plat::SingleInstance(reporter), 0u);
+    EXPECT_EQ(ReportPendingCrashes(), 0);
+    EXPECT_TRUE(m_calls.empty());
+    EXPECT_EQ(Names(log), (std::vector<std::string>{dump, dump + ".sending"}));
+    EXPECT_FALSE(ReportCrashNow(plat::fs::ExeDir() + L"log/" + dumpName));  // not pending
+
+    // The reporter died while sending: the next start sends it, and keeps it when that fails.
+    plat::ReleaseSingleInstance(reporter);
+    Hook(false);
+    EXPECT_EQ(ReportPendingCrashes(), 0);
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(Names(log), (std::vector<std::string>{dump, dump + ".pending"}));
+    Hook(true);
+    EXPECT_EQ(ReportPendingCrashes(), 1);
+    ASSERT_EQ(m_calls.size(), 2u);
+    EXPECT_EQ(m_calls[1].code, 10);
+    EXPECT_EQ(m_calls[1].message, dumpName);
+    EXPECT_EQ(Names(log), std::vector<std::string>{dump});
+    EXPECT_EQ(ReportPendingCrashes(), 0);  // once only
+}
+
+TEST_F(CrashReports, APendingCrashIsLeftToTheReporterThatSendsIt) {
+    SetProgramFolder(m_dir.path().string());
+    const std::string log = m_dir.file("log");
+    fs::create_directories(log);
+    const std::string dump = "v1.0.3.0-20260101-101010-42-44.dmp";
+    const std::wstring dumpName(dump.begin(), dump.end());
+    std::ofstream(log + "/" + dump) << "dump";
+    std::ofstream(log + "/" + dump + ".pending");
+    Hook(true);
+    const std::wstring reporter = crashfiles::kReportLockPrefix + dumpName;
+    ASSERT_EQ(plat::SingleInstance(reporter), 0u);
+    EXPECT_EQ(ReportPendingCrashes(), 0);
+    EXPECT_TRUE(m_calls.empty());
+    plat::ReleaseSingleInstance(reporter);
+    EXPECT_TRUE(ReportCrashNow(plat::fs::ExeDir() + L"log/" + dumpName));
+    EXPECT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(Names(log), std::vector<std::string>{dump});
+}
+
 TEST(CrashGuard, PutsBackTheHandlersItReplaced) {
     struct sigaction mine = {};
     mine.sa_handler = [](int) {};
@@ -289,6 +369,19 @@ TEST(CrashGuard, PutsBackTheHandlersItReplaced) {
     struct sigaction after = {};
     sigaction(SIGFPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, mine.sa_handler);
+
+    // A handler another component set while the guard was there is its own afterwards.
+    struct sigaction theirs = {};
+    theirs.sa_handler = [](int) { _exit(3); };
+    sigemptyset(&theirs.sa_mask);
+    {
+        CCrashGuard guard;
+        ASSERT_TRUE(guard.IsInstalled());
+        ASSERT_EQ(sigaction(SIGFPE, &theirs, nullptr), 0);
+        EXPECT_TRUE(WaitForGuardHandler(SIGFPE, theirs.sa_handler));
+    }
+    sigaction(SIGFPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, theirs.sa_handler);
     sigaction(SIGFPE, &saved, nullptr);
 }
 

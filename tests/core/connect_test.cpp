@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,20 +370,123 @@ TEST_F(ConnectTest, ForcedStopDuringTheDialEndsInStateEightSilently) {
     EXPECT_EQ(ConnectedTunnels(), 0);
 }
 
-TEST_F(ConnectTest, ConnectDuringAStopsCountdownIsRefused) {
+// The connection events 3, 4 and 5 as both windows get them, in one order.
+class ConnectOrder : public ConnectTest {
+protected:
+    void RecordOrder(const std::function<void(intptr_t code)>& onMain = nullptr) {
+        for (testsupport::RecordingView* view : {&mainView, &inforView}) {
+            view->SetHandler(kOnConnectionEvent, [this, view, onMain](intptr_t code, intptr_t) {
+                if (code == CONN_STATE_CONNECTED || code == CONN_STATE_STOPPING ||
+                    code == CONN_STATE_STOPPED) {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    m_order.push_back(code);
+                }
+                if (view == &mainView && onMain)
+                    onMain(code);
+                return 0;
+            });
+        }
+    }
+    // No "connected" after the stop's countdown began, in either window.
+    ::testing::AssertionResult ConnectedNeverAfterTheCountdown() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        bool counting = false;
+        for (const intptr_t code : m_order) {
+            counting = counting || code == CONN_STATE_STOPPING;
+            if (counting && code == CONN_STATE_CONNECTED)
+                return ::testing::AssertionFailure() << "event 3 during the countdown";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    void ClearOrder() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_order.clear();
+    }
+    // Waits for the stop's end, every worker of the connection ended.
+    void WaitStopped() {
+        ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Core().RunningWorkers() == 0; }, 20000));
+    }
+
+    std::vector<intptr_t> m_order;
+};
+
+// A stop that comes while "connected" is on its way to the windows: its countdown comes after
+// it in both windows, never between them.
+TEST_F(ConnectOrder, StopDuringTheConnectedEventCountsDownAfterIt) {
+    std::atomic<int> held{0};
+    RecordOrder([&](intptr_t code) {
+        if (code == CONN_STATE_CONNECTED && held++ == 0)
+            m_gate.Wait();
+    });
+    Core().StartConnect();
+    ASSERT_TRUE(WaitUntil([&] { return m_gate.Reached(); }));
+    Core().StopProxy(1);
+    // Time for a countdown that would not wait to send its first step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_gate.Open();
+    WaitStopped();
+    EXPECT_TRUE(ConnectedNeverAfterTheCountdown());
+    std::lock_guard<std::mutex> guard(m_lock);
+    EXPECT_EQ(m_order, (std::vector<intptr_t>{3, 3, 4, 4, 4, 4, 4, 4, 5, 5}));
+    EXPECT_EQ(g_bConnected.load(), 0);
+    EXPECT_EQ(ConnectedTunnels(), 0);
+}
+
+// Stops that land around the end of the dial (just before or just after the tunnel is up):
+// none shows "connected" during its countdown, none leaves a tunnel or the flag up.
+TEST_F(ConnectOrder, StopsAroundTheEndOfTheDialLeaveNothingUp) {
+    RecordOrder();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ClearOrder();
+        const plat::ThreadHandle worker = Core().StartConnect();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(WaitUntil([] {
+            const auto list = plat::sim::ras::List();
+            return !list.empty() && list.front().state == "connected";
+        }));
+        Core().StopProxy(1);
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+        WaitStopped();
+        EXPECT_TRUE(ConnectedNeverAfterTheCountdown());
+        EXPECT_EQ(g_bConnected.load(), 0);
+        EXPECT_EQ(ConnectedTunnels(), 0);
+    }
+}
+
+TEST_F(ConnectTest, ConnectDuringAStopsCountdownIsRefusedAndTheWindowsAreTold) {
     ConnectAndWait();
-    HoldTheCountdown();
     mainView.Clear();
+    inforView.Clear();
     plat::LogCapture log;
+    // The user presses connect while the countdown shows (on the UI thread); the countdown
+    // then holds at the gate.
+    std::atomic<int> stops{0};
+    std::atomic<bool> started{true};
+    std::atomic<int> asked{0};
+    mainView.SetHandler(kOnConnectionEvent, [&](intptr_t code, intptr_t) {
+        if (code == CONN_STATE_STOPPING && asked++ == 0) {
+            stops = Core().RunningStops();
+            started = static_cast<bool>(Core().StartConnect());
+            m_gate.Wait();
+        }
+        return 0;
+    });
     Core().StopProxy(1);
     ASSERT_TRUE(WaitUntil([&] { return m_gate.Reached(); }));
-    EXPECT_EQ(Core().RunningStops(), 1);
-    EXPECT_FALSE(Core().StartConnect());
+    EXPECT_EQ(stops.load(), 1);
+    EXPECT_FALSE(started.load());
     EXPECT_TRUE(log.Contains(L"停止进行中，忽略连接"));
     EXPECT_EQ(Core().m_bStopRequested.load(), 1);  // the stop keeps its flag
     m_gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_STOPPED; }, 20000));
-    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{4, 4, 4, 5}));
+    // The refusal reaches both windows at once, inside the countdown's first step.
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent),
+              (std::vector<intptr_t>{4, CONN_EVENT_CONNECT_REFUSED, 4, 4, 5}));
+    ASSERT_TRUE(inforView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
+    EXPECT_EQ(inforView.Codes(kOnConnectionEvent),
+              (std::vector<intptr_t>{CONN_EVENT_CONNECT_REFUSED, 4, 4, 4, 5}));
     EXPECT_EQ(ConnectedTunnels(), 0);
 
     // Once the stop has ended, a connect goes through and its tunnel stays up.

@@ -14,6 +14,7 @@
 #include "core/client_facade.h"
 #include "core/core_states.h"
 #include "devserver/handlers/endpoints.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/sim.h"
 #include "platform/text.h"
@@ -116,16 +117,43 @@ TEST_F(ExitTest, StopAllEndsAConnectWorkerWaitingForTheNodeList) {
 }
 
 TEST_F(ExitTest, StopAllDuringTheDialCancelsIt) {
-    plat::sim::ras::SetDialDelay(3000);
+    // A dial far longer than the test: the exit hangs it up instead of waiting it out.
+    plat::sim::ras::SetDialDelay(static_cast<int>(testsupport::RealMs(600000)));
     const plat::ThreadHandle worker = Core().StartConnect();
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTING));
+    ASSERT_TRUE(WaitUntil([] {
+        const auto list = plat::sim::ras::List();
+        return !list.empty() && list.front().state == "dialling";
+    }));
+    const auto start = std::chrono::steady_clock::now();
     Core().StopAll();
     ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(plat::sim::ras::List().empty());
     for (intptr_t code : mainView.Codes(kOnConnectionEvent)) {
         EXPECT_NE(code, CONN_STATE_CONNECTED);
         EXPECT_NE(code, CONN_STATE_FAILED);
     }
+    // The cut dial is not reported; the user is logged out once.
+    for (const devserver::ErrorReport& r : dev->State().ErrorReports())
+        EXPECT_NE(r.errorCode, static_cast<int>(plat::kRasPortDisconnected));
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+}
+
+// An exit that has started the log-out already (the stop of a node switch does) and then
+// runs StopAll: one log-out request, while the first is still on its way and after it is done.
+TEST_F(ExitTest, StopAllStartsNoSecondLogOut) {
+    Core().m_nState = CONN_STATE_STOPPED;  // what the switch's stop leaves
+    dev->SetFault(devserver::kPathLogout, devserver::Fault::Delay(testsupport::RealMs(1000)));
+    const plat::ThreadHandle first = Core().StartLogout();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    Core().StopAll();
+    ASSERT_TRUE(first.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+    EXPECT_TRUE(Core().StartLogout() == first);
+    Core().StopAll();
+    EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
 }
 
 TEST_F(ExitTest, RestartStartsTheProgramWithChangeAndEnds) {

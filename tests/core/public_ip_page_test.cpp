@@ -22,8 +22,10 @@ TEST(PublicIpPage, AddressAndLocation) {
         // Abroad: the whole text after "来自于：".
         {L"<p>当前 IP：8.8.8.8 来自于：美国 加利福尼亚\n</p>", L"8.8.8.8 ", L"美国 加利福尼亚",
          true},
-        // An empty location field is empty, not the next line.
-        {L"当前 IP：1.2.3.4 来自于：\n下一行\n", L"1.2.3.4 ", L"", true},
+        // An empty location field at the end of the page is empty.
+        {L"当前 IP：1.2.3.4 来自于：\n", L"1.2.3.4 ", L"", true},
+        // A location of "中国" alone is read by the second marker.
+        {L"当前 IP：1.2.3.4 来自于：中国\n", L"1.2.3.4 ", L"中国", true},
         // No address marker.
         {L"当前IP:1.2.3.4 来自于：中国 广东\n", L"", L" 广东", false},
         {L"", L"", L"", false},

@@ -2,6 +2,8 @@
 // earlier version wrote, remembering and deleting.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/split_text.h"
 #include "core/user_account.h"
 #include "support/core_harness.h"
+#include "support/old_form_seal.h"
 
 namespace {
 
@@ -134,6 +137,35 @@ TEST_F(SavedAccounts, ClearPasswordsOfAnEarlierVersionAreSealedOrRemovedAtLoad) 
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].password, L"secret-one");
     EXPECT_EQ(accounts[1].password, L"");
+}
+
+TEST_F(SavedAccounts, PasswordsSealedBesideTheProgramAreSealedAgainAtLoad) {
+    // An earlier version sealed with a key in the program folder's state folder.
+    const std::string plain = "secret-one";
+    const std::vector<uint8_t> blob = testsupport::SealTheOldWay(
+        m_dir.file("state"), std::vector<uint8_t>(plain.begin(), plain.end()));
+    std::wstring old = kSealedPasswordMarker;
+    for (const uint8_t byte : blob) {
+        old += L"0123456789ABCDEF"[byte >> 4];
+        old += L"0123456789ABCDEF"[byte & 0x0F];
+    }
+    WriteStoreValue("LOGIN", "USERS", L"kept|");
+    WriteAccount("kept", old.c_str(), L"1", L"0");
+
+    {
+        const CUserAccount account;
+        ASSERT_EQ(account.GetAccounts().size(), 1u);
+        EXPECT_EQ(account.GetAccounts()[0].password, L"secret-one");  // read once as it was
+    }
+    const SStringW now = StoreValue("kept", "PASS");
+    EXPECT_NE(now.Find(kSealedPasswordMarker), -1);
+    EXPECT_EQ(now.Find(old.c_str()), -1);  // rewritten at once
+
+    // The new form needs no key in the program folder.
+    std::filesystem::remove(m_dir.path() / "state" / "machine.key");
+    const CUserAccount reloaded;
+    ASSERT_EQ(reloaded.GetAccounts().size(), 1u);
+    EXPECT_EQ(reloaded.GetAccounts()[0].password, L"secret-one");
 }
 
 TEST_F(SavedAccounts, RememberMovesTheAccountToTheFront) {

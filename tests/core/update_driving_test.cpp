@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/update_check_codes.h"
+#include "platform/fs.h"
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -43,6 +44,10 @@ protected:
             if (code == UPDATE_SINK_LAUNCH_FAILED) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_launchText = reinterpret_cast<const SOUI::SStringW*>(value)->c_str();
+            }
+            if (code == UPDATE_SINK_ERROR) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_errorText = reinterpret_cast<const wchar_t*>(value);
             }
             return 0;
         });
@@ -100,9 +105,15 @@ protected:
         return m_launchText;
     }
 
+    std::wstring ErrorText() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_errorText;
+    }
+
     std::mutex m_lock;
     std::vector<int> m_exitCodes;
     std::wstring m_launchText;
+    std::wstring m_errorText;
 };
 
 TEST_F(UpdateDriving, MissingMoverIsReportedAndStartsNoCheck) {
@@ -183,6 +194,36 @@ TEST_F(UpdateDriving, RunUpdaterStartsTheInstalledMover) {
     EXPECT_TRUE(LaunchText().empty());
 }
 
+// The mover starts the client again, so the hand-over gives the single-instance name up before
+// the mover starts; a mover that does not start leaves this client running, which owns the name
+// again.
+TEST_F(UpdateDriving, TheMoverFindsTheSingleInstanceNameFree) {
+    const std::wstring name = L"BrimlaHandOverName";
+    const std::string lock = ProgramFile("state") + "/locks/BrimlaHandOverName.lock";
+    WriteProgramFile("update.exe", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nif flock -n \"" + lock +
+                                       "\" true; then s=free; else s=held; fi\n"
+                                       "echo \"$s\" > \"$d/mover.tmp\"\n"
+                                       "mv \"$d/mover.tmp\" \"$d/mover.ran\"\n");
+    std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
+    ASSERT_EQ(plat::SingleInstance(name), 0u);
+    Core().SetSingleInstanceName(name);
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+
+    CClientFacade::GetInstance()->RunUpdater();
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ProgramFileExists("mover.ran"); }));
+    EXPECT_EQ(ReadProgramFile("mover.ran"), "free\n");
+
+    // This run goes on (the exit is only recorded): it owns the name, and its mover is gone.
+    ASSERT_EQ(plat::SingleInstance(name), 0u);
+    std::filesystem::remove(ProgramFile("update.exe"));
+    CClientFacade::GetInstance()->RunUpdater();
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0});
+    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
+    EXPECT_EQ(plat::SingleInstance(name), plat::kErrorAlreadyExists) << "owned again";
+    plat::ReleaseSingleInstance(name);
+}
+
 class UpdateRoad : public UpdateDriving {
 protected:
     bool WaitForEnd() {
@@ -231,6 +272,45 @@ TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
     EXPECT_TRUE(LaunchText().empty());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("new.ran") == "new\n"; }));
     EXPECT_FALSE(ProgramFileExists("mover.ran")) << "the old mover is not started";
+}
+
+// A verified mover that cannot replace the installed one (held open by another program) ends
+// the update with the file error: shown, logged and reported as 117; the installed mover is
+// not started, so nothing restarts the client as if the update had been applied.
+TEST_F(UpdateRoad, AMoverThatCannotBePutInPlaceEndsTheUpdate) {
+    InstallMover();
+    update.Publish({{"update.exe", "#!/bin/sh\necho new > \"$(dirname \"$0\")/new.ran\"\n"}});
+    plat::fs::File held;
+    ASSERT_EQ(
+        plat::fs::OpenShared(ProgramFile("update.exe"), plat::fs::OpenMode::kRead, true, &held),
+        0u);
+    AnswerUpdate(1);
+    plat::LogCapture log;
+    RunCheck();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !ErrorText().empty(); }, 20000));
+
+    const std::wstring text = ErrorText();
+    const std::wstring head = L"错误码: 117 请检查文件是否被占用（";
+    const std::wstring tail = L"update.exe）(32)";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << plat::WideToUtf8(text);
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << plat::WideToUtf8(text);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return log.Contains(text.c_str()); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        for (const auto& report : Reports()) {
+            if (report.errorCode == REPORT_UPDATE_FILE && plat::Utf8ToWide(report.errorMsg) == text)
+                return true;
+        }
+        return false;
+    }));
+    held.Close();
+
+    EXPECT_TRUE(ExitCodes().empty());
+    EXPECT_TRUE(LaunchText().empty());
+    EXPECT_FALSE(log.Contains(L"准备启动移动程序"));
+    EXPECT_EQ(ReadProgramFile("update.exe"), kMoverScript);
+    EXPECT_FALSE(ProgramFileExists("mover.ran"));
+    EXPECT_FALSE(ProgramFileExists("new.ran"));
 }
 
 // A verified mover that cannot be started: the view hears 114 with the system error and the

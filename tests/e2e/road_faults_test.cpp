@@ -1,6 +1,7 @@
 // Faults on the road, as a user meets them: the service's API host down (the client logs in
 // through the backup address), the push channel dropped and back at the next log-in, a dial
-// refused with 691, and forced log-outs sent over the push channel.
+// refused with 691, an exit during a long dial, and forced log-outs sent over the push
+// channel.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,6 +92,30 @@ TEST(RoadFaults, DialRefusedWith691ShowsTheCodeAndLeavesNoTunnel) {
     EXPECT_TRUE(e2e::Session::WaitUntil([&] { return NoTunnel(s); }));
 
     EXPECT_EQ(ExitThroughMainMenu(s, 1), 0);
+    s.ExpectNothingLeft({kDemoPassword});
+}
+
+// "退出程序" while a ten-minute dial runs: the windows go at once, the dial is hung up and
+// the client ends long before the dial would have.
+TEST(RoadFaults, ExitDuringALongDialEndsAtOnce) {
+    e2e::Session s;
+    ASSERT_TRUE(s.Ready());
+    ASSERT_TRUE(s.StartClient());
+    ASSERT_TRUE(LogInAsDemo(s));
+    ASSERT_TRUE(s.SimCtl({"ras", "delay", "600000"}));
+    ASSERT_TRUE(s.Click(kMain, "name_main_one_key_IP_btn"));
+    ASSERT_TRUE(s.WaitText(kMain, "name_main_one_key_IP_btn", "连接中..."));
+    ASSERT_TRUE(e2e::Session::WaitUntil([&] {
+        const std::optional<std::string> listed = s.SimCtl({"ras", "list"});
+        return listed && listed->find("\tdialling") != std::string::npos;
+    }));
+    s.Shot(kMain, "dialling");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ExitFromMainMenu(s));
+    EXPECT_TRUE(s.WaitWindowHidden(kMain, e2e::kEffectMs));
+    EXPECT_EQ(ClientExitCode(s, 1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
     s.ExpectNothingLeft({kDemoPassword});
 }
 

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "devserver/handlers/endpoints.h"
 #include "e2e/road_steps.h"
+#include "e2e/support/other_window.h"
 #include "platform/http.h"
 
 namespace e2e {
@@ -108,12 +110,15 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     ASSERT_TRUE(s.WaitShown("XML_MEMBER", "pay_sucess"));
     EXPECT_FALSE(s.Find("XML_MEMBER", "pay_infor").shown);
 
-    // A second copy of the program brings the running one in front of the member centre and
-    // ends without a window of its own.
+    // A second copy of the program brings the running one in front of another program's
+    // window (the member centre, owned by the main window, stays above it) and ends without a
+    // window of its own.
     const auto member = s.ShownWindow("XML_MEMBER");
     const auto mainWnd = s.ShownWindow("XML_MAINWND");
     ASSERT_TRUE(member && mainWnd);
-    ASSERT_LT(StackIndex(StackingTopFirst(s), member->xid),
+    auto other = std::make_unique<OtherProgramsWindow>(s.ClientEnvironment().at("DISPLAY"));
+    ASSERT_NE(other->Xid(), 0u);
+    ASSERT_LT(StackIndex(StackingTopFirst(s), other->Xid()),
               StackIndex(StackingTopFirst(s), mainWnd->xid));
     const auto starts = [&] {
         const std::string logs = s.ReadLogs();
@@ -130,8 +135,10 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     EXPECT_EQ(starts(), startsBefore);  // it ends before its log is opened
     EXPECT_TRUE(Session::WaitUntil([&] {
         const std::vector<unsigned long> stack = StackingTopFirst(s);
-        return StackIndex(stack, mainWnd->xid) < StackIndex(stack, member->xid);
+        return StackIndex(stack, member->xid) < StackIndex(stack, mainWnd->xid) &&
+               StackIndex(stack, mainWnd->xid) < StackIndex(stack, other->Xid());
     })) << "the running client's main window is not brought to the front";
+    other.reset();
     EXPECT_TRUE(s.ShownWindow("XML_MAINWND").has_value());
 
     // The member centre closes; the account menu shows the month added.

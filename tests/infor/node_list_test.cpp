@@ -260,6 +260,40 @@ TEST_F(NodeList, CityCaseAndAChoiceWhileFetchingStartsNoSecondFetch) {
     EXPECT_EQ(FetchCount(), fetches);
 }
 
+// The province and city change on the UI thread while a fetch runs on its worker: the fetch
+// asks for the choice it started with (a ThreadSanitizer build reports a worker that reads the
+// ids the window is writing), and the next fetch for the new one.
+TEST_F(NodeList, ProvinceChangedWhileAFetchRunsLeavesThatFetchAlone) {
+    OpenWithData(Nodes(6));
+    ASSERT_TRUE(WaitForRows(8));
+    ASSERT_TRUE(WaitForFetch(1));
+    const std::string first = LastFetchField("province_id");
+    const size_t fetches = FetchCount();
+
+    // Three seconds of real time: the answer comes after the choices, before a time-out.
+    dev->SetFault(devserver::kPathDynamicServer,
+                  devserver::Fault::Delay(testsupport::RealMs(3000)));
+    ASSERT_TRUE(Click(L"btn_noterefresh_advance1"));
+    ASSERT_TRUE(PumpUntil([&] { return FetchCount() == fetches + 1; }));
+    ASSERT_EQ(Core().m_nRefreshState.load(), 1);
+    // Province 广东, then a city of it, while the answer is on its way: no second fetch.
+    ASSERT_TRUE(driver->DropDownPick(*dlg, L"cbx_account_sheng", 1));
+    ASSERT_TRUE(driver->DropDownPick(*dlg, L"cbx_account_shi", 1));
+    EXPECT_EQ(g_strProvinceId, L"44");
+    EXPECT_EQ(g_strCityId, L"4403");
+    EXPECT_EQ(FetchCount(), fetches + 1);
+    EXPECT_EQ(LastFetchField("province_id"), first);
+    EXPECT_EQ(LastFetchField("city_id"), "");
+
+    ASSERT_TRUE(WaitForFetch(fetches + 1));
+    dev->ClearFaults();
+    ASSERT_TRUE(Click(L"btn_noterefresh_advance1"));
+    ASSERT_TRUE(WaitForFetch(fetches + 2));
+    EXPECT_EQ(LastFetchField("province_id"), "44");
+    EXPECT_EQ(LastFetchField("city_id"), "4403");
+    ASSERT_TRUE(WaitForRows(3));
+}
+
 TEST_F(NodeList, ChoicesBeforeTheAreasArrive) {
     // The window opens before the log-in: no areas, no fetch of its own.
     ServeData(Areas(), Nodes(2));

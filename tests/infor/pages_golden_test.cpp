@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/log_buffer.h"
+#include "devserver/handlers/endpoints.h"
 #include "devserver/probe_responder.h"
 #include "infor_fixture.h"
+#include "kit/scombo_view.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "platform/scm.h"
 #include "platform/sim.h"
@@ -73,6 +75,34 @@ TEST_F(Goldens, NodeListPage) {
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "infor_node_list.png"));
     plat::SetTimeScale(0);
+}
+
+TEST_F(Goldens, ProvinceDropDownAsTallAsItsRows) {
+    ServeData({{"1", "0", "全部线路", 1},
+               {"44", "0", "广东", 1},
+               {"45", "0", "广西", 1},
+               {"46", "0", "海南", 1},
+               {"65", "0", "新疆维吾尔自治区伊犁哈萨克自治州", 1},
+               {"35", "0", "福建", 1},
+               {"4401", "44", "广州", 2}},
+              {});
+    LogIn();
+    OpenWindow();
+    auto* province = dlg->FindChildByName2<SOUI::SComboView>(L"cbx_account_sheng");
+    ASSERT_NE(province, nullptr);
+    // The areas shown and the (empty) node list of the first province fetched.
+    ASSERT_TRUE(PumpUntil([&] {
+        return province->GetListView()->GetItemCount() == 6 &&
+               !dev->Log().To(devserver::kPathDynamicServer).empty() &&
+               Core().m_nRefreshState.load() != 1;
+    }));
+    province->DropDown();
+    // Six rows of 20 px in a 1 px frame: no empty space below them.
+    EXPECT_EQ(province->GetListView()->GetWindowRect().Height(), 6 * 20 + 2);
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "infor_province_drop_down.png"));
+    province->CloseUp();
 }
 
 TEST_F(Goldens, SettingsLogAndServicesPages) {

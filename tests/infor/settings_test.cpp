@@ -131,10 +131,11 @@ TEST_F(ProxyMode, StartsAtModeZeroAndSavesEachChange) {
     EXPECT_EQ(Core().GetProxyMode(), 2);
     EXPECT_EQ(Core().GetProxyManage()->GetMode(), 2);
     EXPECT_EQ(StoreValue("status", "MODE"), L"3");
-    // The same mode again is not written again.
+    // The same mode again is saved again.
     WriteStoreValue("status", "MODE", L"marker");
     ASSERT_TRUE(Click(L"proxyMode3"));
-    EXPECT_EQ(StoreValue("status", "MODE"), L"marker");
+    EXPECT_EQ(StoreValue("status", "MODE"), L"3");
+    EXPECT_EQ(Core().GetProxyMode(), 2);
     ASSERT_TRUE(Click(L"proxyMode2"));
     EXPECT_EQ(StoreValue("status", "MODE"), L"2");
     EXPECT_TRUE(dlg->FindChildByName(L"proxyMode2")->IsChecked());

@@ -265,6 +265,46 @@ TEST_F(ListScrollTest, ADropDownOfThirtyOneRowsReachesEveryRow) {
     EXPECT_EQ(combo->GetWindowText(), L"row 30");
 }
 
+TEST_F(ListScrollTest, ADropDownIsAsTallAsItsRowsUpToItsHeightInAFrameWithAShadow) {
+    struct Case {
+        int rows;
+        int height;  // the rows (ten at most) and the 1 px frame above and below
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {0, 22, false},  // an empty list still shows one row's room
+        {1, 22, false}, {6, 122, false}, {10, 202, false}, {11, 202, true}, {31, 202, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Fill(combo->GetListView(), c.rows);
+        SListView* drop = combo->GetListView();
+        combo->DropDown();
+        const CRect rc = drop->GetWindowRect();
+        EXPECT_EQ(rc.Height(), c.height);
+        EXPECT_EQ(rc.top, combo->GetWindowRect().bottom);
+        EXPECT_EQ(drop->GetScrollBar().IsShown(), c.scrolls);
+        if (c.rows > 0) {
+            // The rows lie inside the frame.
+            const CRect first = drop->GetItemPanel(0)->GetWindowRect();
+            EXPECT_EQ(first.top, rc.top + 1);
+            EXPECT_EQ(first.left, rc.left + 1);
+        }
+        auto rt = driver->Render(*host);
+        bool frame = false;
+        bool shadowBelow = false;
+        for (const SRenderOp& op : rt->Ops()) {
+            frame = frame ||
+                    (op.kind == SRenderOp::kRectangle && op.rect == rc && op.color == 0xFFE5E5E5u);
+            shadowBelow = shadowBelow || (op.kind == SRenderOp::kFill && op.rect.top == rc.bottom &&
+                                          (op.color >> 24) > 0 && (op.color & 0xFFFFFF) == 0);
+        }
+        EXPECT_TRUE(frame);
+        EXPECT_TRUE(shadowBelow);
+        combo->CloseUp();
+    }
+}
+
 TEST_F(ListScrollTest, KeysMoveTheHotRowOfADropDownAndEnterPicksIt) {
     RowsAdapter* rows = Fill(combo->GetListView(), 31);
     SListView* drop = combo->GetListView();

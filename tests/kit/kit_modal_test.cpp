@@ -321,6 +321,54 @@ TEST_F(KitTest, HostWindowOperations) {
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));
 }
 
+// A window the program keeps names its close control: the system close raises that control's
+// command (subscribers and the host's event map see a click) instead of destroying the window.
+TEST_F(KitTest, SystemCloseRaisesTheNamedCloseCommandInsteadOfDestroying) {
+    AddLayout(L"box", kBox);
+    class Kept : public SHostWnd {
+    public:
+        Kept() : SHostWnd(L"LAYOUT:box") {}
+        BOOL _HandleEvent(EventArgs* evt) override {
+            if (evt->GetID() != EVT_CMD)
+                return FALSE;
+            commands.push_back(evt->nameFrom);
+            ShowWindow(SW_HIDE);
+            return TRUE;
+        }
+        std::vector<SStringW> commands;
+    };
+    const struct {
+        const wchar_t* closeCommand;
+        std::vector<SStringW> commands;  // raised by one system close
+    } cases[] = {
+        {L"btn_close", {L"btn_close"}},
+        {L"btn_OK", {L"btn_OK"}},
+        {L"no_such_control", {}},  // named but missing: the window stays, nothing runs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SStringW(c.closeCommand).c_str());
+        Kept host;
+        host.SetCloseCommand(c.closeCommand);
+        ASSERT_NE(host.Create(0), 0u);
+        int subscribed = 0;
+        if (SWindow* target = host.FindChildByName(c.closeCommand))
+            target->subscribeEvent(EVT_CMD, Subscriber([&subscribed](EventArgs*) {
+                                       ++subscribed;
+                                       return false;
+                                   }));
+        host.ShowWindow(SW_SHOW);
+        host.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+        EXPECT_TRUE(host.IsWindow());
+        EXPECT_EQ(host.commands, c.commands);
+        EXPECT_EQ(subscribed, static_cast<int>(c.commands.size()));
+        EXPECT_EQ(host.IsWindowVisible(), c.commands.empty() ? TRUE : FALSE);
+        // It still works afterwards: shown again, its controls there.
+        host.ShowWindow(SW_SHOW);
+        EXPECT_NE(host.FindChildByName(L"btn_close"), nullptr);
+        host.DestroyWindow();
+    }
+}
+
 TEST_F(KitTest, CenteringOnAVisibleOwner) {
     AddLayout(L"box", kBox);
     AddLayout(L"small", R"(<SOUI size="100,50"><root/></SOUI>)");

@@ -413,9 +413,13 @@ TEST(SStringWInt, ToIntFollowsWtoi) {
         {L"-2147483648", INT_MIN},
         {L"-99999999999999999999", INT_MIN},
         {L"99999999999999999999", INT_MAX},
+        // The Windows C runtime's white space and digits: the ideographic space and
+        // full-width digits of Chinese input count.
         {L"\u3000"
          L"5",
-         0},  // only ASCII white space is skipped
+         5},
+        {L"\u00a0\uff11\uff12", 12},
+        {L"\uff0d3", 0},  // a full-width minus is no sign
     };
     for (const IntCase& c : cases) {
         EXPECT_EQ(SStringW(c.text).ToInt(), c.expected) << testing::PrintToString(SStringW(c.text));

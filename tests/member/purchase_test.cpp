@@ -59,14 +59,45 @@ TEST_F(Purchase, FourPlansOfTheServiceFillThePanels) {
     EXPECT_TRUE(IsShown(L"select_pay"));
 
     // WeChat Pay shows the plan's WeChat price; back to Alipay, the Alipay one.
+    // Every amount shows two decimals, whatever the service wrote.
+    EXPECT_EQ(Text(L"halfyear_money"), L"298.00元");
     ASSERT_TRUE(Click(L"radio2_2"));
-    EXPECT_EQ(Text(L"showMoney"), L"298");
+    EXPECT_EQ(Text(L"showMoney"), L"298.00");
     ASSERT_TRUE(Click(L"radio3_2"));
-    EXPECT_EQ(Text(L"showMoney"), L"300");
+    EXPECT_EQ(Text(L"showMoney"), L"300.00");
     EXPECT_EQ(dlg->GetPayType(), L"wxpay");
     ASSERT_TRUE(Click(L"radio3_1"));
-    EXPECT_EQ(Text(L"showMoney"), L"298");
+    EXPECT_EQ(Text(L"showMoney"), L"298.00");
     EXPECT_EQ(dlg->GetProductId(), L"2");
+}
+
+TEST_F(Purchase, AmountsKeepTwoDecimalsAfterACouponAndANoteShowsOnlyWhenThePlanHasOne) {
+    devserver::Product plain = MakeProduct(1, "月卡", "34", "34");
+    devserver::Product noted = MakeProduct(2, "年卡", "298", "298");
+    noted.alipay_description = "立减2元";
+    ServeProducts({plain, noted});
+    dev->State().UpdateData([](devserver::DataSet& data) {
+        devserver::Coupon ten;
+        ten.code = "TEN";
+        ten.amount = 10;
+        data.coupons.push_back(ten);
+    });
+    LogIn();
+    OpenWindow();
+    EXPECT_EQ(Text(L"showMoney"), L"34.00");
+    EXPECT_EQ(Text(L"showMoneyYouhui_ss"), L"");  // no empty brackets
+    ASSERT_TRUE(Click(L"radio2_2"));
+    EXPECT_EQ(Text(L"showMoneyYouhui_ss"), L"(立减2元)");
+    ASSERT_TRUE(Click(L"radio2_1"));
+    EXPECT_EQ(Text(L"showMoneyYouhui_ss"), L"");
+
+    // A whole amount after the coupon, on the page and on the QR page.
+    ASSERT_TRUE(Click(L"radio3_2"));
+    UseCoupon(L"TEN");  // 34 less 10
+    EXPECT_EQ(Text(L"showMoney"), L"24.00");
+    ASSERT_TRUE(Click(L"now_payment"));
+    ASSERT_TRUE(IsShown(L"pay_infor"));
+    EXPECT_EQ(Text(L"money_name1"), L"24.00");
 }
 
 TEST_F(Purchase, FewerOrNoPlansLeaveEmptySlotsThatCannotBeOrdered) {
@@ -112,15 +143,15 @@ TEST_F(Purchase, FivePlansShowTheFirstFourEachOrderableAndAnotherPlanDropsTheCou
     EXPECT_EQ(Text(L"day_title"), L"体验卡");
     ASSERT_TRUE(Click(L"radio2_3"));
     EXPECT_EQ(dlg->GetProductId(), L"3");
-    EXPECT_EQ(Text(L"showMoney"), L"80");
+    EXPECT_EQ(Text(L"showMoney"), L"80.00");
 
     // A coupon checked for one plan is not sent with another: its discount goes with it.
     dev->SetFault(devserver::kPathCouponCanUse,
                   devserver::Fault::Raw(R"({"code":200,"msg":"ok","data":{"amount":"5"}})"));
     UseCoupon(L"ANY");
-    EXPECT_EQ(Text(L"showMoney"), L"75");
+    EXPECT_EQ(Text(L"showMoney"), L"75.00");
     ASSERT_TRUE(Click(L"radio2_4"));
-    EXPECT_EQ(Text(L"showMoney"), L"3");
+    EXPECT_EQ(Text(L"showMoney"), L"3.00");
     EXPECT_TRUE(dlg->GetCoupon().IsEmpty());
     ASSERT_TRUE(Click(L"now_payment"));
     EXPECT_EQ(LastOrderField("product_id"), "4");
@@ -248,7 +279,7 @@ TEST_F(Purchase, CouponAppliedRefusedAndKeptAfterAFailedOrder) {
     OpenWindow();
     ASSERT_TRUE(Click(L"radio2_2"));  // 年卡, 298 with Alipay
     UseCoupon(L"  YEAR20 ");
-    EXPECT_EQ(Text(L"showMoney"), L"278");
+    EXPECT_EQ(Text(L"showMoney"), L"278.00");
     EXPECT_EQ(dlg->GetCoupon(), L"YEAR20");
 
     // The order fails: the coupon stays and goes with the next order.
@@ -262,11 +293,11 @@ TEST_F(Purchase, CouponAppliedRefusedAndKeptAfterAFailedOrder) {
 
     // An accepted order uses its coupon up: the amount shown is the amount of the order.
     UseCoupon(L"SAVE5");
-    EXPECT_EQ(Text(L"showMoney"), L"293");
+    EXPECT_EQ(Text(L"showMoney"), L"293.00");
     ASSERT_TRUE(Click(L"now_payment"));
     ASSERT_TRUE(IsShown(L"pay_infor_zhfubao"));
     EXPECT_EQ(LastOrderField("coupon"), "SAVE5");
-    EXPECT_EQ(Text(L"money_name"), L"293");
+    EXPECT_EQ(Text(L"money_name"), L"293.00");
     EXPECT_TRUE(dlg->GetCoupon().IsEmpty());
     ASSERT_TRUE(ClickIn(L"pay_infor_zhfubao", L"pay_anew"));
 
@@ -361,6 +392,29 @@ TEST_F(Purchase, ClosingWhileTheWorkerRunsEndsIt) {
         dlg.reset();
         driver->PumpIdle();
     }
+}
+
+TEST_F(Purchase, GoldenOfLongNamesEndingInDots) {
+    devserver::Product plan = MakeProduct(
+        1, "年卡（含全部线路与专属客服通道、多终端同时在线的超长套餐名称）", "298", "298");
+    plan.alipay_description = "限时立减二十元，仅限本周内新用户首次购买使用";
+    ServeProducts({plan, MakeProduct(2, "月卡", "30", "30")});
+    LogIn();
+    const SStringW user = g_strUserName;
+    g_strUserName = L"a_very_long_user_name_registered_with_the_service_in_2024_and_kept";
+    OpenWindow();
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "member_purchase_long_names.png"));
+    ASSERT_TRUE(Click(L"radio3_2"));
+    ASSERT_TRUE(Click(L"now_payment"));
+    ASSERT_TRUE(IsShown(L"pay_infor"));
+    Find(L"orderId_name1")->SetWindowText(L"T20240101000000001");
+    static_cast<SQrCtrl*>(Find(L"erweima"))
+        ->SetWindowText(L"http://127.0.0.1/pay/page?trade_no=T1");
+    shot = Shot();
+    EXPECT_TRUE(MatchesGolden(*shot, "member_pay_qr_long_names.png"));
+    g_strUserName = user;
 }
 
 TEST_F(Purchase, GoldenOfThePurchasePage) {

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/md5.h"
 #include "platform/config.h"
+#include "platform/errors.h"
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -52,6 +54,26 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 std::wstring Md5W(const std::string& bytes) {
     return plat::Utf8ToWide(MD5(bytes).toString());
+}
+
+// Every file (its bytes and permissions) and folder of the program folder but the update's
+// own: the temporary folder and the move list.
+std::map<std::string, std::string> ProgramFolder(const fs::path& app) {
+    std::map<std::string, std::string> all;
+    for (auto it = fs::recursive_directory_iterator(app); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string rel = it->path().lexically_relative(app).generic_string();
+        if (rel == "autoTemp" || rel == "move.xml") {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        const auto perms = static_cast<unsigned>(fs::symlink_status(it->path()).permissions());
+        all[rel] = it->is_symlink()     ? "link"
+                   : it->is_directory() ? "folder"
+                                        : Read(it->path()) + " mode " + std::to_string(perms);
+    }
+    return all;
 }
 
 // A program folder "app" in a temporary folder, with this binary as its client and the mover
@@ -122,8 +144,15 @@ TEST_F(MoverTest, AppliesTheMoveListAndRestartsWithMoveOk) {
                    {Md5W("CN DATA"), L"update.exe"},
                    {Md5W("cn data"), L"lang\\cn.dat"}});
 
+    fs::permissions(app / "bin/core.dll", fs::perms::owner_all | fs::perms::group_read);
+    fs::permissions(app / "autoTemp/bin/core.dll", fs::perms::owner_read);
+
     EXPECT_EQ("moveok~", RunAndWaitForClient());
     EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    EXPECT_EQ(fs::perms::owner_all | fs::perms::group_read,
+              fs::status(app / "bin/core.dll").permissions())
+        << "a replaced program stays runnable";
+    EXPECT_FALSE(fs::exists(app / ".update-kept")) << "the replaced files go at the end";
     EXPECT_EQ("cn data", Read(app / "lang/cn.dat"));
     EXPECT_FALSE(fs::exists(app / "autoTemp/bin/core.dll"));
     EXPECT_FALSE(fs::exists(app / "update.exe")) << "the mover never moves itself";
@@ -131,27 +160,33 @@ TEST_F(MoverTest, AppliesTheMoveListAndRestartsWithMoveOk) {
     EXPECT_EQ(std::vector<std::string>{}, FilesOutsideApp());
 }
 
+// A list that cannot be applied whole is not applied at all: the program folder stays as it
+// was, byte for byte, and the client learns of the failure.
 TEST_F(MoverTest, AFailingMoveRestartsWithMoveFail) {
     const struct {
         const char* name;
         std::function<void(const fs::path&)> arrange;
-        bool coreUntouched;  // nothing was moved before the failure
     } cases[] = {
-        {"no move list", [](const fs::path& app) { fs::remove(app / "move.xml"); }, true},
-        {"not a move list", [](const fs::path& app) { Write(app / "move.xml", "<list/>"); }, true},
-        {"missing file", [](const fs::path& app) { fs::remove(app / "autoTemp/lang/cn.dat"); },
-         true},
+        {"no move list", [](const fs::path& app) { fs::remove(app / "move.xml"); }},
+        {"not a move list", [](const fs::path& app) { Write(app / "move.xml", "<list/>"); }},
+        {"missing file", [](const fs::path& app) { fs::remove(app / "autoTemp/lang/cn.dat"); }},
         {"changed file",
-         [](const fs::path& app) { Write(app / "autoTemp/lang/cn.dat", "changed"); }, true},
+         [](const fs::path& app) { Write(app / "autoTemp/lang/cn.dat", "changed"); }},
         {"path leaving the folder",
          [](const fs::path& app) {
              Write(app / "autoTemp/x", "x");
              Write(app / "move.xml", MoveListXml({{Md5W("new core"), L"bin\\core.dll"},
                                                   {Md5W("x"), L"autoTemp\\..\\..\\x"}}));
-         },
-         true},
+         }},
+        {"device name",
+         [](const fs::path& app) {
+             Write(app / "autoTemp/bin/aux.dll", "x");
+             Write(app / "move.xml", MoveListXml({{Md5W("new core"), L"bin\\core.dll"},
+                                                  {Md5W("x"), L"bin\\aux.dll"}}));
+         }},
         {"target is a folder",
-         [](const fs::path& app) { fs::create_directories(app / "lang/cn.dat"); }, false},
+         [](const fs::path& app) { fs::create_directories(app / "lang/cn.dat"); }},
+        {"a file where a folder goes", [](const fs::path& app) { Write(app / "lang", "file"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,15 +198,122 @@ TEST_F(MoverTest, AFailingMoveRestartsWithMoveFail) {
         Write(app / "autoTemp/lang/cn.dat", "cn data");
         WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}, {Md5W("cn data"), L"lang\\cn.dat"}});
         c.arrange(app);
+        const auto before = ProgramFolder(app);
 
         const std::string line = RunAndWaitForClient();
         EXPECT_EQ("\"movefail~ \"", line);
         EXPECT_NE(std::string::npos, line.find("movefail~ "));
         EXPECT_EQ(std::string::npos, line.find("moveok~"));
-        EXPECT_EQ(c.coreUntouched ? "old core" : "new core", Read(app / "bin/core.dll"));
+        EXPECT_EQ(before, ProgramFolder(app));
+        EXPECT_EQ("old core", Read(app / "bin/core.dll"));
         EXPECT_FALSE(fs::exists(app / "move.xml") && fs::is_regular_file(app / "move.xml"));
         EXPECT_EQ(std::vector<std::string>{}, FilesOutsideApp());
     }
+}
+
+// A mover whose n-th file operation fails (counting from 1), and whose put-back operations
+// fail too when asked.
+class FailingMover : public CMover {
+public:
+    FailingMover(const fs::path& app, int failAt, bool putBackFails)
+        : CMover(plat::Utf8ToWide(app.string() + "/"), nullptr),
+          m_failAt(failAt),
+          m_putBackFails(putBackFails) {}
+
+    int Operations() const { return m_count; }
+
+protected:
+    plat::DWORD MoveFile(const std::wstring& from, const std::wstring& to) override {
+        return Next() ? plat::kErrorDiskFull : CMover::MoveFile(from, to);
+    }
+    plat::DWORD ReplaceFile(const std::wstring& target, const std::wstring& source,
+                            const std::wstring& kept) override {
+        return Next() ? plat::kErrorDiskFull : CMover::ReplaceFile(target, source, kept);
+    }
+
+private:
+    bool Next() {
+        ++m_count;
+        return m_count == m_failAt || (m_putBackFails && m_count > m_failAt);
+    }
+
+    int m_failAt;
+    bool m_putBackFails;
+    int m_count = 0;
+};
+
+// Four files: two replace files of the folder (one of them a program), two are new, one of
+// them in a new folder. Whichever move fails, every move before it is undone.
+TEST_F(MoverTest, AFailureAtAnyMovePutsEveryFileBack) {
+    const std::vector<MoveListEntry> list = {{Md5W("new core"), L"bin\\core.dll"},
+                                             {Md5W("cn data"), L"lang\\deep\\cn.dat"},
+                                             {Md5W("new exe"), L"brimla.bin"},
+                                             {Md5W("readme"), L"readme.txt"}};
+    for (int failAt = 1; failAt <= static_cast<int>(list.size()); ++failAt) {
+        SCOPED_TRACE("failing move " + std::to_string(failAt));
+        fs::remove_all(app / "autoTemp");
+        fs::remove_all(app / "lang");
+        fs::remove(app / "readme.txt");
+        Write(app / "bin/core.dll", "old core");
+        Write(app / "brimla.bin", "old exe");
+        fs::permissions(app / "brimla.bin", fs::perms::owner_all);
+        Write(app / "autoTemp/bin/core.dll", "new core");
+        Write(app / "autoTemp/lang/deep/cn.dat", "cn data");
+        Write(app / "autoTemp/brimla.bin", "new exe");
+        Write(app / "autoTemp/readme.txt", "readme");
+        WriteMoveList(list);
+        const auto before = ProgramFolder(app);
+
+        FailingMover mover(app, failAt, false);
+        EXPECT_FALSE(mover.Apply());
+        EXPECT_NE(std::wstring::npos, mover.GetErrorText().find(L"(112)"))
+            << plat::WideToUtf8(mover.GetErrorText());
+        EXPECT_EQ(before, ProgramFolder(app));
+        EXPECT_FALSE(fs::exists(app / "move.xml"));
+        // The new files wait where they were.
+        EXPECT_EQ("readme", Read(app / "autoTemp/readme.txt"));
+        EXPECT_EQ("cn data", Read(app / "autoTemp/lang/deep/cn.dat"));
+        EXPECT_EQ(2 * (failAt - 1) + 1, mover.Operations());
+    }
+}
+
+// A file that cannot be put back is not lost: the replaced files stay in the kept folder.
+TEST_F(MoverTest, AFileThatCannotBePutBackStaysInTheKeptFolder) {
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    Write(app / "autoTemp/readme.txt", "readme");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}, {Md5W("readme"), L"readme.txt"}});
+
+    FailingMover mover(app, 2, true);
+    EXPECT_FALSE(mover.Apply());
+    EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / "move.xml"));
+
+    // The next run keeps away from that folder.
+    Write(app / "autoTemp/bin/core.dll", "newer core");
+    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
+    FailingMover next(app, 1, false);
+    EXPECT_FALSE(next.Apply());
+    EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
+    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
+    CMover working(plat::Utf8ToWide(app.string() + "/"), nullptr);
+    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
+    EXPECT_TRUE(working.Apply()) << plat::WideToUtf8(working.GetErrorText());
+    EXPECT_EQ("newer core", Read(app / "bin/core.dll"));
+    EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
+}
+
+// The kept folder's name is never one the update writes to.
+TEST_F(MoverTest, TheKeptFolderAvoidsTheListedPaths) {
+    Write(app / ".update-kept/x.dat", "old x");
+    Write(app / "autoTemp/.update-kept/x.dat", "new x");
+    WriteMoveList({{Md5W("new x"), L".update-kept\\x.dat"}});
+    CMover mover(plat::Utf8ToWide(app.string() + "/"), nullptr);
+    EXPECT_TRUE(mover.Apply()) << plat::WideToUtf8(mover.GetErrorText());
+    EXPECT_EQ("new x", Read(app / ".update-kept/x.dat"));
+    EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
 }
 
 TEST_F(MoverTest, NoClientToStartIsAFailedRun) {

@@ -155,6 +155,33 @@ TEST_F(FsTest, MoveReplaceKeepsThePermissionsOfTheReplacedFile) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The replacement takes the replaced program's permissions; the kept program keeps its own, so
+// it is runnable again once put back; a failed replacement keeps the download's own.
+TEST_F(FsTest, ReplaceFileGivesTheReplacementThePermissionsOfTheReplacedFile) {
+    const std::string base = m_dir.str();
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    ASSERT_EQ(fs::WriteAll(base + "program", "old"), 0u);
+    ASSERT_EQ(chmod((base + "program").c_str(), 0750), 0);
+    ASSERT_EQ(fs::WriteAll(base + "download", "new"), 0u);
+    ASSERT_EQ(chmod((base + "download").c_str(), 0600), 0);
+    EXPECT_EQ(fs::ReplaceFile(base + "program", base + "download", base + "kept"), 0u);
+    EXPECT_EQ(mode(base + "program"), 0750u);
+    EXPECT_EQ(mode(base + "kept"), 0750u);
+
+    ASSERT_EQ(fs::WriteAll(base + "download", "newer"), 0u);
+    ASSERT_EQ(chmod((base + "download").c_str(), 0600), 0);
+    ASSERT_EQ(fs::CreateDirs(base + "kept-folder"), 0u);
+    EXPECT_EQ(fs::ReplaceFile(base + "program", base + "download", base + "kept-folder"),
+              plat::kErrorAccessDenied);
+    EXPECT_EQ(mode(base + "download"), 0600u);
+    std::string read;
+    EXPECT_EQ(fs::ReadAll(base + "program", &read), 0u);
+    EXPECT_EQ(read, "new");
+}
+
 TEST_F(FsTest, MoveReplaceCopiesAcrossFileSystems) {
     struct stat here {
     }, shm{};

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/thread.h"
+#include "support/connect_proxy.h"
 #include "support/temp_dir.h"
 #include "support/update_host_fixture.h"
+#include "tests/platform/conformance/loopback_http.h"
 
 namespace {
 
@@ -219,6 +222,61 @@ TEST_F(InetTest, RefusedConnectionAndIdleServerFail) {
     const Download d = Fetch(slow, Url("/files/slow.bin"));
     ASSERT_EQ(0u, d.openError);
     EXPECT_EQ(plat::kHttpTimeout, d.readError);
+}
+
+// Downloads take the system's proxy from the environment: the proxy is asked for a tunnel to
+// the server, whose certificate is still checked end to end; a host that no_proxy names is
+// reached directly; a proxy that does not answer fails the download.
+TEST_F(InetTest, DownloadsTakeTheProxyOfTheEnvironment) {
+    update.host().Put("/files/a.bin", "through");
+    testsupport::ConnectProxy proxy;
+    const std::wstring closedUrl = conformance::ClosedPortUrl("http");
+    const std::string closed(closedUrl.begin(), closedUrl.end() - 1);  // without the '/'
+    const std::string server = update.Url(kSiteUpdate, "");
+    const std::string tunnel =
+        "CONNECT " + server.substr(std::string("https://").size()) + " HTTP/1.1";
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool throughProxy;
+        bool downloads;
+    } cases[] = {
+        {"https_proxy", {{"https_proxy", proxy.Url()}}, true, true},
+        {"HTTPS_PROXY", {{"HTTPS_PROXY", proxy.Url()}}, true, true},
+        {"all_proxy", {{"all_proxy", proxy.Url()}}, true, true},
+        {"no_proxy names the host",
+         {{"https_proxy", proxy.Url()}, {"no_proxy", "127.0.0.1"}},
+         false,
+         true},
+        {"NO_PROXY names the host",
+         {{"https_proxy", proxy.Url()}, {"NO_PROXY", "127.0.0.1"}},
+         false,
+         true},
+        {"http_proxy is for plain http", {{"http_proxy", proxy.Url()}}, false, true},
+        {"no proxy set", {}, false, true},
+        {"the proxy does not answer", {{"https_proxy", closed}}, false, false},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ProxyEnvironment env(c.env);
+        const Download d = Fetch(TrustingSession(), Url("/files/a.bin"));
+        if (c.downloads) {
+            EXPECT_EQ(0u, d.openError);
+            EXPECT_EQ(200u, d.status) << "the server's reply, not the proxy's";
+            EXPECT_EQ(0u, d.lengthError);
+            EXPECT_EQ(7u, d.length);
+            EXPECT_EQ("through", d.body);
+        } else {
+            EXPECT_NE(0u, d.openError);
+        }
+        const std::vector<std::string> requests = proxy.Requests();
+        ASSERT_EQ(seen + (c.throughProxy ? 1 : 0), requests.size());
+        if (c.throughProxy) {
+            EXPECT_EQ(tunnel, requests.back());
+        }
+        seen = requests.size();
+    }
 }
 
 TEST(InetUrl, CanonicalFormOnTheWire) {

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -362,6 +365,84 @@ TEST_F(Processes, SingleInstanceAcrossProcesses) {
     EXPECT_EQ(plat::WaitProcess(third, testsupport::RealMs(testsupport::kRealProcessMs)),
               plat::kWaitObject0);
     EXPECT_EQ(ReadFile(out), "0");
+}
+
+// True while some process holds the lock file of the name (the probe lets it go at once).
+bool LockHeld(const std::string& simDir, const std::string& name) {
+    const std::string file = simDir + "/locks/" + name + ".lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// Real time: another process lets a lock go.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A claim made while another process owns the name (a restarted client beside the ending one)
+// holds the name from the moment the owner lets it go; a claim given up before that does not.
+TEST_F(Processes, SingleInstanceClaimedWhileAnotherProcessOwnsIt) {
+    const std::string simDir = m_dir.file("sim");
+    // A child that takes the name, writes the result and keeps the name until told to go.
+    struct Child {
+        plat::ProcessId pid = 0;
+        std::string out;
+        std::string release;
+    };
+    int children = 0;
+    auto start = [&](const wchar_t* tag) {
+        Child child;
+        const std::string n = std::to_string(++children);
+        child.out = m_dir.file("child" + n + ".out");
+        child.release = m_dir.file("release" + n);
+        const std::map<std::string, std::string> env = {{kOutVar, child.out},
+                                                        {kSimDirVar, simDir},
+                                                        {kNameVar, "claimed"},
+                                                        {kReleaseVar, child.release}};
+        EXPECT_EQ(Spawn("lock", {tag}, env, &child.pid), 0u);
+        EXPECT_TRUE(WaitFor([&] { return !ReadFile(child.out).empty(); }));
+        return child;
+    };
+    auto finish = [](const Child& child) {
+        WriteFile(child.release, "");
+        EXPECT_EQ(plat::WaitProcess(child.pid, testsupport::RealMs(testsupport::kRealProcessMs)),
+                  plat::kWaitObject0);
+        return ReadFile(child.out);
+    };
+
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "claim given up" : "claim kept");
+        const Child owner = start(L"owner");
+        ASSERT_EQ(ReadFile(owner.out), "0");
+        EXPECT_EQ(plat::SingleInstance(L"claimed"), plat::kErrorAlreadyExists);
+        EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), 0u);
+        EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), 0u) << "a second claim changes nothing";
+        EXPECT_EQ(finish(start(L"while-owned")), "183") << "the running owner keeps it";
+        if (givenUp)
+            plat::ReleaseSingleInstance(L"claimed");
+
+        EXPECT_EQ(finish(owner), "0");
+        if (givenUp) {
+            // The given-up claim lets the name go as soon as it gets it.
+            EXPECT_TRUE(WaitFor([&] { return !LockHeld(simDir, "claimed"); }));
+            EXPECT_EQ(finish(start(L"after")), "0");
+            continue;
+        }
+        EXPECT_TRUE(WaitFor([&] { return LockHeld(simDir, "claimed"); }));
+        EXPECT_EQ(finish(start(L"after")), "183") << "the claim owns the name once the owner ended";
+        EXPECT_EQ(plat::SingleInstance(L"claimed"), plat::kErrorAlreadyExists);
+        plat::ReleaseSingleInstance(L"claimed");
+        EXPECT_FALSE(LockHeld(simDir, "claimed"));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -6,11 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/iphlp.h"
 #include "platform/ras.h"
 #include "platform/sim.h"
+#include "platform/src/sim/state_store.h"
+#include "platform/text.h"
 #include "tests/platform/sim_fixture.h"
 
 namespace {
@@ -138,6 +143,73 @@ TEST_F(SimRas, DialBringsUpTheTunnelAndItsAdapterUntilHangUp) {
     EXPECT_FALSE(FindEntry(L"BRIMLAIKE"));
     EXPECT_FALSE(HasAdapter(kIkeGuid));
     EXPECT_EQ(plat::kErrorInvalidHandle, plat::Ras().HangUp(h));
+}
+
+// As on the system, a connection being dialled is listed from the start (in its first
+// state, without an adapter), and a hang-up of the listed handle cuts the dial at once.
+TEST_F(SimRas, DialInProgressIsListedAndAHangUpCutsIt) {
+    simras::SetDialDelay(100000000);  // far longer than the test may wait
+    DWORD result = 0;
+    HRASCONN dialled = 0;
+    std::thread dial([&] { result = plat::Ras().Dial(m_ike, Params(L"BRIMLAIKE"), &dialled); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<simras::Connection> list;
+    while ((list = simras::List()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ("dialling", list[0].state);
+    EXPECT_TRUE(FindEntry(L"BRIMLAIKE"));
+    EXPECT_FALSE(HasAdapter(kIkeGuid));
+    plat::RasConnStatus st;
+    EXPECT_EQ(0u, Status(list[0].handle, &st));
+    EXPECT_EQ(plat::kRascsOpenPort, st.state);
+    EXPECT_EQ(0, simras::Drop(L"BRIMLAIKE"));  // a dial is no tunnel to drop
+
+    const auto cutAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, plat::Ras().HangUp(list[0].handle));
+    dial.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cutAt, std::chrono::seconds(20));
+    EXPECT_EQ(plat::kRasPortDisconnected, result);
+    EXPECT_EQ(list[0].handle, dialled);
+    EXPECT_TRUE(simras::List().empty());
+    EXPECT_FALSE(FindEntry(L"BRIMLAIKE"));
+    // The failed dial's handle is hung up as after any failure.
+    EXPECT_EQ(0u, plat::Ras().HangUp(dialled));
+    EXPECT_EQ(plat::kErrorInvalidHandle, plat::Ras().HangUp(dialled));
+
+    // Without a hang-up the dial ends as before.
+    simras::SetDialDelay(0);
+    EXPECT_NE(0u, DialIke());
+    ASSERT_EQ(1u, simras::List().size());
+    EXPECT_EQ("connected", simras::List()[0].state);
+}
+
+// The dial of a process that ended never finishes: it is not listed and leaves at a look.
+TEST_F(SimRas, DialOfAnEndedProcessIsGone) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    for (const int pid : {static_cast<int>(child), static_cast<int>(getpid())}) {
+        plat::simstate::Transaction tx;
+        Json::Value record(Json::objectValue);
+        record["handle"] = Json::UInt64(0x7000 + pid % 1000);
+        record["entry"] = "BRIMLAIKE";
+        record["phonebook"] = plat::WideToUtf8(m_ike);
+        record["strategy"] = 7;
+        record["state"] = "dialling";
+        record["pid"] = pid;
+        tx.Edit("ras.json")["connections"].append(record);
+        ASSERT_TRUE(tx.Commit());
+    }
+    ASSERT_EQ(1u, simras::List().size());  // only the living process's dial
+    EXPECT_EQ(static_cast<HRASCONN>(0x7000 + getpid() % 1000), simras::List()[0].handle);
+    EXPECT_TRUE(FindEntry(L"BRIMLAIKE"));
+    EXPECT_EQ(0u, plat::Ras().HangUp(simras::List()[0].handle));
+    EXPECT_FALSE(FindEntry(L"BRIMLAIKE"));
+    EXPECT_TRUE(simras::List().empty());
 }
 
 TEST_F(SimRas, PhonebookPathWithBackslashesIsAccepted) {

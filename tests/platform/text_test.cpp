@@ -49,17 +49,17 @@ TEST(TextTest, CodePagesConvertBothWays) {
     }
 }
 
-TEST(TextTest, UnmappableBecomesQuestionMarkAndInvalidBecomesReplacement) {
+TEST(TextTest, UnmappableAndInvalidBecomeQuestionMarks) {
     EXPECT_EQ(plat::ToCodePage(1252, L"a中b"), "a?b");
     EXPECT_EQ(plat::ToCodePage(936, L"x\U0001F600y"), "x?y");
     EXPECT_EQ(plat::ToCodePage(936, std::wstring(1, wchar_t(0xD800))), "?");
-    // A lead byte at the end has no trail; one followed by a byte that is no trail byte is
-    // one replacement, and the next byte counts on its own.
-    EXPECT_EQ(plat::FromCodePage(936, "a\x81"), L"a\uFFFD");
+    // A lead byte at the end has no trail; one followed by a byte that is no trail byte takes
+    // it along: one '?' for the two, as Windows reads them.
+    EXPECT_EQ(plat::FromCodePage(936, "a\x81"), L"a?");
     EXPECT_EQ(plat::FromCodePage(936,
                                  "\x81"
                                  "0z"),
-              L"\uFFFD0z");
+              L"?z");
     EXPECT_EQ(plat::ToCodePage(936, L"\u05D0\u0E01"), "??");  // nothing maps, no best fit
     EXPECT_EQ(plat::ToCodePage(12345, L"abc"), "");           // no such code page
 }

@@ -1,8 +1,10 @@
 // Layout of finished symbols (orientation included), the penalty score and the mask choice.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "symbol_reader.h"
@@ -37,6 +39,57 @@ void Transpose(CQrEncoder& e) {
             std::swap(e.m_matrix[x][y], e.m_matrix[y][x]);
         }
     }
+}
+
+// The penalty rules read one module at a time, as the standard states them.
+int ReferencePenalty(const CQrEncoder& e) {
+    const int n = e.m_nModules;
+    auto dark = [&](int x, int y) {
+        return (e.m_matrix[x][y] & (CQrEncoder::kFunctionDark | CQrEncoder::kMasked)) ? 1 : 0;
+    };
+    auto line = [&](bool column, int k, int i) {
+        return i < 0 || i >= n ? 0 : (column ? dark(k, i) : dark(i, k));
+    };
+    int score = 0;
+    for (int column = 0; column < 2; ++column) {
+        for (int k = 0; k < n; ++k) {
+            int run = 1;
+            for (int i = 1; i <= n; ++i) {
+                if (i < n && line(column, k, i) == line(column, k, i - 1)) {
+                    ++run;
+                    continue;
+                }
+                score += run >= 5 ? run - 2 : 0;
+                run = 1;
+            }
+            static const int kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
+            for (int i = 0; i + 7 <= n; ++i) {
+                bool match = line(column, k, i - 1) == 0 && line(column, k, i + 7) == 0;
+                for (int j = 0; j < 7; ++j) {
+                    match = match && line(column, k, i + j) == kPattern[j];
+                }
+                bool before = true;
+                bool after = true;
+                for (int j = 2; j <= 4; ++j) {
+                    before = before && line(column, k, i - j) == 0;
+                    after = after && line(column, k, i + 6 + j) == 0;
+                }
+                score += match && (before || after) ? 40 : 0;
+            }
+        }
+    }
+    int light = 0;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            light += dark(x, y) ? 0 : 1;
+            if (x + 1 < n && y + 1 < n && dark(x + 1, y) == dark(x, y) &&
+                dark(x, y + 1) == dark(x, y) && dark(x + 1, y + 1) == dark(x, y)) {
+                score += 3;
+            }
+        }
+    }
+    const int d = std::abs(50 - 100 * light / (n * n));
+    return score + d / 5 * 10;
 }
 
 bool IsFinderAt(const CQrEncoder& e, int left, int top) {
@@ -134,6 +187,73 @@ TEST(QrPenalty, HandMatrices) {
     // Light beyond the right side: 40 per row; squares also in columns 9-10; 55 light: 10.
     SetSameRows(*e, "#.#.###.#..");
     EXPECT_EQ(e->Penalty(), 440 + 99 + 90 + 10);
+}
+
+// Random matrices of every size class (one, two and three words of bits per line), from
+// scattered modules to long runs, with finder-like patterns planted against the edges.
+TEST(QrPenalty, MatchesTheRulesModuleByModule) {
+    auto e = std::make_unique<CQrEncoder>();
+    std::mt19937 random(2024);
+    const int sizes[] = {1, 4, 5, 7, 11, 21, 45, 59, 60, 61, 64, 73, 117, 121, 177};
+    const double sameAsPrevious[] = {0.0, 0.5, 0.8, 0.95};
+    for (int n : sizes) {
+        for (double same : sameAsPrevious) {
+            for (int round = 0; round < 4; ++round) {
+                std::memset(e->m_matrix, 0, sizeof(e->m_matrix));
+                e->m_nModules = n;
+                std::bernoulli_distribution keep(same);
+                int module = 0;
+                for (int x = 0; x < n; ++x) {
+                    for (int y = 0; y < n; ++y) {
+                        module = keep(random) ? module : static_cast<int>(random() % 2);
+                        e->m_matrix[x][y] = static_cast<unsigned char>(module);
+                    }
+                }
+                // A 1:1:3:1:1 pattern at the top or bottom end of a column and of a row.
+                if (n >= 7) {
+                    const int at = round % 2 == 0 ? 0 : n - 7;
+                    const int line = static_cast<int>(random() % n);
+                    for (int j = 0; j < 7; ++j) {
+                        const unsigned char dark = (j == 1 || j == 5) ? 0 : 1;
+                        e->m_matrix[line][at + j] = dark;
+                        e->m_matrix[at + j][line] = dark;
+                    }
+                }
+                ASSERT_EQ(e->Penalty(), ReferencePenalty(*e))
+                    << "n " << n << ", same " << same << ", round " << round;
+            }
+        }
+    }
+}
+
+// The mask chosen is the lowest penalty by the rules (the lower number on a tie), for symbols
+// of every level from version 1 to 40, with and without version information.
+TEST(QrPenalty, ChosenMaskHasTheLowestPenaltyByTheRules) {
+    auto e = std::make_unique<CQrEncoder>();
+    const std::string texts[] = {
+        "1",
+        "HELLO WORLD",
+        "https://example.com/pay?order=20240501000123&amount=30.00",
+        std::string(150, 'x'),
+        std::string(400, '7') + "abc",
+        std::string(1200, 'Q'),
+        std::string(1270, 'z'),
+    };
+    for (const std::string& text : texts) {
+        for (int level = CQrEncoder::kLevelL; level <= CQrEncoder::kLevelH; ++level) {
+            int penalties[8];
+            int lowest = 0;
+            for (int mask = 0; mask < 8; ++mask) {
+                ASSERT_EQ(e->EncodeWith(level, mask, text.data(), static_cast<int>(text.size())),
+                          1);
+                penalties[mask] = ReferencePenalty(*e);
+                lowest = penalties[mask] < penalties[lowest] ? mask : lowest;
+            }
+            ASSERT_EQ(e->EncodeWith(level, -1, text.data(), static_cast<int>(text.size())), 1);
+            EXPECT_EQ(qrtest::ReadMask(*e), lowest)
+                << text.size() << " bytes, level " << level << ", version " << e->m_nVersion;
+        }
+    }
 }
 
 // Texts whose lowest penalty is shared by two masks: the lower mask number wins.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/thread.h"
+#include "support/real_time.h"
 
 namespace {
 
@@ -148,7 +149,9 @@ TEST(ResolveNodeAddresses, LateServerLookupLeavesTheNodeEmpty) {
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> go = release->get_future().share();
     NodeResolveOptions options;
-    options.waitMs = 20;
+    // Real time for the in-time lookup's thread to start on a busy machine (or under Wine); the
+    // server lookup waits for the release, so it is late whatever the bound.
+    options.waitMs = testsupport::RealMs(500);
     options.serverRoutine = [go](const std::shared_ptr<ResolveJob>& job) {
         go.wait();
         job->ip = "10.9.9.9";

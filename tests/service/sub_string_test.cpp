@@ -20,7 +20,12 @@ TEST(SubStringBetween, Table) {
          L"1.2.3.4"},
         {"full-width colon to line end", L"来自于：中国 北京 电信\n下一行\n", L"来自于：", L"\n",
          false, false, L"中国 北京 电信"},
-        {"empty field", L"来自于：\n下一行\n", L"来自于：", L"\n", false, false, L""},
+        // The end text is looked for from one character past the start text.
+        {"end right behind start is skipped", L"来自于：\n下一行\n", L"来自于：", L"\n", false,
+         false, L"\n下一行"},
+        {"end only right behind start", L"来自于：\n", L"来自于：", L"\n", false, false, L""},
+        {"one-character field", L"<b>x</b>", L"<b>", L"</b>", false, false, L"x"},
+        {"start at the end of the text", L"ab<b>", L"<b>", L"</b>", false, false, L""},
         {"start missing", L"abc</b>", L"<b>", L"</b>", false, false, L""},
         {"end missing", L"<b>abc", L"<b>", L"</b>", false, false, L""},
         {"end only before start", L"</b><b>abc", L"<b>", L"</b>", false, false, L""},

@@ -11,7 +11,7 @@ namespace {
 
 TEST(Utf8ToWide, ConvertsUpToTheZeroByteAndNeverFailsOnBadBytes) {
     EXPECT_EQ(Utf8ToWide("abc \xE4\xB8\xAD\xE6\x96\x87"), L"abc 中文");
-    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), std::wstring(1, wchar_t(0x1F600)));
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), std::wstring(L"\U0001F600"));
     EXPECT_EQ(Utf8ToWide(std::string("ok\0hidden", 9).c_str()), L"ok");
     EXPECT_EQ(Utf8ToWide("a\xFF"
                          "b\xC3"),
@@ -39,7 +39,7 @@ TEST(DecodeUnicodeEscapes, Table) {
         {"ANSI bytes between escapes", "\xD6\xD0\\u6587\xD7\xD6", L"中文字"},
         {"upper-case digits", "\\u4E2D\\u6587", L"中文"},
         {"code zero adds nothing", "a\\u0000b", L"ab"},
-        {"surrogate pair joined", "\\ud83d\\ude00!", std::wstring(1, wchar_t(0x1F600)) + L"!"},
+        {"surrogate pair joined", "\\ud83d\\ude00!", std::wstring(L"\U0001F600") + L"!"},
         {"lone high surrogate", "x\\ud83dy", L"x\uFFFDy"},
         {"lone low surrogate", "\\ude00", L"\uFFFD"},
         {"cut at the end", "ab\\u4e", L"ab\\u4e"},

@@ -23,7 +23,7 @@ TEST(EscapeUnicode, EscapesEveryUtf16UnitWithFourLowerCaseDigits) {
         {L"\u0410", L"\\u0410"},
         {L"\u4E2D\u6587", L"\\u4e2d\\u6587"},
         {L" \n", L"\\u0020\\u000a"},
-        {std::wstring(1, wchar_t(0x1F600)), L"\\ud83d\\ude00"},  // surrogate pair
+        {std::wstring(L"\U0001F600"), L"\\ud83d\\ude00"},  // surrogate pair
         {std::wstring(1, wchar_t(0x10FFFF)), L"\\udbff\\udfff"},
         {std::wstring(1, wchar_t(0x10000)), L"\\ud800\\udc00"},
         {std::wstring(1, wchar_t(0xFFFF)), L"\\uffff"},

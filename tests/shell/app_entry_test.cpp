@@ -1,10 +1,14 @@
 // The program's entry, run as a separate process (this test binary again, as the disabled case
 // ShellChild.DISABLED_Run, in a program folder of its own): the log lines, the single
 // instance, the crash reporter, the teardown with workers running.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -96,18 +100,20 @@ TEST(ShellChild, DISABLED_Run) {
     windows.destroyLoginDialog = [] { Append("main.txt", "login dialog destroyed"); };
     if (kind == "login-ok") {
         windows.runLoginDialog = [](CKitSetup&) { return INT_PTR{1}; };
-    } else if (kind == "hold") {
+    } else if (kind.rfind("hold", 0) == 0) {
         // A window kept hidden, its handle stored as the login dialog's; when the file "stop"
-        // appears: "window.txt" says whether it shows, is topmost, was raised.
-        windows.runLoginDialog = [](CKitSetup& kit) {
+        // appears: "window.txt" says whether it shows, is topmost, was raised. "hold-2" uses
+        // "ready-2", "stop-2" and "window-2.txt", for a second client beside the first.
+        const std::string tag = kind.substr(4);
+        windows.runLoginDialog = [tag](CKitSetup& kit) {
             CTipBox box(TIPBOX_MESSAGE, L"hold");
             const HWND hwnd = box.Create(0);
             CClientFacade::GetInstance()->WriteMainWindowHandle(hwnd);
-            Append("ready", std::to_string(hwnd));
-            SOUI::SUiDriver(kit.App()).PumpUntil([] { return Exists("stop"); }, 60000);
-            Append("window.txt", std::to_string(box.IsWindowVisible() ? 1 : 0) + " " +
-                                     std::to_string(box.IsTopmost() ? 1 : 0) + " " +
-                                     std::to_string(box.GetRaiseRequests() > 0 ? 1 : 0));
+            Append("ready" + tag, std::to_string(hwnd));
+            SOUI::SUiDriver(kit.App()).PumpUntil([&tag] { return Exists("stop" + tag); }, 60000);
+            Append("window" + tag + ".txt", std::to_string(box.IsWindowVisible() ? 1 : 0) + " " +
+                                                std::to_string(box.IsTopmost() ? 1 : 0) + " " +
+                                                std::to_string(box.GetRaiseRequests() > 0 ? 1 : 0));
             box.DestroyWindow();
             return INT_PTR{2};
         };
@@ -208,6 +214,19 @@ protected:
         return count;
     }
 
+    // True while another process owns the program's single-instance name (its lock file is
+    // locked); the probe lets it go at once.
+    bool NameHeldByAnother() const {
+        const std::string file =
+            dir.file("state") + "/locks/" + plat::WideToUtf8(kSingleInstanceName) + ".lock";
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+    }
+
     testsupport::DevServer dev;
     testsupport::TempDir dir;
     std::string self;
@@ -268,6 +287,33 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
     EXPECT_EQ(Read("window.txt"), "0 0 0\n") << "nothing brought the first one forward";
+}
+
+// A restart starts while the old client still runs and owns the name once the old one has
+// gone: a later start is refused and brings the restarted client forward.
+TEST_F(AppEntry, ARestartedClientKeepsTheSingleInstance) {
+    const plat::ProcessId first = Start("hold");
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
+    const plat::ProcessId restarted = Start("hold-2", {L"change"});
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready-2")); }, kProcessWaitMs));
+    ASSERT_EQ(Count(Log(), kStartLine), 2u);
+
+    // The old client ends; its name passes to the restarted one at once.
+    std::ofstream(dir.file("stop")) << "1";
+    EXPECT_EQ(Finish(first), 0u);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return NameHeldByAnother(); }, kProcessWaitMs));
+
+    EXPECT_EQ(Finish(Start("plain")), 0u);
+    EXPECT_EQ(Count(Log(), kStartLine), 2u) << "the third start is refused";
+    EXPECT_FALSE(fs::exists(dir.file("boxes.txt")));
+    std::ofstream(dir.file("stop-2")) << "1";
+    EXPECT_EQ(Finish(restarted), 0u);
+    EXPECT_EQ(Read("window-2.txt"), "1 0 1\n") << "the restarted client was brought forward";
+
+    // Gone too, the name is free again.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameHeldByAnother(); }, kProcessWaitMs));
 }
 
 TEST_F(AppEntry, ASecondStartBringsTheRunningClientsWindowForward) {

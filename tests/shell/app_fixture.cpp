@@ -9,6 +9,8 @@ void ShellTest::SetUp() {
     plat::PlatformConfig config = m_savedConfig;
     config.simDir = dir.file("state");
     config.exePathOverride = dir.file("Brimla");
+    config.userDataDir = dir.file("user-data");  // the user's data-protection key
+    config.secretService = false;
     config.timeScale = 0.1;
     plat::SetConfig(config);
 }

@@ -3,9 +3,12 @@
 // connected (the prompt) and during a node switch; the account menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "common/user_state.h"
+#include "core/client_facade.h"
 #include "core/core_states.h"
 #include "devserver/handlers/endpoints.h"
 #include "kit/stray.h"
@@ -15,6 +18,7 @@
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "service/api_urls.h"
+#include "service/push_channel.h"
 #include "ui/shell/account/user_name_menu.h"
 
 namespace maintest {
@@ -229,6 +233,51 @@ TEST_F(MainCommands, ExitDuringANodeSwitchStopsTheSwitchAndLogsOut) {
     EXPECT_FALSE(Main().IsWindow());
     EXPECT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
     EXPECT_EQ(Core().m_bQuitting.load(), 1);
+}
+
+// "退出程序" while a long dial runs: every window hides before the exit's first step, the dial
+// is hung up rather than waited out, and a second exit that reaches the window during the
+// first one's waits does nothing (one offline message, one log-out).
+TEST_F(MainCommands, ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce) {
+    ASSERT_TRUE(PumpUntil([this] { return PushReceived("\"online\""); }));
+    plat::sim::ras::SetDialDelay(static_cast<int>(testsupport::RealMs(600000)));
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    ASSERT_TRUE(PumpUntil([] {
+        const auto list = plat::sim::ras::List();
+        return !list.empty() && list.front().state == "dialling";
+    }));
+
+    bool pushOpenAtHide = false;
+    bool mainShownAtHide = true;
+    std::thread second;
+    int hides = 0;
+    Children().onHideAll = [&] {
+        if (hides++ > 0)
+            return;
+        pushOpenAtHide = PushIsOpen();
+        mainShownAtHide = Main().IsWindowVisible() != FALSE;
+        // A second exit, as a worker's call brings it: served by the first one's waits.
+        second = std::thread([] { CClientFacade::GetInstance()->ExitApp(); });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    AnswerMenu(1);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    Driver().PumpIdle();
+    ASSERT_TRUE(second.joinable());
+    second.join();
+    EXPECT_FALSE(Main().IsWindow());
+    EXPECT_EQ(hides, 1);
+    EXPECT_TRUE(pushOpenAtHide) << "the windows hid only after the push channel closed";
+    EXPECT_FALSE(mainShownAtHide);
+    // The dial ends at once (it would take ten minutes).
+    ASSERT_TRUE(PumpUntil([] { return plat::sim::ras::List().empty(); }, 30000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+    int offline = 0;
+    for (const std::string& frame : dev->Push().Received())
+        offline += frame.find("\"offline\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(offline, 1);
 }
 
 TEST_F(MainCommands, SwitchUserStartsTheProgramAgainWithChange) {

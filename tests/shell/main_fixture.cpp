@@ -20,8 +20,9 @@ void MainDlgTest::SetUp() {
     WindowTest::SetUp();
     if (HasFatalFailure())
         return;
-    SetMainChildrenFactory(
-        [calls = m_calls] { return std::make_unique<RecordingChildren>(calls); });
+    SetMainChildrenFactory([calls = m_calls, infor = m_infor] {
+        return std::make_unique<RecordingChildren>(calls, infor);
+    });
 
     node.id = L"101";
     node.server_name = L"深圳电信01";

@@ -4,6 +4,7 @@
 // as the entry does it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,14 +20,23 @@ namespace maintest {
 // The child windows' calls, as "Op" or "Op:arg".
 class RecordingChildren : public IMainChildren {
 public:
-    explicit RecordingChildren(std::shared_ptr<std::vector<std::string>> calls)
-        : m_calls(std::move(calls)) {}
+    RecordingChildren(std::shared_ptr<std::vector<std::string>> calls,
+                      std::shared_ptr<SOUI::CRect> infor)
+        : m_calls(std::move(calls)), m_infor(std::move(infor)) {}
     void CreateInforWindow(HWND) override { Add("CreateInfor"); }
     void CreateOtherWindows(HWND) override { Add("CreateOthers"); }
     void DestroyAll() override { Add("DestroyAll"); }
+    void HideAll() override {
+        inforVisible = false;
+        Add("HideAll");
+        if (onHideAll)
+            onHideAll();
+    }
     void MoveInfor(int x, int y) override {
         Add("MoveInfor:" + std::to_string(x) + "," + std::to_string(y));
+        m_infor->MoveToXY(x, y);
     }
+    SOUI::CSize InforSize() const override { return m_infor->Size(); }
     bool IsInforVisible() const override { return inforVisible; }
     void ShowInforPage(int page) override {
         inforVisible = true;
@@ -44,10 +54,12 @@ public:
     void ShowOffline200(HWND) override { Add("Offline200"); }
 
     bool inforVisible = true;
+    std::function<void()> onHideAll;  // runs inside HideAll (tests of the exit)
 
 private:
     void Add(std::string call) { m_calls->push_back(std::move(call)); }
     std::shared_ptr<std::vector<std::string>> m_calls;
+    std::shared_ptr<SOUI::CRect> m_infor;  // where the information window was moved to
 };
 
 class MainDlgTest : public testsupport::WindowTest {
@@ -80,8 +92,12 @@ protected:
     // A colour attribute in lower case.
     std::string Colour(const wchar_t* name);
     std::vector<std::string> ChildCalls() const { return *m_calls; }
+    RecordingChildren& Children() { return dynamic_cast<RecordingChildren&>(Main().Children()); }
     bool Called(const std::string& call) const;
     void ClearCalls() { m_calls->clear(); }
+    // The information window as the recording set has it: empty (no size given) by default.
+    SOUI::CRect& InforRect() { return *m_infor; }
+    RecordingChildren& Children() { return static_cast<RecordingChildren&>(Main().Children()); }
     // Pumps until pred holds (real time).
     bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 20000) {
         return Driver().PumpUntil(pred, ms);
@@ -94,6 +110,7 @@ protected:
 private:
     std::shared_ptr<std::vector<std::string>> m_calls =
         std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<SOUI::CRect> m_infor = std::make_shared<SOUI::CRect>();
     std::unique_ptr<CMainDlg> m_main;
 };
 

@@ -6,9 +6,11 @@
 #include "common/user_state.h"
 #include "controls_fixture.h"
 #include "core/core_states.h"
+#include "devserver/handlers/endpoints.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "kit/stray.h"
 #include "main_fixture.h"
+#include "platform/logger.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "ui/shell/account/user_name_menu.h"
@@ -17,7 +19,9 @@
 namespace maintest {
 namespace {
 
+using SOUI::CPoint;
 using SOUI::CRect;
+using SOUI::CSize;
 
 class MainWindow : public MainDlgTest {};
 
@@ -81,6 +85,56 @@ TEST_F(MainWindow, CompanionsFollowTheWindow) {
     EXPECT_EQ(menu.Width(), 290);
 }
 
+TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
+    const CSize inforSize(580, 550);
+    struct Case {
+        CRect area;
+        int mainLeft;  // where the program puts the main window
+        int inforLeft;
+    };
+    const Case cases[] = {
+        {CRect(0, 0, 1920, 1040), 785, 1125},  // room beside the centred window
+        {CRect(0, 0, 1280, 800), 360, 700},    // the pair moved left together
+        {CRect(0, 0, 1024, 768), 104, 444},
+        {CRect(0, 0, 800, 600), 450, 0},  // no room for both: the main window at the right edge
+    };
+    auto inside = [](const CRect& rc, const CRect& area) {
+        return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right &&
+               rc.bottom <= area.bottom;
+    };
+    LogIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.right);
+        App().SetWorkArea(c.area);
+        InforRect() = CRect(CPoint(0, 0), inforSize);
+        OpenMain();
+        const CRect main = Main().GetWindowRect();
+        EXPECT_TRUE(inside(main, c.area));
+        EXPECT_EQ(main.left, c.mainLeft);
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        EXPECT_EQ(InforRect().left, c.inforLeft);
+        EXPECT_EQ(InforRect().top, main.top);
+
+        // Dragged to the right edge: the information window goes to the other side, or stays
+        // on the screen over the main window; the account menu stays on the screen too.
+        Driver().MoveHost(Main(), c.area.right - 200, c.area.bottom - 300);
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        EXPECT_TRUE(inside(Main().GetUserNameMenu()->GetWindowRect(), c.area));
+
+        // Hidden, the information window comes back after a drop with the pair whole again.
+        Children().inforVisible = false;
+        ClearCalls();
+        Event(6);
+        EXPECT_TRUE(Called("InforPage:0"));
+        EXPECT_TRUE(inside(Main().GetWindowRect(), c.area));
+        EXPECT_TRUE(inside(InforRect(), c.area));
+        if (c.area.right >= 1024) {
+            const CRect back = Main().GetWindowRect();
+            EXPECT_TRUE(InforRect().left == back.right - 10 || InforRect().right == back.left + 10);
+        }
+    }
+}
+
 TEST_F(MainWindow, EachConnectionEventSelectsItsState) {
     LogIn();
     OpenMain();
@@ -142,6 +196,10 @@ TEST_F(MainWindow, EachConnectionEventSelectsItsState) {
 TEST_F(MainWindow, NoServerAsksToRefreshTheList) {
     LogIn();
     OpenMain();
+    // Connected first: the mode radios are disabled; state 6 gives them back as state 4 does.
+    g_bConnected = 1;
+    Event(3);
+    ASSERT_EQ(Attr(L"radia_wnd", L"enable"), "0");
     SOUI::SStringW shown;
     Driver().OnNextModal([&shown](SOUI::SHostDialog& box) {
         if (SOUI::SWindow* tip = box.FindChildByName(L"register_tip"))
@@ -151,6 +209,8 @@ TEST_F(MainWindow, NoServerAsksToRefreshTheList) {
     Event(7);
     EXPECT_EQ(shown, SOUI::SStringW(L"请重新刷新服务器列表"));
     EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "1");
+    EXPECT_EQ(g_bConnected.load(), 0);
 }
 
 TEST_F(MainWindow, GoldenConnectionStates) {
@@ -248,6 +308,49 @@ TEST_F(MainWindow, ConnectSwitchAndBreakAgainstTheService) {
     ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "一键换IP"; }));
     EXPECT_TRUE(Shown(L"name_main_brimla"));
     EXPECT_EQ(Attr(L"radia_wnd", L"enable"), "1");
+}
+
+// After a failed dial the button is back (code 8) while the connect worker still sends its
+// error report; a press then is refused by the controller, and the window shows again what it
+// showed, the button enabled, instead of "连接中..." with no worker behind it.
+TEST_F(MainWindow, ConnectRefusedWhileTheFailedDialIsReportedGivesTheButtonBack) {
+    LogIn();
+    OpenMain();
+    plat::sim::ras::FailNextDial(691);
+    // The report waits for its request's time-out (seconds of real time).
+    dev->SetFault(devserver::kPathErrorReport, devserver::Fault::Delay(600000));
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    ASSERT_TRUE(PumpUntil([this] { return Called("Offline"); }));
+    ASSERT_EQ(Text(L"name_main_one_key_IP_btn"), "一键换IP");
+    ASSERT_EQ(Attr(L"name_main_one_key_IP_btn", L"enable"), "1");
+    const std::string location = Text(L"starting_infor");
+    const std::string address = Text(L"starting_infor_ip");
+
+    plat::LogCapture log;
+    ClearCalls();
+    ASSERT_TRUE(Driver().Click(Main(), L"name_main_one_key_IP_btn"));
+    Driver().PumpIdle();
+    ASSERT_TRUE(log.Contains(L"连接进行中，忽略")) << "the worker ended before the second press";
+    EXPECT_EQ(Text(L"name_main_one_key_IP_btn"), "一键换IP");
+    EXPECT_EQ(Attr(L"name_main_one_key_IP_btn", L"enable"), "1");
+    EXPECT_EQ(Attr(L"name_main_connecting_btn", L"enable"), "1");
+    EXPECT_EQ(Colour(L"name_main_one_key_IP_btn"), "#00baff");
+    EXPECT_TRUE(Shown(L"name_main_brimla"));
+    EXPECT_EQ(Attr(L"name_main_brimla", L"skin"), "skin_main_failure");
+    EXPECT_FALSE(Shown(L"name_main_gif"));
+    EXPECT_EQ(Text(L"starting_infor"), location);
+    EXPECT_EQ(Text(L"starting_infor_ip"), address);
+    EXPECT_EQ(Main().GetUiState(), UI_STATE_FAILED);
+
+    // Once the worker has ended, a press connects.
+    dev->ClearFaults();
+    ASSERT_TRUE(PumpUntil(
+        [this] {
+            Driver().Click(Main(), L"name_main_one_key_IP_btn");
+            return Text(L"name_main_one_key_IP_btn") != "一键换IP";
+        },
+        60000));
+    ASSERT_TRUE(PumpUntil([this] { return Shown(L"name_main_sucess"); }));
 }
 
 TEST_F(MainWindow, DroppedTunnelShowsTheOffLineWindow) {

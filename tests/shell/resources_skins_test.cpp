@@ -89,7 +89,7 @@ TEST(ProgramSkins, EverySkinResolvesToAnEmbeddedImageWithItsStates) {
         }
     }
     const std::map<std::string, int> expected = {
-        {"imglist", 132}, {"imgframe", 18}, {"gsimglist", 2}, {"colorrect", 1},
+        {"imglist", 132}, {"imgframe", 19}, {"gsimglist", 2}, {"colorrect", 1},
         {"gif", 1},       {"scrollbar", 1}, {"vscrollbar", 1}};
     EXPECT_EQ(byClass, expected);
     for (const char* name :

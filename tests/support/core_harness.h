@@ -215,6 +215,8 @@ protected:
         plat::PlatformConfig config = m_savedConfig;
         config.simDir = m_dir.file("state");
         config.exePathOverride = m_dir.file("Brimla");
+        config.userDataDir = m_dir.file("user-data");  // the user's data-protection key
+        config.secretService = false;
         config.timeScale = kTimeScale;
         config.elevated = true;
         plat::SetConfig(config);

@@ -26,6 +26,12 @@ TEST(ArchiveItem, NamesAgainstTheListedFile) {
         {L"bin//core.dll", ArchiveItemUse::kRefuse},
         {L"bin/core.dll:stream", ArchiveItemUse::kRefuse},
         {L"bin/co\x01re.dll", ArchiveItemUse::kRefuse},
+        {L"bin/aux.dll", ArchiveItemUse::kRefuse},
+        {L"Lpt3/core.dll", ArchiveItemUse::kRefuse},
+        {L"bin./core.dll", ArchiveItemUse::kRefuse},
+        {L"bin/core.dll.", ArchiveItemUse::kRefuse},
+        {L"bin/core.dll ", ArchiveItemUse::kRefuse},
+        {L"bin /", ArchiveItemUse::kRefuse},
         {L"../", ArchiveItemUse::kRefuse},
         {L"", ArchiveItemUse::kRefuse},
     };

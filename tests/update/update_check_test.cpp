@@ -71,6 +71,15 @@ TEST(UpdateListParse, RefusesUnusableLists) {
         {L"<update><url>https://h/</url><file md5=\"a\"/></update>", L"xml :path "},
         {L"<update><url>https://h/</url><file md5=\"a\" path=\"x\\.zip\" zip=\"1\"/></update>",
          L"xml :path x\\.zip"},
+        {L"<update><url>https://h/</url><file md5=\"a\" path=\"bin\\NUL.dll\"/></update>",
+         L"xml :path bin\\NUL.dll"},
+        {L"<update><url>https://h/</url><file md5=\"a\" path=\"lang.\\cn\"/></update>",
+         L"xml :path lang.\\cn"},
+        {L"<update><url>https://h/</url><file md5=\"a\" path=\"com1.dat.zip\" zip=\"1\"/>"
+         L"</update>",
+         L"xml :path com1.dat.zip"},
+        {L"<update><url>https://h/</url><file md5=\"a\" path=\"x .zip\" zip=\"1\"/></update>",
+         L"xml :path x .zip"},
     };
     for (const auto& c : cases) {
         CAutoUpdate update;

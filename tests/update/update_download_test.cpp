@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/connect_proxy.h"
 #include "update/auto_update.h"
 #include "update/move_list/move_list.h"
 #include "update_fixture.h"
@@ -67,6 +68,24 @@ TEST_F(UpdateDownloadTest, OneChangedFile) {
     EXPECT_TRUE(update.host().Log().To("/files/readme.txt").empty());
     EXPECT_TRUE(ReportCodes().empty());
     ExpectNothingOutside(app);
+}
+
+// The list and the files come through the proxy the system names, each over a tunnel to the
+// update host.
+TEST_F(UpdateDownloadTest, ListAndFilesComeThroughTheSystemsProxy) {
+    app.Write("bin/core.dll", "old core");
+    PublishList({{Md5Hex("new core"), "bin\\core.dll", "0"}});
+    Serve("bin\\core.dll", "new core");
+    testsupport::ConnectProxy proxy;
+    testsupport::ProxyEnvironment env({{"https_proxy", proxy.Url()}});
+
+    ASSERT_TRUE(CheckAndUpdate());
+    EXPECT_EQ(1, started);
+    EXPECT_EQ("new core", app.Read("autoTemp/bin/core.dll"));
+    const std::string host = update.Url(devserver::kSiteUpdate, "").substr(8);
+    EXPECT_EQ(std::vector<std::string>(2, "CONNECT " + host + " HTTP/1.1"), proxy.Requests());
+    EXPECT_EQ(1u, update.host().Log().To("/autoupdate.xml").size());
+    EXPECT_EQ(1u, update.host().Log().To("/files/bin/core.dll").size());
 }
 
 TEST_F(UpdateDownloadTest, ArchivesGiveOnlyTheirListedFile) {

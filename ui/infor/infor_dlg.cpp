@@ -231,10 +231,9 @@ plat::DWORD CInforDlg::AreasReadyThread() {
     }
     if (m_bClosing.load())
         return 0;
-    const std::vector<AreaInfo> provinces = CClientFacade::GetInstance()->GetProvinceList();
-    if (provinces.empty())
+    if (CClientFacade::GetInstance()->GetProvinceList().empty())
         return 0;
-    g_strProvinceId = provinces.front().ID;
+    // The UI thread takes the first province as the choice (the ids are written there only).
     const HWND hwnd = GetViewWindow();
     if (hwnd && !m_bClosing.load())
         SendMessageW(hwnd, WM_VIEW_CONNECTION, kConnAreasReady, 0);
@@ -269,8 +268,10 @@ void CInforDlg::ShowPage(int page) {
 }
 
 void CInforDlg::SlideIn() {
-    if (!IsWindowVisible())
-        AnimateHostWindow(kSlideMs, kSlideIn);
+    if (IsWindowVisible())
+        return;
+    KeepInWorkArea();  // the screen may have changed since it was placed
+    AnimateHostWindow(kSlideMs, kSlideIn);
 }
 
 void CInforDlg::SlideOut() {
@@ -307,6 +308,9 @@ void CInforDlg::OnConnectionMessage(int code) {
     if (code == kConnOnlineElsewhere) {
         ShowOnlinePanel();
     } else if (code == kConnAreasReady) {
+        const std::vector<AreaInfo> provinces = CClientFacade::GetInstance()->GetProvinceList();
+        if (!provinces.empty())
+            g_strProvinceId = provinces.front().ID;
         RefreshNodeList();
         // The provinces have arrived: the list shows them, the first as the choice.
         if (auto* combo = sobj_cast<SComboView>(m_pProvinceCombo)) {

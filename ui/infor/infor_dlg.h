@@ -155,7 +155,6 @@ private:
     SOUI::SStringW m_strSmsCodePhone;
     // Seconds elapsed in the countdown that runs (each countdown has its own counter).
     std::shared_ptr<std::atomic<int>> m_nSmsCountdown;
-    int m_nSavedMode = -1;  // the proxy mode this window saved last
     int m_nPagerSlot = 1;
     int m_bPagerActive = 0;
 

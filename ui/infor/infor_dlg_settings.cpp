@@ -16,13 +16,9 @@ constexpr int kMinSwitchInterval = 11;
 void CInforDlg::SelectProxyMode(int mode) {
     if (mode < 0 || mode > 2)
         return;
-    // The controller's mode and the connection manager's chosen mode; the manager saves it.
-    // Written only when the mode changes (the list's bindings repeat the same choice).
-    CClientFacade* facade = CClientFacade::GetInstance();
-    if (mode != m_nSavedMode || facade->GetProxyMode() != mode) {
-        facade->SetProxyMode(mode);
-        m_nSavedMode = mode;
-    }
+    // The controller's mode and the connection manager's chosen mode; the manager saves it,
+    // on every call, also when the mode does not change.
+    CClientFacade::GetInstance()->SetProxyMode(mode);
     if (m_pModes[mode])
         m_pModes[mode]->SetCheck(TRUE);
 }

@@ -1,6 +1,6 @@
 // The amount to pay once a coupon is taken off: the service's prices and coupon amounts are
 // decimal texts ("298.00", "5", "9.9"), worked in fen so the amount shown is the amount the
-// service charges. A whole result shows without decimals ("278"), any other with two.
+// service charges, with two decimals ("278.00").
 //
 //   SStringW price;
 //   if (CouponPrice(L"245", L"9.9", price)) ... price == L"235.10"

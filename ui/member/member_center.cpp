@@ -6,7 +6,11 @@
 
 using namespace SOUI;
 
-CMemberCenter::CMemberCenter() : TMemberCenterBase(L"LAYOUT:XML_MEMBER") {}
+CMemberCenter::CMemberCenter() : TMemberCenterBase(L"LAYOUT:XML_MEMBER") {
+    // A close from the system only hides it, as its close button does: the main window keeps
+    // it (and the controls it points to) for its whole life.
+    SetCloseCommand(L"MemberCenterClose");
+}
 
 CMemberCenter::~CMemberCenter() {
     m_passwordCountdown.Stop();
@@ -26,6 +30,7 @@ void CMemberCenter::ShowPage(int page) {
     if (auto* tab = sobj_cast<STabCtrl>(m_pTab))
         tab->SetCurSel(page);
     if (!IsWindowVisible()) {
+        KeepInWorkArea();
         AnimateHostWindow(220, 0x40010);
         SetForegroundWindow();
     }

@@ -15,6 +15,7 @@
 #include "service/http_transport.h"
 #include "service/reply_parsers.h"
 #include "ui/member/coupon_price.h"
+#include "ui/member/money_text.h"
 #include "ui/member/qr_ctrl.h"
 #include "ui/shell/boxes/tip_box.h"
 
@@ -349,7 +350,8 @@ void TMemberCenterBase<THost, TEvents>::FillPlans() {
         const ProductInfo& r = m_vecProducts[k];
         if (radio)
             radio->EnableWindow(TRUE, TRUE);
-        SetText(PlanText(w, L"money").c_str(), SStringW().Format(L"%s元", r.price.c_str()));
+        SetText(PlanText(w, L"money").c_str(),
+                SStringW().Format(L"%s元", AmountText(r.price).c_str()));
         const wchar_t* dayFormat =
             r.duration_type.CompareNoCase(L"2") == 0 ? L"可用%s小时" : L"可用%s天";
         SetText(PlanText(w, L"day").c_str(), SStringW().Format(dayFormat, r.duration.c_str()));
@@ -370,7 +372,7 @@ void TMemberCenterBase<THost, TEvents>::SelectPlan(int index) {
         m_nPlan = -1;
         m_strPrice.Empty();
         m_strBasePrice.Empty();
-        SetText(L"showMoney", m_strPrice);
+        SetText(L"showMoney", AmountText(m_strPrice));
         SetText(L"showMoneyYouhui_ss", L"");
         return;
     }
@@ -380,15 +382,15 @@ void TMemberCenterBase<THost, TEvents>::SelectPlan(int index) {
     m_strProductName = r.title;
     if (m_nPayType == 0) {
         m_strPrice = r.alipay_price;
-        SetText(L"showMoneyYouhui_ss", r.alipay_description);
+        SetText(L"showMoneyYouhui_ss", PaymentNote(r.alipay_description));
         m_strPayType = L"alipay";
     } else {
         m_strPrice = r.wechat_price;
-        SetText(L"showMoneyYouhui_ss", r.wechat_description);
+        SetText(L"showMoneyYouhui_ss", PaymentNote(r.wechat_description));
         m_strPayType = L"wxpay";
     }
     m_strBasePrice = m_strPrice;
-    SetText(L"showMoney", m_strPrice);
+    SetText(L"showMoney", AmountText(m_strPrice));
 }
 
 template <class THost, class TEvents>
@@ -442,7 +444,7 @@ void TMemberCenterBase<THost, TEvents>::CheckCoupon() {
     m_strCoupon = coupon;
     // Always from the base price: coupons never stack.
     if (CouponPrice(m_strBasePrice, amount, m_strPrice))
-        SetText(L"showMoney", m_strPrice);
+        SetText(L"showMoney", AmountText(m_strPrice));
 }
 
 template <class THost, class TEvents>
@@ -491,7 +493,7 @@ void TMemberCenterBase<THost, TEvents>::CreateOrder() {
         // The order took the coupon: it is not sent again, and its discount no longer shows.
         m_strCoupon.Empty();
         m_strPrice = m_strBasePrice;
-        SetText(L"showMoney", m_strPrice);
+        SetText(L"showMoney", AmountText(m_strPrice));
     }
     if (payType.CompareNoCase(L"wxpay") == 0) {
         ShowPayPanel(L"pay_infor");
@@ -500,14 +502,14 @@ void TMemberCenterBase<THost, TEvents>::CreateOrder() {
         SetText(L"orderId_name1", m_strTradeNo);
         SetText(L"user_name1", g_strUserName);
         SetText(L"product_name1", m_strProductName);
-        SetText(L"money_name1", orderedPrice);
+        SetText(L"money_name1", AmountText(orderedPrice));
     } else if (payType.CompareNoCase(L"alipay") == 0) {
         ShowPayPanel(L"pay_infor_zhfubao");
         OpenUrl(url);
         SetText(L"orderId_name", m_strTradeNo);
         SetText(L"user_name22", g_strUserName);
         SetText(L"product_name", m_strProductName);
-        SetText(L"money_name", orderedPrice);
+        SetText(L"money_name", AmountText(orderedPrice));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/sevents.h"
 #include "ui/member/member_center.h"
+#include "ui/member/money_text.h"
 
 using namespace SOUI;
 
@@ -69,7 +70,8 @@ void CPayRecordsManage::getView(int position, SWindow* pItem, pugi::xml_node xml
         time->SetWindowText(record.create_time.c_str());
     order->SetWindowText(record.trade_no.c_str());
     if (SWindow* price = pItem->FindChildByName(L"price_pay_list"))
-        price->SetWindowText(SStringW().Format(L"%s元", record.total_amount.c_str()).c_str());
+        price->SetWindowText(
+            SStringW().Format(L"%s元", AmountText(record.total_amount).c_str()).c_str());
     const wchar_t* status = L"";
     if (record.status == L"0" || record.status == L"2")
         status = L"未付款";

@@ -1,5 +1,8 @@
 #include "update/move_list/update_path.h"
 
+#include <array>
+#include <cwctype>
+
 namespace {
 
 bool IsSeparator(wchar_t c) {
@@ -13,6 +16,44 @@ bool IsDotsAndBlanks(std::wstring_view part) {
             return false;
     }
     return true;
+}
+
+bool SameLetters(std::wstring_view text, std::wstring_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(text[i]))) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// A name Windows opens as a device wherever it stands: its stem (up to the first dot, blanks
+// at its end dropped) is a device name in any case, whatever extension follows.
+bool IsDeviceName(std::wstring_view part) {
+    std::wstring_view stem = part.substr(0, part.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.remove_suffix(1);
+    constexpr std::array<std::wstring_view, 4> kPlain = {L"CON", L"PRN", L"AUX", L"NUL"};
+    for (const std::wstring_view name : kPlain) {
+        if (SameLetters(stem, name))
+            return true;
+    }
+    if (stem.size() != 4)
+        return false;
+    const wchar_t digit = stem[3];
+    // COM1-9 and LPT1-9; Windows also takes the superscript digits one to three.
+    const bool portDigit = (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' ||
+                           digit == L'\u00B2' || digit == L'\u00B3';
+    return portDigit &&
+           (SameLetters(stem.substr(0, 3), L"COM") || SameLetters(stem.substr(0, 3), L"LPT"));
+}
+
+// A part Windows would not keep as written: dots and blanks only, a dot or a blank at its end
+// (stripped), or a device name.
+bool IsRefusedPart(std::wstring_view part) {
+    return part.empty() || IsDotsAndBlanks(part) || part.back() == L'.' || part.back() == L' ' ||
+           IsDeviceName(part);
 }
 
 }  // namespace
@@ -29,8 +70,7 @@ bool IsSafeUpdatePath(std::wstring_view path) {
             if (!IsSeparator(c))
                 continue;
         }
-        const std::wstring_view part = path.substr(start, i - start);
-        if (part.empty() || IsDotsAndBlanks(part))
+        if (IsRefusedPart(path.substr(start, i - start)))
             return false;
         start = i + 1;
     }

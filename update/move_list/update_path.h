@@ -8,7 +8,9 @@
 
 // True when the path is relative ('\' or '/' between parts) and has no drive, no root, no
 // empty part, no part made only of dots and blanks ("..", "." and what Windows reads as
-// them), no ':' (drive or stream) and no control character.
+// them), no part ending in a dot or a blank (Windows strips them), no device name as a part
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, in any case, with or without an extension), no ':'
+// (drive or stream) and no control character.
 bool IsSafeUpdatePath(std::wstring_view path);
 
 // The path with '/' written as '\', the form of the update and move lists.

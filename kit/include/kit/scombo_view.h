@@ -10,6 +10,9 @@
 // picks the hot row as a click on it would, Escape closes.
 // "btnSkin" is the drop-down arrow, drawn at its own size in the middle of the
 // square at the right end (states: normal, hover, dropped, disabled).
+// The drop-down is as tall as its rows up to "dropHeight", then scrolls; it has a 1 px
+// frame ("colorBorder" of the liststyle, #E5E5E5 unless given) and the host draws a soft
+// shadow under it.
 //   <comboview name="cbx" dropHeight="200" btnSkin="skin_combox_down">
 //     <editstyle cueText="帐号"/>
 //     <liststyle><template itemHeight="42"> ... </template></liststyle>
@@ -46,6 +49,10 @@ public:
     void UpdateChildrenPosition() override;
     // The square at the right end that holds the arrow.
     CRect GetButtonRect() const;
+    // The drop-down's height: its rows up to "dropHeight" (then it scrolls), and its frame.
+    int GetDropHeight() const;
+    // The drop-down's frame: its height less its rows' (above and below).
+    int GetDropFrame() const;
     // "dropHeight", "cueText", "btnSkin".
     HRESULT SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) override;
 

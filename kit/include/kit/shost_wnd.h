@@ -8,7 +8,8 @@
 //
 // Messages reach ProcessWindowMessage first (the program's map). When it
 // returns FALSE, or a handler called SetMsgHandled(FALSE), the kit's own map
-// runs: WM_CLOSE destroys the window, WM_SYSCOMMAND minimises and restores,
+// runs: WM_CLOSE destroys the window (or raises the close command, below),
+// WM_SYSCOMMAND minimises and restores (SC_CLOSE becomes WM_CLOSE),
 // WM_TIMER calls OnTimer(id), mouse and key messages go to the controls.
 // OnTimer is called once per WM_TIMER by the kit's map, so a window either
 // overrides OnTimer or handles WM_TIMER in its own map (and returns TRUE).
@@ -29,6 +30,9 @@ namespace SOUI {
 
 // Kit convention for WM_KEYDOWN: lparam holds the modifier flags of SAccelKey
 // (kCtrl, kShift, kAlt) that are down.
+
+// The kit's message for an input method's composition (see PostImeComposition).
+constexpr UINT WM_KIT_IMECOMPOSITION = 0xBF12;
 
 namespace detail {
 class HostTarget;
@@ -56,8 +60,11 @@ public:
     BOOL IsWindowVisible() const { return m_bVisible; }
     BOOL IsIconic() const { return m_bIconic; }
     BOOL IsZoomed() const { return FALSE; }
-    // Centres on the owner (or parent) when it is visible, else on the work area.
+    // Centres on the owner (or parent) when it is visible, else on the work area; either way
+    // kept inside the work area (screen_fit.h).
     void CenterWindow(HWND parent = 0);
+    // Moves the window into the work area when part of it lies outside.
+    void KeepInWorkArea();
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     BOOL GetWindowRect(LPRECT rc) const;
@@ -85,6 +92,14 @@ public:
     };
     const std::vector<Animation>& GetAnimations() const { return m_animations; }
     const SStringW& GetTitle() const { return m_strTitle; }
+
+    // A close from the system (the window manager's close, Alt+F4, the taskbar: WM_CLOSE that
+    // the program's map left to the kit) destroys the native window by default. A window the
+    // program keeps for its whole life names the control whose command is its own close; the
+    // system close then raises that command, as a click on the control does, and never
+    // destroys the window (nothing happens when the control is missing). Dialogs end with 2.
+    void SetCloseCommand(const SStringW& controlName) { m_strCloseCommand = controlName; }
+    const SStringW& GetCloseCommand() const { return m_strCloseCommand; }
     // The layout's "translucent": the window's margin carries a soft shadow.
     bool IsTranslucent() const { return m_bTranslucent; }
 
@@ -114,11 +129,17 @@ public:
     void SetFocusWnd(SWindow* wnd);
     SWindow* GetCaptureWnd() const { return m_pCapture; }
     SWindow* GetHoverWnd() const { return m_pHover; }
+    // The window system's input method: the composition reaches the focused window in turn
+    // with the keys and characters posted before it.
+    void PostImeComposition(const SStringW& text, int cursor);
+    // Where the focused window wants the input method's candidate window (host
+    // coordinates); empty when it takes no text.
+    CRect GetImeCaretRect() const;
     // Drop-down windows shown above the tree (combo lists).
     void AddPopup(SWindow* popup);
     void RemovePopup(SWindow* popup);
 
-    // Paints the whole window.
+    // Paints the whole window: the tree, then the drop-downs over it with a soft shadow.
     void Render(IRenderTarget& rt);
     int GetInvalidateCount() const { return m_nInvalidate; }
     void OnWindowInvalidated() { ++m_nInvalidate; }
@@ -138,6 +159,7 @@ protected:
     virtual bool OnHostKeyDown(UINT vk, UINT mods);
     // Clicks the first visible, enabled window with the accelerator; true when one acted.
     bool DispatchAccelerator(const SAccelKey& key);
+    static void PaintPopupShadow(IRenderTarget& rt, const CRect& rc);
     // A key for the open drop-down, if one is open and uses it.
     bool DispatchDropDownKey(const SAccelKey& key);
     SWindow* HitTest(CPoint pt);
@@ -145,7 +167,7 @@ protected:
     bool OnCreateChildElement(pugi::xml_node child) override;
 
     void OnHostMouseMove(CPoint pt);
-    void OnHostLButtonDown(CPoint pt);
+    void OnHostLButtonDown(CPoint pt, bool doubleClick = false);
     void OnHostLButtonUp(CPoint pt);
     void OnHostMouseLeave();
     void OnHostMouseWheel(CPoint pt, int delta);
@@ -156,6 +178,7 @@ protected:
 
     SStringW m_strLayout;
     SStringW m_strTitle;
+    SStringW m_strCloseCommand;
     HWND m_hOwner = 0;
     CRect m_rcScreen;
     CSize m_szLayout;
@@ -172,6 +195,13 @@ protected:
     SWindow* m_pCapture = nullptr;
     SWindow* m_pHover = nullptr;
     std::vector<SWindow*> m_popups;
+    struct ImeComposition {
+        WPARAM seq;
+        SStringW text;
+        int cursor;
+    };
+    std::vector<ImeComposition> m_imeQueue;
+    WPARAM m_imeSeq = 0;
     std::vector<ITimelineHandler*> m_timeline;
     UINT_PTR m_timelineTimer = 0;
     std::vector<Animation> m_animations;

@@ -217,6 +217,7 @@ protected:
     std::vector<bool> m_bound;          // per panel: holds its row of the last change
     Color m_colorItemHover = 0;
     Color m_colorItemSel = 0;
+    Color m_colorBorder = 0;  // "colorBorder": a 1 px frame on the window's edge
     std::function<void(int)> m_selObserver;
     bool m_bPopup = false;
     bool m_bBinding = false;

@@ -20,7 +20,8 @@ private:
     CPoint m_ptHostStart;
 };
 
-// Static text; transparent to the mouse unless "msgTransparent" is 0.
+// Static text; transparent to the mouse unless "msgTransparent" is 0. A line longer than
+// the text's box ends in "..." (DT_END_ELLIPSIS; a "textMode" without it cuts it off).
 class SStatic : public SWindow {
     SOUI_CLASS_NAME(SStatic, SWindow, L"text")
 public:

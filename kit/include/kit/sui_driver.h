@@ -34,6 +34,10 @@ public:
     bool Click(SHostWnd& host, const SStringW& name);
     bool ClickWindow(SWindow* wnd);
     void ClickAt(SHostWnd& host, CPoint pt);
+    // A double click at pt: press, release, the second press (WM_LBUTTONDBLCLK), release.
+    void DoubleClickAt(SHostWnd& host, CPoint pt);
+    // Presses at `from`, moves with the button down to `to` and releases there.
+    void DragAt(SHostWnd& host, CPoint from, CPoint to);
     bool Press(SHostWnd& host, const SStringW& name);
     bool Release(SHostWnd& host, const SStringW& name);
     // A right click at the centre of the named window (its context menu).
@@ -44,7 +48,8 @@ public:
     void Leave(SHostWnd& host);
 
     // --- keyboard ---
-    // Focuses the window by clicking it, then types each character.
+    // Focuses the window by clicking it, then types each character (in an edit, at the
+    // end of its text).
     bool Type(SHostWnd& host, const SStringW& name, const SStringW& text);
     bool Focus(SHostWnd& host, const SStringW& name);
     // A key or combination: "enter", "esc", "tab", "back", "ctrl+n" ...

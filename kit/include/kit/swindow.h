@@ -199,6 +199,8 @@ public:
 
     // --- input, called by the host ---
     virtual void OnLButtonDown(CPoint pt);
+    // The second press of a double click; a press like any other unless a window uses it.
+    virtual void OnLButtonDblClk(CPoint pt) { OnLButtonDown(pt); }
     virtual void OnLButtonUp(CPoint pt);
     virtual void OnMouseMove(CPoint pt);
     virtual void OnMouseHover();
@@ -208,6 +210,15 @@ public:
     virtual bool OnKeyDown(UINT vk, UINT mods);
     virtual void OnSetFocus();
     virtual void OnKillFocus();
+    // The input method's composition (text not yet typed) while the window has the focus;
+    // cursor counts code units into it. An empty text ends the composition.
+    virtual void OnImeComposition(const SStringW& text, int cursor) {
+        (void)text;
+        (void)cursor;
+    }
+    // Where the input method's candidate window goes (host coordinates): the caret of a
+    // window that takes text; empty for the others.
+    virtual CRect GetImeCaretRect() const { return CRect(); }
     // A press and release inside an enabled window.
     virtual void OnClick();
     // A right click on the window (screen coordinates).

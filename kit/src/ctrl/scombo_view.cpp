@@ -18,6 +18,9 @@ SComboView::SComboView() {
     list->SetManualPos(true);
     list->SetPopup(true);
     list->SetVisible(FALSE);
+    // A frame inside which the rows lie (the liststyle may give another colour).
+    list->SetAttribute(L"margin", L"1", TRUE);
+    list->SetAttribute(L"colorBorder", L"#E5E5E5", TRUE);
     m_pList = static_cast<SListView*>(InsertChild(std::move(list)));
     m_pList->SetSelectionObserver([this](int index) { OnListSelected(index); });
     // A read-only text is part of the button: a press on it drops the list down or closes it.
@@ -69,6 +72,19 @@ HRESULT SComboView::SetAttributeW(const SStringW& name, const SStringW& value, B
     return SWindow::SetAttributeW(name, value, bLoading);
 }
 
+int SComboView::GetDropFrame() const {
+    const CRect frame = m_pList->GetWindowRect();
+    return frame.IsRectEmpty() ? 2 : frame.Height() - m_pList->GetClientRect().Height();
+}
+
+int SComboView::GetDropHeight() const {
+    // As tall as the rows (one at least, so an empty list still shows) up to "dropHeight",
+    // and the frame around them.
+    const long long content =
+        static_cast<long long>(std::max(1, m_pList->GetItemCount())) * m_pList->GetItemHeight();
+    return static_cast<int>(std::min<long long>(m_nDropHeight, content)) + GetDropFrame();
+}
+
 CRect SComboView::GetButtonRect() const {
     const CRect rc = GetClientRect();
     return CRect(std::max(rc.left, rc.right - rc.Height()), rc.top, rc.right, rc.bottom);
@@ -99,8 +115,11 @@ void SComboView::OnPaint(IRenderTarget* rt) {
 void SComboView::UpdateChildrenPosition() {
     const CRect rc = GetClientRect();
     m_pEdit->OnRelayout(CRect(rc.left, rc.top, GetButtonRect().left, rc.bottom));
-    m_pList->OnRelayout(CRect(m_rcWindow.left, m_rcWindow.bottom, m_rcWindow.right,
-                              m_rcWindow.bottom + m_nDropHeight));
+    // Closed, the list keeps its greatest height, so a selection made meanwhile is scrolled
+    // into view as it will show.
+    const int height = m_bDropped ? GetDropHeight() : m_nDropHeight + GetDropFrame();
+    m_pList->OnRelayout(
+        CRect(m_rcWindow.left, m_rcWindow.bottom, m_rcWindow.right, m_rcWindow.bottom + height));
     SWindow::UpdateChildrenPosition();
 }
 

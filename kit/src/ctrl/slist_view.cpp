@@ -101,6 +101,10 @@ HRESULT SListView::SetAttributeW(const SStringW& name, const SStringW& value, BO
         if (!ParseColorAttr(value, &c))
             return E_INVALIDARG;
         m_colorItemSel = c;
+    } else if (name.CompareNoCase(L"colorBorder") == 0) {
+        if (!ParseColorAttr(value, &c))
+            return E_INVALIDARG;
+        m_colorBorder = c;
     } else {
         return SWindow::SetAttributeW(name, value, bLoading);
     }
@@ -256,6 +260,8 @@ void SListView::SetHotItem(int index) {
 void SListView::OnPaint(IRenderTarget* rt) {
     SWindow::OnPaint(rt);
     m_bar.Paint(rt);
+    if (ColorAlpha(m_colorBorder))
+        rt->DrawRectangle(m_rcWindow, m_colorBorder);
 }
 
 void SListView::OnLButtonDown(CPoint pt) {

@@ -42,6 +42,8 @@ void SCaption::OnLButtonUp(CPoint pt) {
 
 SStatic::SStatic() {
     m_bMsgTransparent = true;
+    // Names and other outside texts can be longer than their place.
+    m_uTextAlign |= DT_END_ELLIPSIS;
 }
 
 // --- image ---

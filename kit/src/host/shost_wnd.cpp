@@ -5,6 +5,7 @@
 #include "kit/sapplication.h"
 #include "kit/sattr.h"
 #include "kit/scombo_view.h"
+#include "kit/screen_fit.h"
 #include "kit/slist_view.h"
 #include "kit/sshell_notify_icon.h"
 #include "loop/msg_core.h"
@@ -148,6 +149,7 @@ BOOL SHostWnd::DestroyWindow() {
     m_timelineTimer = 0;
     m_pFocus = m_pCapture = m_pHover = nullptr;
     m_popups.clear();
+    m_imeQueue.clear();
     // The controls go once no message is being handled: a handler of one of them
     // may be running now.
     while (!m_children.empty()) {
@@ -221,7 +223,17 @@ void SHostWnd::CenterWindow(HWND parent) {
         area = other->GetWindowRect();
     const int x = area.left + (area.Width() - m_rcScreen.Width()) / 2;
     const int y = area.top + (area.Height() - m_rcScreen.Height()) / 2;
-    SetWindowPos(0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const CRect at = FitIntoArea(CRect(CPoint(x, y), m_rcScreen.Size()), app->GetWorkArea());
+    SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SHostWnd::KeepInWorkArea() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app || !m_hWnd)
+        return;
+    const CRect at = FitIntoArea(m_rcScreen, app->GetWorkArea());
+    if (at.TopLeft() != m_rcScreen.TopLeft())
+        SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL SHostWnd::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -383,6 +395,11 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CREATE:
             return BuildFromLayout() ? 0 : -1;
         case WM_CLOSE:
+            if (!m_strCloseCommand.IsEmpty()) {
+                if (SWindow* close = FindChildByName(m_strCloseCommand))
+                    close->FireCommand();
+                return 0;
+            }
             DestroyWindow();
             return 0;
         case WM_SYSCOMMAND:
@@ -414,6 +431,10 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDOWN:
             if (m_bHostEnabled)
                 OnHostLButtonDown(pt);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (m_bHostEnabled)
+                OnHostLButtonDown(pt, true);
             return 0;
         case WM_LBUTTONUP:
             if (m_bHostEnabled)
@@ -450,6 +471,17 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (m_bHostEnabled && m_pFocus && !m_pFocus->IsDisabled(TRUE))
                 m_pFocus->OnChar(static_cast<wchar_t>(wp));
             return 0;
+        case WM_KIT_IMECOMPOSITION: {
+            auto it = std::find_if(m_imeQueue.begin(), m_imeQueue.end(),
+                                   [wp](const ImeComposition& c) { return c.seq == wp; });
+            if (it == m_imeQueue.end())
+                return 0;
+            const ImeComposition composition = *it;
+            m_imeQueue.erase(m_imeQueue.begin(), it + 1);
+            if (m_bHostEnabled && m_pFocus && !m_pFocus->IsDisabled(TRUE))
+                m_pFocus->OnImeComposition(composition.text, composition.cursor);
+            return 0;
+        }
         case WM_KIT_TRAYNOTIFY:
             OnTrayNotify(static_cast<UINT>(wp), lp);
             return 0;
@@ -509,7 +541,7 @@ void SHostWnd::OnHostMouseLeave() {
         SetHover(nullptr);
 }
 
-void SHostWnd::OnHostLButtonDown(CPoint pt) {
+void SHostWnd::OnHostLButtonDown(CPoint pt, bool doubleClick) {
     // A press outside a drop-down closes it.
     const std::vector<SWindow*> popups = m_popups;
     for (SWindow* popup : popups)
@@ -532,7 +564,10 @@ void SHostWnd::OnHostLButtonDown(CPoint pt) {
     m_pCapture = hit;
     if (hit->IsFocusable())
         SetFocusWnd(hit);
-    hit->OnLButtonDown(pt);
+    if (doubleClick)
+        hit->OnLButtonDblClk(pt);
+    else
+        hit->OnLButtonDown(pt);
 }
 
 void SHostWnd::OnHostLButtonUp(CPoint pt) {
@@ -611,6 +646,16 @@ bool SHostWnd::OnHostKeyDown(UINT vk, UINT mods) {
         return true;
     }
     return false;
+}
+
+void SHostWnd::PostImeComposition(const SStringW& text, int cursor) {
+    m_imeQueue.push_back(ImeComposition{++m_imeSeq, text, cursor});
+    if (!PostMessage(WM_KIT_IMECOMPOSITION, m_imeSeq, 0))
+        m_imeQueue.pop_back();
+}
+
+CRect SHostWnd::GetImeCaretRect() const {
+    return m_pFocus && !m_pFocus->IsDisabled(TRUE) ? m_pFocus->GetImeCaretRect() : CRect();
 }
 
 void SHostWnd::SetFocusWnd(SWindow* wnd) {
@@ -707,8 +752,22 @@ bool SHostWnd::OnCreateChildElement(pugi::xml_node child) {
 void SHostWnd::Render(IRenderTarget& rt) {
     rt.Clear(0);
     PaintTree(rt);
-    for (SWindow* popup : m_popups)
+    for (SWindow* popup : m_popups) {
+        if (popup->IsVisible(FALSE))
+            PaintPopupShadow(rt, popup->GetWindowRect());
         popup->PaintTree(rt);
+    }
+}
+
+void SHostWnd::PaintPopupShadow(IRenderTarget& rt, const CRect& rc) {
+    // A soft edge on the left, the right and below, fading out over three pixels.
+    static constexpr Color kShade[] = {0x24000000u, 0x14000000u, 0x08000000u};
+    for (int i = 0; i < 3; ++i) {
+        const int d = i + 1;
+        rt.FillSolidRect(CRect(rc.left - d, rc.top + d, rc.left - i, rc.bottom + i), kShade[i]);
+        rt.FillSolidRect(CRect(rc.right + i, rc.top + d, rc.right + d, rc.bottom + i), kShade[i]);
+        rt.FillSolidRect(CRect(rc.left - i, rc.bottom + i, rc.right + i, rc.bottom + d), kShade[i]);
+    }
 }
 
 }  // namespace SOUI

@@ -19,7 +19,6 @@ namespace detail {
 
 namespace {
 
-constexpr size_t kMaxLine = 160;
 constexpr int kReadTimeoutMs = 2000;
 
 std::string SlotPath(const std::string& dir, uint32_t slot, const char* ext) {
@@ -47,7 +46,7 @@ void SetTimeouts(int fd, int ms) {
 bool ReadLine(int fd, std::string* line) {
     line->clear();
     char ch = 0;
-    while (line->size() <= kMaxLine) {
+    while (line->size() <= kMaxRemoteLine) {
         const ssize_t n = recv(fd, &ch, 1, 0);
         if (n != 1)
             return false;
@@ -59,37 +58,6 @@ bool ReadLine(int fd, std::string* line) {
 }
 
 }  // namespace
-
-std::string RemoteRequest::Encode() const {
-    char buf[kMaxLine];
-    if (kind == kShowWindow)
-        std::snprintf(buf, sizeof(buf), "show %u %d", hwnd, cmd);
-    else
-        std::snprintf(buf, sizeof(buf), "pos %u %u %d %d %d %d %u", hwnd, insertAfter, x, y, cx, cy,
-                      flags);
-    return buf;
-}
-
-bool RemoteRequest::Decode(const std::string& line, RemoteRequest* out) {
-    RemoteRequest r;
-    int used = 0;
-    if (line.compare(0, 5, "show ") == 0) {
-        r.kind = kShowWindow;
-        if (std::sscanf(line.c_str(), "show %u %d%n", &r.hwnd, &r.cmd, &used) != 2)
-            return false;
-    } else if (line.compare(0, 4, "pos ") == 0) {
-        r.kind = kSetWindowPos;
-        if (std::sscanf(line.c_str(), "pos %u %u %d %d %d %d %u%n", &r.hwnd, &r.insertAfter, &r.x,
-                        &r.y, &r.cx, &r.cy, &r.flags, &used) != 7)
-            return false;
-    } else {
-        return false;
-    }
-    if (static_cast<size_t>(used) != line.size())
-        return false;
-    *out = r;
-    return true;
-}
 
 RemoteWindowServer::RemoteWindowServer(std::shared_ptr<MsgCore> core, Handler handler)
     : m_core(std::move(core)), m_handler(std::move(handler)) {

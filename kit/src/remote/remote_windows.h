@@ -25,6 +25,9 @@ inline uint32_t HandleSlot(HWND hwnd) {
     return hwnd >> kHandleSlotShift;
 }
 
+// The longest request line.
+constexpr size_t kMaxRemoteLine = 160;
+
 struct RemoteRequest {
     enum Kind { kShowWindow, kSetWindowPos };
     Kind kind = kShowWindow;

@@ -111,7 +111,7 @@ void SNativeWindow::Show(bool show) {
         SDL_HideWindow(m_window);
 }
 
-void SNativeWindow::Sync(SHostWnd& host, bool raise) {
+bool SNativeWindow::Sync(SHostWnd& host, bool raise) {
     if (host.GetTitle() != m_title) {
         m_title = host.GetTitle();
         SDL_SetWindowTitle(m_window, Utf8(m_title).c_str());
@@ -136,12 +136,14 @@ void SNativeWindow::Sync(SHostWnd& host, bool raise) {
     const bool iconic = visible && host.IsIconic();
     if (!visible) {
         Show(false);
-        return;
+        return false;
     }
     PaintChanges(host);
+    bool onTop = false;
     if (!m_shown) {
         Show(true);
         PresentAll();
+        onTop = true;
     }
     if (iconic != m_iconic) {
         m_iconic = iconic;
@@ -162,7 +164,9 @@ void SNativeWindow::Sync(SHostWnd& host, bool raise) {
         SDL_RaiseWindow(m_window);
         // Keys go to the active window also without a window manager.
         SDL_SetWindowInputFocus(m_window);
+        onTop = true;
     }
+    return onTop;
 }
 
 void SNativeWindow::PaintChanges(SHostWnd& host) {

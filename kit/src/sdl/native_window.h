@@ -37,8 +37,9 @@ public:
 
     // Plays the host's new animations, then follows its title, geometry,
     // z-order and visibility, and paints what changed. `raise` brings the
-    // window to the front (the host became the active window).
-    void Sync(SHostWnd& host, bool raise);
+    // window to the front (the host became the active window). True when the window was
+    // raised or shown in this call (it may now lie over its owned windows).
+    bool Sync(SHostWnd& host, bool raise);
 
     // The window system moved the window; true when that moved the host (a
     // move this window asked for is not one).

@@ -131,7 +131,9 @@ void SRasterRenderTarget::DrawText(const SStringW& text, const CRect& rc, UINT f
         y = rc.top + (rc.Height() - total) / 2;
     else if (format & DT_BOTTOM)
         y = rc.bottom - total;
-    for (const std::wstring& line : lines) {
+    for (const std::wstring& whole : lines) {
+        const std::wstring line =
+            (format & DT_END_ELLIPSIS) ? m_text->Ellipsize(whole, rc.Width(), font) : whole;
         if (const SDL_Surface* s = m_text->RenderLine(line, font, color)) {
             int x = rc.left;
             if (format & DT_CENTER)
@@ -174,9 +176,12 @@ SRasterRenderFactory::SRasterRenderFactory(const std::string& fontFile)
 
 SRasterRenderFactory::~SRasterRenderFactory() = default;
 
+#ifndef _WIN32
+// On Windows: default_font_win32.cpp.
 const char* SRasterRenderFactory::DefaultFontFile() {
     return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 }
+#endif
 
 std::unique_ptr<IRenderTarget> SRasterRenderFactory::CreateRenderTarget(CSize size) {
     return CreateRasterTarget(size);
@@ -192,6 +197,10 @@ bool SRasterRenderFactory::HasFont() const {
 
 bool SRasterRenderFactory::HasGlyph(uint32_t ch) const {
     return m_text->HasGlyph(SFontDesc(), ch);
+}
+
+bool SRasterRenderFactory::CanDraw(uint32_t ch) const {
+    return m_text->CanDraw(SFontDesc(), ch);
 }
 
 }  // namespace SOUI

@@ -17,6 +17,7 @@
 #include "sdl/standalone_message_box.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_focus.h"
+#include "sdl/x11_stacking.h"
 #include "sdl/x11_tray.h"
 
 namespace SOUI {
@@ -70,6 +71,12 @@ SSdlBackend::SSdlBackend(const SSdlOptions& options)
     // Window surfaces stay plain memory (XShm on X11), not textures of a GL
     // renderer: the raster target paints on the processor anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The edits show the input method's composition; its candidate list is the system's own
+    // window, placed at the caret. Long compositions come whole.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     raster::X11TolerateVanishedWindows();
     m_videoStarted = StartVideo(options.videoDriver);
     if (!m_videoStarted && options.videoDriver.empty() && options.offscreenFallback)
@@ -152,9 +159,16 @@ void SSdlBackend::Detach() {
         plat::SetDisplayDesktop(nullptr);
         m_desktop.reset();
     }
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    for (SDL_Event& e : m_pending)
+        if (e.type == SDL_TEXTEDITING_EXT)
+            SDL_free(e.editExt.text);
+#endif
     m_pending.clear();
     m_app = nullptr;
     m_lastActive = 0;
+    m_textInputHwnd = 0;
+    m_textInputRect = CRect();
 }
 
 SHostWnd* SSdlBackend::HostOf(HWND hwnd) const {
@@ -203,6 +217,19 @@ bool SSdlBackend::Poll() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         events.push_back(e);
+    // Long compositions carry text SDL allocated for the event.
+    struct FreeEditingText {
+        std::vector<SDL_Event>& events;
+        ~FreeEditingText() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+            for (SDL_Event& e : events)
+                if (e.type == SDL_TEXTEDITING_EXT) {
+                    SDL_free(e.editExt.text);
+                    e.editExt.text = nullptr;
+                }
+#endif
+        }
+    } freeText{events};
     for (size_t i = 0; i < events.size(); ++i) {
         // Of a run of moves over one window, the last is enough.
         if (events[i].type == SDL_MOUSEMOTION && i + 1 < events.size() &&
@@ -280,6 +307,7 @@ void SSdlBackend::Sync() {
     for (auto it = m_animationsSeen.begin(); it != m_animationsSeen.end();)
         it = registered.count(it->first) ? std::next(it) : m_animationsSeen.erase(it);
     const HWND active = m_app->GetActiveWindow();
+    std::set<HWND> onTop;  // raised or shown in this pass
     for (SHostWnd* host : hosts) {
         const HWND hwnd = host->GetHostHwnd();
         SNativeWindow* window = Find(hwnd);
@@ -298,11 +326,56 @@ void SSdlBackend::Sync() {
             if (const SNativeWindow* owner = Find(host->GetOwner()))
                 SDL_SetWindowModalFor(window->Window(), owner->Window());
         }
-        window->Sync(*host, hwnd == active && active != m_lastActive);
+        if (window->Sync(*host, hwnd == active && active != m_lastActive))
+            onTop.insert(hwnd);
         if (window->TakeJustShown())
             window->SetRefuseFocus(hwnd != active);
     }
+    // The shown windows of an owner that came to the front go back above it.
+    for (SHostWnd* host : hosts) {
+        const HWND hwnd = host->GetHostHwnd();
+        if (!onTop.count(host->GetOwner()) || onTop.count(hwnd) || !host->IsWindowVisible() ||
+            host->IsIconic())
+            continue;
+        if (const SNativeWindow* owned = Find(hwnd))
+            raster::X11RaiseWithoutFocus(owned->Window());
+    }
     m_lastActive = active;
+    SyncTextInputRect();
+}
+
+void SSdlBackend::SyncTextInputRect() {
+    const HWND active = m_app->GetActiveWindow();
+    const SHostWnd* host = HostOf(active);
+    if (!host || !Find(active))
+        return;
+    const CRect rc = host->GetImeCaretRect();
+    if (rc.IsRectEmpty() || (rc == m_textInputRect && active == m_textInputHwnd))
+        return;
+    m_textInputRect = rc;
+    m_textInputHwnd = active;
+    SDL_Rect r{rc.left, rc.top, rc.Width(), rc.Height()};
+    SDL_SetTextInputRect(&r);
+}
+
+CRect SSdlBackend::GetTextInputRect(HWND* hwnd) const {
+    if (hwnd)
+        *hwnd = m_textInputHwnd;
+    return m_textInputRect;
+}
+
+void SSdlBackend::OnTextEditing(uint32_t windowId, const char* utf8, int start) {
+    const SNativeWindow* window = FindByWindowId(windowId);
+    SHostWnd* host = HostOf(window ? window->Hwnd() : m_app->GetActiveWindow());
+    if (!host)
+        return;
+    const std::wstring text = plat::Utf8ToWide(utf8 ? utf8 : "");
+    // SDL counts the cursor in characters; the kit in code units.
+    int cursor = 0;
+    for (int chars = 0; cursor < static_cast<int>(text.size()) && chars < start; ++chars)
+        cursor += (text[cursor] >= 0xD800 && text[cursor] <= 0xDBFF) ? 2 : 1;
+    host->PostImeComposition(SStringW(text), std::min(cursor, static_cast<int>(text.size())));
+    ++m_handled;
 }
 
 SDL_Window* SSdlBackend::GetSdlWindow(HWND hwnd) const {
@@ -469,7 +542,10 @@ void SSdlBackend::Translate(const SDL_Event& e) {
             }
             UINT msg = 0;
             if (e.button.button == SDL_BUTTON_LEFT)
-                msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                // The second press of a double click (and of each pair after it).
+                msg = !down ? WM_LBUTTONUP
+                            : (e.button.clicks >= 2 && e.button.clicks % 2 == 0 ? WM_LBUTTONDBLCLK
+                                                                                : WM_LBUTTONDOWN);
             else if (e.button.button == SDL_BUTTON_RIGHT)
                 msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
             if (msg)
@@ -512,6 +588,14 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                      static_cast<LPARAM>(raster::ModifiersOf(e.key.keysym.mod)));
             return;
         }
+        case SDL_TEXTEDITING:
+            OnTextEditing(e.edit.windowID, e.edit.text, e.edit.start);
+            return;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+            OnTextEditing(e.editExt.windowID, e.editExt.text, e.editExt.start);
+            return;
+#endif
         case SDL_TEXTINPUT: {
             const SNativeWindow* window = FindByWindowId(e.text.windowID);
             const HWND hwnd = window ? window->Hwnd() : m_app->GetActiveWindow();

@@ -1,57 +1,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <type_traits>
 
 #include "kit/sdl/ssdl_image.h"
+#include "sdl/sdl_image_api.h"
 
 namespace SOUI {
 
 namespace {
-
-// SDL_image is opened on first use instead of linked: the program's windows decode their
-// images with the kit's own decoder, and loading SDL_image at exec brings the TIFF, WebP,
-// JPEG and PNG libraries with it, milliseconds of every start. It stays loaded for the life
-// of the process.
-struct ImageApi {
-    decltype(&::IMG_Load_RW) load_rw = nullptr;
-    decltype(&::IMG_Load) load = nullptr;
-    decltype(&::IMG_LoadAnimation_RW) load_animation_rw = nullptr;
-    decltype(&::IMG_FreeAnimation) free_animation = nullptr;
-    decltype(&::IMG_SavePNG_RW) save_png_rw = nullptr;
-    decltype(&::IMG_SavePNG) save_png = nullptr;
-};
-
-constexpr char kImageLibrary[] = "libSDL2_image-2.0.so.0";
-
-// The opened library's calls; null when it cannot be opened or lacks one (SDL's error then
-// says why).
-const ImageApi* Image() {
-    static const ImageApi* const api = []() -> const ImageApi* {
-        static ImageApi calls;
-        void* handle = dlopen(kImageLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return nullptr;
-        bool complete = true;
-        auto resolve = [&](auto& call, const char* name) {
-            void* address = dlsym(handle, name);
-            complete = complete && address;
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
-        };
-        resolve(calls.load_rw, "IMG_Load_RW");
-        resolve(calls.load, "IMG_Load");
-        resolve(calls.load_animation_rw, "IMG_LoadAnimation_RW");
-        resolve(calls.free_animation, "IMG_FreeAnimation");
-        resolve(calls.save_png_rw, "IMG_SavePNG_RW");
-        resolve(calls.save_png, "IMG_SavePNG");
-        return complete ? &calls : nullptr;
-    }();
-    if (!api)
-        SDL_SetError("cannot load %s", kImageLibrary);
-    return api;
-}
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -112,7 +70,7 @@ int StringClose(SDL_RWops* ctx) {
 }  // namespace
 
 SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(const std::string& bytes) const {
-    const ImageApi* image = Image();
+    const raster::ImageApi* image = raster::Image();
     if (bytes.empty() || !image)
         return SAutoRefPtr<SBitmap>();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -123,7 +81,7 @@ SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(const std::string& bytes) const {
 
 std::vector<SImgFrame> SSdlImgDecoder::DecodeFrames(const std::string& bytes) const {
     std::vector<SImgFrame> frames;
-    const ImageApi* image = Image();
+    const raster::ImageApi* image = raster::Image();
     if (bytes.empty() || !image)
         return frames;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -142,12 +100,12 @@ std::vector<SImgFrame> SSdlImgDecoder::DecodeFrames(const std::string& bytes) co
 }
 
 SAutoRefPtr<SBitmap> LoadImageFile(const std::string& path) {
-    const ImageApi* image = Image();
+    const raster::ImageApi* image = raster::Image();
     return image ? FromSurface(image->load(path.c_str())) : SAutoRefPtr<SBitmap>();
 }
 
 bool EncodePng(const IBitmap& bmp, std::string* out) {
-    const ImageApi* image = Image();
+    const raster::ImageApi* image = raster::Image();
     if (!out || bmp.Width() <= 0 || bmp.Height() <= 0 || !image)
         return false;
     SurfacePtr surface = WrapBitmap(bmp);
@@ -169,7 +127,7 @@ bool EncodePng(const IBitmap& bmp, std::string* out) {
 }
 
 bool SavePng(const IBitmap& bmp, const std::string& path) {
-    const ImageApi* image = Image();
+    const raster::ImageApi* image = raster::Image();
     if (bmp.Width() <= 0 || bmp.Height() <= 0 || !image)
         return false;
     SurfacePtr surface = WrapBitmap(bmp);

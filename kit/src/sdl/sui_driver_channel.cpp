@@ -1,7 +1,10 @@
 #include "kit/sui_driver_channel.h"
 
 #include <SDL.h>
+// Only for X11 window ids (on Windows it brings <windows.h>, whose names clash with the kit's).
+#ifdef SDL_VIDEO_DRIVER_X11
 #include <SDL_syswm.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -95,11 +98,15 @@ unsigned long XWindowOf(SSdlBackend* sdl, HWND hwnd) {
     SDL_Window* window = sdl ? sdl->GetSdlWindow(hwnd) : nullptr;
     if (!window)
         return 0;
+#ifdef SDL_VIDEO_DRIVER_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return 0;
     return static_cast<unsigned long>(info.info.x11.window);
+#else
+    return 0;  // no X11 window (Windows)
+#endif
 }
 
 // Whether the host's window is on the screen: the kit shows a host at once, the display maps

@@ -1,6 +1,7 @@
 #include "kit/sui_driver.h"
 
 #include "kit/scombo_view.h"
+#include "kit/sedit.h"
 #include "kit/slist_view.h"
 #include "kit/smessage_box.h"
 #include "loop/msg_core.h"
@@ -8,6 +9,8 @@
 namespace SOUI {
 
 namespace {
+
+constexpr WPARAM kMkLButton = 0x0001;
 
 SWindow* FindDeep(SWindow* root, const SStringW& name) {
     std::vector<SWindow*> stack{root};
@@ -43,6 +46,29 @@ void SUiDriver::ClickAt(SHostWnd& host, CPoint pt) {
         host.SendMessage(WM_LBUTTONDOWN, 0, lp);
     if (host.IsWindow())
         host.SendMessage(WM_LBUTTONUP, 0, lp);
+    PumpIdle();
+}
+
+void SUiDriver::DoubleClickAt(SHostWnd& host, CPoint pt) {
+    const LPARAM lp = MAKELPARAM(pt.x, pt.y);
+    host.SendMessage(WM_MOUSEMOVE, 0, lp);
+    for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+        if (host.IsWindow())
+            host.SendMessage(press, kMkLButton, lp);
+        if (host.IsWindow())
+            host.SendMessage(WM_LBUTTONUP, 0, lp);
+    }
+    PumpIdle();
+}
+
+void SUiDriver::DragAt(SHostWnd& host, CPoint from, CPoint to) {
+    host.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    if (host.IsWindow())
+        host.SendMessage(WM_LBUTTONDOWN, kMkLButton, MAKELPARAM(from.x, from.y));
+    if (host.IsWindow())
+        host.SendMessage(WM_MOUSEMOVE, kMkLButton, MAKELPARAM(to.x, to.y));
+    if (host.IsWindow())
+        host.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
     PumpIdle();
 }
 
@@ -118,6 +144,9 @@ bool SUiDriver::Focus(SHostWnd& host, const SStringW& name) {
 bool SUiDriver::Type(SHostWnd& host, const SStringW& name, const SStringW& text) {
     if (!Focus(host, name))
         return false;
+    // The click put the caret where it landed: typing goes on at the end.
+    if (dynamic_cast<SEdit*>(host.GetFocusWnd()))
+        host.SendMessage(WM_KEYDOWN, VK_END, static_cast<LPARAM>(SAccelKey::kCtrl));
     for (int i = 0; i < text.GetLength(); ++i)
         host.SendMessage(WM_CHAR, static_cast<WPARAM>(text[i]), 0);
     PumpIdle();

@@ -53,6 +53,8 @@ SAccelKey SAccelKey::Parse(const SStringW& text) {
             key.vk = VK_BACK;
         } else if (part == L"del" || part == L"delete") {
             key.vk = VK_DELETE;
+        } else if (part == L"ins" || part == L"insert") {
+            key.vk = VK_INSERT;
         } else if (part == L"left") {
             key.vk = VK_LEFT;
         } else if (part == L"right") {

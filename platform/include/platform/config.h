@@ -19,6 +19,10 @@ struct PlatformConfig {
     bool elevated = true;         // false: machine-wide writes fail with access denied
     long long cpuidEdx1 = -1;     // >= 0 overrides the CPUID leaf-1 EDX value
     LONG workArea[4] = {0, 0, 1920, 1040};  // simulated screen work area: left top right bottom
+    // The user's own data folder (the data-protection key); empty = $XDG_DATA_HOME/brimla,
+    // else ~/.local/share/brimla.
+    std::string userDataDir;
+    bool secretService = true;  // keep that key in the desktop's secret service where one runs
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

@@ -38,8 +38,15 @@ using CrashFilter = void (*)(const CrashRecord& record);
 // process ends by the signal's default action. A crash of another thread while the filter
 // runs waits for that end; a crash inside the filter ends the process at once. Returns 0, or
 // 183 while a filter is already installed.
+//
+// A handler that other code installs later for one of these signals does not stop the
+// filter: it is noticed within a tenth of a second and the filter's handler put back (the
+// Windows backend hooks the system's UnhandledExceptionFilter, so a top-level filter set
+// later is never reached, and sets the error mode SEM_NOOPENFILEERRORBOX |
+// SEM_NOGPFAULTERRORBOX).
 DWORD InstallCrashFilter(CrashFilter filter);
-// Puts back the handlers and the signal stack that InstallCrashFilter replaced.
+// Puts back the handlers and the signal stack that InstallCrashFilter replaced (a handler
+// other code set meanwhile is left in place), and removes the hook. The error mode stays.
 void RemoveCrashFilter();
 
 // --- Filter-safe ------------------------------------------------------------------------

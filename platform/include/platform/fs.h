@@ -62,6 +62,13 @@ DWORD DeleteFile(const Path& path);
 // its permissions (Windows files have no execute bit, so a replaced program stays runnable).
 DWORD MoveReplace(const Path& from, const Path& to);
 
+// ReplaceFile role: the replacement file takes the name and the permissions of the replaced
+// file, and the replaced file goes to the backup name (on the same file system; a file there
+// is replaced). 2 when the replaced or the replacement file is missing, 5 when either is a
+// folder, 32 when either is held open without delete sharing. On any failure both files are
+// where they were.
+DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& backup);
+
 // Removes a file or a folder with everything in it; 2 when nothing is there, 32 (nothing
 // removed) when a file inside is held open without delete sharing.
 DWORD DeleteTree(const Path& path);

@@ -19,7 +19,9 @@
 //   - https:// only, with the server's certificate verified against the system's trust store,
 //     or only against the CA file given to the session; any other scheme gives 12006; a
 //     redirect is followed (at most 10) but never to another scheme (12040);
-//   - no proxy: connections go straight to the server;
+//   - the system's preconfigured proxy (InternetOpen's INTERNET_OPEN_TYPE_PRECONFIG): here the
+//     usual environment variables, https_proxy or HTTPS_PROXY, else all_proxy or ALL_PROXY,
+//     with the hosts of no_proxy or NO_PROXY reached directly; without them, directly;
 //   - time-outs are milliseconds of the platform's scaled clock: the connect limit covers
 //     name resolution, TCP and TLS set-up (default 60 s); the receive limit is the longest
 //     time without any data once connected (default 30 s); both give 12002;

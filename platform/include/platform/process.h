@@ -31,6 +31,10 @@ std::wstring CommandLine();
 // Replaces what CommandLine() returns (tests); std::nullopt returns to the real one.
 void SetCommandLineForTest(std::optional<std::wstring> line);
 
+// The process's own argument vector, argv[0] included, as the system splits its command line
+// (CommandLineToArgvW role); the test override of CommandLine() does not change it.
+std::vector<std::wstring> CommandLineArguments();
+
 // Joins an argument vector into a command line by the rules above.
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
 
@@ -70,8 +74,14 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
 // the name outside [A-Za-z0-9._-] becomes '_'.
 DWORD SingleInstance(const std::wstring& name);
-// Gives up a name this process owns (CloseHandle of the mutex), so a program it starts next
-// can own it; nothing for a name it does not own.
+// For a process that goes on while another one owns the name (a restart started by the ending
+// client): keeps the name as the mutex handle it opened keeps the Windows mutex, so this
+// process owns it at once when it is free, else the moment the other owner lets it go (a
+// thread waits for it). 0 then, or the Win32 error when the lock file cannot be made; 0 also
+// when this process owns or waits for the name already.
+DWORD ClaimSingleInstance(const std::wstring& name);
+// Gives up a name this process owns or waits for (CloseHandle of the mutex), so a program it
+// starts next can own it; nothing for a name it neither owns nor waits for.
 void ReleaseSingleInstance(const std::wstring& name);
 
 }  // namespace plat

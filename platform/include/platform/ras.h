@@ -34,6 +34,7 @@ constexpr DWORD kRasStatsSize = 60;
 constexpr DWORD kRascmPreSharedKey = 0x10;
 
 // Connection states (RASCONNSTATE).
+constexpr DWORD kRascsOpenPort = 0;  // the first state of a dial
 constexpr DWORD kRascsConnected = 0x2000;
 constexpr DWORD kRascsDisconnected = 0x2001;
 

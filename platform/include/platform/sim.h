@@ -41,7 +41,7 @@ struct Connection {
     std::string guid;  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
     DWORD ifIndex = 0;
     std::string ipAddress;
-    std::string state;  // "connected", "closing", "dropped"
+    std::string state;  // "dialling" (its dial runs), "connected", "closing", "dropped"
     bool foreign = false;
     bool stuck = false;
 };
@@ -50,8 +50,9 @@ std::vector<Connection> List();
 
 // The next dial (of that entry only, when entry is not empty) fails with code.
 void FailNextDial(DWORD code, const std::wstring& entry = L"");
-// The connections of the entry drop: they leave the list and the adapters;
-// their handles report the state disconnected with error until hung up.
+// The connections of the entry drop (not one being dialled): they leave the
+// list and the adapters; their handles report the state disconnected with
+// error until hung up.
 // Returns the number of connections dropped.
 int Drop(const std::wstring& entry, DWORD error = kRasRemoteDisconnection);
 // A connection of another program (no phonebook of ours). Returns its handle.

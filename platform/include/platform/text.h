@@ -69,7 +69,9 @@ std::wstring FromUtf16(std::u16string_view units);
 bool ParseIntHexOrDec(std::wstring_view text, int* out);
 
 // _wtoi: leading white space, optional sign, decimal digits up to the first non-digit;
-// no digits give 0; out-of-range values are clamped to INT_MIN/INT_MAX.
+// no digits give 0; out-of-range values are clamped to INT_MIN/INT_MAX. White space and
+// digits are the Windows C runtime's: Unicode spaces (U+3000 ...) and the decimal digits of
+// other scripts (full-width ones ...) count.
 int WToI(std::wstring_view text);
 
 // _wcslwr in the "C" locale: only A-Z change.

@@ -179,8 +179,10 @@ struct UrlHandle::Impl {
         http::Curl()->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         http::Curl()->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         http::Curl()->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-        http::Curl()->easy_setopt(h, CURLOPT_PROXY, "");
-        http::Curl()->easy_setopt(h, CURLOPT_NOPROXY, "*");
+        // No proxy option: libcurl takes the system's proxy from the environment (https_proxy,
+        // all_proxy, no_proxy), as InternetOpen's preconfigured access does. The proxy's own
+        // answer to the tunnel is not the server's reply.
+        http::Curl()->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         http::Curl()->easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
         http::Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         http::Curl()->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/crash.h"
@@ -31,16 +34,43 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr size_t kAltStackSize = 64 * 1024;
+constexpr int kHandlerCheckMs = 100;  // how soon a handler other code set is replaced
 
 struct Installed {
     CrashFilter filter = nullptr;
     long utcOffset = 0;  // seconds east of UTC at install
     struct sigaction previous[kSignalCount] = {};
+    // The last handler another component set over ours (written by the watch only).
+    struct sigaction replacedBy[kSignalCount] = {};
+    bool replaced[kSignalCount] = {};
     stack_t previousStack = {};
     bool stackReplaced = false;
 };
 
 Installed g_installed;
+
+// Puts the handler back when other code replaced it, as the hooked system function keeps the
+// filter on Windows. Runs from InstallCrashFilter to RemoveCrashFilter.
+class HandlerWatch {
+public:
+    HandlerWatch() = default;
+    ~HandlerWatch() { Stop(); }  // a process that ends without removing the filter
+    HandlerWatch(const HandlerWatch&) = delete;
+    HandlerWatch& operator=(const HandlerWatch&) = delete;
+
+    void Start();
+    void Stop();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+HandlerWatch g_watch;
 std::atomic<bool> g_active{false};
 std::atomic<long> g_crashingTid{0};
 alignas(16) char g_altStack[kAltStackSize];
@@ -166,6 +196,55 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
     errno = savedErrno;
 }
 
+void InstallHandler(int sig, struct sigaction* previous) {
+    struct sigaction action = {};
+    action.sa_sigaction = OnSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    ::sigaction(sig, &action, previous);
+}
+
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == OnSignal;
+}
+
+// Puts the handler back for each signal whose handler other code replaced; keeps what it
+// replaced for RemoveCrashFilter.
+void RestoreHandlers() {
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (g_crashingTid != 0)
+            return;  // a crash is ending the process by the default action
+        struct sigaction now = {};
+        if (::sigaction(kSignals[i], nullptr, &now) != 0 || IsOurs(now))
+            continue;
+        g_installed.replacedBy[i] = now;
+        g_installed.replaced[i] = true;
+        InstallHandler(kSignals[i], nullptr);
+    }
+}
+
+void HandlerWatch::Start() {
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+}
+
+void HandlerWatch::Stop() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HandlerWatch::Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_wake.wait_for(hold, std::chrono::milliseconds(kHandlerCheckMs),
+                            [this] { return m_stop; }))
+        RestoreHandlers();
+}
+
 // Civil date of a count of days since 1970-01-01 (proleptic Gregorian calendar).
 void CivilFromDays(long long days, int* year, int* month, int* day) {
     days += 719468;
@@ -201,20 +280,23 @@ DWORD InstallCrashFilter(CrashFilter filter) {
     g_installed.stackReplaced = ::sigaltstack(&stack, &g_installed.previousStack) == 0;
 
     for (int i = 0; i < kSignalCount; ++i) {
-        struct sigaction action = {};
-        action.sa_sigaction = OnSignal;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigfillset(&action.sa_mask);
-        ::sigaction(kSignals[i], &action, &g_installed.previous[i]);
+        g_installed.replaced[i] = false;
+        InstallHandler(kSignals[i], &g_installed.previous[i]);
     }
+    g_watch.Start();
     return 0;
 }
 
 void RemoveCrashFilter() {
     if (!g_active)
         return;
-    for (int i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &g_installed.previous[i], nullptr);
+    g_watch.Stop();
+    // What other code set over the handler stays theirs; else what was there before.
+    for (int i = 0; i < kSignalCount; ++i) {
+        ::sigaction(kSignals[i],
+                    g_installed.replaced[i] ? &g_installed.replacedBy[i] : &g_installed.previous[i],
+                    nullptr);
+    }
     if (g_installed.stackReplaced)
         ::sigaltstack(&g_installed.previousStack, nullptr);
     g_installed.filter = nullptr;

@@ -42,6 +42,8 @@ std::vector<Connection> List() {
     const Json::Value& ras = tx.Get(simras::kRasFile);
     std::vector<Connection> out;
     for (const Json::Value& conn : ras["connections"]) {
+        if (simras::IsAbandonedDial(conn))
+            continue;
         Connection c;
         c.handle = static_cast<HRASCONN>(conn["handle"].asUInt64());
         c.entryName = FromUtf8(conn["entry"].asString());
@@ -73,7 +75,9 @@ int Drop(const std::wstring& entry, DWORD error) {
     return Change([&](Json::Value& ras) {
         int dropped = 0;
         for (Json::Value& conn : ras["connections"]) {
-            if (!SameEntry(conn, entry) || conn["state"].asString() == simras::kStateDropped) {
+            const std::string state = conn["state"].asString();
+            if (!SameEntry(conn, entry) || state == simras::kStateDropped ||
+                state == simras::kStateDialling) {
                 continue;
             }
             conn["state"] = simras::kStateDropped;

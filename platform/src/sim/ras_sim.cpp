@@ -1,6 +1,11 @@
 // Simulated RAS: dialling reads the phonebook file the program wrote, waits
 // the dial delay and applies the injected faults; connections live in the
-// state folder so that every process of the machine sees them.
+// state folder so that every process of the machine sees them. A connection
+// being dialled is listed from the start of the wait, and a hang-up of it cuts
+// the dial, as the system does.
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -16,6 +21,7 @@ namespace {
 
 constexpr DWORD kErrorInternal = 1359;
 constexpr DWORD kDefaultDialDelayMs = 300;
+constexpr DWORD kDialPollMs = 100;  // how often a dial looks whether it was hung up
 constexpr DWORD kEnumSizes[] = {1384, 1368, 1356, 1340, 814, 522};
 
 using simstate::Transaction;
@@ -47,6 +53,52 @@ DWORD TakeDialFault(Json::Value& ras, const std::string& entry) {
         return code;
     }
     return 0;
+}
+
+// Lists the connection being dialled; its handle (0 when the state cannot be written).
+HRASCONN AddDialling(const std::wstring& phonebook, const RasDialParams& params,
+                     const std::wstring& server, DWORD strategy) {
+    Transaction tx;
+    if (!tx.ok())
+        return 0;
+    Json::Value& ras = tx.Edit(simras::kRasFile);
+    const HRASCONN handle = simras::NewHandle(ras);
+    Json::Value record(Json::objectValue);
+    record["handle"] = Json::UInt64(handle);
+    record["entry"] = ToUtf8(params.entryName);
+    record["phonebook"] = ToUtf8(phonebook);
+    record["server"] = ToUtf8(server);
+    record["user"] = ToUtf8(params.userName);
+    record["strategy"] = strategy;
+    record["state"] = simras::kStateDialling;
+    record["foreign"] = false;
+    record["pid"] = static_cast<int>(getpid());
+    ras["connections"].append(record);
+    return tx.Commit() ? handle : 0;
+}
+
+// Whether the connection is still being dialled (not hung up meanwhile).
+bool StillDialling(HRASCONN handle) {
+    Transaction tx;
+    if (!tx.ok())
+        return true;
+    const Json::Value& ras = tx.Get(simras::kRasFile);
+    const int index = simras::FindConnection(ras, handle);
+    return index >= 0 &&
+           ras["connections"][static_cast<Json::ArrayIndex>(index)]["state"].asString() ==
+               simras::kStateDialling;
+}
+
+// Waits the dial's time; false as soon as the dial is hung up.
+bool WaitWhileDialling(HRASCONN handle, DWORD delayMs) {
+    for (DWORD waited = 0; waited < delayMs;) {
+        const DWORD step = std::min(kDialPollMs, delayMs - waited);
+        simutil::ScaledSleep(step);
+        waited += step;
+        if (!StillDialling(handle))
+            return false;
+    }
+    return true;
 }
 
 bool AccountAccepted(const Json::Value& ras, const RasDialParams& params) {
@@ -91,17 +143,41 @@ public:
         if (result == 0 && !simutil::ParseIPv4(ToUtf8(server), &address)) {
             result = kRasServerNameNotResolved;
         }
-        if (result == 0)
-            simutil::ScaledSleep(delayMs);
+        HRASCONN dialling = 0;
+        bool cut = false;
+        if (result == 0) {
+            dialling = AddDialling(phonebook, params, server, entry.vpnStrategy);
+            if (dialling == 0)
+                return kErrorInternal;
+            cut = !WaitWhileDialling(dialling, delayMs);
+        }
 
         Transaction tx;
         if (!tx.ok())
             return kErrorInternal;
         Json::Value& ras = tx.Edit(simras::kRasFile);
-        const HRASCONN handle = simras::NewHandle(ras);
+        HRASCONN handle = 0;
+        if (dialling != 0) {
+            // The record of the dial leaves the list; the outcome takes its handle.
+            const int index = simras::FindConnection(ras, dialling);
+            if (index >= 0) {
+                const Json::ArrayIndex at = static_cast<Json::ArrayIndex>(index);
+                cut = cut || ras["connections"][at]["state"].asString() != simras::kStateDialling;
+                Json::Value removed;
+                ras["connections"].removeIndex(at, &removed);
+            } else {
+                cut = true;
+            }
+            handle = dialling;
+        } else {
+            handle = simras::NewHandle(ras);
+        }
         const std::string entryName = ToUtf8(params.entryName);
-        if (result == 0)
-            result = TakeDialFault(ras, entryName);
+        if (result == 0) {
+            // A dial cut by a hang-up still uses up the fault it was to meet.
+            const DWORD fault = TakeDialFault(ras, entryName);
+            result = cut ? kRasPortDisconnected : fault;
+        }
         if (result == 0 && entry.vpnStrategy == 3) {
             const Json::Value& cred =
                 ras["credentials"][CredentialKey(phonebook, params.entryName)];
@@ -248,10 +324,14 @@ public:
                 const bool up = simras::LookAt(ras, index);
                 if (!tx.Commit())
                     return kErrorInternal;
-                if (copy["state"].asString() == simras::kStateClosing && !up) {
+                const std::string state = copy["state"].asString();
+                if ((state == simras::kStateClosing || state == simras::kStateDialling) && !up) {
                     return kErrorInvalidHandle;  // closed for good
                 }
-                status->state = up ? kRascsConnected : kRascsDisconnected;
+                // A connection still being dialled is in its first state (the port opening).
+                status->state = state == simras::kStateDialling ? kRascsOpenPort
+                                : up                            ? kRascsConnected
+                                                                : kRascsDisconnected;
                 status->error = up ? 0 : copy["error"].asUInt();
                 status->deviceType = L"vpn";
                 status->deviceName =

@@ -1,6 +1,9 @@
 #include "platform/src/sim/ras_world.h"
 
 #include <net/if.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include "platform/src/sim/sim_util.h"
 
@@ -83,11 +86,24 @@ bool IsStuck(const Json::Value& ras, const std::string& entryUtf8) {
     return false;
 }
 
+bool IsAbandonedDial(const Json::Value& conn) {
+    if (conn["state"].asString() != kStateDialling)
+        return false;
+    const pid_t pid = static_cast<pid_t>(conn["pid"].asInt());
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 bool LookAt(Json::Value& ras, int index) {
     Json::Value& conn = ras["connections"][static_cast<Json::ArrayIndex>(index)];
     const std::string state = conn["state"].asString();
     if (state == kStateConnected)
         return true;
+    if (state == kStateDialling) {
+        if (!IsAbandonedDial(conn))
+            return true;
+        RemoveAt(ras, index);
+        return false;
+    }
     if (state != kStateClosing)
         return false;
     const int linger = conn["linger"].asInt();

@@ -1,6 +1,8 @@
 // Crash handling through the top-level exception filter (SetUnhandledExceptionFilter), with
-// SIGABRT (abort, a C++ exception nothing catches) led to the same filter. The filter-safe
-// functions allocate nothing: they convert paths into stack buffers and call Win32 directly.
+// SIGABRT (abort, a C++ exception nothing catches) led to the same filter. The system's
+// UnhandledExceptionFilter, which runs the top-level filter, is hooked to run this one, so a
+// filter that other code sets later does not stop the dump. The filter-safe functions
+// allocate nothing: they convert paths into stack buffers and call Win32 directly.
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
 #include <psapi.h>
@@ -14,6 +16,7 @@
 #include "platform/crash.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/src/win32/entry_hook_win32.h"
 
 namespace plat::crash {
 namespace {
@@ -25,6 +28,7 @@ struct Installed {
 };
 
 Installed g_installed;
+win32::EntryHook g_systemFilterHook;
 std::atomic<bool> g_active{false};
 std::atomic<DWORD> g_crashingTid{0};
 
@@ -85,6 +89,22 @@ void RunFilter(CrashRecord& record) {
     return EXCEPTION_EXECUTE_HANDLER;  // the process ends with the exception code
 }
 
+// Every call of the system's UnhandledExceptionFilter runs OnException instead, whose result
+// (execute the handler) ends the process.
+void HookSystemFilter() {
+    // The system's own function is kernelbase's where it has one; kernel32's forwards to it.
+    FARPROC system = nullptr;
+    for (const wchar_t* module : {L"kernelbase.dll", L"kernel32.dll"}) {
+        const HMODULE handle = ::GetModuleHandleW(module);
+        system = handle ? ::GetProcAddress(handle, "UnhandledExceptionFilter") : nullptr;
+        if (system)
+            break;
+    }
+    if (system)
+        g_systemFilterHook.Install(reinterpret_cast<void*>(system),
+                                   reinterpret_cast<void*>(&OnException));
+}
+
 void OnAbort(int sig) {
     CrashRecord record;
     record.code = static_cast<DWORD>(sig);
@@ -113,6 +133,8 @@ DWORD InstallCrashFilter(CrashFilter filter) {
     g_installed.filter = filter;
     g_crashingTid = 0;
     g_installed.previous = ::SetUnhandledExceptionFilter(OnException);
+    ::SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+    HookSystemFilter();
     g_installed.previousAbort = std::signal(SIGABRT, OnAbort);
     return 0;
 }
@@ -120,6 +142,7 @@ DWORD InstallCrashFilter(CrashFilter filter) {
 void RemoveCrashFilter() {
     if (!g_active.exchange(false))
         return;
+    g_systemFilterHook.Remove();
     ::SetUnhandledExceptionFilter(g_installed.previous);
     std::signal(SIGABRT,
                 g_installed.previousAbort == SIG_ERR ? SIG_DFL : g_installed.previousAbort);

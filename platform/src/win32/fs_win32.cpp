@@ -166,6 +166,20 @@ DWORD MoveReplace(const Path& from, const Path& to) {
                : LastError();
 }
 
+DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& backup) {
+    const std::wstring target = W(replaced);
+    const std::wstring kept = W(backup);
+    if (::ReplaceFileW(target.c_str(), W(replacement).c_str(), kept.c_str(),
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return 0;
+    const DWORD err = LastError();
+    // The replaced file went to the backup name but the replacement did not follow: it goes
+    // back, so a failure leaves both files where they were.
+    if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        ::MoveFileExW(kept.c_str(), target.c_str(), 0);
+    return err;
+}
+
 DWORD DeleteTree(const Path& path) {
     const std::wstring wide = W(path);
     if (Attributes(wide) == INVALID_FILE_ATTRIBUTES)

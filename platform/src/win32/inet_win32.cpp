@@ -1,6 +1,6 @@
-// Download handles in the WinINet role on WinHTTP: https only, no proxy, redirects followed
-// by the layer (never away from https), the CA file checked before a request goes out, and
-// reads that fill the buffer as far as the body goes.
+// Download handles in the WinINet role on WinHTTP: https only, the system's proxy, redirects
+// followed by the layer (never away from https), the CA file checked before a request goes
+// out, and reads that fill the buffer as far as the body goes.
 #include "platform/src/win32/winhttp_util.h"
 // the Win32 headers first
 #include <algorithm>
@@ -117,8 +117,14 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
         impl->checkCa = true;
     }
     const std::wstring agent = win32::Wide(session.Agent());
-    impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+    // The system's proxy as WinINet's preconfigured access takes it: the automatic one (the
+    // user's settings and their script) where WinHTTP knows it, else WinHTTP's default.
+    impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!impl->session) {
+        impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    }
     if (!impl->session)
         return win32::LastHttpError();
     // The connect limit covers the name, the TCP and the TLS set-up; the receive limit is the

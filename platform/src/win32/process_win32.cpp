@@ -3,6 +3,8 @@
 
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
+#include <shellapi.h>
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -25,6 +27,18 @@ std::wstring CommandLine() {
     if (auto line = CommandLineOverride())
         return *line;
     return ::GetCommandLineW();
+}
+
+std::vector<std::wstring> CommandLineArguments() {
+    std::vector<std::wstring> args;
+    int count = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!argv)
+        return args;
+    for (int i = 0; i < count; ++i)
+        args.emplace_back(argv[i]);
+    ::LocalFree(argv);
+    return args;
 }
 
 namespace {
@@ -152,6 +166,21 @@ DWORD SingleInstance(const std::wstring& name) {
         return kErrorAlreadyExists;
     }
     std::lock_guard<std::mutex> guard(HeldLock());
+    HeldNames()[name] = mutex;
+    return 0;
+}
+
+DWORD ClaimSingleInstance(const std::wstring& name) {
+    // The handle to the running owner's mutex stays open: the mutex lives on with it once the
+    // other owner ends, so a later start finds it.
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+        return ::GetLastError();
+    std::lock_guard<std::mutex> guard(HeldLock());
+    if (HeldNames().count(name)) {
+        ::CloseHandle(mutex);
+        return 0;
+    }
     HeldNames()[name] = mutex;
     return 0;
 }

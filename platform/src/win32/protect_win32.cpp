@@ -35,7 +35,10 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     return Take(&out);
 }
 
-std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob) {
+std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob,
+                                                  bool* sealAgain) {
+    if (sealAgain)
+        *sealAgain = false;  // every blob here is the system's own form
     DATA_BLOB in = In(blob);
     DATA_BLOB out{};
     if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver/service_ini.h"
+#include "e2e/support/screen_grab.h"
 
 namespace fs = std::filesystem;
 
@@ -100,9 +101,18 @@ Session::Session(SessionOptions options) {
     if (const char* shots = std::getenv("E2E_SCREENSHOTS"); shots && *shots) {
         m_screenshotDir = shots;
         fs::create_directories(m_screenshotDir);
+        const char* whole = std::getenv("E2E_WHOLE_SCREEN");
+        m_wholeScreen = whole && std::string(whole) == "1";
+    }
+    if (options.screen.empty()) {
+        const char* screen = std::getenv("E2E_SCREEN");
+        options.screen = screen && *screen ? screen : "1600x1000";
     }
 
-    m_xvfb = std::make_unique<Xvfb>(m_dir.file("xvfb.log"));
+    m_xvfb = std::make_unique<Xvfb>(m_dir.file("xvfb.log"), options.screen);
+    const size_t x = options.screen.find('x');
+    m_screen.right = std::stoi(options.screen.substr(0, x));
+    m_screen.bottom = std::stoi(options.screen.substr(x + 1));
     m_dev = std::make_unique<testsupport::DevServer>(std::move(options.data));
     WriteServiceIni([](ServiceSettings&) {});
 }
@@ -212,7 +222,10 @@ std::map<std::string, std::string> Session::ClientEnvironment() const {
         {"BRIMLA_PLATFORM", m_dir.file("platform.json")},
         {"XDG_RUNTIME_DIR", m_dir.file("run")},
         {"XDG_CONFIG_HOME", m_dir.file("config")},
+        {"XDG_DATA_HOME", m_dir.file("data")},
         {"HOME", m_dir.str()},
+        // The data-protection key in the session's own folder, never the desktop's keyring.
+        {"DBUS_SESSION_BUS_ADDRESS", ""},
         // A browser the client opens stays a record in the output (never a real one).
         {"BROWSER", "/bin/echo"},
     };
@@ -469,6 +482,22 @@ std::string Session::Shot(const std::string& layout, const std::string& name) {
     std::snprintf(numbered, sizeof(numbered), "%02d-", ++m_shotCount);
     const std::string path = m_dir.file("shots/" + std::string(numbered) + name + ".png");
     if (!Command("shot " + layout + " " + path)["ok"].asBool())
+        return std::string();
+    if (!m_screenshotDir.empty()) {
+        const std::string saved = m_screenshotDir + "/" + numbered + name + ".png";
+        fs::copy_file(path, saved, fs::copy_options::overwrite_existing);
+        m_savedShots.push_back(saved);
+        if (m_wholeScreen && m_xvfb)
+            GrabScreen(m_xvfb->display(), m_screenshotDir + "/" + numbered + name + "-screen.png");
+    }
+    return path;
+}
+
+std::string Session::ScreenShot(const std::string& name) {
+    char numbered[16];
+    std::snprintf(numbered, sizeof(numbered), "%02d-", ++m_shotCount);
+    const std::string path = m_dir.file("shots/" + std::string(numbered) + name + ".png");
+    if (!m_xvfb || !GrabScreen(m_xvfb->display(), path))
         return std::string();
     if (!m_screenshotDir.empty()) {
         const std::string saved = m_screenshotDir + "/" + numbered + name + ".png";

@@ -11,7 +11,9 @@
 //
 // Every wait is for a condition, in real time (a busy 2-core machine running ASan is the
 // yardstick). With E2E_SCREENSHOTS naming a folder, every Shot is also saved there as
-// "NN-<name>.png".
+// "NN-<name>.png", and with E2E_WHOLE_SCREEN=1 the whole screen beside it as
+// "NN-<name>-screen.png". E2E_SCREEN ("WxH") sets the screen of every session that does not
+// choose its own, so any road can be walked on a small screen.
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(s.StartClient());
@@ -82,6 +84,9 @@ struct SessionOptions {
     // The platform's time scale for the client (simulated time only: its sleeps, timers and
     // polls; network time-outs keep their real-time floor).
     double timeScale = 1.0;
+    // The X server's screen ("WxH"), its whole area the work area (there is no desktop);
+    // empty: E2E_SCREEN, else 1600x1000.
+    std::string screen;
 };
 
 class Session {
@@ -178,6 +183,10 @@ public:
     // goes there as "NN-<name>.png".
     std::string Shot(const std::string& layout, const std::string& name);
     const std::vector<std::string>& SavedShots() const { return m_savedShots; }
+    // The whole screen as the X server shows it (saved as Shot saves); its path ("" on failure).
+    std::string ScreenShot(const std::string& name);
+    // The screen's size.
+    Rect Screen() const { return m_screen; }
 
     // --- the platform simulation ---
     // platform-simctl on the session's state folder; its output (nothing when it failed).
@@ -213,6 +222,8 @@ private:
     ChannelClient m_channel;
     std::optional<std::string> m_baseRoutes;
     std::string m_screenshotDir;
+    bool m_wholeScreen = false;
+    Rect m_screen;
     std::vector<std::string> m_savedShots;
     int m_shotCount = 0;
     int m_toolRuns = 0;

@@ -10,13 +10,13 @@
 
 namespace e2e {
 
-Xvfb::Xvfb(const std::string& logFile) {
+Xvfb::Xvfb(const std::string& logFile, const std::string& screen) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
     ChildProcess::Options options;
     options.argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                    "-screen",       "0",          "1600x1000x24",
+                    "-screen",       "0",          screen + "x24",
                     "-nolisten",     "tcp",        "-noreset"};
     options.outputFile = logFile;
     options.keepFd = fds[1];

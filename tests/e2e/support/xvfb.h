@@ -10,8 +10,9 @@ namespace e2e {
 
 class Xvfb {
 public:
-    // Starts the server and waits (real time) until it accepts clients.
-    explicit Xvfb(const std::string& logFile);
+    // Starts the server with one screen of that size ("WxH") and waits (real time) until it
+    // accepts clients.
+    explicit Xvfb(const std::string& logFile, const std::string& screen = "1600x1000");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -32,6 +32,8 @@ protected:
     void SetUp() override {
         plat::PlatformConfig config = m_saved;
         config.simDir = m_dir.file("state");
+        config.userDataDir = m_dir.file("user-data");  // the user's data-protection key
+        config.secretService = false;
         config.timeScale = 0.01;
         config.oemCp = 936;
         config.ansiCp = 936;

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "tests/platform/conformance/conformance.h"
+#include "tests/platform/conformance/other_filter.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ namespace crash = plat::crash;
 using CrashConformance = conformance::Conformance;
 
 constexpr const char* kDumpVariable = "BRIMLA_CONFORMANCE_DUMP";
+// "other": another component installs its own top-level filter after the crash filter;
+// "removed": it does so after the crash filter was removed.
+constexpr const char* kKindVariable = "BRIMLA_CONFORMANCE_CRASH_KIND";
+constexpr int kOtherFilterExit = 42;
 
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -76,6 +81,7 @@ TEST(CrashChild, DISABLED_CrashesWithADump) {
     static std::string path;
     path = std::getenv(kDumpVariable) ? std::getenv(kDumpVariable) : "";
     ASSERT_FALSE(path.empty());
+    const std::string kind = std::getenv(kKindVariable) ? std::getenv(kKindVariable) : "";
     ASSERT_EQ(0u, crash::InstallCrashFilter([](const crash::CrashRecord& record) {
                   crash::CrashFile file = crash::kNoCrashFile;
                   if (crash::CreateCrashFile(path.c_str(), &file) == 0) {
@@ -84,29 +90,56 @@ TEST(CrashChild, DISABLED_CrashesWithADump) {
                   }
               }));
     EXPECT_EQ(plat::kErrorAlreadyExists, crash::InstallCrashFilter(nullptr));
+    if (kind == "other") {
+        ASSERT_TRUE(conformance::InstallOtherTopLevelFilter(kOtherFilterExit, true));
+    } else if (kind == "removed") {
+        crash::RemoveCrashFilter();
+        ASSERT_TRUE(conformance::InstallOtherTopLevelFilter(kOtherFilterExit, false));
+    }
     // Not the null address itself, which the undefined-behaviour checker would stop first.
     volatile uintptr_t nowhere = 16;
     *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
 
 TEST_F(CrashConformance, CrashOfAChildWritesADump) {
-    const std::string dump = plat::fs::Path(File("child.dmp")).native();
-    SetVariable(kDumpVariable, dump);
-    const std::wstring self = plat::fs::ExePath();
-    plat::ProcessId pid = 0;
-    ASSERT_EQ(0u, plat::StartProcess(self,
+    const struct {
+        const char* kind;
+        const char* what;
+        bool dump;
+    } rows[] = {
+        {"", "the filter alone", true},
+        {"other", "a component installs its own top-level filter after the crash filter", true},
+        {"removed", "the same once the crash filter is removed", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string dump = plat::fs::Path(File(std::string(row.kind) + "child.dmp")).native();
+        SetVariable(kDumpVariable, dump);
+        SetVariable(kKindVariable, row.kind);
+        const std::wstring self = plat::fs::ExePath();
+        plat::ProcessId pid = 0;
+        ASSERT_EQ(0u,
+                  plat::StartProcess(self,
                                      {self, L"--gtest_filter=CrashChild.DISABLED_CrashesWithADump",
                                       L"--gtest_also_run_disabled_tests"},
                                      &pid));
-    DWORD code = 0;
-    ASSERT_EQ(plat::kWaitObject0, plat::WaitProcess(pid, plat::kInfinite, &code));
-    SetVariable(kDumpVariable, "");
-    // The process ends as the crash ends it: the access violation's code there, the signal here.
-    EXPECT_EQ(conformance::kWindows ? 0xC0000005u : 128u + 11u, code);
-    std::string text;
-    ASSERT_EQ(0u, plat::fs::ReadAll(dump, &text));
-    EXPECT_NE(std::string::npos, text.find("address: 0x0000000000000010")) << text;
-    EXPECT_NE(std::string::npos, text.find("backtrace:")) << text;
+        DWORD code = 0;
+        ASSERT_EQ(plat::kWaitObject0, plat::WaitProcess(pid, plat::kInfinite, &code));
+        SetVariable(kDumpVariable, "");
+        SetVariable(kKindVariable, "");
+        if (!row.dump) {
+            EXPECT_EQ(static_cast<DWORD>(kOtherFilterExit), code);  // the other filter ran
+            EXPECT_FALSE(plat::fs::Exists(dump, false));
+            continue;
+        }
+        // The process ends as the crash ends it: the access violation's code there, the signal
+        // here; never by the other component's filter.
+        EXPECT_EQ(conformance::kWindows ? 0xC0000005u : 128u + 11u, code);
+        std::string text;
+        ASSERT_EQ(0u, plat::fs::ReadAll(dump, &text));
+        EXPECT_NE(std::string::npos, text.find("address: 0x0000000000000010")) << text;
+        EXPECT_NE(std::string::npos, text.find("backtrace:")) << text;
+    }
 }
 
 }  // namespace

@@ -93,6 +93,45 @@ TEST_F(FsConformance, HeldFileBlocksDeletion) {
     EXPECT_EQ(plat::kErrorFileNotFound, fs::DeleteTree(File("tree")));
 }
 
+// A replacement takes the replaced file's name and the replaced file goes to the backup name;
+// a failed replacement leaves both files where they were.
+TEST_F(FsConformance, ReplaceFileKeepsTheReplacedFileAside) {
+    const std::string target = File("core.dll");
+    const std::string fresh = File("new.dll");
+    const std::string kept = File("core.kept");
+    auto read = [](const std::string& path) {
+        std::string bytes;
+        return fs::ReadAll(path, &bytes) == 0 ? bytes : std::string("(none)");
+    };
+    ASSERT_EQ(0u, fs::WriteAll(target, "old"));
+    ASSERT_EQ(0u, fs::WriteAll(fresh, "new"));
+    EXPECT_EQ(0u, fs::ReplaceFile(target, fresh, kept));
+    EXPECT_EQ("new", read(target));
+    EXPECT_EQ("old", read(kept));
+    EXPECT_FALSE(fs::Exists(fresh, false));
+
+    // Back the other way: the kept file returns over the replacement.
+    EXPECT_EQ(0u, fs::MoveReplace(kept, target));
+    EXPECT_EQ("old", read(target));
+
+    // Failures: nothing moves.
+    EXPECT_NE(0u, fs::ReplaceFile(target, File("none.dll"), kept));
+    EXPECT_EQ("old", read(target));
+    EXPECT_FALSE(fs::Exists(kept, false));
+    ASSERT_EQ(0u, fs::WriteAll(fresh, "new"));
+    EXPECT_NE(0u, fs::ReplaceFile(File("none.dll"), fresh, kept));
+    EXPECT_EQ("new", read(fresh));
+    EXPECT_FALSE(fs::Exists(kept, false));
+
+    fs::File held;
+    ASSERT_EQ(0u, fs::OpenShared(target, fs::OpenMode::kRead, true, &held));
+    EXPECT_NE(0u, fs::ReplaceFile(target, fresh, kept));
+    held.Close();
+    EXPECT_EQ("old", read(target));
+    EXPECT_EQ("new", read(fresh));
+    EXPECT_FALSE(fs::Exists(kept, false));
+}
+
 TEST_F(FsConformance, ExePathNamesThisProgram) {
     const std::wstring exe = fs::ExePath();
     ASSERT_FALSE(exe.empty());

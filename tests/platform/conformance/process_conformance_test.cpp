@@ -92,6 +92,16 @@ TEST_F(ProcessConformance, SingleInstanceName) {
     plat::ReleaseSingleInstance(name);
     EXPECT_EQ(0u, plat::SingleInstance(name));
     EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+
+    // A claim of a name this process owns changes nothing; a claim of a free name owns it.
+    EXPECT_EQ(0u, plat::ClaimSingleInstance(name));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+    plat::ReleaseSingleInstance(name);
+    EXPECT_EQ(0u, plat::ClaimSingleInstance(name));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+    plat::ReleaseSingleInstance(name);
+    EXPECT_EQ(0u, plat::SingleInstance(name));
+    plat::ReleaseSingleInstance(name);
 }
 
 }  // namespace

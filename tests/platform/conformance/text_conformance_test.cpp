@@ -56,6 +56,39 @@ TEST_F(TextConformance, Utf8AndUtf16) {
     EXPECT_EQ(u"a\ufffd", plat::ToUtf16(plat::FromUtf16(std::u16string(u"a") + char16_t(0xD800))));
 }
 
+// Invalid input and characters without a mapping, as Windows converts them: one '?' per
+// invalid sequence, where a lead byte takes the byte after it (any but NUL) along as its trail.
+TEST_F(TextConformance, CodePage936InvalidInputGivesQuestionMarks) {
+    const std::vector<CodePageRow> toWide = {
+        {"lead byte at the end", L"a?", "a\x81"},
+        {"lone lead byte", L"?", "\xfe"},
+        {"lead byte before 7F", L"?z", "\x81\x7fz"},
+        {"lead byte before a digit", L"?z",
+         "\x81"
+         "0z"},
+        {"lead byte before FF", L"?z", "\x81\xffz"},
+        {"lead byte before NUL", std::wstring(L"?\0z", 3), std::string("\x81\0z", 3)},
+        {"valid pair after an invalid one", L"?\u4e2d", "\x81\x7f\xd6\xd0"},
+    };
+    for (const auto& row : toWide)
+        EXPECT_EQ(row.wide, plat::FromCodePage(936, row.bytes)) << row.what;
+
+    // The half-width arrows and white circle have no best fit into the control bytes.
+    const std::vector<CodePageRow> toBytes = {
+        {"half-width arrows and white circle", L"\uffe9\uffea\uffeb\uffec\uffee", "?????"},
+        {"between letters", L"a\uffe9b", "a?b"},
+        {"control characters stay", L"\x1b\t\x18", "\x1b\t\x18"},
+    };
+    for (const auto& row : toBytes)
+        EXPECT_EQ(row.bytes, plat::ToCodePage(936, row.wide)) << row.what;
+
+    DWORD error = 0;
+    EXPECT_EQ(0, plat::MultiByteToWideChar(936, plat::kMbErrInvalidChars, "a\x81\x7f", 3, nullptr,
+                                           0, &error));
+    EXPECT_EQ(plat::kErrorNoUnicodeTranslation, error);
+    EXPECT_EQ(2, plat::MultiByteToWideChar(936, 0, "a\x81\x7f", 3, nullptr, 0, &error));
+}
+
 // The size protocol of WideCharToMultiByte / MultiByteToWideChar.
 TEST_F(TextConformance, ConversionSizeProtocol) {
     DWORD error = 0;
@@ -105,6 +138,12 @@ TEST_F(TextConformance, NumberParsing) {
     };
     for (const auto& row : toI)
         EXPECT_EQ(row.value, plat::WToI(row.text)) << "\"" << row.text << "\"";
+    // Unicode white space and other scripts' decimal digits, as the Windows C runtime reads them.
+    const std::vector<ToIRow> wideToI = {{L"\u30005", 5},       {L"\u00a0\u2003-8", -8},
+                                         {L"\uff11\uff10", 10}, {L"\u0663\u0664x", 34},
+                                         {L"\u00855", 0},       {L"\uff0d3", 0}};
+    for (const auto& row : wideToI)
+        EXPECT_EQ(row.value, plat::WToI(row.text)) << "U+" << std::hex << int(row.text[0]);
     EXPECT_EQ(L"abc\u00c4xyz", plat::AsciiLower(L"ABC\u00c4xYz"));
 }
 

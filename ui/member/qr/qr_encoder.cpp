@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/member/qr/qr_mask_scorer.h"
 #include "ui/member/qr/qr_tables.h"
 
 namespace {
@@ -58,11 +59,12 @@ int CQrEncoder::EncodeWith(int level, int mask, const char* bytes, int length) {
 
     int chosen = mask;
     if (chosen < 0) {
+        // Each mask scored as if applied, on bits of the unmasked symbol.
+        CQrMaskScorer scorer(*this);
         int best = 0;
         for (int m = 0; m < 8; ++m) {
-            ApplyMask(m);
             PlaceFormatInfo(m);
-            const int penalty = Penalty();
+            const int penalty = scorer.Score(*this, m);
             if (m == 0 || penalty < best) {
                 best = penalty;
                 chosen = m;

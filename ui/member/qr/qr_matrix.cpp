@@ -1,5 +1,6 @@
 // Function patterns, codeword placement, data masks and format information.
 #include "ui/member/qr/qr_encoder.h"
+#include "ui/member/qr/qr_mask.h"
 #include "ui/member/qr/qr_tables.h"
 
 namespace {
@@ -12,27 +13,6 @@ int BchRemainder(int value, int generator, int degree) {
         }
     }
     return value;
-}
-
-bool MaskCondition(int mask, int x, int y) {
-    switch (mask) {
-        case 0:
-            return (x + y) % 2 == 0;
-        case 1:
-            return y % 2 == 0;
-        case 2:
-            return x % 3 == 0;
-        case 3:
-            return (x + y) % 3 == 0;
-        case 4:
-            return (x / 3 + y / 2) % 2 == 0;
-        case 5:
-            return (x * y) % 2 + (x * y) % 3 == 0;
-        case 6:
-            return ((x * y) % 2 + (x * y) % 3) % 2 == 0;
-        default:
-            return ((x + y) % 2 + (x * y) % 3) % 2 == 0;
-    }
 }
 
 }  // namespace
@@ -164,13 +144,14 @@ void CQrEncoder::BuildMatrix() {
 void CQrEncoder::ApplyMask(int mask) {
     const int n = m_nModules;
     for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
+        const unsigned char* condition = kQrMasks.cells[mask][x % kQrMaskPeriod];
+        for (int y = 0, cy = 0; y < n; ++y) {
             unsigned char& module = m_matrix[x][y];
-            if (module & kFunction) {
-                continue;
+            if (!(module & kFunction)) {
+                const unsigned char dark = ((module & kData) ? 1 : 0) ^ condition[cy];
+                module = static_cast<unsigned char>((module & ~kMasked) | dark);
             }
-            const bool dark = ((module & kData) != 0) != MaskCondition(mask, x, y);
-            module = static_cast<unsigned char>((module & ~kMasked) | (dark ? kMasked : 0));
+            cy = cy + 1 == kQrMaskPeriod ? 0 : cy + 1;
         }
     }
 }

@@ -24,7 +24,14 @@ constexpr PageButton kPageButtons[] = {
 CUserNameMenu::CUserNameMenu(IMainChildren* children)
     : SHostWnd(L"LAYOUT:XML_usename_xiala"), m_pChildren(children) {}
 
-BOOL CUserNameMenu::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
+BOOL CUserNameMenu::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT& lResult) {
+    if (msg == WM_CLOSE) {
+        // A close from the system closes the panel as a click elsewhere does; the main window
+        // keeps it for its whole life.
+        HidePanel();
+        lResult = 0;
+        return TRUE;
+    }
     if (msg == WM_INITDIALOG) {
         m_pUserNameText = FindChildByName(L"user_name");
         m_pExpiryText = FindChildByName(L"huiyuan_time");

@@ -70,14 +70,18 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
 
     const SStringW commandLine(plat::CommandLine());
 
-    // One client at a time; a restart ("change") starts while the old one ends.
-    if (plat::SingleInstance(kSingleInstanceName) == plat::kErrorAlreadyExists &&
-        commandLine != kRestartCommandLine) {
-        if (!BringRunningClientForward())
-            MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK);
-        facade->SetCore(nullptr);
-        return 0;
+    // One client at a time; a restart ("change") starts while the old one ends, and owns the
+    // name as soon as the old one lets it go.
+    if (plat::SingleInstance(kSingleInstanceName) == plat::kErrorAlreadyExists) {
+        if (commandLine != kRestartCommandLine) {
+            if (!BringRunningClientForward())
+                MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK);
+            facade->SetCore(nullptr);
+            return 0;
+        }
+        plat::ClaimSingleInstance(kSingleInstanceName);
     }
+    core->SetSingleInstanceName(kSingleInstanceName);
 
     facade->InitLogger();
     g_logger->Info(L"----------------------------------------------程序开启");
@@ -116,9 +120,11 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
         windows.destroyLoginDialog();
     // The update mover starts only now, with nothing of this run left behind: no worker, no
     // tunnel, no route, no session, and the single-instance name given up for the client the
-    // mover starts again.
+    // mover starts again. Once it runs this process ends at once, as every hand-over does, so
+    // nothing of it runs beside the client the mover starts.
     if (core->IsMoverPending()) {
-        core->FinishUpdateHandOver([] { plat::ReleaseSingleInstance(kSingleInstanceName); });
+        if (core->FinishUpdateHandOver() == 0)
+            plat::ExitNow(0);
         exitCode = 0;
     }
     notifyCenter.reset();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kit/sobj_factory.h"
-#include "platform/text.h"
+#include "platform/process.h"
 #include "ui/member/member_center_pay.h"
 #include "ui/member/qr_ctrl.h"
 #include "ui/shell/app/app_entry.h"
@@ -39,8 +39,7 @@ int WinMain(void* /*instance*/, void* /*prevInstance*/, char* /*cmdLine*/, int /
     return RunApp(g_args, windows);
 }
 
-int main(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
-        g_args.push_back(plat::Utf8ToWide(argv[i]));
+int main() {
+    g_args = plat::CommandLineArguments();
     return WinMain(nullptr, nullptr, nullptr, 1);
 }

@@ -38,6 +38,13 @@ public:
         Destroy(m_offline200);
         Destroy(m_notice);
     }
+    void HideAll() override {
+        Hide(m_infor);
+        Hide(m_member);
+        Hide(m_offline);
+        Hide(m_offline200);
+        Hide(m_notice);
+    }
     void ShowMemberPage(int page) override {
         if (m_member)
             m_member->ShowPage(page);
@@ -59,6 +66,9 @@ public:
             return;
         const SOUI::CRect rc = m_infor->GetWindowRect();
         m_infor->MoveWindow(x, y, rc.Width(), rc.Height(), TRUE);
+    }
+    SOUI::CSize InforSize() const override {
+        return m_infor ? m_infor->GetWindowRect().Size() : SOUI::CSize();
     }
     bool IsInforVisible() const override { return m_infor && m_infor->IsWindowVisible(); }
     void ShowInforPage(int page) override {
@@ -87,6 +97,11 @@ private:
         wnd->CenterWindow();
         wnd->ShowWindow(SW_HIDE);
         return wnd;
+    }
+    template <class T>
+    static void Hide(const std::unique_ptr<T>& wnd) {
+        if (wnd && wnd->IsWindow())
+            wnd->ShowWindow(SW_HIDE);
     }
     template <class T>
     static void Destroy(std::unique_ptr<T>& wnd) {

@@ -12,6 +12,7 @@ BOOL CTipWnd::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
         ShowBoxPage(*this, L"tab_tip_main", m_nPage);
         SetWindowPos(HWND_TOPMOST, m_nLeft + kOffsetX, m_nTop + kOffsetY, 0, 0,
                      SWP_NOSIZE | SWP_SHOWWINDOW);
+        KeepInWorkArea();
     }
     return FALSE;  // the kit's own handling follows
 }

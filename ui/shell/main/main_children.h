@@ -21,10 +21,14 @@ public:
     virtual void CreateOtherWindows(HWND /*owner*/) {}
     // The windows go, in creation order.
     virtual void DestroyAll() {}
+    // Every window of the set hides at once (the exit, before its steps).
+    virtual void HideAll() {}
 
     // --- information window ---
     // Moves it to (x, y), keeping its size.
     virtual void MoveInfor(int /*x*/, int /*y*/) {}
+    // Its size (empty before it exists).
+    virtual SOUI::CSize InforSize() const { return SOUI::CSize(); }
     virtual bool IsInforVisible() const { return false; }
     // Shows a page (0 node list, 1 settings), sliding the window in when hidden.
     virtual void ShowInforPage(int /*page*/) {}

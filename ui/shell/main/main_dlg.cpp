@@ -5,6 +5,7 @@
 #include "core/client_core.h"
 #include "core/client_facade.h"
 #include "kit/sapplication.h"
+#include "kit/screen_fit.h"
 #include "kit/sevents.h"
 #include "kit/sshell_notify_icon.h"
 #include "kit/stray.h"
@@ -76,7 +77,10 @@ BOOL CMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, LRESUL
             lResult = 0;
             return TRUE;
         case WM_MOVE:
-            if (m_bInitialized)
+            // Placed by the program before it shows (not dragged): the pair is kept whole.
+            if (m_bInitialized && !IsWindowVisible())
+                PlaceOnScreen();
+            else if (m_bInitialized)
                 MoveCompanions();
             return FALSE;
         case WM_LBUTTONDOWN:
@@ -204,12 +208,40 @@ void CMainDlg::ShowUserNameTip() {
 
 void CMainDlg::MoveCompanions() {
     const CRect rc = GetWindowRect();
-    m_pChildren->MoveInfor(rc.right - kInforOverlap, rc.top);
+    const CRect area = WorkArea();
+    // Beside the right edge, or where it is whole when there is no room there.
+    const CSize infor = m_pChildren->InforSize();
+    const CPoint at = infor.cx > 0 ? PlaceBeside(rc, infor, kInforOverlap, area).TopLeft()
+                                   : CPoint(rc.right - kInforOverlap, rc.top);
+    m_pChildren->MoveInfor(at.x, at.y);
     if (m_pUserNameMenu && m_pUserNameMenu->IsWindow()) {
-        const CRect menu = m_pUserNameMenu->GetWindowRect();
-        m_pUserNameMenu->MoveWindow(rc.left + kUserMenuDx, rc.top + kUserMenuDy, menu.Width(),
-                                    menu.Height(), TRUE);
+        const CRect menu = FitIntoArea(CRect(CPoint(rc.left + kUserMenuDx, rc.top + kUserMenuDy),
+                                             m_pUserNameMenu->GetWindowRect().Size()),
+                                       area);
+        m_pUserNameMenu->MoveWindow(menu.left, menu.top, menu.Width(), menu.Height(), TRUE);
     }
+}
+
+void CMainDlg::PlaceOnScreen() {
+    const CRect rc = GetWindowRect();
+    const CSize infor = m_pChildren->InforSize();
+    const CRect area = WorkArea();
+    const CRect at =
+        infor.cx > 0 ? PlacePair(rc, infor, kInforOverlap, area) : FitIntoArea(rc, area);
+    if (at.TopLeft() != rc.TopLeft())
+        SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        MoveCompanions();
+}
+
+void CMainDlg::BringInforBack() {
+    if (!m_pChildren->IsInforVisible())
+        PlaceOnScreen();
+}
+
+CRect CMainDlg::WorkArea() {
+    SApplication* app = SApplication::getSingletonPtr();
+    return app ? app->GetWorkArea() : CRect();
 }
 
 void CMainDlg::StoreRect() {
@@ -261,6 +293,7 @@ BOOL CMainDlg::_HandleEvent(EventArgs* evt) {
             } else if (name == L"name_menu_btn") {
                 ShowMainMenu();
             } else if (name == L"name_AccountCenter_btn") {
+                BringInforBack();
                 m_pChildren->ShowInforPage(1);
             } else if (name == L"btn_speedsucess_xing") {
                 OnForceStop();

@@ -64,6 +64,7 @@ public:
 
     // --- connection (main_dlg_connection.cpp) ---
     void SetUiState(int state);
+    int GetUiState() const { return m_nUiState; }
     void ShowLocalAddress();
     void ShowConnected();
     void ShowStopCountdown(int seconds);
@@ -109,9 +110,21 @@ public:
 private:
     LRESULT OnInitDialog();
     void FindControls();
+    // The information window beside the main window and the account menu below its top, each
+    // kept inside the work area.
     void MoveCompanions();
+    // The main window moved into the work area, and so far that the information window has
+    // room beside it where the screen has room for both; then its companions follow.
+    void PlaceOnScreen();
+    // Before the information window slides in: the pair placed on screen.
+    void BringInforBack();
+    static SOUI::CRect WorkArea();
     void StoreRect();
     void KillIpSwitchTimer();
+    // The controls of a UI state, without what follows the state (SetUiState does both).
+    void ApplyUiLook(int state);
+    // A connect this window asked for was refused: what it showed before the request.
+    void RestoreLookBeforeConnect();
     void ApplyRadioColours();
     void SetShown(SOUI::SWindow* wnd, bool shown);
     void ShowUserNameTip();
@@ -119,6 +132,8 @@ private:
     void StopPushThread();
     DWORD PushThread();
     void RunExitSteps();
+    // Hides this window, then the account menu and the child windows (the exit's first step).
+    void HideForExit();
 
     int m_bInitialized = 0;
     std::unique_ptr<IMainChildren> m_pChildren;
@@ -146,6 +161,17 @@ private:
     SOUI::SShellNotifyIcon* m_pTrayIcon = nullptr;
 
     int m_bMenuWasOpen = 0;
+    int m_nUiState = UI_STATE_STOPPED;  // the layout's idle look
+    // What the connection controls showed before the window's own connect request; the
+    // request is pending while the controller takes or refuses it.
+    struct LookBeforeConnect {
+        int state = UI_STATE_STOPPED;
+        SOUI::SStringW location;
+        SOUI::SStringW address;
+    };
+    LookBeforeConnect m_lookBeforeConnect;
+    bool m_bConnectPending = false;
+    bool m_bExiting = false;  // an exit runs (ExitApp, ExitForUpdate)
     plat::ThreadHandle m_hPushThread;
     std::atomic<int> m_bPushRunning{0};
     plat::EventHandle m_hPushStop;

@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "service/api_urls.h"
 #include "service/push_channel.h"
+#include "ui/shell/account/user_name_menu.h"
 #include "ui/shell/boxes/tip_wnd.h"
 #include "ui/shell/main/main_dlg.h"
 
@@ -53,9 +54,11 @@ void CMainDlg::OnCommand(WORD id) {
             CClientFacade::GetInstance()->Restart();
             break;
         case MAIN_CMD_PROXY_LOG:
+            BringInforBack();
             m_pChildren->ShowInforLog();
             break;
         case MAIN_CMD_SERVICE:
+            BringInforBack();
             m_pChildren->ShowInforService();
             break;
         case MAIN_CMD_HELP:
@@ -144,11 +147,19 @@ void CMainDlg::RunExitSteps() {
         core->m_bStopRequested = 1;
         core->m_bQuitting = 1;
         core->ForceStopProxy();
-        plat::ThreadHandle logout = core->StartWorker([core] { return core->LogoutThread(); });
+        // The run's one log-out: the steps below wait for this one, not a second.
+        plat::ThreadHandle logout = core->StartLogout();
         if (logout)
             CoreWait(logout, kLogoutWaitMs);
     }
     facade->StopAll();
+}
+
+void CMainDlg::HideForExit() {
+    ShowWindow(SW_HIDE);
+    if (m_pUserNameMenu && m_pUserNameMenu->IsWindow())
+        m_pUserNameMenu->HidePanel();
+    m_pChildren->HideAll();
 }
 
 void CMainDlg::ExitApp() {
@@ -160,6 +171,11 @@ void CMainDlg::ExitApp() {
         });
         return;
     }
+    // One exit at a time: its prompt and waits serve messages, and a second "退出" from the
+    // tray meanwhile does nothing.
+    if (m_bExiting)
+        return;
+    m_bExiting = true;
     if (g_bConnected) {
         ShowWindow(SW_SHOWNORMAL);
         const CRect rc = GetWindowRect();
@@ -169,8 +185,11 @@ void CMainDlg::ExitApp() {
             if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
                 core->StartWorker([] { return CClientFacade::GetInstance()->StopAll(); });
         }
+        m_bExiting = false;  // the window stays: a later exit ends the program
         return;
     }
+    // The user sees at once that the program ends; the steps then run behind.
+    HideForExit();
     ClosePushChannel();
     m_bPushRunning = 0;
     RunExitSteps();
@@ -187,15 +206,19 @@ void CMainDlg::ExitForUpdate() {
         });
         return;
     }
+    if (m_bExiting)
+        return;
+    m_bExiting = true;
     KillIpSwitchTimer();
     const bool connected = g_bConnected != 0;
+    HideForExit();
     ClosePushChannel();
     m_bPushRunning = 0;
     RunExitSteps();
     // While connected the steps only stop the tunnel: the user is logged out here as well.
     CClientCore* core = CClientFacade::GetInstance()->GetCore();
     if (connected && core) {
-        plat::ThreadHandle logout = core->StartWorker([core] { return core->LogoutThread(); });
+        plat::ThreadHandle logout = core->StartLogout();
         if (logout)
             CoreWait(logout, kLogoutWaitMs);
     }

@@ -53,6 +53,30 @@ void CMainDlg::KillIpSwitchTimer() {
 void CMainDlg::SetUiState(int state) {
     if (state < UI_STATE_CONNECT_REQUESTED || state > UI_STATE_NO_SERVER)
         return;
+    ApplyUiLook(state);
+    const bool ended = state >= UI_STATE_STOPPED;
+    if (state == UI_STATE_CONNECTING)
+        ShowLocalAddress();
+    if (ended) {
+        if (state != UI_STATE_NO_SERVER)
+            ShowLocalAddress();
+        ApplyRadioColours();
+        BringInforBack();
+        m_pChildren->ShowInforPage(0);
+        // The mode radios come back once nothing runs (state 6 is state 4 without the
+        // address texts); a failed attempt keeps them as they were.
+        if (state == UI_STATE_STOPPED || state == UI_STATE_NO_SERVER)
+            SetAttr(m_pRadioWnd, L"enable", L"1");
+        g_bConnected = 0;
+    }
+    if (state == UI_STATE_NO_SERVER) {
+        CTipBox box(TIPBOX_MESSAGE, kNoServerText);
+        box.DoModal(m_hWnd);
+    }
+}
+
+void CMainDlg::ApplyUiLook(int state) {
+    m_nUiState = state;
     const bool busy = state == UI_STATE_CONNECT_REQUESTED || state == UI_STATE_CONNECTING ||
                       state == UI_STATE_STOPPING;
     const bool ended = state >= UI_STATE_STOPPED;
@@ -79,22 +103,12 @@ void CMainDlg::SetUiState(int state) {
         SetShown(m_pStopLink, true);
     else if (state == UI_STATE_STOPPING || ended)
         SetShown(m_pStopLink, false);
+}
 
-    if (state == UI_STATE_CONNECTING)
-        ShowLocalAddress();
-    if (ended) {
-        if (state != UI_STATE_NO_SERVER)
-            ShowLocalAddress();
-        ApplyRadioColours();
-        m_pChildren->ShowInforPage(0);
-        if (state == UI_STATE_STOPPED)
-            SetAttr(m_pRadioWnd, L"enable", L"1");
-        g_bConnected = 0;
-    }
-    if (state == UI_STATE_NO_SERVER) {
-        CTipBox box(TIPBOX_MESSAGE, kNoServerText);
-        box.DoModal(m_hWnd);
-    }
+void CMainDlg::RestoreLookBeforeConnect() {
+    ApplyUiLook(m_lookBeforeConnect.state);
+    SetText(m_pInfor, m_lookBeforeConnect.location);
+    SetText(m_pInforIp, m_lookBeforeConnect.address);
 }
 
 void CMainDlg::ShowLocalAddress() {
@@ -211,6 +225,13 @@ LRESULT CMainDlg::OnConnectionMessage(LPARAM value, WPARAM code) {
         case 12:
             SetUiState(UI_STATE_FAILED);
             break;
+        case 13:
+            // The controller refused this window's connect (one runs, or a stop runs): the
+            // buttons come back as they were. A node switch's refused connect leaves the look
+            // to the stop that refused it.
+            if (m_bConnectPending)
+                RestoreLookBeforeConnect();
+            break;
         case 17:
             OnKicked();
             break;
@@ -259,12 +280,18 @@ void CMainDlg::OnTimer(UINT_PTR id) {
 }
 
 void CMainDlg::OnOneKeyConnect() {
+    m_lookBeforeConnect.state = m_nUiState;
+    m_lookBeforeConnect.location = m_pInfor ? m_pInfor->GetWindowText() : SStringW();
+    m_lookBeforeConnect.address = m_pInforIp ? m_pInforIp->GetWindowText() : SStringW();
     SetText(m_pInfor, L"");
     SetText(m_pInforIp, L"");
     g_bConnected = 0;
     m_pChildren->HideOffline();
     SetUiState(UI_STATE_CONNECT_REQUESTED);
+    // The controller tells its answer (code 1, or 13 for a refusal) before it returns.
+    m_bConnectPending = true;
     CClientFacade::GetInstance()->StartConnect();
+    m_bConnectPending = false;
 }
 
 void CMainDlg::OnBreak() {

@@ -17,6 +17,8 @@ constexpr DWORD kSlideMs = 200;
 }  // namespace
 
 CNoticeWnd::CNoticeWnd() : TViewWindow(L"LAYOUT:XML_NOTICE", kForwardNotice) {
+    // A close from the system hides it as "btn_close" does: the main window keeps it.
+    SetCloseCommand(L"btn_close");
     RegisterView(ViewSlot::kNotice);
 }
 

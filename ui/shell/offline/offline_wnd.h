@@ -15,7 +15,10 @@
 // What both windows share: page 0 at initialisation, the owner brought back on close.
 class COffLineWndBase : public SOUI::SHostWnd {
 public:
-    explicit COffLineWndBase(LPCWSTR layoutKey) : SHostWnd(layoutKey) {}
+    // A close from the system does what "btn_close" does (the main window keeps the window).
+    explicit COffLineWndBase(LPCWSTR layoutKey) : SHostWnd(layoutKey) {
+        SetCloseCommand(L"btn_close");
+    }
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
     int IsInitialised() const { return m_bInitialised; }

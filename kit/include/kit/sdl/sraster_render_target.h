@@ -68,6 +68,8 @@ public:
     bool HasFont() const;
     // Whether the font draws the character (not a replacement box).
     bool HasGlyph(uint32_t ch) const;
+    // Whether the character draws as a glyph, the font's or an installed fallback font's.
+    bool CanDraw(uint32_t ch) const;
     static const char* DefaultFontFile();
 
 private:

@@ -132,6 +132,10 @@ public:
     };
     WindowStats GetStats(HWND hwnd) const;
 
+    // The caret rectangle last handed to the input method (SDL_SetTextInputRect, in the
+    // coordinates of the active window `*hwnd`); empty before any.
+    CRect GetTextInputRect(HWND* hwnd = nullptr) const;
+
 private:
     void Translate(const SDL_Event& e);
     raster::SNativeWindow* FindByWindowId(uint32_t id) const;
@@ -142,6 +146,10 @@ private:
     bool FocusStaysWithMenu(const raster::SNativeWindow& menu) const;
     void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     bool CanWaitInSdl() const;
+    // The input method's composition for the window of the event.
+    void OnTextEditing(uint32_t windowId, const char* utf8, int start);
+    // Tells the input method where the active window's caret is, when it moved.
+    void SyncTextInputRect();
 
     bool m_ok = false;
     bool m_videoStarted = false;
@@ -162,6 +170,8 @@ private:
     // Animations already played of hosts whose window was destroyed.
     std::map<const SHostWnd*, size_t> m_animationsSeen;
     HWND m_lastActive = 0;
+    HWND m_textInputHwnd = 0;
+    CRect m_textInputRect;
     uint32_t m_wakeEvent = 0;
     std::atomic<bool> m_wakePending{false};
     std::vector<SDL_Event> m_pending;  // taken by Wait, handled by the next Poll

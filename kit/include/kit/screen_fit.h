@@ -1,0 +1,29 @@
+// Windows kept whole on the screen's work area: where a window goes when it is placed,
+// and where a companion window goes beside another.
+//
+//   CRect rc = FitIntoArea(wnd.GetWindowRect(), app->GetWorkArea());
+//   CRect main = PlacePair(mainRect, inforSize, 10, area);     // the main window, moved
+//   CRect infor = PlaceBeside(main, inforSize, 10, area);      // its companion beside it
+#pragma once
+
+#include "kit/rect.h"
+
+namespace SOUI {
+
+// The rectangle moved (not resized) into the area. One wider or taller than the area keeps
+// its right and top edges inside: the title bar and its close button stay in view.
+CRect FitIntoArea(const CRect& rc, const CRect& area);
+
+// Where a companion of `size` goes beside `anchor`, overlapping the anchor's edge by
+// `overlap` pixels, at the anchor's top: on the right when it is whole there, else on the left
+// when it is whole there, else on the side with more room; always inside the area (over the
+// anchor when there is no room beside it).
+CRect PlaceBeside(const CRect& anchor, CSize size, int overlap, const CRect& area);
+
+// Where the anchor goes so that it and its companion beside it are both whole: inside the
+// area and, when the companion has no room on either side, moved the least that gives it
+// room. When the two cannot lie side by side in the area, the anchor goes to the area's right
+// edge, so the companion lies over its left part and both close buttons stay in view.
+CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area);
+
+}  // namespace SOUI
