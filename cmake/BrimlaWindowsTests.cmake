@@ -47,11 +47,9 @@ set(windows_skip_mover
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
 # - the link's opener is a shell script here; on Windows the link would open the real browser;
-# - the clipboard is opened for a kit handle, which Windows refuses (1400) until a real window
-#   owns it (the Win32 clipboard twin);
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop.
 set(windows_filter_kit
-  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:Clipboard.TheSystemsKeepsThePlatformsRules:KitTest.CenteringOnAVisibleOwner")
+  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)
