@@ -90,3 +90,7 @@ find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_test(NAME win32.system_imports
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/system_imports.sh ${BRIMLA_OBJDUMP}
                  $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)
+
+# The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
+add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
+add_dependencies(test_binaries channel_relay)
