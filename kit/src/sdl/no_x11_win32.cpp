@@ -1,9 +1,10 @@
 // What the raster backend asks of X11, on Windows, where there is none. Stand-ins until the
 // Win32 counterparts exist: no tray icons (the backend picks SNoTray for the "windows" driver),
-// no per-pixel alpha (translucent windows are cut to their opaque part, or shown whole), and
+// translucent windows the desktop does not blend cut to their opaque part by a window region, and
 // the keyboard focus as SDL last saw it.
 #include <SDL.h>
 
+#include "sdl/layered_window.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_focus.h"
 #include "sdl/x11_stacking.h"
@@ -23,8 +24,9 @@ unsigned long X11CompositingArgbVisual() {
     return 0;
 }
 
-bool X11ShapeWindow(SDL_Window*, const CRect&) {
-    return false;
+// The cut of a translucent window the desktop does not blend: a window region.
+bool X11ShapeWindow(SDL_Window* window, const CRect& rc) {
+    return SetWindowRegion(window, rc.left, rc.top, rc.right, rc.bottom);
 }
 
 int X11WindowDepth(SDL_Window*) {
