@@ -2,7 +2,8 @@
 # Smoke road of the Windows program under Wine and Xvfb, against the native devserver on
 # 127.0.0.1: start, the login dialog, log in as the demo account (X input; the channel tells
 # where the controls are), the main window, the information window's node list with latencies,
-# connect (Wine's RAS refuses the dial: the refused state and the off-line window), exit through
+# hidden to the tray and back by a click on the icon, connect (Wine's RAS refuses the dial: the
+# refused state and the off-line window), exit through
 # the main menu. Every window's screenshot is saved and compared with its Linux golden, and the X
 # screen's picture of it must not be black.
 #   wine_smoke.sh <program folder> <channel_relay.exe> <devserver> <shot_tool> <output folder>
@@ -134,6 +135,16 @@ if shown XML_NOTICE; then
 fi
 shot XML_MAINWND shell/golden/main_idle.png
 shot XML_INFOR infor/golden/infor_node_list.png
+
+# The tray: the main window's close hides it to Windows' notification area (Wine shows it in a
+# small window of its own); a click on the icon there brings it back.
+click XML_MAINWND btn_close
+wait_until 10 eval '! shown XML_MAINWND' || fail "the main window did not hide to the tray"
+tray_window() { tray=$(xdotool search --onlyvisible --name "System Tray" 2>/dev/null | head -n1 || true); [ -n "$tray" ]; }
+wait_until 10 tray_window || fail "no notification area"
+eval "$(xdotool getwindowgeometry --shell "$tray")"
+xdotool mousemove $((X + 8)) $((Y + 10)) click 1
+wait_until 10 shown XML_MAINWND || fail "a click on the tray icon did not bring the main window back"
 
 # Connect: Wine's RAS refuses the dial.
 click XML_MAINWND name_main_one_key_IP_btn
