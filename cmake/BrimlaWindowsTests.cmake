@@ -94,3 +94,8 @@ add_test(NAME win32.system_imports
 # The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
+
+# The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
+# program, cross-built as the program is.
+add_executable(bench_startup_bare ${PROJECT_SOURCE_DIR}/bench/bench_startup_bare.cpp)
+target_link_libraries(bench_startup_bare PRIVATE PkgConfig::SDL2)
