@@ -2,7 +2,7 @@
 # Smoke road of the Windows program under Wine and Xvfb, against the native devserver on
 # 127.0.0.1: start, the login dialog, log in as the demo account (X input; the channel tells
 # where the controls are), the main window, the information window's node list with latencies,
-# hidden to the tray and back by a click on the icon, connect (Wine's RAS refuses the dial: the
+# hidden to the tray and back by a click on the icon, and by a second start, connect (Wine's RAS refuses the dial: the
 # refused state and the off-line window), exit through
 # the main menu. Every window's screenshot is saved and compared with its Linux golden, and the X
 # screen's picture of it must not be black.
@@ -145,6 +145,17 @@ wait_until 10 tray_window || fail "no notification area"
 eval "$(xdotool getwindowgeometry --shell "$tray")"
 xdotool mousemove $((X + 8)) $((Y + 10)) click 1
 wait_until 10 shown XML_MAINWND || fail "a click on the tray icon did not bring the main window back"
+
+# A second start brings the running client's main window forward (Windows' ShowWindow and
+# SetForegroundWindow on its real window) and ends.
+click XML_MAINWND btn_close
+wait_until 10 eval '! shown XML_MAINWND' || fail "the main window did not hide to the tray"
+(cd "$out/app" && exec wine brimla.exe) >"$out/brimla-2.out" 2>&1 &
+second=$!
+pids+=($second)
+wait_until 30 shown XML_MAINWND || fail "a second start did not bring the main window forward"
+for _ in $(seq 300); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && fail "the second start did not end"
 
 # Connect: Wine's RAS refuses the dial.
 click XML_MAINWND name_main_one_key_IP_btn

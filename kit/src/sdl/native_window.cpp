@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "sdl/layered_window.h"
 #include "sdl/pixel_ops.h"
+#include "sdl/window_tag.h"
 #include "sdl/x11_translucency.h"
 
 namespace SOUI {
@@ -85,6 +86,7 @@ bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* e
         m_composited = true;
     }
     m_stats.composited = m_composited;
+    TagNativeWindow(m_window, m_hwnd);
     m_id = SDL_GetWindowID(m_window);
     m_geom = CRect(rc.TopLeft(), size);
     m_back = m_factory.CreateRasterTarget(rc.Size());
@@ -374,6 +376,10 @@ bool SNativeWindow::OnSystemRestored() {
     if (m_iconic)
         PresentAll();
     return m_iconic;
+}
+
+bool SNativeWindow::OnSystemShown() {
+    return !m_shown && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN);
 }
 
 SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host, bool keepAlpha) {

@@ -48,6 +48,10 @@ public:
     // should follow (it was not this window's own request).
     bool OnSystemMinimized();
     bool OnSystemRestored();
+    // The window system showed the window; true when it is shown now though the kit did not
+    // show it (the event of a show of the kit's own that was undone since gives false). The
+    // kit's next sync shows and presents it.
+    bool OnSystemShown();
     // The window's pixels were lost or its size changed: present everything.
     void OnExposed();
     // Whether the window went on screen since the last call.

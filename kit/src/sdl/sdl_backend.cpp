@@ -498,6 +498,15 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                     if (window->OnSystemRestored())
                         Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    // Shown by the window system while the kit keeps it hidden (another
+                    // process's ShowWindow on Windows): the kit shows it too, in front.
+                    if (window->OnSystemShown() && !host->IsWindowVisible()) {
+                        host->ShowWindow(SW_SHOWNORMAL);
+                        host->BringToFront();
+                        ++m_handled;
+                    }
+                    break;
                 default:
                     break;
             }
