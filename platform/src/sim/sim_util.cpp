@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "platform/fs.h"
+#include "platform/src/posix/crypto_library.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -80,10 +81,13 @@ std::string FormatIPv4(uint32_t networkOrder) {
 }
 
 std::string SecretHash(const std::wstring& secret) {
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c)
+        return {};
     const std::string bytes = ToUtf8(secret);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    c->EVP_Digest(bytes.data(), bytes.size(), digest, &size, c->EVP_sha256(), nullptr);
     return HexUpper(digest, size);
 }
 
