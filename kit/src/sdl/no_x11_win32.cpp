@@ -6,6 +6,7 @@
 
 #include "sdl/x11_errors.h"
 #include "sdl/x11_focus.h"
+#include "sdl/x11_stacking.h"
 #include "sdl/x11_translucency.h"
 #include "sdl/x11_tray.h"
 
@@ -28,6 +29,11 @@ bool X11ShapeWindow(SDL_Window*, const CRect&) {
 
 int X11WindowDepth(SDL_Window*) {
     return 0;
+}
+
+// The window system keeps owned windows above their owner itself.
+bool X11RaiseWithoutFocus(SDL_Window*) {
+    return false;
 }
 
 // Never made on Windows (there is no "x11" driver); defined for the backend's calls.
