@@ -9,7 +9,7 @@ namespace {
 using namespace SOUI;
 using kit_test::KitTest;
 
-const char kForm[] = R"(<SOUI size="400,300"><root>
+const char kEditForm[] = R"(<SOUI size="400,300"><root>
     <edit name="plain" pos="10,10" size="200,24"/>
     <edit name="pass" pos="10,40" size="200,24" password="1"/>
     <edit name="code" pos="10,70" size="200,24" number="1" maxBuf="6"/>
@@ -35,7 +35,7 @@ class EditTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        AddLayout(L"form", kForm);
+        AddLayout(L"form", kEditForm);
         ASSERT_NE(host.Create(0), 0u);
         host.ShowWindow(SW_SHOW);
     }
