@@ -43,4 +43,7 @@ enable_testing()
 add_custom_target(test_binaries DEPENDS program_folder)
 add_subdirectory(tests/platform/conformance)
 add_dependencies(test_binaries test_platform)
+# Test-only doubles of system DLLs (tests/doubles) and the test binaries that use them.
+set(BRIMLA_DOUBLES_DIR ${CMAKE_BINARY_DIR}/doubles)
 include(BrimlaWindowsTests)
+add_subdirectory(tests/doubles)
