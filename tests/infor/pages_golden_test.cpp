@@ -103,6 +103,11 @@ TEST_F(Goldens, ProvinceDropDownAsTallAsItsRows) {
     ASSERT_TRUE(shot);
     EXPECT_TRUE(MatchesGolden(*shot, "infor_province_drop_down.png"));
     province->CloseUp();
+    // Chosen, a name wider than the box ends in "..." there.
+    province->SetCurSel(4);
+    shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(MatchesGolden(*shot, "infor_province_long_name.png"));
 }
 
 TEST_F(Goldens, SettingsLogAndServicesPages) {

@@ -97,7 +97,6 @@ protected:
     void ClearCalls() { m_calls->clear(); }
     // The information window as the recording set has it: empty (no size given) by default.
     SOUI::CRect& InforRect() { return *m_infor; }
-    RecordingChildren& Children() { return static_cast<RecordingChildren&>(Main().Children()); }
     // Pumps until pred holds (real time).
     bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 20000) {
         return Driver().PumpUntil(pred, ms);

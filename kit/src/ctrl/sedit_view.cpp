@@ -283,6 +283,15 @@ void SEdit::OnPaint(IRenderTarget* rt) {
                                     origin + ShownWidth(shown, ShownIndex(to)), caret.bottom),
                               kSelectionColor);
         }
+        if (m_bReadOnly && !m_bPassword && !IsFocused() && total > rcText.Width()) {
+            // A read-only line that does not fit shows its start and "..." until it is entered.
+            rt->DrawText(
+                shown.text, rcText,
+                (m_uTextAlign & ~(DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_END_ELLIPSIS);
+            rt->PopClip();
+            AfterPaint(rt);
+            return;  // no caret: it is not focused
+        }
         // The whole line, left-aligned at its origin (the clip shows the part in sight).
         const CRect line(origin, rcText.top, std::max(rcText.right, origin + total + LineHeight()),
                          rcText.bottom);
