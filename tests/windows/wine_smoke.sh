@@ -9,7 +9,7 @@
 #   wine_smoke.sh <program folder> <channel_relay.exe> <devserver> <shot_tool> <output folder>
 # The program folder holds brimla.exe and brimla.dat; WINEPREFIX names a prepared prefix.
 set -euo pipefail
-program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$5
+program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$(realpath -m "$5")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # A screenshot matches its golden when at most this share of its pixels differs from it by more
 # than this much in a channel: the texts the road shows (a latency, an error code, the version)
