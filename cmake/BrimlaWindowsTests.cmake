@@ -53,8 +53,6 @@ set(windows_skip_mover
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
 # - the link's opener is a shell script here; on Windows the link would open the real browser;
-# - the clipboard is opened for a kit handle, which Windows refuses (1400) until a real window
-#   owns it (the Win32 clipboard twin);
 # - the leftover-connection cleanup checks the simulated system commands it did not run;
 # - Wine's profile writer drops the blank lines of the phonebook template when the node's
 #   address goes in (Windows edits the one line); the dial itself is checked by the others;
@@ -62,7 +60,7 @@ set(windows_skip_mover
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_kit
-  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:Clipboard.TheSystemsKeepsThePlatformsRules:KitTest.CenteringOnAVisibleOwner")
+  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)
@@ -114,3 +112,12 @@ find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_test(NAME win32.system_imports
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/system_imports.sh ${BRIMLA_OBJDUMP}
                  $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)
+
+# The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
+add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
+add_dependencies(test_binaries channel_relay)
+
+# The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
+# program, cross-built as the program is.
+add_executable(bench_startup_bare ${PROJECT_SOURCE_DIR}/bench/bench_startup_bare.cpp)
+target_link_libraries(bench_startup_bare PRIVATE PkgConfig::SDL2)

@@ -87,7 +87,7 @@ int ReplyTextToInt(const Json::Value& value) {
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key) {
     std::string_view bytes;
     if (PlainString(value, &bytes))
-        return bytes.empty() ? std::string() : XorHexDecode(key, std::string(bytes));
+        return bytes.empty() ? std::string() : XorHexDecode(key, bytes);
     const std::wstring hex = ReplyText(value);
     if (hex.empty())
         return std::string();

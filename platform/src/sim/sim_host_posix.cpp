@@ -3,7 +3,6 @@
 // takes as POSIX record locks.
 #include <fcntl.h>
 #include <net/if.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "platform/src/posix/adapters_linux.h"
+#include "platform/src/posix/crypto_library.h"
 #include "platform/src/posix/route_table_linux.h"
 #include "platform/src/sim/sim_host.h"
 #include "platform/src/sim/sim_util.h"
@@ -61,9 +61,12 @@ DWORD MachineRoutes(std::vector<MibIpForwardRow>* rows) {
 }
 
 std::string Sha256Hex(const std::string& bytes) {
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c)
+        return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    c->EVP_Digest(bytes.data(), bytes.size(), digest, &size, c->EVP_sha256(), nullptr);
     return simutil::HexUpper(digest, size);
 }
 
