@@ -55,12 +55,12 @@ done
 before=$(stat -c %Y "$program/brimla.exe")
 wine "C:\\Program Files\\Brimla\\brimla.exe" >"$work/client.out" 2>&1 &
 client_pid=$!
-refused() {
-  local rc=0
-  wine "$setup" /S || rc=$?
-  [ "$rc" = 3 ]
-}
-wait_for 90 refused || fail "an install over the running client was not refused"
+# The client holds its single-instance name before it opens its log.
+has_log() { compgen -G "$program/log/*" >/dev/null; }
+wait_for 120 has_log || fail "the installed client did not start (no log)"
+rc=0
+wine "$setup" /S || rc=$?
+[ "$rc" = 3 ] || fail "an install over the running client was not refused ($rc)"
 kill -0 "$client_pid" 2>/dev/null || fail "the installed client did not keep running"
 [ "$(stat -c %Y "$program/brimla.exe")" = "$before" ] || fail "the refused install changed the program"
 grep -q '127.0.0.1:9' "$program/service.ini" || fail "the refused install replaced service.ini"
