@@ -55,12 +55,11 @@ DWORD WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* val
 
 // Windows keeps profile files in its own cache: the snapshot reads through the calls.
 struct ProfileSnapshot::Impl {
+    explicit Impl(const fs::Path& file) : path(file) {}
     fs::Path path;
 };
 
-ProfileSnapshot::ProfileSnapshot(const fs::Path& path) : m_impl(std::make_unique<Impl>()) {
-    m_impl->path = path;
-}
+ProfileSnapshot::ProfileSnapshot(const fs::Path& path) : m_impl(std::make_unique<Impl>(path)) {}
 
 ProfileSnapshot::~ProfileSnapshot() = default;
 
