@@ -25,6 +25,7 @@
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "support/child_wait.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
 
@@ -128,9 +129,7 @@ ChildResult RunCrashingChild(const std::string& dir, const char* kind) {
     unsetenv(kDirVariable);
     unsetenv(kKindVariable);
     EXPECT_EQ(started, 0u);
-    EXPECT_EQ(plat::WaitProcess(result.pid, testsupport::RealMs(testsupport::kRealProcessMs),
-                                &result.exitCode),
-              plat::kWaitObject0);
+    EXPECT_TRUE(testsupport::FinishChild(result.pid, &result.exitCode));
     std::ifstream in(dir + "/child.txt");
     std::getline(in, result.tid);
     return result;

@@ -61,8 +61,18 @@ void InforTest::ServeData(std::vector<devserver::Area> areas, std::vector<devser
     });
 }
 
+BOOL TestInforDlg::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp,
+                                        LRESULT& lResult) {
+    // The controller's state "latency results ready" of the node list.
+    constexpr WPARAM kNodeListPinged = 8;
+    const BOOL handled = CInforDlg::ProcessWindowMessage(hWnd, msg, wp, lp, lResult);
+    if (msg == WM_VIEW_NODELIST && wp == kNodeListPinged)
+        ++m_latenciesShown;
+    return handled;
+}
+
 void InforTest::OpenWindow() {
-    dlg = std::make_unique<CInforDlg>();
+    dlg = std::make_unique<TestInforDlg>();
     ASSERT_NE(dlg->Create(0, 100, 80), 0u);
     dlg->SendMessage(WM_INITDIALOG);
     dlg->ShowWindow(SW_SHOW);
@@ -94,6 +104,10 @@ bool InforTest::WaitForRows(size_t count) {
         return RowTexts(L"node_name").size() == count &&
                (!HasCore() || Core().m_nRefreshState.load() != 1);
     });
+}
+
+bool InforTest::WaitForLatencies() {
+    return PumpUntil([&] { return dlg && dlg->LatenciesShown() >= 1; });
 }
 
 bool InforTest::IsShown(const wchar_t* name) {

@@ -16,6 +16,16 @@ namespace infor_test {
 devserver::Node MakeNode(int id, const std::string& areaId, const std::string& name,
                          const std::string& support = "1,2,3", const std::string& pingIp = "");
 
+// The window with a count of the latency results it has shown.
+class TestInforDlg : public CInforDlg {
+public:
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& lResult) override;
+    int LatenciesShown() const { return m_latenciesShown; }
+
+private:
+    int m_latenciesShown = 0;
+};
+
 class InforTest : public testsupport::WindowTest {
 protected:
     void SetUp() override;
@@ -35,6 +45,8 @@ protected:
     std::vector<std::wstring> RowTexts(const wchar_t* name);
     // Waits until the list shows the given first row name.
     bool WaitForRows(size_t count);
+    // Waits until the window has shown the first latency results (they select row 0 again).
+    bool WaitForLatencies();
     bool IsShown(const wchar_t* name);
     std::wstring Text(const wchar_t* name);
     bool Click(const wchar_t* name);
@@ -44,7 +56,7 @@ protected:
     size_t FetchCount();
     std::string LastFetchField(const std::string& key);
 
-    std::unique_ptr<CInforDlg> dlg;
+    std::unique_ptr<TestInforDlg> dlg;
 };
 
 // Compares a screenshot with tests/infor/golden/<name>; BRIMLA_UPDATE_GOLDEN=1 writes it.

@@ -108,8 +108,7 @@ TEST_F(NodeList, FilledFromTheServiceWithLatenciesOfTheProbeResponders) {
 TEST_F(NodeList, ARowClickPicksTheNodeTheNextConnectDials) {
     OpenWithData(Nodes(4));
     ASSERT_TRUE(WaitForRows(6));
-    ASSERT_TRUE(PumpUntil([&] { return Core().PingResultCount() >= 1; }));
-    driver->PumpIdle();
+    ASSERT_TRUE(WaitForLatencies());
     ASSERT_TRUE(driver->SelectRow(*dlg, L"list_advance", 2));
     driver->PumpIdle();
     ProxyNode* picked = (*Core().GetNodeList(2))[2];
@@ -137,8 +136,7 @@ TEST_F(NodeList, ARowClickPicksTheNodeTheNextConnectDials) {
 TEST_F(NodeList, RowsStaySoundWhileAFetchRebuildsTheList) {
     OpenWithData(Nodes(6));
     ASSERT_TRUE(WaitForRows(8));
-    ASSERT_TRUE(PumpUntil([&] { return Core().PingResultCount() >= 1; }));
-    driver->PumpIdle();
+    ASSERT_TRUE(WaitForLatencies());
 
     // Fetches on a worker of their own rebuild the records while the window binds the rows
     // and takes clicks (a sanitizer build reports any unguarded read).
@@ -190,9 +188,8 @@ TEST_F(NodeList, ModeRuleFollowsTheFirstAndTheSelectedNode) {
     // Only the Fuzhou nodes: row 0 offers PPTP only, row 1 IKEv2 and L2TP.
     OpenWithData(Nodes(0));
     ASSERT_TRUE(WaitForRows(2));
-    // The latency results select row 0 again when they arrive: wait for them first.
-    ASSERT_TRUE(PumpUntil([&] { return Core().PingResultCount() >= 1; }));
-    driver->PumpIdle();
+    // The latency results select row 0 again when they are shown: wait for that first.
+    ASSERT_TRUE(WaitForLatencies());
     EXPECT_EQ(Core().GetProxyMode(), 2);
     EXPECT_TRUE(dlg->FindChildByName(L"proxyMode3")->IsChecked());
     EXPECT_TRUE(dlg->FindChildByName(L"proxyMode1")->IsDisabled());

@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "service/error_reporter.h"
+#include "support/child_wait.h"
 #include "support/temp_dir.h"
 #include "tests/service/service_fixture.h"
 
@@ -135,7 +136,7 @@ TEST_F(CrashReporter, TheReporterStartedAtACrashSendsTheReportAtOnce) {
         unsetenv(kApiVariable);
         ASSERT_EQ(started, 0u);
         plat::DWORD exitCode = 0;
-        ASSERT_EQ(plat::WaitProcess(pid, plat::kInfinite, &exitCode), plat::kWaitObject0);
+        ASSERT_TRUE(testsupport::FinishChild(pid, &exitCode));
         EXPECT_EQ(exitCode, 128u + SIGSEGV);
 
         const std::string log = dir.file("log");

@@ -245,6 +245,23 @@ void HandlerWatch::Run() {
         RestoreHandlers();
 }
 
+// The forked child of the filter: starts the reporter, or writes why it could not to the pipe
+// and ends. The fork copied only the crashing thread, and any lock another thread held at that
+// moment (the allocator's, a sanitizer runtime's) stays held for good, so the child makes raw
+// system calls only: no library wrapper a sanitizer intercepts, no call marked as not
+// returning (a sanitizer runs its own code before those).
+void RunReporter(const char* program, char** argv, int reportFd) {
+    unsigned long none = 0;  // the filter runs with every signal blocked
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(none));
+    // No descriptor of ours reaches the reporter.
+    ::syscall(SYS_close_range, 3U, ~0U, static_cast<unsigned>(CLOSE_RANGE_CLOEXEC));
+    const long result = ::syscall(SYS_execve, program, argv, environ);
+    const int error = result < 0 ? errno : ENOEXEC;
+    ::syscall(SYS_write, reportFd, &error, sizeof(error));
+    while (true)
+        ::syscall(SYS_exit_group, 127);
+}
+
 // Civil date of a count of days since 1970-01-01 (proleptic Gregorian calendar).
 void CivilFromDays(long long days, int* year, int* month, int* day) {
     days += 719468;
@@ -400,18 +417,8 @@ DWORD StartCrashReporter(const char* lastArgument, DWORD* pid) {
         ::close(report[1]);
         return FromErrno(error);
     }
-    if (child == 0) {
-        ::close(report[0]);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);  // the filter runs with every signal blocked
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // no descriptor of ours reaches the reporter
-        ::execve(reporter->program.c_str(), argv, environ);
-        const int error = errno;
-        ssize_t ignored = ::write(report[1], &error, sizeof(error));
-        (void)ignored;
-        ::_exit(127);
-    }
+    if (child == 0)
+        RunReporter(reporter->program.c_str(), argv, report[1]);  // never returns
     ::close(report[1]);
     int error = 0;
     ssize_t n;

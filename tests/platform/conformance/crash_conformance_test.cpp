@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "support/child_wait.h"
 #include "tests/platform/conformance/conformance.h"
 #include "tests/platform/conformance/other_filter.h"
 
@@ -124,7 +125,7 @@ TEST_F(CrashConformance, CrashOfAChildWritesADump) {
                                       L"--gtest_also_run_disabled_tests"},
                                      &pid));
         DWORD code = 0;
-        ASSERT_EQ(plat::kWaitObject0, plat::WaitProcess(pid, plat::kInfinite, &code));
+        ASSERT_TRUE(testsupport::FinishChild(pid, &code));
         SetVariable(kDumpVariable, "");
         SetVariable(kKindVariable, "");
         if (!row.dump) {
