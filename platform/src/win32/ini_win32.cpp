@@ -55,7 +55,7 @@ DWORD WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* val
 
 // Windows keeps profile files in its own cache: the snapshot reads through the calls.
 struct ProfileSnapshot::Impl {
-    explicit Impl(const fs::Path& p) : path(p) {}
+    explicit Impl(const fs::Path& file) : path(file) {}
     fs::Path path;
 };
 
