@@ -10,8 +10,11 @@
 //
 // BM_FirstWindow   per iteration one baseline start and one client start, alternately;
 //                  time = the client's; counters client_ms, bare_ms and client_over_bare
-//                  (the ratio of the summed times).
+//                  (the ratio of the summed times), and client_cpu_ms, bare_cpu_ms and
+//                  cpu_over_bare: the CPU time of the first thread up to the window shown
+//                  (exec and dynamic loading included), which a busy machine moves less.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +42,12 @@ long long NowNs() {
         .count();
 }
 
+long long ThreadCpuNs() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
+}
+
 int RunClient(const char* file) {
     AppWindows windows;
     windows.runLoginDialog = [file](CKitSetup& kit) {
@@ -46,7 +55,7 @@ int RunClient(const char* file) {
                                [&kit, file](const SOUI::SModalInfo& info) -> INT_PTR {
                                    if (kit.Sdl())
                                        kit.Sdl()->Sync();  // painted and presented
-                                   std::ofstream(file) << NowNs() << "\n";
+                                   std::ofstream(file) << NowNs() << "\n" << ThreadCpuNs() << "\n";
                                    info.dialog->EndDialog(IDCANCEL);
                                    return 0;
                                });
@@ -58,10 +67,14 @@ int RunClient(const char* file) {
     return RunApp({L"bench_startup"}, windows, options);
 }
 
+struct Start {
+    double ms = -1;     // from the start to the window shown; negative when it failed
+    double cpuMs = -1;  // the first thread's CPU time up to then
+};
+
 // One start of the program with the arguments, the last of which names the file the program
-// writes its shown time to; the milliseconds from the start to the window shown, or a
-// negative value when it failed.
-double StartOnce(const std::string& program, const std::vector<std::string>& args) {
+// writes its shown time and CPU time to.
+Start StartOnce(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::wstring> wide;
     for (const std::string& arg : args)
         wide.push_back(plat::Utf8ToWide(arg));
@@ -69,13 +82,16 @@ double StartOnce(const std::string& program, const std::vector<std::string>& arg
     const long long started = NowNs();
     plat::ProcessId pid = 0;
     if (plat::StartProcess(plat::Utf8ToWide(program), wide, &pid) != 0)
-        return -1;
+        return {};
     plat::DWORD code = 0;
     if (plat::WaitProcess(pid, plat::kInfinite, &code) != plat::kWaitObject0 || code != 0)
-        return -1;
+        return {};
     long long shown = 0;
-    std::ifstream(args.back()) >> shown;
-    return shown > 0 ? (shown - started) / 1e6 : -1;
+    long long cpu = 0;
+    std::ifstream(args.back()) >> shown >> cpu;
+    if (shown <= 0 || cpu <= 0)
+        return {};
+    return {(shown - started) / 1e6, cpu / 1e6};
 }
 
 void BM_FirstWindow(benchmark::State& state) {
@@ -97,25 +113,30 @@ void BM_FirstWindow(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string note = (folder / "shown").string();
-    double client = 0;
-    double baseline = 0;
+    Start client{0, 0};
+    Start baseline{0, 0};
     for (auto _ : state) {
-        const double b =
+        const Start b =
             StartOnce(bare, {bare, SOUI::SRasterRenderFactory::DefaultFontFile(), note});
-        const double c = StartOnce(self.string(), {self.string(), "child-app", note});
-        if (b < 0 || c < 0) {
+        const Start c = StartOnce(self.string(), {self.string(), "child-app", note});
+        if (b.ms < 0 || c.ms < 0) {
             state.SkipWithError("a child failed");
             break;
         }
-        baseline += b;
-        client += c;
-        state.SetIterationTime(c / 1000);
+        baseline.ms += b.ms;
+        baseline.cpuMs += b.cpuMs;
+        client.ms += c.ms;
+        client.cpuMs += c.cpuMs;
+        state.SetIterationTime(c.ms / 1000);
     }
     const double n = static_cast<double>(state.iterations());
-    if (n > 0 && baseline > 0) {
-        state.counters["client_ms"] = client / n;
-        state.counters["bare_ms"] = baseline / n;
-        state.counters["client_over_bare"] = client / baseline;
+    if (n > 0 && baseline.ms > 0 && baseline.cpuMs > 0) {
+        state.counters["client_ms"] = client.ms / n;
+        state.counters["bare_ms"] = baseline.ms / n;
+        state.counters["client_over_bare"] = client.ms / baseline.ms;
+        state.counters["client_cpu_ms"] = client.cpuMs / n;
+        state.counters["bare_cpu_ms"] = baseline.cpuMs / n;
+        state.counters["cpu_over_bare"] = client.cpuMs / baseline.cpuMs;
     }
     unsetenv("BRIMLA_PLATFORM");
     fs::remove_all(folder);

@@ -1,10 +1,13 @@
 // The baseline of bench_startup: a bare SDL2 program that opens one window (a plain software
 // framebuffer, as the kit's), draws one line of Chinese text with the kit's font and presents
-// it, then writes the steady-clock time in nanoseconds to the file named by its argument.
+// it, then writes the steady-clock time in nanoseconds to the file named by its argument, and
+// on a second line the CPU time its thread has used so far, in nanoseconds.
 // With a third argument "hold" it then keeps the window up until it is asked to quit (SIGTERM),
 // for a watcher that times the window from outside (bench_client).
 #include <SDL.h>
 #include <SDL_ttf.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <fstream>
@@ -29,10 +32,13 @@ int main(int argc, char** argv) {
     SDL_Rect at{20, 70, 0, 0};
     SDL_BlitSurface(text, nullptr, surface, &at);
     SDL_UpdateWindowSurface(window);
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     std::ofstream(argv[2]) << std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count()
-                           << "\n";
+                           << "\n"
+                           << cpu.tv_sec * 1000000000LL + cpu.tv_nsec << "\n";
     for (SDL_Event event; hold && SDL_WaitEvent(&event) && event.type != SDL_QUIT;) {
     }
     SDL_FreeSurface(text);

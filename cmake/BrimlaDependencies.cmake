@@ -8,4 +8,12 @@ find_package(GTest REQUIRED)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
-pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# minizip is linked from its static archive: only an update unpacks archives, and a shared
+# copy would be mapped and relocated at every start of the program.
+pkg_check_modules(MINIZIP REQUIRED minizip)
+find_library(MINIZIP_ARCHIVE NAMES libminizip.a HINTS ${MINIZIP_LIBRARY_DIRS} REQUIRED)
+add_library(PkgConfig::MINIZIP STATIC IMPORTED GLOBAL)
+set_target_properties(PkgConfig::MINIZIP PROPERTIES
+  IMPORTED_LOCATION ${MINIZIP_ARCHIVE}
+  INTERFACE_INCLUDE_DIRECTORIES "${MINIZIP_INCLUDE_DIRS}"
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)

@@ -9,6 +9,8 @@ include(ExternalProject)
 set(host_dir ${CMAKE_BINARY_DIR}-host)
 set(BRIMLA_RES_COMPILER ${host_dir}/tools/res-compiler/res-compiler)
 set(BRIMLA_IPDB_FILE ${host_dir}/res/ipdb/brimla.dat)
+# The Linux side of the simulation's state folder, for the tests beside the system doubles.
+set(BRIMLA_HOST_SIMCTL ${host_dir}/tools/platform-simctl/platform-simctl)
 
 # The native compilers: the first cc and c++ on the path, whatever the cross build uses.
 find_program(BRIMLA_HOST_CC NAMES cc gcc REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -21,8 +23,8 @@ ExternalProject_Add(host_tools
   CMAKE_ARGS -DBRIMLA_HOST_TOOLS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
              -DCMAKE_C_COMPILER=${BRIMLA_HOST_CC} -DCMAKE_CXX_COMPILER=${BRIMLA_HOST_CXX}
              -DBRIMLA_WERROR=${BRIMLA_WERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target res-compiler ipdb_demo
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target res-compiler ipdb_demo platform-simctl
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${BRIMLA_RES_COMPILER} ${BRIMLA_IPDB_FILE}
+  BUILD_BYPRODUCTS ${BRIMLA_RES_COMPILER} ${BRIMLA_IPDB_FILE} ${BRIMLA_HOST_SIMCTL}
   USES_TERMINAL_BUILD ON)

@@ -43,4 +43,29 @@ enable_testing()
 add_custom_target(test_binaries DEPENDS program_folder)
 add_subdirectory(tests/platform/conformance)
 add_dependencies(test_binaries test_platform)
+# Test-only doubles of system DLLs (tests/doubles) and the test binaries that use them.
+set(BRIMLA_DOUBLES_DIR ${CMAKE_BINARY_DIR}/doubles)
 include(BrimlaWindowsTests)
+add_subdirectory(tests/doubles)
+
+# The installer (NSIS): scripts/build-installer builds this target.
+find_program(BRIMLA_MAKENSIS makensis)
+if(BRIMLA_MAKENSIS)
+  set(installer ${CMAKE_BINARY_DIR}/brimla-setup-${PROJECT_VERSION}.exe)
+  set(installer_script ${PROJECT_SOURCE_DIR}/installer/brimla.nsi)
+  add_custom_command(OUTPUT ${installer}
+    COMMAND ${BRIMLA_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
+            -DPROGRAM_DIR=${program_dir} -DSERVICE_INI=${PROJECT_SOURCE_DIR}/common/service.ini
+            -DOUTFILE=${installer} ${installer_script}
+    DEPENDS ${installer_script} ${PROJECT_SOURCE_DIR}/common/service.ini program_folder
+            $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>
+            ${program_dir}/brimla.dat
+    VERBATIM)
+  add_custom_target(installer DEPENDS ${installer})
+  add_dependencies(test_binaries installer)
+  # Installed, started, refused over the running client and uninstalled under Wine.
+  add_test(NAME win32.installer
+           COMMAND xvfb-run -a bash ${PROJECT_SOURCE_DIR}/tests/installer/installer_check.sh
+                   ${installer} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/installer-check)
+  set_tests_properties(win32.installer PROPERTIES TIMEOUT 600)
+endif()

@@ -40,8 +40,9 @@ brimla_windows_library(PkgConfig::JSONCPP ${deps}/lib/libjsoncpp.a INCLUDE ${dep
 brimla_windows_library(PkgConfig::PUGIXML ${deps}/lib/libpugixml.a INCLUDE ${deps}/include)
 brimla_windows_library(PkgConfig::MINIZIP ${deps}/lib/libminizip.a
   INCLUDE ${deps}/include/minizip LINK ZLIB::ZLIB)
+# freetype reads gzip-packed fonts through zlib.
 brimla_windows_library(brimla_freetype ${deps}/lib/libfreetype.a
-  INCLUDE ${deps}/include/freetype2)
+  INCLUDE ${deps}/include/freetype2 LINK ZLIB::ZLIB)
 # SDL2 without SDL_main: the programs keep their own entry.
 brimla_windows_library(brimla_sdl2_core ${deps}/lib/libSDL2.a
   INCLUDE ${deps}/include/SDL2 DEFINE SDL_MAIN_HANDLED

@@ -15,7 +15,8 @@ add_dependencies(test_binaries ipdb_demo)
 add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gif_bytes.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC platform GTest::gtest GTest::gmock)
 target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
@@ -42,16 +43,24 @@ set(windows_skip_service
 set(windows_skip_update
   # against the devserver's update host
   download_worker_test.cpp update_check_test.cpp update_download_test.cpp)
+set(windows_skip_tunnel
+  # the simulated registry, services, certificate store and system commands: under Wine these
+  # are Wine's own (their conformance tables cover them), not the simulation these tests read
+  cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
+  system_commands_test.cpp)
 set(windows_skip_mover
   mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
 # - the link's opener is a shell script here; on Windows the link would open the real browser;
-# - the clipboard is opened for a kit handle, which Windows refuses (1400) until a real window
-#   owns it (the Win32 clipboard twin);
+# - the leftover-connection cleanup checks the simulated system commands it did not run;
+# - Wine's profile writer drops the blank lines of the phonebook template when the node's
+#   address goes in (Windows edits the one line); the dial itself is checked by the others;
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop.
+set(windows_filter_tunnel
+  "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_kit
-  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:Clipboard.TheSystemsKeepsThePlatformsRules:KitTest.CenteringOnAVisibleOwner")
+  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)
@@ -59,10 +68,16 @@ set(tests_common common)
 set(tests_service service)
 set(tests_update update)
 set(tests_mover mover_lib)
+# RAS and routes through the system DLL doubles, which the binaries sit beside; the control
+# calls of the simulation come from its state library.
+set(tests_tunnel tunnel platform_sim_state)
+set(windows_doubles_tunnel ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover)
+set(windows_doubles_env
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
+foreach(folder qr kit common service update mover tunnel)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -84,6 +99,11 @@ foreach(folder qr kit common service update mover)
   add_test(NAME win32.test_${folder} COMMAND test_${folder} ${filter})
   set_tests_properties(win32.test_${folder} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "${windows_test_env}")
+  if(windows_doubles_${folder})
+    set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRIMLA_DOUBLES_DIR})
+    add_dependencies(test_${folder} system_doubles)
+    set_tests_properties(win32.test_${folder} PROPERTIES ENVIRONMENT "${windows_doubles_env}")
+  endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
 
@@ -92,3 +112,12 @@ find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 add_test(NAME win32.system_imports
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/system_imports.sh ${BRIMLA_OBJDUMP}
                  $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)
+
+# The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
+add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
+add_dependencies(test_binaries channel_relay)
+
+# The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
+# program, cross-built as the program is.
+add_executable(bench_startup_bare ${PROJECT_SOURCE_DIR}/bench/bench_startup_bare.cpp)
+target_link_libraries(bench_startup_bare PRIVATE PkgConfig::SDL2)

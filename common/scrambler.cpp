@@ -11,7 +11,7 @@ constexpr size_t kSaltLength = 3;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // XOR of every key byte: the one value each data byte is combined with.
-unsigned char FoldKey(const std::string& key) {
+unsigned char FoldKey(std::string_view key) {
     unsigned char fold = 0;
     for (const char c : key)
         fold ^= static_cast<unsigned char>(c);
@@ -32,7 +32,7 @@ std::string XorHexEncode(std::string key, std::string data) {
     return out;
 }
 
-std::string XorHexDecode(std::string key, std::string hex) {
+std::string XorHexDecode(std::string_view key, std::string_view hex) {
     if (hex.size() % 2 != 0)
         return std::string();
     const unsigned char fold = FoldKey(key);

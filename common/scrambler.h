@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Hexadecimal text of the scrambled bytes; empty data gives "".
 std::string XorHexEncode(std::string key, std::string data);
@@ -12,7 +13,7 @@ std::string XorHexEncode(std::string key, std::string data);
 // The bytes back (any value, zero included), or "" when the text is malformed: an odd length
 // or a character that is no hexadecimal digit (either case is accepted). Never a partial
 // result.
-std::string XorHexDecode(std::string key, std::string hex);
+std::string XorHexDecode(std::string_view key, std::string_view hex);
 
 // The salt followed by XorHexEncode under the key salt + key.
 std::string XorHexEncodeSalted(std::string key, std::string data, std::string salt);

@@ -25,15 +25,15 @@ SettingsState& State() {
     return state;
 }
 
-void ReadWide(const plat::fs::Path& path, const wchar_t* section, const wchar_t* key,
+void ReadWide(const plat::ini::ProfileSnapshot& file, const wchar_t* section, const wchar_t* key,
               std::wstring* value) {
-    *value = plat::ini::GetString(section, key, value->c_str(), kValueSize, path);
+    *value = file.GetString(section, key, value->c_str(), kValueSize);
 }
 
 // Keys are ASCII; the file is read in the ANSI code page like every profile.
-void ReadKey(const plat::fs::Path& path, const wchar_t* key, std::string* value) {
+void ReadKey(const plat::ini::ProfileSnapshot& file, const wchar_t* key, std::string* value) {
     const std::wstring current(value->begin(), value->end());
-    const std::wstring read = plat::ini::GetString(L"KEY", key, current.c_str(), kValueSize, path);
+    const std::wstring read = file.GetString(L"KEY", key, current.c_str(), kValueSize);
     std::string narrow;
     narrow.reserve(read.size());
     for (wchar_t c : read) {
@@ -47,31 +47,32 @@ void ReadKey(const plat::fs::Path& path, const wchar_t* key, std::string* value)
 }  // namespace
 
 ServiceSettings LoadServiceSettings(const plat::fs::Path& path) {
+    const plat::ini::ProfileSnapshot file(path);  // the file is read once
     ServiceSettings s;
-    ReadWide(path, L"HOST", L"API", &s.apiHost);
-    ReadWide(path, L"HOST", L"BACKUP", &s.backupHost);
-    ReadWide(path, L"HOST", L"PUSH", &s.pushHost);
-    s.pushPort = plat::ini::GetInt(L"HOST", L"PUSH_PORT", s.pushPort, path);
-    ReadWide(path, L"HOST", L"UPDATE", &s.updateHost);
-    ReadWide(path, L"HOST", L"UPDATE_FALLBACK", &s.updateFallbackHost);
-    ReadWide(path, L"HOST", L"PAY", &s.payHost);
-    ReadWide(path, L"HOST", L"PAY2", &s.secondPayHost);
-    ReadWide(path, L"HOST", L"SITE", &s.siteHost);
-    ReadWide(path, L"HOST", L"SITE2", &s.secondSiteHost);
-    ReadWide(path, L"HOST", L"LOG", &s.logHost);
-    ReadWide(path, L"HOST", L"CHAT", &s.chatHost);
-    ReadWide(path, L"HOST", L"CHAT_PATH", &s.chatPath);
-    ReadWide(path, L"HOST", L"PUBLIC_IP_URL", &s.publicIpUrl);
+    ReadWide(file, L"HOST", L"API", &s.apiHost);
+    ReadWide(file, L"HOST", L"BACKUP", &s.backupHost);
+    ReadWide(file, L"HOST", L"PUSH", &s.pushHost);
+    s.pushPort = file.GetInt(L"HOST", L"PUSH_PORT", s.pushPort);
+    ReadWide(file, L"HOST", L"UPDATE", &s.updateHost);
+    ReadWide(file, L"HOST", L"UPDATE_FALLBACK", &s.updateFallbackHost);
+    ReadWide(file, L"HOST", L"PAY", &s.payHost);
+    ReadWide(file, L"HOST", L"PAY2", &s.secondPayHost);
+    ReadWide(file, L"HOST", L"SITE", &s.siteHost);
+    ReadWide(file, L"HOST", L"SITE2", &s.secondSiteHost);
+    ReadWide(file, L"HOST", L"LOG", &s.logHost);
+    ReadWide(file, L"HOST", L"CHAT", &s.chatHost);
+    ReadWide(file, L"HOST", L"CHAT_PATH", &s.chatPath);
+    ReadWide(file, L"HOST", L"PUBLIC_IP_URL", &s.publicIpUrl);
 
-    ReadKey(path, L"FIELD", &s.fieldKey);
-    ReadKey(path, L"STORE", &s.storeKey);
-    ReadKey(path, L"LOGIN", &s.loginKey);
-    ReadKey(path, L"ROUTE", &s.routeKey);
-    ReadKey(path, L"LOG", &s.logKey);
-    ReadKey(path, L"FILE", &s.fileKey);
+    ReadKey(file, L"FIELD", &s.fieldKey);
+    ReadKey(file, L"STORE", &s.storeKey);
+    ReadKey(file, L"LOGIN", &s.loginKey);
+    ReadKey(file, L"ROUTE", &s.routeKey);
+    ReadKey(file, L"LOG", &s.logKey);
+    ReadKey(file, L"FILE", &s.fileKey);
 
-    ReadWide(path, L"L2TP", L"PSK", &s.l2tpPreSharedKey);
-    ReadWide(path, L"UPDATE", L"CA_FILE", &s.updateCaFile);
+    ReadWide(file, L"L2TP", L"PSK", &s.l2tpPreSharedKey);
+    ReadWide(file, L"UPDATE", L"CA_FILE", &s.updateCaFile);
     return s;
 }
 
@@ -88,6 +89,7 @@ const ServiceSettings& GetServiceSettings() {
 void SetServiceSettings(const ServiceSettings& settings) {
     SettingsState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.settings) state.replaced.push_back(state.settings);
+    if (state.settings)
+        state.replaced.push_back(state.settings);
     state.settings = std::make_shared<const ServiceSettings>(settings);
 }

@@ -106,7 +106,7 @@ void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, 
             if (!inTime && options.onServerLate)
                 options.onServerLate();
         }
-        SetNodeServerIp(node, ip);
+        SetNodeServerIp(node, std::move(ip));
     }
     if (hosts.hasPingIp) {
         std::wstring ip;
@@ -115,6 +115,6 @@ void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, 
             bool inTime = false;
             ip = ResolveInto(*slot, hosts.pingHost, options.pingRoutine, options.waitMs, &inTime);
         }
-        SetNodePingIp(node, ip);
+        SetNodePingIp(node, std::move(ip));
     }
 }

@@ -2,38 +2,75 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/text.h"
 #include "service/text_chain.h"
 
-std::string KeepUnicodeEscapes(std::string_view json) {
-    std::string out;
-    out.reserve(json.size() + 16);
+namespace {
+
+// A reply's pre-passed text is kept in a buffer each thread reuses up to this size: a fresh
+// one per reply costs a large allocation, and with it glibc's merging of every small block
+// freed since the last one.
+constexpr size_t kKeptBufferMax = 16u << 20;
+
+void KeepUnicodeEscapesInto(std::string_view json, std::string& out) {
+    out.clear();
+    // One byte more per escape at most.
+    out.reserve(json.size() + static_cast<size_t>(std::count(json.begin(), json.end(), '\\')));
+    const char* at = json.data();
+    const char* const end = at + json.size();
     bool inString = false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (!inString) {
-            if (c == '"')
-                inString = true;
-            out.push_back(c);
-            continue;
-        }
-        if (c == '"') {
-            inString = false;
-            out.push_back(c);
-        } else if (c == '\\' && i + 1 < json.size()) {
-            const char next = json[i + 1];
-            if (next == 'u')
-                out += "\\\\";  // the reader then yields the backslash itself
-            else
-                out.push_back('\\');
-            out.push_back(next);
-            ++i;
+    while (at < end) {
+        // The run up to the next byte that matters is copied as it is.
+        const char* stop = at;
+        if (inString) {
+            while (stop < end && *stop != '"' && *stop != '\\')
+                ++stop;
         } else {
-            out.push_back(c);
+            while (stop < end && *stop != '"')
+                ++stop;
+        }
+        out.append(at, stop);
+        if (stop == end)
+            break;
+        if (*stop == '"') {
+            inString = !inString;
+            out.push_back('"');
+            at = stop + 1;
+        } else if (stop + 1 < end) {
+            if (stop[1] == 'u')
+                out.push_back('\\');  // the reader then yields the backslash itself
+            out.push_back('\\');
+            out.push_back(stop[1]);
+            at = stop + 2;
+        } else {
+            out.push_back('\\');
+            at = stop + 1;
         }
     }
+}
+
+// True when a "\u" escape may be inside a string: without one the pre-pass changes nothing.
+bool MayHaveUnicodeEscape(std::string_view json) {
+    return json.find("\\u") != std::string_view::npos;
+}
+
+// Gives the buffer back when a reply made it larger than the threads keep.
+struct KeptText {
+    std::string& text;
+    ~KeptText() {
+        if (text.capacity() > kKeptBufferMax)
+            std::string().swap(text);
+    }
+};
+
+}  // namespace
+
+std::string KeepUnicodeEscapes(std::string_view json) {
+    std::string out;
+    KeepUnicodeEscapesInto(json, out);
     return out;
 }
 
@@ -44,7 +81,11 @@ bool ReadJsonReply(std::string_view utf8, Json::Value* root, bool fromFirstBrace
             return false;
         utf8.remove_prefix(brace);
     }
-    const std::string text = KeepUnicodeEscapes(utf8);
+    std::string buffer;
+    if (MayHaveUnicodeEscape(utf8)) {
+        KeepUnicodeEscapesInto(utf8, buffer);
+        utf8 = buffer;
+    }
     static const std::unique_ptr<Json::CharReaderBuilder> builder = [] {
         auto b = std::make_unique<Json::CharReaderBuilder>();
         (*b)["collectComments"] = false;
@@ -54,7 +95,7 @@ bool ReadJsonReply(std::string_view utf8, Json::Value* root, bool fromFirstBrace
     Json::Value parsed;
     std::string errors;
     try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+        if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors))
             return false;
     } catch (const std::exception&) {
         return false;

@@ -1,6 +1,7 @@
 #include "service/proxy_node.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/scrambler_keys.h"
 #include "service/json_reply.h"
@@ -82,10 +83,15 @@ std::string HostBytes(const Json::Value& value, const std::string& key) {
 }  // namespace
 
 ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node) {
+    if (!server.isObject())
+        return ProxyNodeHosts();
+    return FillProxyNode(server, node, FieldKey());
+}
+
+ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const std::string& key) {
     ProxyNodeHosts hosts;
     if (!server.isObject())
         return hosts;
-    const std::string key = FieldKey();
     bool hasServerUser = false;
     // One walk over the members (absent and null keys leave their fields alone).
     for (auto it = server.begin(); it != server.end(); ++it) {
@@ -126,12 +132,12 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node) {
     return hosts;
 }
 
-void SetNodeServerIp(ProxyNode& node, const std::wstring& ip) {
+void SetNodeServerIp(ProxyNode& node, std::wstring ip) {
     node.server_ip = ip;
-    node.server_ip_copy = ip;
+    node.server_ip_copy = std::move(ip);
 }
 
-void SetNodePingIp(ProxyNode& node, const std::wstring& ip) {
+void SetNodePingIp(ProxyNode& node, std::wstring ip) {
     node.ping_ip = ip;
-    node.ping_ip_copy = ip;
+    node.ping_ip_copy = std::move(ip);
 }

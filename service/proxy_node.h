@@ -59,7 +59,10 @@ struct ProxyNodeHosts {
 // in "server_user" sets mode flag 0, 1, 2. The four address fields, seq, loss and latency_text
 // are not written: the addresses are returned for the parser to resolve.
 ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node);
+// The same with the field key given (read once for a whole list).
+ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node,
+                             const std::string& fieldKey);
 
 // An address text into its field and the field's copy.
-void SetNodeServerIp(ProxyNode& node, const std::wstring& ip);
-void SetNodePingIp(ProxyNode& node, const std::wstring& ip);
+void SetNodeServerIp(ProxyNode& node, std::wstring ip);
+void SetNodePingIp(ProxyNode& node, std::wstring ip);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "common/scrambler.h"
 #include "common/text_convert.h"
@@ -69,7 +70,7 @@ SOUI::SStringW ReplyTextW(const Json::Value& value) {
         return WidenAscii(std::to_string(value.asInt()));
     std::wstring text;
     JsonValueToWString(value, text);
-    return SOUI::SStringW(text);
+    return SOUI::SStringW(std::move(text));
 }
 
 int ReplyInt(const Json::Value& value) {
@@ -87,7 +88,7 @@ int ReplyTextToInt(const Json::Value& value) {
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key) {
     std::string_view bytes;
     if (PlainString(value, &bytes))
-        return bytes.empty() ? std::string() : XorHexDecode(key, std::string(bytes));
+        return bytes.empty() ? std::string() : XorHexDecode(key, bytes);
     const std::wstring hex = ReplyText(value);
     if (hex.empty())
         return std::string();

@@ -1,4 +1,5 @@
 // The node-list parser of the API layer.
+#include "common/scrambler_keys.h"
 #include "common/user_state.h"
 #include "service/host_resolve.h"
 #include "service/reply_frame.h"
@@ -56,12 +57,12 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
 
     const Json::Value& servers = JsonMember(data, "servers");
     HostResolveSlots block;
+    const std::string key = FieldKey();
     nodes.reserve(servers.size());
     for (const Json::Value& server : servers) {
-        ProxyNode node;
-        const ProxyNodeHosts hosts = FillProxyNode(server, node);
+        ProxyNode& node = nodes.emplace_back();
+        const ProxyNodeHosts hosts = FillProxyNode(server, node, key);
         ResolveNodeAddresses(block, hosts, node, options);
-        nodes.push_back(std::move(node));
     }
     return true;
 }

@@ -226,14 +226,9 @@ size_t FindKey(const std::vector<Line>& lines, size_t header, size_t end, std::w
 }
 
 // The entry's value as stored (trimmed), or nothing when the entry is missing.
-std::optional<std::wstring> ReadValue(const wchar_t* section, const wchar_t* key,
-                                      const fs::Path& path) {
+std::optional<std::wstring> ValueIn(Document& doc, const wchar_t* section, const wchar_t* key) {
     if (!section || !key)
         return std::nullopt;
-    std::string bytes;
-    if (fs::ReadAll(path, &bytes) != 0)
-        return std::nullopt;
-    Document doc(bytes);
     const auto& lines = doc.lines();
     const size_t header = FindSection(lines, section);
     if (header == std::string::npos)
@@ -245,6 +240,17 @@ std::optional<std::wstring> ReadValue(const wchar_t* section, const wchar_t* key
     if (!p.hasValue)
         return std::nullopt;
     return std::wstring(p.value);
+}
+
+std::optional<std::wstring> ReadValue(const wchar_t* section, const wchar_t* key,
+                                      const fs::Path& path) {
+    if (!section || !key)
+        return std::nullopt;
+    std::string bytes;
+    if (fs::ReadAll(path, &bytes) != 0)
+        return std::nullopt;
+    Document doc(bytes);
+    return ValueIn(doc, section, key);
 }
 
 std::wstring StripQuotes(std::wstring value) {
@@ -356,12 +362,13 @@ bool Apply(Document* doc, const wchar_t* section, const wchar_t* key, const wcha
 
 }  // namespace
 
-std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                       DWORD size, const fs::Path& path) {
+namespace {
+
+std::wstring StringOf(std::optional<std::wstring> value, const wchar_t* defaultValue, DWORD size) {
     if (size == 0)
         return std::wstring();
     std::wstring result;
-    if (auto value = ReadValue(section, key, path)) {
+    if (value) {
         result = StripQuotes(std::move(*value));
     } else {
         result = defaultValue ? defaultValue : L"";
@@ -373,8 +380,7 @@ std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t
     return result;
 }
 
-int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const fs::Path& path) {
-    const auto value = ReadValue(section, key, path);
+int IntOf(const std::optional<std::wstring>& value, int defaultValue) {
     if (!value)
         return defaultValue;
     const std::wstring text = StripQuotes(*value);
@@ -415,6 +421,46 @@ int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const f
     if (negative)
         number = 0u - number;
     return static_cast<int>(number);
+}
+
+}  // namespace
+
+std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                       DWORD size, const fs::Path& path) {
+    if (size == 0)
+        return std::wstring();
+    return StringOf(ReadValue(section, key, path), defaultValue, size);
+}
+
+int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const fs::Path& path) {
+    return IntOf(ReadValue(section, key, path), defaultValue);
+}
+
+struct ProfileSnapshot::Impl {
+    std::optional<Document> doc;  // none when the file cannot be read
+};
+
+ProfileSnapshot::ProfileSnapshot(const fs::Path& path) : m_impl(std::make_unique<Impl>()) {
+    std::string bytes;
+    if (fs::ReadAll(path, &bytes) == 0)
+        m_impl->doc.emplace(bytes);
+}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+std::wstring ProfileSnapshot::GetString(const wchar_t* section, const wchar_t* key,
+                                        const wchar_t* defaultValue, DWORD size) const {
+    std::optional<std::wstring> value;
+    if (m_impl->doc)
+        value = ValueIn(*m_impl->doc, section, key);
+    return StringOf(std::move(value), defaultValue, size);
+}
+
+int ProfileSnapshot::GetInt(const wchar_t* section, const wchar_t* key, int defaultValue) const {
+    std::optional<std::wstring> value;
+    if (m_impl->doc)
+        value = ValueIn(*m_impl->doc, section, key);
+    return IntOf(value, defaultValue);
 }
 
 DWORD WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value,

@@ -4,9 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +11,7 @@
 
 #include "platform/config.h"
 #include "platform/fs.h"
+#include "platform/src/posix/crypto_library.h"
 #include "platform/src/protect/key_file.h"
 #include "platform/src/protect/secret_service.h"
 
@@ -113,12 +111,12 @@ bool SecretServiceKey(bool create, Key* key) {
                 freshText = protect::KeyToText(fresh.key);
                 if (protect::StoreKeySecret(freshText))
                     found = protect::LookupKeySecret(&text);  // what the service now holds
-                OPENSSL_cleanse(freshText.data(), freshText.size());
+                protect::Wipe(freshText.data(), freshText.size());
             }
         }
     }
     const bool ok = found == protect::SecretLookup::kFound && protect::KeyFromText(text, key);
-    OPENSSL_cleanse(text.data(), text.size());
+    protect::Wipe(text.data(), text.size());
     return ok;
 }
 
@@ -152,14 +150,16 @@ bool OpeningKey(uint8_t place, Key* key) {
 }
 
 struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    const crypto::CryptoApi* c;
+    void operator()(EVP_CIPHER_CTX* ctx) const { c->EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 }  // namespace
 
 std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plain) {
-    if (plain.size() > kMaxData)
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c || plain.size() > kMaxData)
         return std::nullopt;
     KeyHolder holder;
     KeyPlace place = kUserFileKey;
@@ -171,19 +171,20 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     uint8_t* nonce = blob.data() + 1;
     uint8_t* cipher = nonce + kNonceSize;
     uint8_t* tag = cipher + plain.size();
-    if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
+    if (c->RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1)
         return std::nullopt;
 
     uint8_t rest[kTagSize];  // GCM gives no further output
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(c->EVP_CIPHER_CTX_new(), CipherContextDeleter{c});
     int len = 0;
     if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, holder.key.data(), nonce) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) != 1 ||  // first byte as AAD
-        (!plain.empty() && EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(),
-                                             static_cast<int>(plain.size())) != 1) ||
-        EVP_EncryptFinal_ex(ctx.get(), rest, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) !=
+        c->EVP_EncryptInit_ex(ctx.get(), c->EVP_aes_256_gcm(), nullptr, holder.key.data(), nonce) !=
+            1 ||
+        c->EVP_EncryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) != 1 ||  // first byte as AAD
+        (!plain.empty() && c->EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(),
+                                                static_cast<int>(plain.size())) != 1) ||
+        c->EVP_EncryptFinal_ex(ctx.get(), rest, &len) != 1 ||
+        c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) !=
             1) {
         return std::nullopt;
     }
@@ -194,7 +195,8 @@ std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& bl
                                                   bool* sealAgain) {
     if (sealAgain)
         *sealAgain = false;
-    if (blob.size() < kOverhead || blob.size() - kOverhead > kMaxData)
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c || blob.size() < kOverhead || blob.size() - kOverhead > kMaxData)
         return std::nullopt;
     KeyHolder holder;
     if (!OpeningKey(blob[0], &holder.key))
@@ -208,19 +210,19 @@ std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& bl
 
     std::vector<uint8_t> plain(size);
     uint8_t rest[kTagSize];  // GCM gives no further output; keeps the pointer valid when empty
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(c->EVP_CIPHER_CTX_new(), CipherContextDeleter{c});
     int len = 0;
-    const bool ok =
-        ctx &&
-        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, holder.key.data(), nonce) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) == 1 &&
-        (size == 0 ||
-         EVP_DecryptUpdate(ctx.get(), plain.data(), &len, cipher, static_cast<int>(size)) == 1) &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                            tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), rest, &len) == 1;
+    const bool ok = ctx &&
+                    c->EVP_DecryptInit_ex(ctx.get(), c->EVP_aes_256_gcm(), nullptr,
+                                          holder.key.data(), nonce) == 1 &&
+                    c->EVP_DecryptUpdate(ctx.get(), nullptr, &len, blob.data(), 1) == 1 &&
+                    (size == 0 || c->EVP_DecryptUpdate(ctx.get(), plain.data(), &len, cipher,
+                                                       static_cast<int>(size)) == 1) &&
+                    c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG,
+                                           static_cast<int>(kTagSize), tag.data()) == 1 &&
+                    c->EVP_DecryptFinal_ex(ctx.get(), rest, &len) == 1;
     if (!ok) {
-        OPENSSL_cleanse(plain.data(), plain.size());
+        protect::Wipe(plain.data(), plain.size());
         return std::nullopt;
     }
     if (sealAgain)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 #include "platform/config.h"
 #include "platform/errors.h"
@@ -224,10 +225,30 @@ bool WidenIconv(const std::string& name, std::string_view bytes, std::wstring* o
     return true;
 }
 
+// Code pages whose converters map bytes 0x00-0x7F to the ASCII characters, always single:
+// Windows' ANSI code pages and the Chinese and Korean double-byte ones (their lead bytes are
+// all 0x81 and above). Not 932: its converter swaps the control bytes 1A, 1C and 7F.
+bool KeepsAscii(UINT cp) {
+    return cp == 936 || cp == 949 || cp == 950 || cp == 874 || (cp >= 1250 && cp <= 1258);
+}
+
+template <typename Unit>
+bool AllAscii(std::basic_string_view<Unit> text) {
+    for (const Unit unit : text) {
+        if (static_cast<std::make_unsigned_t<Unit>>(unit) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool Narrow(UINT cp, std::wstring_view text, std::string* out) {
     cp = ResolveCodePage(cp);
     if (cp == kCpUtf8) {
         *out = WideToUtf8(text);
+        return true;
+    }
+    if (KeepsAscii(cp) && AllAscii(text)) {  // no converter needed
+        out->assign(text.begin(), text.end());
         return true;
     }
     if (icuconv::Narrow(cp, text, out))
@@ -242,6 +263,12 @@ bool Widen(UINT cp, std::string_view bytes, std::wstring* out, bool* hadInvalid)
         const bool valid = DecodeUtf8(bytes, out);
         if (hadInvalid)
             *hadInvalid = !valid;
+        return true;
+    }
+    if (KeepsAscii(cp) && AllAscii(bytes)) {
+        out->assign(bytes.begin(), bytes.end());
+        if (hadInvalid)
+            *hadInvalid = false;
         return true;
     }
     if (icuconv::Widen(cp, bytes, out, hadInvalid))

@@ -20,6 +20,15 @@ TEST(SStringWConstruct, TextEndsAtFirstNul) {
     EXPECT_EQ(SStringW(withNul, 5), L"ab");
     EXPECT_EQ(SStringW(L"abcdef", 3), L"abc");
     EXPECT_EQ(SStringW(std::wstring(withNul, 5)).GetLength(), 2);
+    // A text given up (moved) ends at its first NUL too, long or short, and by assignment.
+    std::wstring longWithNul = std::wstring(40, L'x') + L'\0' + L"tail";
+    EXPECT_EQ(SStringW(std::move(longWithNul)).GetLength(), 40);
+    SStringW moved;
+    moved = std::wstring(withNul, 5);
+    EXPECT_EQ(moved, L"ab");
+    std::wstring kept(withNul, 5);
+    EXPECT_EQ(SStringW(kept), L"ab");
+    EXPECT_EQ(kept.size(), 5u);  // a copy leaves the text as it was
     EXPECT_TRUE(SStringW(static_cast<const wchar_t*>(nullptr)).IsEmpty());
     EXPECT_TRUE(SStringW(L"abc", -1).IsEmpty());
     EXPECT_EQ(SStringW(L'*', 3), L"***");

@@ -99,9 +99,12 @@ TEST_F(IniTest, ReadRules) {
         {L"Main", L"Name", L"d", 1, L""},
         {L"Main", L"Name", L"d", 0, L""},
     };
+    const ini::ProfileSnapshot snapshot(m_file);
     for (const auto& c : cases) {
         EXPECT_EQ(ini::GetString(c.section, c.key, c.def, c.size, m_file), c.expected)
             << c.section << "/" << c.key << " size " << c.size;
+        EXPECT_EQ(snapshot.GetString(c.section, c.key, c.def, c.size), c.expected)
+            << "snapshot " << c.section << "/" << c.key << " size " << c.size;
     }
 }
 
@@ -117,11 +120,30 @@ TEST_F(IniTest, IntegerRules) {
         {L"num", 42},   {L"neg", -17}, {L"plus", 5}, {L"text", 0}, {L"empty", 99},
         {L"quoted", 7}, {L"big", -1},  {L"hex", 16}, {L"bin", 5},  {L"missing", 99},
     };
+    const ini::ProfileSnapshot snapshot(m_file);
     for (const auto& c : cases) {
         EXPECT_EQ(ini::GetInt(L"N", c.key, 99, m_file), c.expected) << c.key;
+        EXPECT_EQ(snapshot.GetInt(L"N", c.key, 99), c.expected) << "snapshot " << c.key;
     }
     EXPECT_EQ(ini::GetInt(L"N", L"num", 99, m_dir.file("none.ini")), 99);
     EXPECT_EQ(ini::GetString(L"N", L"num", L"d", 1024, m_dir.file("none.ini")), L"d");
+}
+
+// A snapshot answers for the file as it was read: later writes do not reach it, and a file
+// that was missing gives the defaults; UTF-16 and code-page files read as the calls read them.
+TEST_F(IniTest, SnapshotKeepsTheFileAsRead) {
+    const ini::ProfileSnapshot missing(m_file);
+    ASSERT_EQ(fs::WriteAll(m_file, "[S]\r\nname=\xD6\xD0\r\nport=80\r\n"), 0u);
+    const ini::ProfileSnapshot before(m_file);
+    ASSERT_EQ(ini::WriteString(L"S", L"port", L"81", m_file), 0u);
+    EXPECT_EQ(before.GetInt(L"S", L"port", 0), 80);
+    EXPECT_EQ(before.GetString(L"S", L"name", L"", 1024), L"\u4E2D");
+    EXPECT_EQ(ini::ProfileSnapshot(m_file).GetInt(L"S", L"port", 0), 81);
+    EXPECT_EQ(missing.GetString(L"S", L"name", L"none ", 1024), L"none");
+    EXPECT_EQ(missing.GetInt(L"S", L"port", 7), 7);
+    const std::string wide = m_dir.file("wide.ini");
+    ASSERT_EQ(fs::WriteAll(wide, Utf16Le(L"[S]\r\nname=\u4E2D\u6587\r\n")), 0u);
+    EXPECT_EQ(ini::ProfileSnapshot(wide).GetString(L"S", L"name", L"", 1024), L"\u4E2D\u6587");
 }
 
 TEST_F(IniTest, WritesCreateFileSectionAndKeyInWindowsLayout) {

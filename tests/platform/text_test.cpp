@@ -7,6 +7,7 @@
 
 #include "platform/config.h"
 #include "platform/errors.h"
+#include "platform/src/text_icu.h"
 
 namespace {
 
@@ -46,6 +47,29 @@ TEST(TextTest, CodePagesConvertBothWays) {
         SCOPED_TRACE(c.cp);
         EXPECT_EQ(plat::ToCodePage(c.cp, c.wide), c.bytes);
         EXPECT_EQ(plat::FromCodePage(c.cp, c.bytes), c.wide);
+    }
+}
+
+// ASCII text in the code pages that keep it is converted without a converter: the result must
+// be the converter's, for every ASCII character (control characters and NUL included).
+TEST(TextTest, AsciiTextConvertsAsTheConverterDoes) {
+    std::string bytes;
+    for (int c = 0; c < 0x80; ++c)
+        bytes.push_back(static_cast<char>(c));
+    const std::wstring wide(bytes.begin(), bytes.end());
+    for (const plat::UINT cp :
+         {874u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+        SCOPED_TRACE(cp);
+        std::wstring converterWide;
+        bool invalid = true;
+        ASSERT_TRUE(plat::icuconv::Widen(cp, bytes, &converterWide, &invalid));
+        EXPECT_FALSE(invalid);
+        std::string converterBytes;
+        ASSERT_TRUE(plat::icuconv::Narrow(cp, wide, &converterBytes));
+        EXPECT_EQ(plat::FromCodePage(cp, bytes), converterWide);
+        EXPECT_EQ(plat::ToCodePage(cp, wide), converterBytes);
+        // One character outside ASCII takes the converter's road for the whole text.
+        EXPECT_EQ(plat::ToCodePage(cp, wide + L"\u00A0x").substr(0, 0x80), converterBytes);
     }
 }
 

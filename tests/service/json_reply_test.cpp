@@ -137,4 +137,38 @@ TEST(KeepUnicodeEscapes, OnlyInsideStrings) {
     EXPECT_EQ(KeepUnicodeEscapes(R"(\u0041)"), R"(\u0041)");
 }
 
+TEST(KeepUnicodeEscapes, RunsAroundEscapesAndEndsAreKept) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {R"(["x\u","\u0041y"])", R"(["x\\u","\\u0041y"])"},  // escapes at both ends of strings
+        {R"({"k\u0041":1})", R"({"k\\u0041":1})"},           // in a member name
+        {R"(["a\\","\u"])", R"(["a\\","\\u"])"},             // an escaped backslash ends a string
+        {R"(["\)", R"(["\)"},                                // a backslash as the last byte
+        {R"(["\")", R"(["\")"},               // an escaped quote leaves the string open
+        {R"(\u "\u" \u)", R"(\u "\\u" \u)"},  // outside strings nothing changes
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(KeepUnicodeEscapes(c.in), c.out);
+    }
+}
+
+// A reply with no escape is read as it is; one with escapes keeps them for the text readers.
+TEST(ReadJsonReply, TextsKeepTheirEscapesWithOrWithoutPrePass) {
+    Json::Value root;
+    ASSERT_TRUE(ReadJsonReply(std::string_view(R"({"a":"x\ty","b":"q\"r"})"), &root, false));
+    EXPECT_EQ(root["a"].asString(), "x\ty");
+    EXPECT_EQ(root["b"].asString(), "q\"r");
+    ASSERT_TRUE(ReadJsonReply(std::string_view(R"({"a":"x\ty","b":"\u4E2D"})"), &root, false));
+    EXPECT_EQ(root["a"].asString(), "x\ty");
+    EXPECT_EQ(root["b"].asString(), "\\u4E2D");
+    std::wstring text;
+    JsonValueToWString(root["b"], text);
+    EXPECT_EQ(text, L"\u4E2D");
+}
+
 }  // namespace

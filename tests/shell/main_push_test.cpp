@@ -3,6 +3,8 @@
 // skipped while the channel goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/user_state.h"
 #include "core/core_states.h"
 #include "devserver/push_messages.h"
@@ -83,8 +85,11 @@ TEST_F(MainPush, NoticeGoesToTheNoticeWindow) {
     devserver::PushNotice notice;
     notice.title = "\xe7\xbb\xb4\xe6\x8a\xa4\xe9\x80\x9a\xe7\x9f\xa5";  // 维护通知
     dev->Push().PushText(devserver::PushNoticeFrame(notice));
-    ASSERT_TRUE(PumpUntil([this] { return !Titles().empty(); }));
-    ASSERT_TRUE(PumpUntil([this] { return Titles().back() == SOUI::SStringW(L"维护通知"); }));
+    // The notices of the log-in may reach the window before or after it.
+    ASSERT_TRUE(PumpUntil([this] {
+        const auto titles = Titles();
+        return std::find(titles.begin(), titles.end(), SOUI::SStringW(L"维护通知")) != titles.end();
+    }));
 }
 
 TEST_F(MainPush, PasswordChangeKickShowsTheOffLineWindowAlways) {

@@ -18,6 +18,7 @@
 #include "platform/iphlp.h"
 #include "platform/resources.h"
 #include "platform/sim.h"
+#include "support/sim_doubles.h"
 #include "support/temp_dir.h"
 #include "tunnel/route_item.h"
 
@@ -79,6 +80,7 @@ protected:
         config.timeScale = 0.01;
         config.elevated = true;
         plat::SetConfig(config);
+        testsupport::ShareConfigWithDoubles();
 
         m_savedSettings = GetServiceSettings();
         ServiceSettings settings = m_savedSettings;
@@ -100,6 +102,7 @@ protected:
         CLogBuffer::GetInstance()->Clear();
         SetServiceSettings(m_savedSettings);
         plat::SetConfig(m_savedConfig);
+        testsupport::ShareConfigWithDoubles();
     }
 
     // Path of a file in the program folder.

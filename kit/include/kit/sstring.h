@@ -23,9 +23,11 @@ public:
     SStringT(const T* text);                  // up to the first NUL; null gives ""
     SStringT(const T* text, int count);       // at most count characters
     SStringT(const StdString& text);          // up to the first NUL
+    SStringT(StdString&& text);               // takes the text's buffer; up to the first NUL
     explicit SStringT(T ch, int repeat = 1);  // repeat copies of ch
     SStringT& operator=(const T* text) { return *this = SStringT(text); }
     SStringT& operator=(const StdString& text) { return *this = SStringT(text); }
+    SStringT& operator=(StdString&& text) { return *this = SStringT(std::move(text)); }
     SStringT& operator=(T ch) { return *this = SStringT(ch); }
 
     // Access

@@ -2,7 +2,8 @@
 // command per line and answers each with one line of JSON. Off unless the
 // environment variable SUI_DRIVER_CHANNEL names the socket's path; the socket is
 // made 0600 in a folder only this user may use, and only a peer of the same user
-// is served, one at a time.
+// is served, one at a time. On Windows the variable names a named pipe
+// ("\\.\pipe\<name>"), open to this user alone and to no other machine.
 //
 //   windows                      host windows: layout key, whether it is the pop-up
 //                                menu on screen, title, shown (on the screen),

@@ -124,8 +124,10 @@ int Utf16Units(const SStringW& text, int from, int to) {
     from = Clamp(text, from);
     to = Clamp(text, to);
     int units = 0;
-    for (int i = from; i < to; ++i)
-        units += static_cast<uint32_t>(text[i]) > 0xFFFF ? 2 : 1;
+    for (int i = from; i < to; ++i) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);  // 16-bit on Windows: no pairs to add
+        units += c > 0xFFFFu ? 2 : 1;
+    }
     return units;
 }
 

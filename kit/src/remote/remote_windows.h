@@ -3,7 +3,8 @@
 // local socket of that slot; its window handles carry the slot in their top
 // bits. ShowWindow and SetWindowPos on a handle of another process are sent to
 // that process's socket and run on its UI thread. Only processes of the same
-// user are answered.
+// user are answered. On Windows (remote_windows_win32.cpp) Windows itself makes
+// those calls on the handle's real window.
 #pragma once
 
 #include <functional>
@@ -77,6 +78,9 @@ private:
     int m_wake[2] = {-1, -1};
     std::string m_socketPath;
     std::thread m_thread;
+#ifdef _WIN32
+    void* m_lock = nullptr;  // the slot's named mutex
+#endif
 };
 
 // Sends the request to the process whose slot the handle carries; false when

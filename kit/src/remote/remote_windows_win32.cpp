@@ -1,22 +1,49 @@
-// Window calls between processes on Windows: not served yet. No slot is claimed, so handles
-// carry none and every call stays in its own process; a call to another process's window
-// fails. To be replaced by the real window handle and ShowWindow / SetForegroundWindow across
-// processes.
+// Window calls between processes on Windows: the slot is a named mutex of the session, and a
+// call on another process's handle is made by Windows on that handle's real window (found by
+// the kit handle it carries); the owning process's kit follows what Windows did to it. Nothing
+// is served: Windows' own calls reach across processes.
+#include "remote/real_window.h"
 #include "remote/remote_windows.h"
 
 namespace SOUI {
 namespace detail {
 
-RemoteWindowServer::RemoteWindowServer(std::shared_ptr<MsgCore> core, Handler handler)
-    : m_core(std::move(core)), m_handler(std::move(handler)) {}
+namespace {
 
-RemoteWindowServer::~RemoteWindowServer() = default;
+bool Activates(const RemoteRequest& r) {
+    if (r.kind == RemoteRequest::kShowWindow)
+        return r.cmd == SW_SHOWNORMAL || r.cmd == SW_SHOW || r.cmd == SW_RESTORE ||
+               r.cmd == SW_SHOWMAXIMIZED;
+    return !(r.flags & SWP_NOACTIVATE) && !(r.flags & SWP_HIDEWINDOW);
+}
+
+}  // namespace
+
+RemoteWindowServer::RemoteWindowServer(std::shared_ptr<MsgCore> core, Handler handler)
+    : m_core(std::move(core)), m_handler(std::move(handler)) {
+    for (uint32_t slot = 1; slot <= kMaxHandleSlot && !m_lock; ++slot)
+        if ((m_lock = ClaimRealSlot(slot)))
+            m_slot = slot;
+}
+
+RemoteWindowServer::~RemoteWindowServer() {
+    ReleaseRealSlot(m_lock);
+}
 
 void RemoteWindowServer::Stop() {}
 
-bool SendRemoteRequest(const RemoteRequest&, int, RemoteReply* reply) {
+bool SendRemoteRequest(const RemoteRequest& request, int, RemoteReply* reply) {
     *reply = RemoteReply();
-    return false;
+    if (request.kind == RemoteRequest::kShowWindow) {
+        bool wasVisible = false;
+        reply->found = ShowRealWindow(request.hwnd, request.cmd, Activates(request), &wasVisible);
+        reply->result = wasVisible ? 1 : 0;
+    } else {
+        reply->found = PlaceRealWindow(request.hwnd, request.insertAfter, request.x, request.y,
+                                       request.cx, request.cy, request.flags, Activates(request));
+        reply->result = reply->found ? 1 : 0;
+    }
+    return reply->found;
 }
 
 }  // namespace detail

@@ -45,6 +45,7 @@ DriverChannelSocket::DriverChannelSocket(const std::string& path, Handler handle
         m_error = "no wake pipe";
         close(m_listenFd);
         m_listenFd = -1;
+        m_listening = false;
         unlink(m_path.c_str());
         return;
     }
@@ -96,6 +97,7 @@ bool DriverChannelSocket::Listen() {
         return false;
     }
     m_listenFd = fd;
+    m_listening = true;
     return true;
 }
 
@@ -114,6 +116,7 @@ void DriverChannelSocket::Stop() {
     if (m_listenFd >= 0) {
         close(m_listenFd);
         m_listenFd = -1;
+        m_listening = false;
         unlink(m_path.c_str());
     }
 }

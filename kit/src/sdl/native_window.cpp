@@ -10,7 +10,9 @@
 #include "kit/srecording_render_target.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "sdl/layered_window.h"
 #include "sdl/pixel_ops.h"
+#include "sdl/window_tag.h"
 #include "sdl/x11_translucency.h"
 
 namespace SOUI {
@@ -78,7 +80,13 @@ bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* e
         return false;
     }
     m_composited = argb && X11WindowDepth(m_window) == 32;
+    // On Windows a layered window takes the picture with its alpha where the desktop blends it.
+    if (m_translucent && !x11 && DesktopComposites() && MakeLayered(m_window)) {
+        m_layered = true;
+        m_composited = true;
+    }
     m_stats.composited = m_composited;
+    TagNativeWindow(m_window, m_hwnd);
     m_id = SDL_GetWindowID(m_window);
     m_geom = CRect(rc.TopLeft(), size);
     m_back = m_factory.CreateRasterTarget(rc.Size());
@@ -279,7 +287,23 @@ void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface
     SDL_FreeSurface(tmp);
 }
 
+void SNativeWindow::PresentLayered(uint8_t opacity) {
+    const CSize size = m_back->GetSize();
+    std::vector<uint32_t> picture(static_cast<size_t>(size.cx) * size.cy);
+    const uint32_t* pixels = m_back->Pixels().GetPixelBits();
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = Premultiplied(pixels[i]);
+    if (UpdateLayered(m_window, picture.data(), size.cx, size.cy, opacity))
+        ++m_stats.presents;
+}
+
 void SNativeWindow::Present(const std::vector<CRect>& rects) {
+    if (m_layered) {
+        // A layered window's picture goes whole.
+        if (!rects.empty())
+            PresentLayered(255);
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface)
         return;
@@ -352,6 +376,10 @@ bool SNativeWindow::OnSystemRestored() {
     if (m_iconic)
         PresentAll();
     return m_iconic;
+}
+
+bool SNativeWindow::OnSystemShown() {
+    return !m_shown && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN);
 }
 
 SAutoRefPtr<SBitmap> SNativeWindow::Snapshot(SHostWnd& host, bool keepAlpha) {
@@ -454,20 +482,26 @@ void SNativeWindow::PlayAnimation(SHostWnd& host, DWORD ms, DWORD flags) {
             }
             visible = CRect(vx, vy, vx + cw, vy + ch);
         }
-        SetGeometry(visible);
-        if (blend)
-            SDL_SetWindowOpacity(m_window, static_cast<float>(q));
-        Show(true);
-        if (SDL_Surface* surface = SDL_GetWindowSurface(m_window)) {
-            Compose(CRect(content, visible.Size()), 0, 0, surface);
-            SDL_UpdateWindowSurface(m_window);
+        if (m_layered) {
+            // The picture whole, faded when blending.
+            Show(true);
+            PresentLayered(static_cast<uint8_t>(blend ? std::lround(255 * q) : 255));
+        } else {
+            SetGeometry(visible);
+            if (blend)
+                SDL_SetWindowOpacity(m_window, static_cast<float>(q));
+            Show(true);
+            if (SDL_Surface* surface = SDL_GetWindowSurface(m_window)) {
+                Compose(CRect(content, visible.Size()), 0, 0, surface);
+                SDL_UpdateWindowSurface(m_window);
+            }
         }
         ++m_stats.animationFrames;
         if (t >= 1.0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (blend)
+    if (blend && !m_layered)
         SDL_SetWindowOpacity(m_window, 1.0f);
     if (hide)
         Show(false);

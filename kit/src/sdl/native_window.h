@@ -48,6 +48,10 @@ public:
     // should follow (it was not this window's own request).
     bool OnSystemMinimized();
     bool OnSystemRestored();
+    // The window system showed the window; true when it is shown now though the kit did not
+    // show it (the event of a show of the kit's own that was undone since gives false). The
+    // kit's next sync shows and presents it.
+    bool OnSystemShown();
     // The window's pixels were lost or its size changed: present everything.
     void OnExposed();
     // Whether the window went on screen since the last call.
@@ -66,6 +70,8 @@ private:
     void PaintChanges(SHostWnd& host);
     void PresentAll();
     void Present(const std::vector<CRect>& rects);
+    // A layered window's whole picture, at the opacity (0-255).
+    void PresentLayered(uint8_t opacity);
     // The pixel shown at (x, y) of the back buffer: its colour over white; for
     // a composited translucent window premultiplied with its alpha; on the
     // border of a cut translucent window the border colour.
@@ -99,6 +105,7 @@ private:
     int m_raiseSeen = 0;
     bool m_translucent = false;
     bool m_composited = false;
+    bool m_layered = false;  // Windows: per-pixel alpha through a layered window
     CRect m_shape;  // the part kept of a translucent window (empty: all)  // the host's raise
                     // requests already done
     SStringW m_title;

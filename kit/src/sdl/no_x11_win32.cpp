@@ -1,11 +1,11 @@
-// What the raster backend asks of X11, on Windows, where there is none. Stand-ins until the
-// Win32 counterparts exist: no tray icons (the backend picks SNoTray for the "windows" driver),
-// no per-pixel alpha (translucent windows are cut to their opaque part, or shown whole), and
-// the keyboard focus as SDL last saw it.
+// What the raster backend asks of X11, on Windows, where there is none: the tray is Windows'
+// own (system_tray_win32.cpp), translucent windows the desktop does not blend are cut to their
+// opaque part by a window region, and the keyboard focus is asked of Windows.
 #include <SDL.h>
 
+#include "sdl/layered_window.h"
 #include "sdl/x11_errors.h"
-#include "sdl/x11_focus.h"
+#include "sdl/x11_stacking.h"
 #include "sdl/x11_translucency.h"
 #include "sdl/x11_tray.h"
 
@@ -14,20 +14,22 @@ namespace raster {
 
 void X11TolerateVanishedWindows() {}
 
-bool X11HasInputFocus(SDL_Window* window) {
-    return window && SDL_GetKeyboardFocus() == window;
-}
-
 unsigned long X11CompositingArgbVisual() {
     return 0;
 }
 
-bool X11ShapeWindow(SDL_Window*, const CRect&) {
-    return false;
+// The cut of a translucent window the desktop does not blend: a window region.
+bool X11ShapeWindow(SDL_Window* window, const CRect& rc) {
+    return SetWindowRegion(window, rc.left, rc.top, rc.right, rc.bottom);
 }
 
 int X11WindowDepth(SDL_Window*) {
     return 0;
+}
+
+// The window system keeps owned windows above their owner itself.
+bool X11RaiseWithoutFocus(SDL_Window*) {
+    return false;
 }
 
 // Never made on Windows (there is no "x11" driver); defined for the backend's calls.

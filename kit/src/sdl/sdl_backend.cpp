@@ -15,6 +15,7 @@
 #include "sdl/no_tray.h"
 #include "sdl/sdl_desktop.h"
 #include "sdl/standalone_message_box.h"
+#include "sdl/system_tray.h"
 #include "sdl/x11_errors.h"
 #include "sdl/x11_focus.h"
 #include "sdl/x11_stacking.h"
@@ -125,8 +126,8 @@ void SSdlBackend::Attach(SApplication& app) {
         m_tray = std::make_unique<raster::SX11Tray>(app);
         app.GetTray().SetPresenter(m_tray.get());
     } else if (HasDisplay()) {
-        m_noTray = std::make_unique<raster::SNoTray>();
-        app.GetTray().SetPresenter(m_noTray.get());
+        m_systemTray = raster::MakeSystemTray(app, m_driver);
+        app.GetTray().SetPresenter(m_systemTray.get());
     }
     if (HasDisplay()) {
         // The platform's clipboard and work area become the display's.
@@ -146,12 +147,12 @@ void SSdlBackend::Detach() {
             m_app->GetMsgLoop().SetEventSource(nullptr);
         if (m_clipboard && &m_app->GetClipboard() == m_clipboard.get())
             m_app->SetClipboard(nullptr);
-        if (m_tray || m_noTray)
+        if (m_tray || m_systemTray)
             m_app->GetTray().SetPresenter(nullptr);
     }
     m_menus.reset();
     m_tray.reset();
-    m_noTray.reset();
+    m_systemTray.reset();
     m_windows.clear();
     m_animationsSeen.clear();
     m_clipboard.reset();
@@ -437,7 +438,8 @@ void SSdlBackend::Translate(const SDL_Event& e) {
         ++m_handled;
         return;
     }
-    if (m_tray && m_tray->OnEvent(e)) {
+    if ((m_tray && m_tray->OnEvent(e)) ||
+        (m_systemTray && raster::OnSystemTrayEvent(m_systemTray.get(), e))) {
         ++m_handled;
         return;
     }
@@ -495,6 +497,15 @@ void SSdlBackend::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_RESTORED:
                     if (window->OnSystemRestored())
                         Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    // Shown by the window system while the kit keeps it hidden (another
+                    // process's ShowWindow on Windows): the kit shows it too, in front.
+                    if (window->OnSystemShown() && !host->IsWindowVisible()) {
+                        host->ShowWindow(SW_SHOWNORMAL);
+                        host->BringToFront();
+                        ++m_handled;
+                    }
                     break;
                 default:
                     break;

@@ -8,7 +8,7 @@ namespace SOUI {
 namespace raster {
 
 // Whether the display's keyboard focus is on the window at this moment (a round trip to the
-// X server); false for a window not on X11.
+// X server; on Windows, Windows' focus); false for a window of another system.
 bool X11HasInputFocus(SDL_Window* window);
 
 }  // namespace raster

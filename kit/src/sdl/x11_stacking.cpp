@@ -1,7 +1,5 @@
 #include "sdl/x11_stacking.h"
 
-#if !defined(_WIN32)
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -21,18 +19,3 @@ bool X11RaiseWithoutFocus(SDL_Window* window) {
 
 }  // namespace raster
 }  // namespace SOUI
-
-#else
-
-namespace SOUI {
-namespace raster {
-
-// No X server: the stacking of owned windows is the window system's.
-bool X11RaiseWithoutFocus(SDL_Window*) {
-    return false;
-}
-
-}  // namespace raster
-}  // namespace SOUI
-
-#endif

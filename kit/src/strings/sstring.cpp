@@ -83,6 +83,13 @@ template <typename T>
 SStringT<T>::SStringT(const StdString& text) : str_(text, 0, text.find(T(0))) {}
 
 template <typename T>
+SStringT<T>::SStringT(StdString&& text) : str_(std::move(text)) {
+    const size_t nul = str_.find(T(0));
+    if (nul != StdString::npos)
+        str_.resize(nul);
+}
+
+template <typename T>
 SStringT<T>::SStringT(T ch, int repeat) {
     if (ch != T(0) && repeat > 0) {
         str_.assign(static_cast<size_t>(repeat), ch);

@@ -19,6 +19,7 @@ constexpr DWORD kErrorSharingViolation = 32;
 constexpr DWORD kErrorFileExists = 80;
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kErrorDiskFull = 112;
+constexpr DWORD kErrorModNotFound = 126;
 constexpr DWORD kErrorBufferOverflow = 111;
 constexpr DWORD kErrorInsufficientBuffer = 122;
 constexpr DWORD kErrorDirNotEmpty = 145;

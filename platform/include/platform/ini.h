@@ -19,6 +19,9 @@
 // A relative path is taken from the current folder (Windows would look in its own folder).
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/fs.h"
 #include "platform/types.h"
 
@@ -39,6 +42,24 @@ int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue, const f
 // missing, 5 when access is denied, 87 for a null section).
 DWORD WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                   const fs::Path& path);
+
+// A file read once for many reads: each answer is the one GetString / GetInt give for the file
+// as it was when the snapshot was taken.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const fs::Path& path);
+    ~ProfileSnapshot();
+    ProfileSnapshot(const ProfileSnapshot&) = delete;
+    ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+    std::wstring GetString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                           DWORD size) const;
+    int GetInt(const wchar_t* section, const wchar_t* key, int defaultValue) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 }  // namespace ini
 }  // namespace plat

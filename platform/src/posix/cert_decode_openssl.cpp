@@ -9,6 +9,7 @@
 
 #include "platform/certstore.h"
 #include "platform/errors.h"
+#include "platform/src/posix/crypto_library.h"
 #include "platform/src/sim/sim_util.h"
 
 namespace plat {
@@ -44,14 +45,14 @@ bool CleanBase64(const char* text, size_t length, std::string* out) {
     return !out->empty() && padding <= 2 && out->size() % 4 == 0;
 }
 
-std::wstring NameText(X509_NAME* name) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+std::wstring NameText(const crypto::CryptoApi& c, X509_NAME* name) {
+    std::unique_ptr<BIO, decltype(c.BIO_free)> bio(c.BIO_new(c.BIO_s_mem()), c.BIO_free);
     if (!bio)
         return {};
     const unsigned long flags = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB & ~XN_FLAG_SPC_EQ;
-    X509_NAME_print_ex(bio.get(), name, 0, flags);
+    c.X509_NAME_print_ex(bio.get(), name, 0, flags);
     char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
+    const long size = c.BIO_ctrl(bio.get(), BIO_CTRL_INFO, 0, &data);  // BIO_get_mem_data
     return simutil::FromUtf8(std::string(data, size > 0 ? static_cast<size_t>(size) : 0));
 }
 
@@ -65,10 +66,13 @@ DWORD CryptStringToBinaryA(const char* text, DWORD length, DWORD flags, BYTE* bu
     std::string clean;
     if (!CleanBase64(text, size, &clean))
         return kErrorInvalidData;
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c)
+        return kErrorModNotFound;
     std::string decoded(clean.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&decoded[0]),
-                                  reinterpret_cast<const unsigned char*>(clean.data()),
-                                  static_cast<int>(clean.size()));
+    const int n = c->EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&decoded[0]),
+                                     reinterpret_cast<const unsigned char*>(clean.data()),
+                                     static_cast<int>(clean.size()));
     if (n < 0)
         return kErrorInvalidData;
     size_t padding = 0;
@@ -96,8 +100,12 @@ DWORD CertCreateCertificateContext(DWORD encoding, const BYTE* data, DWORD bytes
         return kEInvalidArgCode;
     if (!data || bytes == 0)
         return kCryptEAsn1BadTag;
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c)
+        return kErrorModNotFound;
     const unsigned char* cursor = data;
-    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &cursor, bytes), &X509_free);
+    std::unique_ptr<X509, decltype(c->X509_free)> cert(c->d2i_X509(nullptr, &cursor, bytes),
+                                                       c->X509_free);
     if (!cert)
         return kCryptEAsn1BadTag;
     const size_t used = static_cast<size_t>(cursor - data);
@@ -106,10 +114,11 @@ DWORD CertCreateCertificateContext(DWORD encoding, const BYTE* data, DWORD bytes
     out.encoded.assign(data, data + used);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestSize = 0;
-    EVP_Digest(out.encoded.data(), out.encoded.size(), digest, &digestSize, EVP_sha1(), nullptr);
+    c->EVP_Digest(out.encoded.data(), out.encoded.size(), digest, &digestSize, c->EVP_sha1(),
+                  nullptr);
     out.sha1 = simutil::HexUpper(digest, digestSize);
-    out.subject = NameText(X509_get_subject_name(cert.get()));
-    out.issuer = NameText(X509_get_issuer_name(cert.get()));
+    out.subject = NameText(*c, c->X509_get_subject_name(cert.get()));
+    out.issuer = NameText(*c, c->X509_get_issuer_name(cert.get()));
     *context = std::move(out);
     return 0;
 }

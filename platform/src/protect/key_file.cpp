@@ -4,17 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/src/posix/crypto_library.h"
 #include "platform/thread.h"
 
 namespace plat::protect {
 
 bool RandomKey(Key* key) {
-    return RAND_bytes(key->data(), static_cast<int>(key->size())) == 1;
+    const crypto::CryptoApi* c = crypto::Crypto();
+    return c && c->RAND_bytes(key->data(), static_cast<int>(key->size())) == 1;
 }
 
 bool MakeFolders(const std::string& folder) {
@@ -48,7 +48,7 @@ bool ReadKeyFile(const std::string& path, Key* key, bool* missing) {
     const bool ok = got == kKeySize;  // a key file of any other size is not ours
     if (ok)
         std::copy(buf, buf + kKeySize, key->begin());
-    OPENSSL_cleanse(buf, sizeof buf);
+    Wipe(buf, sizeof buf);
     return ok;
 }
 

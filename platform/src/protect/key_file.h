@@ -2,7 +2,7 @@
 // that hold them (readable by the owner only).
 #pragma once
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include <array>
 #include <cstddef>
@@ -14,10 +14,15 @@ namespace plat::protect {
 constexpr size_t kKeySize = 32;
 using Key = std::array<uint8_t, kKeySize>;
 
+// Zeroes secret bytes in a way the compiler keeps.
+inline void Wipe(void* data, size_t size) {
+    explicit_bzero(data, size);
+}
+
 struct KeyHolder {
     Key key{};
     KeyHolder() = default;
-    ~KeyHolder() { OPENSSL_cleanse(key.data(), key.size()); }
+    ~KeyHolder() { Wipe(key.data(), key.size()); }
     KeyHolder(const KeyHolder&) = delete;
     KeyHolder& operator=(const KeyHolder&) = delete;
 };

@@ -2,14 +2,13 @@
 // {"LocalMachine": {"ROOT": [{"sha1", "subject", "issuer", "der"}]},
 //  "CurrentUser": {...}, "denyMachine": bool, "failAdd": code}
 // The system trust store of this machine is never touched.
-#include <openssl/evp.h>
-
 #include <map>
 #include <mutex>
 
 #include "platform/certstore.h"
 #include "platform/config.h"
 #include "platform/errors.h"
+#include "platform/src/posix/crypto_library.h"
 #include "platform/src/sim/sim_util.h"
 #include "platform/src/sim/state_store.h"
 
@@ -39,9 +38,12 @@ std::string UpperA(std::string text) {
 }
 
 std::string Base64(const std::vector<BYTE>& data) {
+    const crypto::CryptoApi* const c = crypto::Crypto();
+    if (!c)
+        return {};
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data.data(),
-                                  static_cast<int>(data.size()));
+    const int n = c->EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data.data(),
+                                     static_cast<int>(data.size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }

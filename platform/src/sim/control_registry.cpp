@@ -93,7 +93,9 @@ void SetDword(const std::wstring& keyPath, const std::wstring& name, DWORD value
 void SetString(const std::wstring& keyPath, const std::wstring& name, const std::wstring& value) {
     std::vector<BYTE> bytes;
     for (const wchar_t c : value + L'\0') {
-        const unsigned unit = static_cast<unsigned>(c) > 0xFFFF ? 0xFFFD : static_cast<unsigned>(c);
+        unsigned unit = static_cast<unsigned>(c);
+        if (unit > 0xFFFF)
+            unit = 0xFFFD;
         bytes.push_back(static_cast<BYTE>(unit & 0xFF));
         bytes.push_back(static_cast<BYTE>(unit >> 8));
     }

@@ -1,18 +1,15 @@
 // IP Helper over this machine's adapters and routes, with the simulated
 // tunnels added to the adapter list and route writes kept in an overlay.
-#include <arpa/inet.h>
-#include <net/if.h>
-
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/iphlp.h"
-#include "platform/src/posix/adapters_linux.h"
-#include "platform/src/posix/route_table_linux.h"
 #include "platform/src/sim/net_world.h"
 #include "platform/src/sim/ras_world.h"
+#include "platform/src/sim/sim_host.h"
 #include "platform/src/sim/state_store.h"
 
 namespace plat {
@@ -21,6 +18,13 @@ namespace {
 constexpr DWORD kErrorInternal = 1359;
 
 using simstate::Transaction;
+
+// An address in network byte order as a number that sorts as the address does.
+DWORD HostOrder(DWORD networkOrder) {
+    unsigned char b[4];
+    std::memcpy(b, &networkOrder, sizeof b);
+    return (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | DWORD(b[3]);
+}
 
 // Takes a one-shot fault of routes.json; 0 when none is set.
 DWORD TakeFault(Json::Value& routes, const char* which) {
@@ -37,7 +41,7 @@ std::vector<IpAdapterInfo> AdapterList(Transaction& tx) {
         for (const Json::Value& a : adapters["override"])
             list.push_back(simnet::AdapterFromJson(a));
     } else {
-        list = posix::ReadAdapters();
+        list = simhost::MachineAdapters();
     }
     for (const IpAdapterInfo& tunnel : simras::TunnelAdapters(tx.Get(simras::kRasFile))) {
         list.push_back(tunnel);
@@ -55,7 +59,7 @@ DWORD RouteList(Transaction& tx, std::vector<MibIpForwardRow>* rows) {
     if (routes.isMember("base")) {
         for (const Json::Value& r : routes["base"])
             baseRows.push_back(simnet::RowFromJson(r));
-    } else if (const DWORD error = posix::ReadRouteTable(&baseRows); error != 0) {
+    } else if (const DWORD error = simhost::MachineRoutes(&baseRows); error != 0) {
         return error;
     }
     rows->clear();
@@ -83,8 +87,7 @@ bool KnownInterface(Transaction& tx, DWORD ifIndex, const std::vector<MibIpForwa
         if (row.dwForwardIfIndex == ifIndex)
             return true;
     }
-    char name[IF_NAMESIZE];
-    return ::if_indextoname(ifIndex, name) != nullptr;
+    return simhost::InterfaceIndexInUse(ifIndex);
 }
 
 bool WritesDenied(Transaction& tx) {
@@ -135,8 +138,8 @@ public:
         }
         if (order) {
             auto key = [](const MibIpForwardRow& r) {
-                return std::make_tuple(ntohl(r.dwForwardDest), ntohl(r.dwForwardMask),
-                                       r.dwForwardPolicy, ntohl(r.dwForwardNextHop));
+                return std::make_tuple(HostOrder(r.dwForwardDest), HostOrder(r.dwForwardMask),
+                                       r.dwForwardPolicy, HostOrder(r.dwForwardNextHop));
             };
             std::stable_sort(rows.begin(), rows.end(),
                              [&](const MibIpForwardRow& a, const MibIpForwardRow& b) {

@@ -3,8 +3,6 @@
 // state folder so that every process of the machine sees them. A connection
 // being dialled is listed from the start of the wait, and a hang-up of it cuts
 // the dial, as the system does.
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "platform/ras.h"
 #include "platform/src/sim/phonebook.h"
 #include "platform/src/sim/ras_world.h"
+#include "platform/src/sim/sim_host.h"
 #include "platform/src/sim/sim_util.h"
 #include "platform/src/sim/state_store.h"
 
@@ -72,7 +71,7 @@ HRASCONN AddDialling(const std::wstring& phonebook, const RasDialParams& params,
     record["strategy"] = strategy;
     record["state"] = simras::kStateDialling;
     record["foreign"] = false;
-    record["pid"] = static_cast<int>(getpid());
+    record[simhost::ProcessIdKey()] = simhost::CurrentProcessId();
     ras["connections"].append(record);
     return tx.Commit() ? handle : 0;
 }

@@ -1,10 +1,6 @@
 #include "platform/src/sim/ras_world.h"
 
-#include <net/if.h>
-#include <signal.h>
-
-#include <cerrno>
-
+#include "platform/src/sim/sim_host.h"
 #include "platform/src/sim/sim_util.h"
 
 namespace plat {
@@ -46,9 +42,8 @@ HRASCONN NewHandle(Json::Value& ras) {
 
 DWORD NewIfIndex(Json::Value& ras) {
     DWORD next = ras.get("nextIfIndex", kFirstTunnelIfIndex).asUInt();
-    char name[IF_NAMESIZE];
     for (;;) {
-        bool used = if_indextoname(next, name) != nullptr;
+        bool used = simhost::InterfaceIndexInUse(next);
         for (const Json::Value& conn : ras["connections"]) {
             if (conn["ifIndex"].asUInt() == next)
                 used = true;
@@ -89,8 +84,7 @@ bool IsStuck(const Json::Value& ras, const std::string& entryUtf8) {
 bool IsAbandonedDial(const Json::Value& conn) {
     if (conn["state"].asString() != kStateDialling)
         return false;
-    const pid_t pid = static_cast<pid_t>(conn["pid"].asInt());
-    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+    return simhost::ProcessGone(conn[simhost::ProcessIdKey()].asInt());
 }
 
 bool LookAt(Json::Value& ras, int index) {

@@ -1,12 +1,11 @@
 #include "platform/src/sim/sim_util.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstring>
 #include <cwctype>
 
 #include "platform/fs.h"
+#include "platform/src/sim/sim_host.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -80,11 +79,7 @@ std::string FormatIPv4(uint32_t networkOrder) {
 }
 
 std::string SecretHash(const std::wstring& secret) {
-    const std::string bytes = ToUtf8(secret);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    return HexUpper(digest, size);
+    return simhost::Sha256Hex(ToUtf8(secret));
 }
 
 void ScaledSleep(DWORD milliseconds) {

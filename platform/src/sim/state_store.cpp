@@ -1,12 +1,6 @@
 #include "platform/src/sim/state_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,20 +30,6 @@ bool ParseJson(const std::string& text, Json::Value* out) {
     return reader->parse(text.data(), text.data() + text.size(), out, &errors);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void Complain(const std::string& what) {
     std::fprintf(stderr, "platform simulation: %s\n", what.c_str());
 }
@@ -76,27 +56,13 @@ Transaction::Transaction() {
         throw std::logic_error("nested simulation state transaction");
     t_inTransaction = true;
     m_dir = StateDir();
-    const std::string lockPath = m_dir + kLockName;
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        Complain("cannot open " + lockPath + ": " + std::strerror(errno));
-        return;
-    }
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno == EINTR)
-            continue;
-        Complain("cannot lock " + lockPath + ": " + std::strerror(errno));
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
+    m_lock = std::make_unique<simhost::FolderLock>(m_dir + kLockName);
+    if (!m_lock->ok())
+        Complain(m_lock->error());
 }
 
 Transaction::~Transaction() {
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
+    m_lock.reset();
     t_inTransaction = false;
 }
 
@@ -134,13 +100,7 @@ Json::Value& Transaction::Edit(const std::string& name) {
 bool Transaction::AppendLine(const std::string& name, const std::string& line) {
     if (!ok())
         return false;
-    const std::string path = m_dir + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, line + "\n");
-    ::close(fd);
-    return written;
+    return simhost::AppendToFile(m_dir + name, line + "\n");
 }
 
 std::string Transaction::ReadText(const std::string& name) {
@@ -177,16 +137,11 @@ bool Transaction::Commit() {
         if (file.value == file.original)
             continue;
         const std::string path = m_dir + name;
-        const std::string temp = path + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        bool written = fd >= 0 && WriteAll(fd, Json::writeString(builder, file.value) + "\n");
-        if (fd >= 0 && ::close(fd) != 0)
-            written = false;
-        if (written && ::rename(temp.c_str(), path.c_str()) == 0) {
+        std::string error;
+        if (simhost::PutFile(path, Json::writeString(builder, file.value) + "\n", &error)) {
             file.original = file.value;
         } else {
-            Complain("cannot write " + path + ": " + std::strerror(errno));
-            ::unlink(temp.c_str());
+            Complain("cannot write " + path + ": " + error);
             all = false;
         }
     }

@@ -6,7 +6,10 @@
 #include <json/json.h>
 
 #include <map>
+#include <memory>
 #include <string>
+
+#include "platform/src/sim/sim_host.h"
 
 namespace plat {
 namespace simstate {
@@ -26,7 +29,7 @@ public:
 
     // False when the state folder cannot be used; the world is then empty and
     // nothing is written.
-    bool ok() const { return m_fd >= 0; }
+    bool ok() const { return m_lock && m_lock->ok(); }
 
     // The file's content (an object; empty when the file is missing or not JSON).
     const Json::Value& Get(const std::string& name);
@@ -50,7 +53,7 @@ private:
     File& Load(const std::string& name);
 
     std::string m_dir;
-    int m_fd = -1;
+    std::unique_ptr<simhost::FolderLock> m_lock;
     std::map<std::string, File> m_files;
 };
 

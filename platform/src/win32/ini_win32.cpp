@@ -53,5 +53,24 @@ DWORD WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* val
     return 0;
 }
 
+// Windows keeps profile files in its own cache: the snapshot reads through the calls.
+struct ProfileSnapshot::Impl {
+    explicit Impl(const fs::Path& file) : path(file) {}
+    fs::Path path;
+};
+
+ProfileSnapshot::ProfileSnapshot(const fs::Path& path) : m_impl(std::make_unique<Impl>(path)) {}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+std::wstring ProfileSnapshot::GetString(const wchar_t* section, const wchar_t* key,
+                                        const wchar_t* defaultValue, DWORD size) const {
+    return ini::GetString(section, key, defaultValue, size, m_impl->path);
+}
+
+int ProfileSnapshot::GetInt(const wchar_t* section, const wchar_t* key, int defaultValue) const {
+    return ini::GetInt(section, key, defaultValue, m_impl->path);
+}
+
 }  // namespace ini
 }  // namespace plat

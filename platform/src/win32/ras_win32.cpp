@@ -6,6 +6,8 @@
 #include <ras.h>
 #include <raserror.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -20,6 +22,15 @@ void Put(WCHAR (&field)[N], const std::wstring& text) {
     const size_t n = text.size() < N - 1 ? text.size() : N - 1;
     std::wmemcpy(field, text.c_str(), n);
     field[n] = L'\0';
+}
+
+// A text field that may lack its end (a record shorter than this build's).
+template <size_t N>
+std::wstring Field(const WCHAR (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n] != L'\0')
+        ++n;
+    return std::wstring(field, n);
 }
 
 ::HRASCONN Conn(HRASCONN conn) {
@@ -50,25 +61,33 @@ public:
     DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes, DWORD* count) override {
         if (!bytes || !count)
             return kErrorInvalidParameter;
+        // The system lays the records out at the size the caller names, which need not be
+        // this build's sizeof(RASCONNW).
         const DWORD size = buffer && !buffer->empty() ? (*buffer)[0].size : sizeof(RASCONNW);
-        std::vector<RASCONNW> records(*bytes / sizeof(RASCONNW) + 1);
-        records[0].dwSize = size;
+        std::vector<BYTE> raw(std::max<size_t>({*bytes, size, sizeof(RASCONNW)}), 0);
+        auto* first = reinterpret_cast<RASCONNW*>(raw.data());
+        first->dwSize = size;
         ::DWORD room = *bytes;
         ::DWORD found = 0;
-        const DWORD err = ::RasEnumConnectionsW(buffer ? records.data() : nullptr, &room, &found);
+        const DWORD err = ::RasEnumConnectionsW(buffer ? first : nullptr, &room, &found);
         *bytes = room;
         *count = found;
         if (err != 0 || !buffer)
             return err;
+        if (size == 0 || static_cast<size_t>(found) * size > raw.size())
+            return kErrorInvalidParameter;
         buffer->assign(*count, RasConnRecord());
         for (DWORD i = 0; i < *count; ++i) {
+            RASCONNW record{};
+            std::memcpy(&record, raw.data() + static_cast<size_t>(i) * size,
+                        std::min<size_t>(size, sizeof record));
             RasConnRecord& r = (*buffer)[i];
             r.size = size;
-            r.handle = reinterpret_cast<HRASCONN>(records[i].hrasconn);
-            r.entryName = records[i].szEntryName;
-            r.deviceType = records[i].szDeviceType;
-            r.deviceName = records[i].szDeviceName;
-            r.phonebook = records[i].szPhonebook;
+            r.handle = reinterpret_cast<HRASCONN>(record.hrasconn);
+            r.entryName = Field(record.szEntryName);
+            r.deviceType = Field(record.szDeviceType);
+            r.deviceName = Field(record.szDeviceName);
+            r.phonebook = Field(record.szPhonebook);
         }
         return 0;
     }
@@ -76,14 +95,17 @@ public:
     DWORD HangUp(HRASCONN conn) override { return ::RasHangUpW(Conn(conn)); }
 
     DWORD GetConnectStatus(HRASCONN conn, RasConnStatus* status) override {
-        RASCONNSTATUSW s{};
-        s.dwSize = status ? status->size : sizeof s;
-        const DWORD err = ::RasGetConnectStatusW(Conn(conn), &s);
+        // Room for the record size the caller names, which may exceed this build's.
+        const DWORD size = status ? status->size : sizeof(RASCONNSTATUSW);
+        std::vector<BYTE> raw(std::max<size_t>(size, sizeof(RASCONNSTATUSW)), 0);
+        auto* s = reinterpret_cast<RASCONNSTATUSW*>(raw.data());
+        s->dwSize = size;
+        const DWORD err = ::RasGetConnectStatusW(Conn(conn), s);
         if (err == 0 && status) {
-            status->state = s.rasconnstate;
-            status->error = s.dwError;
-            status->deviceType = s.szDeviceType;
-            status->deviceName = s.szDeviceName;
+            status->state = s->rasconnstate;
+            status->error = s->dwError;
+            status->deviceType = Field(s->szDeviceType);
+            status->deviceName = Field(s->szDeviceName);
         }
         return err;
     }

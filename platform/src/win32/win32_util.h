@@ -13,6 +13,7 @@
 #undef S_OK
 #undef S_FALSE
 #undef DeleteFile
+#undef ReplaceFile
 #undef OpenSCManager
 #undef OpenService
 #undef StartService

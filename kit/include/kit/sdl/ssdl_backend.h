@@ -49,7 +49,6 @@ namespace raster {
 class SMenuPresenter;
 class SNativeWindow;
 class SX11Tray;
-class SNoTray;
 class SSdlDesktop;
 }  // namespace raster
 
@@ -164,8 +163,9 @@ private:
     std::unique_ptr<SPlatClipboard> m_clipboard;
     std::unique_ptr<raster::SMenuPresenter> m_menus;
     std::unique_ptr<raster::SX11Tray> m_tray;
-    std::unique_ptr<raster::SNoTray> m_noTray;  // a display without a tray of the kit
-    HWND m_menuFocused = 0;                     // the open menu had the keyboard focus
+    // A display whose tray is not X11's: Windows' notification area, or none.
+    std::unique_ptr<ITrayPresenter> m_systemTray;
+    HWND m_menuFocused = 0;  // the open menu had the keyboard focus
     std::map<HWND, std::unique_ptr<raster::SNativeWindow>> m_windows;
     // Animations already played of hosts whose window was destroyed.
     std::map<const SHostWnd*, size_t> m_animationsSeen;
