@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/lock_probe.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
 
@@ -369,13 +369,7 @@ TEST_F(Processes, SingleInstanceAcrossProcesses) {
 
 // True while some process holds the lock file of the name (the probe lets it go at once).
 bool LockHeld(const std::string& simDir, const std::string& name) {
-    const std::string file = simDir + "/locks/" + name + ".lock";
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return testsupport::LockFileHeld(simDir + "/locks/" + name + ".lock");
 }
 
 // Real time: another process lets a lock go.

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "platform/thread.h"
 #include "support/core_harness.h"
 #include "support/devserver_fixture.h"
+#include "support/lock_probe.h"
 #include "support/own_arguments.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
@@ -217,14 +217,8 @@ protected:
     // True while another process owns the program's single-instance name (its lock file is
     // locked); the probe lets it go at once.
     bool NameHeldByAnother() const {
-        const std::string file =
-            dir.file("state") + "/locks/" + plat::WideToUtf8(kSingleInstanceName) + ".lock";
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        return held;
+        return testsupport::LockFileHeld(dir.file("state") + "/locks/" +
+                                         plat::WideToUtf8(kSingleInstanceName) + ".lock");
     }
 
     testsupport::DevServer dev;

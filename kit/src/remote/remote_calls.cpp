@@ -10,13 +10,6 @@ namespace {
 
 constexpr int kCallTimeoutMs = 2000;
 
-bool Activates(const RemoteRequest& r) {
-    if (r.kind == RemoteRequest::kShowWindow)
-        return r.cmd == SW_SHOWNORMAL || r.cmd == SW_SHOW || r.cmd == SW_RESTORE ||
-               r.cmd == SW_SHOWMAXIMIZED;
-    return !(r.flags & SWP_NOACTIVATE) && !(r.flags & SWP_HIDEWINDOW);
-}
-
 }  // namespace
 
 RemoteReply RunRemoteRequest(SApplication& app, const RemoteRequest& request) {
@@ -30,7 +23,7 @@ RemoteReply RunRemoteRequest(SApplication& app, const RemoteRequest& request) {
     else
         reply.result = host->SetWindowPos(request.insertAfter, request.x, request.y, request.cx,
                                           request.cy, request.flags);
-    if (Activates(request) && host->IsWindowVisible() && !host->IsIconic())
+    if (request.Activates() && host->IsWindowVisible() && !host->IsIconic())
         host->BringToFront();
     return reply;
 }

@@ -41,6 +41,13 @@ struct RemoteRequest {
     std::string Encode() const;
     // False for anything but a well-formed request.
     static bool Decode(const std::string& line, RemoteRequest* out);
+    // Whether the call brings the window to the front.
+    bool Activates() const {
+        if (kind == kShowWindow)
+            return cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_RESTORE ||
+                   cmd == SW_SHOWMAXIMIZED;
+        return !(flags & SWP_NOACTIVATE) && !(flags & SWP_HIDEWINDOW);
+    }
 };
 
 // The answer: whether the window exists, and the call's result.

@@ -8,17 +8,6 @@
 namespace SOUI {
 namespace detail {
 
-namespace {
-
-bool Activates(const RemoteRequest& r) {
-    if (r.kind == RemoteRequest::kShowWindow)
-        return r.cmd == SW_SHOWNORMAL || r.cmd == SW_SHOW || r.cmd == SW_RESTORE ||
-               r.cmd == SW_SHOWMAXIMIZED;
-    return !(r.flags & SWP_NOACTIVATE) && !(r.flags & SWP_HIDEWINDOW);
-}
-
-}  // namespace
-
 RemoteWindowServer::RemoteWindowServer(std::shared_ptr<MsgCore> core, Handler handler)
     : m_core(std::move(core)), m_handler(std::move(handler)) {
     for (uint32_t slot = 1; slot <= kMaxHandleSlot && !m_lock; ++slot)
@@ -36,11 +25,11 @@ bool SendRemoteRequest(const RemoteRequest& request, int, RemoteReply* reply) {
     *reply = RemoteReply();
     if (request.kind == RemoteRequest::kShowWindow) {
         bool wasVisible = false;
-        reply->found = ShowRealWindow(request.hwnd, request.cmd, Activates(request), &wasVisible);
+        reply->found = ShowRealWindow(request.hwnd, request.cmd, request.Activates(), &wasVisible);
         reply->result = wasVisible ? 1 : 0;
     } else {
         reply->found = PlaceRealWindow(request.hwnd, request.insertAfter, request.x, request.y,
-                                       request.cx, request.cy, request.flags, Activates(request));
+                                       request.cx, request.cy, request.flags, request.Activates());
         reply->result = reply->found ? 1 : 0;
     }
     return reply->found;

@@ -1,8 +1,6 @@
 #include "platform/src/http/curl_library.h"
 
-#include <dlfcn.h>
-
-#include <type_traits>
+#include "platform/src/posix/shared_library.h"
 
 namespace plat::http {
 namespace {
@@ -18,24 +16,8 @@ const CurlLibrary& ProcessCurl() {
 
 CurlLibrary::CurlLibrary(const std::string& file) {
     // Never closed: see the header.
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        m_error = "cannot load " + file + ": " + (why ? why : "unknown reason");
-        return;
-    }
-    bool complete = true;
-    auto resolve = [&](auto& call, const char* name) {
-        if (!complete)
-            return;
-        void* address = dlsym(handle, name);
-        if (!address) {
-            m_error = "cannot load " + file + ": it lacks " + name;
-            complete = false;
-            return;
-        }
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
-    };
+    SharedLibrary library(file);
+    auto resolve = [&](auto& call, const char* name) { library.Resolve(call, name); };
     resolve(m_api.global_init, "curl_global_init");
     resolve(m_api.easy_init, "curl_easy_init");
     resolve(m_api.easy_cleanup, "curl_easy_cleanup");
@@ -56,8 +38,10 @@ CurlLibrary::CurlLibrary(const std::string& file) {
     resolve(m_api.url_get, "curl_url_get");
     resolve(m_api.url_cleanup, "curl_url_cleanup");
     resolve(m_api.free, "curl_free");
-    if (!complete)
+    if (!library.Ok()) {
+        m_error = library.Error();
         return;
+    }
     // curl counts its global set-ups, so each opened copy may make its own.
     const CURLcode code = m_api.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK)

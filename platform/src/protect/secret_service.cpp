@@ -1,11 +1,9 @@
 #include "platform/src/protect/secret_service.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <type_traits>
 
 #include "platform/config.h"
+#include "platform/src/posix/shared_library.h"
 
 namespace plat::protect {
 namespace {
@@ -34,22 +32,17 @@ struct SecretApi {
 
 // Loaded once and never closed: GLib's threads may still run in it.
 SecretApi* LoadSecretApi() {
-    void* handle = dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    SharedLibrary library(kLibraryFile);
+    if (!library.Ok())
         return nullptr;
     static SecretApi api;
-    bool complete = true;
-    auto resolve = [&](auto& call, const char* name) {
-        void* address = dlsym(handle, name);
-        complete = complete && address;
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
-    };
+    auto resolve = [&](auto& call, const char* name) { library.Resolve(call, name); };
     resolve(api.schema_new, "secret_schema_new");
     resolve(api.password_lookup_sync, "secret_password_lookup_sync");
     resolve(api.password_store_sync, "secret_password_store_sync");
     resolve(api.password_free, "secret_password_free");
     resolve(api.error_free, "g_error_free");
-    if (!complete)
+    if (!library.Ok())
         return nullptr;
     api.schema = api.schema_new(kSchemaName, kSchemaNone, kAttribute, kAttributeString,
                                 static_cast<const char*>(nullptr));
