@@ -1,5 +1,6 @@
 #include "service/host_resolve.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/text_convert.h"
@@ -86,7 +87,12 @@ std::wstring ResolveInto(ResolveSlot& slot, const std::string& host, const Resol
     *inTime = ResolveSlotWithin(slot, routine, waitMs);
     if (!*inTime || slot.ip.IsEmpty())
         return std::wstring();
-    return AnsiToWide(slot.ip.str());
+    const std::string& ip = slot.ip.str();
+    const bool ascii = std::all_of(ip.begin(), ip.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)  // the dotted text of an address: the same in every code page
+        return std::wstring(ip.begin(), ip.end());
+    return AnsiToWide(ip);
 }
 
 }  // namespace
