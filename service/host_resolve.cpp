@@ -88,9 +88,9 @@ std::wstring ResolveInto(ResolveSlot& slot, const std::string& host, const Resol
     if (!*inTime || slot.ip.IsEmpty())
         return std::wstring();
     const std::string& ip = slot.ip.str();
-    const bool ascii = std::all_of(ip.begin(), ip.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)  // the dotted text of an address: the same in every code page
+    const bool dotted = std::all_of(ip.begin(), ip.end(),
+                                    [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    if (dotted)  // digits and dots read the same in every ANSI code page
         return std::wstring(ip.begin(), ip.end());
     return AnsiToWide(ip);
 }
