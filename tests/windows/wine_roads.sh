@@ -26,4 +26,6 @@ mkdir -p "$WINEPREFIX"
 # program.)
 wineserver -p30 2>/dev/null || true
 wine cmd /c exit >/dev/null 2>&1 || true
+# One road at a time: the clients of one prefix share its named objects, so a second client
+# would take itself for a second start of the first.
 "$e2e" --gtest_filter="$filter"

@@ -202,6 +202,16 @@ void Session::ReportFailure() {
         report << "--- output of brimla run " << run << ":\n" << out.substr(0, 8000) << "\n";
     }
     const std::string logs = ReadLogs();
+    // Errors early in a long run fall out of the log's end.
+    report << "--- errors in the client's log:\n";
+    std::istringstream lines(logs);
+    int errors = 0;
+    for (std::string line; std::getline(lines, line) && errors < 40;) {
+        if (line.find(" ERROR ") == std::string::npos)
+            continue;
+        report << line << "\n";
+        ++errors;
+    }
     report << "--- end of the client's log:\n"
            << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0) << "\n";
     std::fputs(report.str().c_str(), stderr);
