@@ -173,8 +173,15 @@ echo kept >"$program/log/log.log"
 
 # 5. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
 uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
-wine "C:\\Program Files\\Brimla\\uninstall.exe" /S || fail "the silent uninstall failed ($?)"
-wait_for 60 uninstalled || fail "the uninstall left the program folder or its entry"
+# The updated client, no child of this check, may still be ending when its channel is gone: the
+# uninstaller refuses while it runs, so it is tried again.
+for _ in 1 2 3; do
+  wine "C:\\Program Files\\Brimla\\uninstall.exe" /S || fail "the silent uninstall failed ($?)"
+  if wait_for 60 uninstalled; then break; fi
+  # A refused uninstall removed nothing; anything else is a fault of its own.
+  [ -f "$program/brimla.exe" ] && [ -f "$program/uninstall.exe" ] || break
+done
+uninstalled || fail "the uninstall left the program folder or its entry"
 [ ! -e "$shortcut" ] || fail "the uninstall left the Start-menu shortcut"
 [ -z "$(reg_value "$run_key" brimla)" ] || fail "the uninstall left the start-with-Windows value"
 echo "installer check: passed"
