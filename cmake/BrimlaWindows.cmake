@@ -63,9 +63,11 @@ if(BRIMLA_MAKENSIS)
     VERBATIM)
   add_custom_target(installer DEPENDS ${installer})
   add_dependencies(test_binaries installer)
-  # Installed, started, refused over the running client and uninstalled under Wine.
+  # Installed, started, refused over the running client, updated through the update road and
+  # uninstalled under Wine.
   add_test(NAME win32.installer
            COMMAND xvfb-run -a bash ${PROJECT_SOURCE_DIR}/tests/installer/installer_check.sh
-                   ${installer} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/installer-check)
+                   ${installer} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/installer-check
+                   $<TARGET_FILE:channel_relay>)
   set_tests_properties(win32.installer PROPERTIES TIMEOUT 600)
 endif()

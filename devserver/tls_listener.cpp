@@ -23,7 +23,9 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr std::chrono::seconds kHandshakeLimit{10};
+// The handshake and the request: a client under Wine checks the certificate against the whole
+// system store between the two, which takes well over ten seconds on a busy machine.
+constexpr std::chrono::seconds kHandshakeLimit{60};
 constexpr std::chrono::seconds kCloseLimit{2};
 
 // One connection: the handshake, one request, its reply, the TLS close.

@@ -86,11 +86,13 @@ protected:
             settings.updateFallbackHost = update.settings().updateFallbackHost;
             settings.updateCaFile = update.settings().updateCaFile;
         });
-        const std::string md5 = MD5(ReadBytes(s.ProgramFile("brimla"))).toString();
-        update.host().Put("/autoupdate.xml",
-                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
-                              update.Url(devserver::kSiteUpdate, "/files/") +
-                              "</url>\n  <file md5=\"" + md5 + "\" path=\"brimla\"/>\n</update>\n");
+        const std::string md5 = MD5(ReadBytes(s.ProgramPath())).toString();
+        update.host().Put(
+            "/autoupdate.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
+                e2e::LoopbackUrlForClient(update.Url(devserver::kSiteUpdate, "/files/")) +
+                "</url>\n  <file md5=\"" + md5 + "\" path=\"" + e2e::ProgramName() +
+                "\"/>\n</update>\n");
     }
 
     e2e::Session s{Options()};

@@ -133,9 +133,13 @@ TEST(RoadSecondStart, SavedAccountSecondCopyPlanByQrCodeAndSwitchUser) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Wait(kProcessMs), 0);
     EXPECT_EQ(starts(), startsBefore);  // it ends before its log is opened
+    // Under Wine the owned member centre is left out: Wine restacks on X only the window it
+    // raises, as its own order of its windows does not hold the other program's window.
+    const bool ownedChecked = !UnderWine();
     EXPECT_TRUE(Session::WaitUntil([&] {
         const std::vector<unsigned long> stack = StackingTopFirst(s);
-        return StackIndex(stack, member->xid) < StackIndex(stack, mainWnd->xid) &&
+        return (!ownedChecked ||
+                StackIndex(stack, member->xid) < StackIndex(stack, mainWnd->xid)) &&
                StackIndex(stack, mainWnd->xid) < StackIndex(stack, other->Xid());
     })) << "the running client's main window is not brought to the front";
     other.reset();

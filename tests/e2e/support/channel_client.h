@@ -17,6 +17,8 @@ public:
 
     // Connects to the socket at path; false when nothing listens there.
     bool Connect(const std::string& path);
+    // Speaks through a relay's output (read) and input (write) pipes instead, and owns them.
+    void AdoptPipes(int readFd, int writeFd);
     bool IsConnected() const { return m_fd >= 0; }
     void Close();
 
@@ -24,9 +26,14 @@ public:
     // channel or a reply that is not JSON: {"ok":false,"error":...}, and the
     // channel is closed.
     Json::Value Command(const std::string& line, int realMs);
+    // The next line that comes (a relay's greeting), as Command reads a reply.
+    Json::Value ReadReply(const std::string& what, int realMs);
 
 private:
-    int m_fd = -1;
+    bool Send(const std::string& bytes);
+
+    int m_fd = -1;       // the socket, or the pipe read from
+    int m_writeFd = -1;  // the pipe written to (-1: the socket)
     std::string m_pending;
 };
 

@@ -50,9 +50,11 @@ bool ChildProcess::Start(const Options& options) {
             dup2(out, 1);
             dup2(out, 2);
         }
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = options.stdinFd >= 0 ? options.stdinFd : open("/dev/null", O_RDONLY);
         if (in >= 0)
             dup2(in, 0);
+        if (options.stdoutFd >= 0)
+            dup2(options.stdoutFd, 1);
         if (options.keepFd >= 0)
             fcntl(options.keepFd, F_SETFD, 0);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0)

@@ -25,6 +25,8 @@ public:
         std::string workDir;                     // "" keeps the test's
         std::string outputFile;                  // stdout and stderr; "" discards them
         int keepFd = -1;                         // a descriptor the child inherits
+        int stdinFd = -1;                        // standard input ("-1": /dev/null)
+        int stdoutFd = -1;                       // standard output ("-1": outputFile)
     };
     // False when the program could not be started.
     bool Start(const Options& options);

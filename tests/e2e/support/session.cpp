@@ -1,8 +1,11 @@
 #include "e2e/support/session.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +13,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "devserver/service_ini.h"
 #include "e2e/support/screen_grab.h"
+#include "e2e/support/x_top_level.h"
 
 namespace fs = std::filesystem;
 
@@ -76,13 +81,51 @@ size_t Utf8Length(const std::string& text) {
     return n;
 }
 
+// The command lines of the processes of a process group.
+std::vector<std::string> GroupProcesses(pid_t group) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const std::string stat = ReadFile("/proc/" + pid + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        long pgrp = 0;
+        if (!(rest >> state >> parent >> pgrp) || pgrp != group || state == "Z")
+            continue;
+        std::string command = ReadFile("/proc/" + pid + "/cmdline");
+        for (char& ch : command)
+            if (ch == '\0')
+                ch = ' ';
+        found.push_back(pid + ": " + command);
+    }
+    return found;
+}
+
+// Wine's own programs a client under Wine starts on first use (its desktop, services, RPC);
+// they serve every Windows program of the prefix and stay.
+bool IsWineSystemProcess(std::string command) {
+    for (char& ch : command)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return command.find("c:\\windows\\") != std::string::npos ||
+           command.find("wineserver") != std::string::npos;
+}
+
 }  // namespace
 
-Session::Session(SessionOptions options) {
+Session::Session(SessionOptions options) : m_wine(WineProgramFromEnvironment()) {
     m_programDir = m_dir.file("app");
     m_simDir = m_dir.file("sim");
     m_channelDir = m_dir.file("channel");
-    m_channelPath = m_channelDir + "/driver.sock";
+    m_channelPath = m_wine ? "\\\\.\\pipe\\brimla-e2e-" + m_dir.path().filename().string()
+                           : m_channelDir + "/driver.sock";
     fs::create_directories(m_programDir);
     fs::create_directories(m_simDir);
     fs::create_directories(m_dir.file("run"));
@@ -92,9 +135,20 @@ Session::Session(SessionOptions options) {
     chmod(m_channelDir.c_str(), 0700);
     chmod(m_dir.file("run").c_str(), 0700);
 
-    PlaceFile(Built("ui/shell/brimla"), ProgramFile("brimla"));
-    PlaceFile(Built("mover/update.exe"), ProgramFile("update.exe"));
-    PlaceFile(Built("res/ipdb/brimla.dat"), ProgramFile("brimla.dat"));
+    if (m_wine) {
+        for (const char* file : {"brimla.exe", "update.exe", "brimla.dat"})
+            PlaceFile(m_wine->programDir + "/" + file, ProgramFile(file));
+        for (const char* file : {"rasapi32.dll", "iphlpapi.dll"})
+            PlaceFile(m_wine->doublesDir + "/" + file, ProgramFile(file));
+        // The simulation's folder as the client and the doubles under Wine name it.
+        std::ofstream(m_dir.file("platform-wine.json"))
+            << "{\"simDir\": \"Z:" << m_simDir << "\", \"timeScale\": " << options.timeScale
+            << "}\n";
+    } else {
+        PlaceFile(Built("ui/shell/brimla"), ProgramFile("brimla"));
+        PlaceFile(Built("mover/update.exe"), ProgramFile("update.exe"));
+        PlaceFile(Built("res/ipdb/brimla.dat"), ProgramFile("brimla.dat"));
+    }
     std::ofstream(m_dir.file("platform.json"))
         << "{\"simDir\": \"" << m_simDir << "\", \"timeScale\": " << options.timeScale << "}\n";
 
@@ -121,6 +175,7 @@ Session::~Session() {
     if (::testing::Test::HasFailure())
         ReportFailure();
     m_channel.Close();
+    m_relay.reset();
     if (m_client && m_client->Running())
         m_client->Stop();
     m_dev.reset();
@@ -147,6 +202,16 @@ void Session::ReportFailure() {
         report << "--- output of brimla run " << run << ":\n" << out.substr(0, 8000) << "\n";
     }
     const std::string logs = ReadLogs();
+    // Errors early in a long run fall out of the log's end.
+    report << "--- errors in the client's log:\n";
+    std::istringstream lines(logs);
+    int errors = 0;
+    for (std::string line; std::getline(lines, line) && errors < 40;) {
+        if (line.find(" ERROR ") == std::string::npos)
+            continue;
+        report << line << "\n";
+        ++errors;
+    }
     report << "--- end of the client's log:\n"
            << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0) << "\n";
     std::fputs(report.str().c_str(), stderr);
@@ -163,6 +228,13 @@ void Session::WriteServiceIni(const std::function<void(ServiceSettings&)>& edit)
     settings.updateHost = m_dev->ApiHostW();
     settings.updateFallbackHost = m_dev->ApiHostW();
     edit(settings);
+    if (m_wine && !settings.updateCaFile.empty()) {
+        // Wine's certificate checks match the host only against the certificate's DNS names,
+        // not its addresses: the update hosts are named by the loopback's name there.
+        for (std::wstring* host : {&settings.updateHost, &settings.updateFallbackHost})
+            if (host->rfind(L"127.0.0.1:", 0) == 0)
+                host->replace(0, 9, L"localhost");
+    }
     devserver::WriteServiceIni(ProgramFile("service.ini"), settings);
 }
 
@@ -231,6 +303,26 @@ std::map<std::string, std::string> Session::ClientEnvironment() const {
     };
 }
 
+ChildProcess::Options Session::ClientOptions(const std::vector<std::string>& args) {
+    ChildProcess::Options options;
+    options.argv = {ProgramPath()};
+    options.env = ClientEnvironment();
+    if (m_wine) {
+        options.argv = {kWineLoader, ProgramName()};
+        // The Windows build's own video driver, not the Linux one's name.
+        options.env.erase("SDL_VIDEODRIVER");
+        options.env["BRIMLA_PLATFORM"] = WinePath(m_dir.file("platform-wine.json"));
+        options.env["WINEDLLOVERRIDES"] = kWineDllOverrides;
+        // E2E_WINE_DEBUG: Wine's debug channels for the client ("+winhttp"), in its output.
+        const char* debug = std::getenv("E2E_WINE_DEBUG");
+        options.env["WINEDEBUG"] = debug && *debug ? debug : "-all";
+    }
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.workDir = m_programDir;
+    options.outputFile = m_dir.file("brimla-" + std::to_string(++m_clientRuns) + ".out");
+    return options;
+}
+
 bool Session::StartClient(const std::vector<std::string>& args) {
     if (!Ready())
         return false;
@@ -239,21 +331,55 @@ bool Session::StartClient(const std::vector<std::string>& args) {
     m_channel.Close();
     if (m_client && m_client->Running())
         return false;
-    ChildProcess::Options options;
-    options.argv = {ProgramFile("brimla")};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.env = ClientEnvironment();
+    ChildProcess::Options options = ClientOptions(args);
     options.env["SUI_DRIVER_CHANNEL"] = m_channelPath;
-    options.workDir = m_programDir;
-    options.outputFile = m_dir.file("brimla-" + std::to_string(++m_clientRuns) + ".out");
-    fs::remove(m_channelPath);
+    if (!m_wine)
+        fs::remove(m_channelPath);
     m_client = std::make_unique<ChildProcess>();
     if (!m_client->Start(options))
         return false;
     return ConnectChannel();
 }
 
+bool Session::ConnectRelay(int waitMs) {
+    m_channel.Close();
+    m_relay.reset();
+    int toRelay[2];
+    int fromRelay[2];
+    if (pipe2(toRelay, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(fromRelay, O_CLOEXEC) != 0) {
+        close(toRelay[0]);
+        close(toRelay[1]);
+        return false;
+    }
+    ChildProcess::Options options;
+    options.argv = {kWineLoader, m_wine->relay, m_channelPath, std::to_string(waitMs)};
+    options.env = ClientEnvironment();
+    options.env["WINEDEBUG"] = "-all";
+    options.outputFile = m_dir.file("relay.out");
+    options.stdinFd = toRelay[0];
+    options.stdoutFd = fromRelay[1];
+    m_relay = std::make_unique<ChildProcess>();
+    const bool started = m_relay->Start(options);
+    close(toRelay[0]);
+    close(fromRelay[1]);
+    if (!started) {
+        close(toRelay[1]);
+        close(fromRelay[0]);
+        return false;
+    }
+    m_channel.AdoptPipes(fromRelay[0], toRelay[1]);
+    // The relay greets once the pipe is open; it ends at once when there was none in time.
+    if (m_channel.ReadReply("the relay's greeting", waitMs + kProcessMs)["relay"] == "connected")
+        return true;
+    m_channel.Close();
+    return false;
+}
+
 bool Session::ConnectChannel() {
+    if (m_wine)
+        return ConnectRelay(kProcessMs) || (m_client->Running() && ConnectRelay(kProcessMs));
     return WaitUntil(
                [&] {
                    if (!m_client->Running())
@@ -274,12 +400,7 @@ std::optional<int> Session::WaitClientExit(int realMs) {
 }
 
 std::unique_ptr<ChildProcess> Session::StartSecondClient(const std::vector<std::string>& args) {
-    ChildProcess::Options options;
-    options.argv = {ProgramFile("brimla")};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.env = ClientEnvironment();
-    options.workDir = m_programDir;
-    options.outputFile = m_dir.file("brimla-" + std::to_string(++m_clientRuns) + ".out");
+    const ChildProcess::Options options = ClientOptions(args);
     auto child = std::make_unique<ChildProcess>();
     if (!child->Start(options))
         return nullptr;
@@ -288,8 +409,12 @@ std::unique_ptr<ChildProcess> Session::StartSecondClient(const std::vector<std::
 
 Json::Value Session::Command(const std::string& line, int realMs) {
     // Also a client the program started itself (a restart, the update mover's) once it listens.
-    if (!m_channel.IsConnected() && m_client)
-        m_channel.Connect(m_channelPath);
+    if (!m_channel.IsConnected() && m_client) {
+        if (m_wine)
+            ConnectRelay(2000);
+        else
+            m_channel.Connect(m_channelPath);
+    }
     return m_channel.Command(line, realMs);
 }
 
@@ -304,6 +429,9 @@ std::vector<WindowInfo> Session::Windows() {
         info.shown = w["shown"].asBool();
         info.rect = ToRect(w["rect"]);
         info.xid = w["xid"].asUInt64();
+        if (m_wine && info.shown && !info.menu && info.xid == 0 && m_xvfb)
+            info.xid = TopLevelWindowAt(m_xvfb->display(), info.rect.left, info.rect.top,
+                                        info.rect.Width(), info.rect.Height());
         out.push_back(info);
     }
     return out;
@@ -481,7 +609,7 @@ std::string Session::Shot(const std::string& layout, const std::string& name) {
     char numbered[16];
     std::snprintf(numbered, sizeof(numbered), "%02d-", ++m_shotCount);
     const std::string path = m_dir.file("shots/" + std::string(numbered) + name + ".png");
-    if (!Command("shot " + layout + " " + path)["ok"].asBool())
+    if (!Command("shot " + layout + " " + (m_wine ? WinePath(path) : path))["ok"].asBool())
         return std::string();
     if (!m_screenshotDir.empty()) {
         const std::string saved = m_screenshotDir + "/" + numbered + name + ".png";
@@ -533,8 +661,17 @@ void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
         EXPECT_FALSE(m_client->Running()) << "the client still runs";
         // Nothing of its process group (update.exe, a restarted client) is left.
         const pid_t group = m_client->pid();
-        EXPECT_TRUE(WaitUntil([&] { return kill(-group, 0) != 0; }, kProcessMs))
-            << "a process of the client's group is left";
+        std::vector<std::string> left;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                left.clear();
+                for (const std::string& process : GroupProcesses(group))
+                    if (!m_wine || !IsWineSystemProcess(process))
+                        left.push_back(process);
+                return left.empty();
+            },
+            kProcessMs))
+            << "a process of the client's group is left: " << left.front();
     }
     const std::optional<std::vector<std::string>> tunnels = LiveTunnels();
     ASSERT_TRUE(tunnels.has_value());
@@ -547,8 +684,9 @@ void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
         if (!entry.is_regular_file())
             continue;
         const std::string name = entry.path().filename().string();
-        if (name == "brimla" || name == "update.exe" || name == "brimla.dat" ||
-            entry.path().extension() == ".png")
+        if (name == "brimla" || name == "brimla.exe" || name == "update.exe" ||
+            name == "brimla.dat" || entry.path().extension() == ".png" ||
+            entry.path().extension() == ".dll")
             continue;
         const std::string bytes = ReadFile(entry.path().string());
         for (const std::string& secret : secrets) {

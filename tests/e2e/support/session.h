@@ -13,7 +13,8 @@
 // yardstick). With E2E_SCREENSHOTS naming a folder, every Shot is also saved there as
 // "NN-<name>.png", and with E2E_WHOLE_SCREEN=1 the whole screen beside it as
 // "NN-<name>-screen.png". E2E_SCREEN ("WxH") sets the screen of every session that does not
-// choose its own, so any road can be walked on a small screen.
+// choose its own, so any road can be walked on a small screen. With E2E_WINE_PROGRAM set, the
+// session runs the Windows program under Wine instead (see wine_program.h).
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(s.StartClient());
@@ -36,6 +37,7 @@
 #include "devserver/data_set.h"
 #include "e2e/support/channel_client.h"
 #include "e2e/support/child_process.h"
+#include "e2e/support/wine_program.h"
 #include "e2e/support/xvfb.h"
 #include "support/devserver_fixture.h"
 #include "support/temp_dir.h"
@@ -109,6 +111,8 @@ public:
 
     // --- the program folder ---
     const std::string& ProgramDir() const { return m_programDir; }
+    // The program's own file there ("brimla", or "brimla.exe" under Wine).
+    std::string ProgramPath() const { return ProgramFile(ProgramName()); }
     std::string ProgramFile(const std::string& name) const;
     bool ProgramFileExists(const std::string& name) const;
     std::string ReadProgramFile(const std::string& name) const;
@@ -205,13 +209,18 @@ public:
     std::string ScratchFile(const std::string& name) const;
 
 private:
+    ChildProcess::Options ClientOptions(const std::vector<std::string>& args);
     bool ConnectChannel();
+    // Under Wine: a new relay to the client's named pipe, waiting up to waitMs for the pipe.
+    bool ConnectRelay(int waitMs);
     // Prints the windows, the client's output and the end of its log (a failed road).
     void ReportFailure();
     std::optional<std::string> RunTool(const std::vector<std::string>& argv,
                                        const std::string& outputName);
 
     testsupport::TempDir m_dir;
+    std::optional<WineProgram> m_wine;
+    std::unique_ptr<ChildProcess> m_relay;
     std::string m_programDir;
     std::string m_simDir;
     std::string m_channelDir;

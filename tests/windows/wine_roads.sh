@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The end-to-end roads of tests/e2e against the Windows program: the Linux test binary drives
+# brimla.exe under Wine on an X server of each road's own, through the driver channel's named
+# pipe (channel_relay.exe), with the RAS and IP Helper doubles answering from the road's
+# simulation state, and the devserver on 127.0.0.1 as on Linux.
+#   wine_roads.sh <Windows build folder> <test_e2e> [gtest filter]
+# WINEPREFIX names a prepared prefix (default: the build folder's "wineprefix").
+set -euo pipefail
+build=$(realpath "$1") e2e=$(realpath "$2")
+roads='ClientStart.*:FirstStart.*:RoadSecondStart.*:RoadExpired.*:RoadUpdate.*:RoadFaults.*'
+filter=${3:-$roads}
+
+export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export E2E_WINE_PROGRAM="$build/program" E2E_WINE_DOUBLES="$build/doubles"
+export E2E_WINE_RELAY="$build/channel_relay.exe"
+for f in "$E2E_WINE_PROGRAM/brimla.exe" "$E2E_WINE_PROGRAM/update.exe" \
+  "$E2E_WINE_DOUBLES/rasapi32.dll" "$E2E_WINE_DOUBLES/iphlpapi.dll" "$E2E_WINE_RELAY"; do
+  [ -f "$f" ] || { echo "wine roads: $f is missing" >&2; exit 1; }
+done
+mkdir -p "$WINEPREFIX"
+[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+# The wineserver and Wine's services run before the first road: started by a client, they
+# would stay in its process group, which a road checks is empty at its end.
+# (One that runs already stays as it is; one started here ends half a minute after the last
+# program.)
+wineserver -p30 2>/dev/null || true
+wine cmd /c exit >/dev/null 2>&1 || true
+# One road at a time: the clients of one prefix share its named objects, so a second client
+# would take itself for a second start of the first.
+"$e2e" --gtest_filter="$filter"
