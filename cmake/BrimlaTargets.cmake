@@ -1,5 +1,6 @@
 # brimla_library(NAME <target> SOURCES_DIR <dir> [PUBLIC_INCLUDE <dir>] [DEPS ...])
-# One static library per folder; sources are picked up from the folder's tree.
+# One static library per folder; sources are picked up from the folder's tree. On Linux its
+# sources build in batches (brimla_unity).
 function(brimla_library)
   cmake_parse_arguments(ARG "" "NAME;SOURCES_DIR;PUBLIC_INCLUDE" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp ${ARG_SOURCES_DIR}/*.c)
@@ -16,6 +17,9 @@ function(brimla_library)
   endif()
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  if(NOT WIN32)
+    brimla_unity(${ARG_NAME})
+  endif()
 endfunction()
 
 # brimla_add_test_binary(<target>)
@@ -82,7 +86,7 @@ endfunction()
 # share are read and their templates made once a batch. Names at file scope (in anonymous
 # namespaces too) must then differ between the files of a folder. BRIMLA_UNITY=OFF builds file
 # by file.
-option(BRIMLA_UNITY "Build test code in batches of sources (unity builds)" ON)
+option(BRIMLA_UNITY "Build libraries and test code in batches of sources (unity builds)" ON)
 function(brimla_unity target)
   if(BRIMLA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH

@@ -9,6 +9,7 @@
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
+#include "core/log_rule.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
 #include "service/http_transport.h"
@@ -19,9 +20,6 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kLoginAttempts = 2;
-constexpr wchar_t kLogRule[] =
-    L"-------------------------------------------------------------------------------------------";
-
 }  // namespace
 
 void CClientCore::Login(AccountInfo account) {

@@ -7,6 +7,7 @@
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
+#include "core/log_rule.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
 #include "service/http_transport.h"
@@ -23,9 +24,6 @@ constexpr int kMonitorPasses = 301;  // x 400 ms per cycle
 constexpr plat::DWORD kMonitorPassMs = 400;
 constexpr int kUploaderTickEvery = 10;
 constexpr plat::DWORD kCountdownStepMs = 1000;
-constexpr wchar_t kLogRule[] =
-    L"-------------------------------------------------------------------------------------------";
-
 }  // namespace
 
 plat::DWORD CClientCore::ConnectReportThread() {

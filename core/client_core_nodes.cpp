@@ -11,7 +11,6 @@ using SOUI::SStringW;
 
 namespace {
 
-constexpr wchar_t kRestoreText[] = L"还原线路列表";
 constexpr size_t kTrimAbove = 25;
 constexpr size_t kTrimKeep = 2;
 constexpr plat::DWORD kTrimWaitMs = 500;
@@ -110,7 +109,7 @@ void CClientCore::FilterNodeList(SStringW text) {
         m_strNodeFilter = text;
     }
     if (text.IsEmpty()) {
-        m_pNodeManage->FilterByName(kRestoreText);
+        m_pNodeManage->FilterByName(CProxyNodeManage::kRestoreText);
         m_bNodeFilterActive = 0;
         m_viewRegistry.Call(ViewSlot::kInfor, [](IView& view) { view.OnNodeListFilter(1, 0); });
         return;

@@ -4,6 +4,7 @@
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
+#include "core/log_rule.h"
 #include "core/open_url.h"
 #include "core/ui_hooks.h"
 #include "platform/fs.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr int kStartedNow = -1;
 constexpr int kErrorServiceAlreadyRunning = 1056;
 constexpr int kCertErrorCode = 40;
-constexpr wchar_t kLogRule[] =
-    L"-------------------------------------------------------------------------------------------";
-
 // The services the tunnels need, in the order they are started.
 constexpr const wchar_t* kTunnelServices[] = {L"eventlog", L"SstpSvc", L"RasAuto", L"RasMan",
                                               L"PolicyAgent"};

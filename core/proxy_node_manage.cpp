@@ -17,7 +17,6 @@ namespace {
 constexpr int kTransportError = 102;
 constexpr plat::DWORD kResolveWaitMs = 300;
 constexpr plat::DWORD kPingAgeMs = 180000;
-constexpr wchar_t kRestoreText[] = L"还原线路列表";
 constexpr wchar_t kResolveLateLine[] =
     L"强制退出线程"
     L"=================================================================================="

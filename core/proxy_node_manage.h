@@ -54,8 +54,9 @@ public:
 
     // Rebuilds the shown, scoring and full lists from the nodes; 0 when there are none.
     int RebuildLists();
-    // Shows the nodes whose name contains the text; "还原线路列表" (any case) shows all.
+    // Shows the nodes whose name contains the text; kRestoreText (any case) shows all.
     void FilterByName(SOUI::SStringW text);
+    static constexpr wchar_t kRestoreText[] = L"还原线路列表";
     // 1 the type-1 list (always empty), 2 the shown list, 3 every node; null for others.
     std::vector<ProxyNode*>* GetNodeList(int type);
     // Copies of the nodes of the list of the type, in order (empty for other types).

@@ -132,6 +132,11 @@ bool JsonHas(const Json::Value& object, const char* key) {
     return !JsonMember(object, key).isNull();
 }
 
+const Json::Value* JsonPresent(const Json::Value& object, const char* key) {
+    const Json::Value& value = JsonMember(object, key);
+    return value.isNull() ? nullptr : &value;
+}
+
 void JsonValueToWString(const Json::Value& value, std::wstring& out) {
     if (value.isInt()) {  // also a floating value without fraction inside the int range
         out = std::to_wstring(value.asInt());

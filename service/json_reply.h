@@ -29,6 +29,9 @@ const Json::Value& JsonMember(const Json::Value& object, const char* key);
 // Whether an object has the member with a value other than null (the parsers' "present").
 bool JsonHas(const Json::Value& object, const char* key);
 
+// That member when present, else null.
+const Json::Value* JsonPresent(const Json::Value& object, const char* key);
+
 // A number that fits an int (a whole floating value too) gives its decimal text; a string
 // gives its text (up to a zero byte, "\u" escapes decoded, other bytes UTF-8). Any other value
 // leaves `out` unchanged.

@@ -5,13 +5,8 @@
 
 namespace {
 
-const Json::Value* Present(const Json::Value& object, const char* key) {
-    const Json::Value& value = JsonMember(object, key);
-    return value.isNull() ? nullptr : &value;
-}
-
 SOUI::SStringW Text(const Json::Value& object, const char* key) {
-    const Json::Value* v = Present(object, key);
+    const Json::Value* v = JsonPresent(object, key);
     return v ? ReplyTextW(*v) : SOUI::SStringW();
 }
 
@@ -33,7 +28,7 @@ const wchar_t* PlatformText(int platform) {
 }
 
 SOUI::SStringW Description(const Json::Value& product, const char* key) {
-    const Json::Value* v = Present(product, key);
+    const Json::Value* v = JsonPresent(product, key);
     if (!v)
         return SOUI::SStringW();
     SOUI::SStringW text;
@@ -52,17 +47,17 @@ ProductInfo ReadProduct(const Json::Value& p) {
     info.wechat_price = Text(p, "wechat_price");
     info.alipay_description = Description(p, "alipay_description");
     info.wechat_description = Description(p, "wechat_description");
-    info.type = Present(p, "type") ? Text(p, "type") : SOUI::SStringW(L"0");
-    const Json::Value* platform = Present(p, "platform");
+    info.type = JsonPresent(p, "type") ? Text(p, "type") : SOUI::SStringW(L"0");
+    const Json::Value* platform = JsonPresent(p, "platform");
     info.platform = PlatformText(platform ? ReplyInt(*platform) : 0);
-    const Json::Value* maxOnline = Present(p, "max_online");
+    const Json::Value* maxOnline = JsonPresent(p, "max_online");
     info.max_online.Format(L"支持%d个终端在线", maxOnline ? ReplyInt(*maxOnline) : 1);
     return info;
 }
 
 OrderInfo ReadOrder(const Json::Value& o) {
     OrderInfo info;
-    if (const Json::Value* id = Present(o, "id"))
+    if (const Json::Value* id = JsonPresent(o, "id"))
         info.id = ReplyTextToInt(*id);
     info.trade_no = Text(o, "trade_no");
     info.create_time = Text(o, "create_time");

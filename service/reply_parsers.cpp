@@ -10,14 +10,9 @@
 
 namespace {
 
-const Json::Value* Present(const Json::Value& object, const char* key) {
-    const Json::Value& value = JsonMember(object, key);
-    return value.isNull() ? nullptr : &value;
-}
-
 // A text member into an output, when present.
 void TextInto(const Json::Value& object, const char* key, SOUI::SStringW& out) {
-    if (const Json::Value* v = Present(object, key))
+    if (const Json::Value* v = JsonPresent(object, key))
         out = ReplyTextW(*v);
 }
 
@@ -49,7 +44,7 @@ bool ParseVerifyCodeReply(const std::string& reply, SOUI::SStringW& msg, SOUI::S
         return false;
     frame.PutMessage(msg);
     if (frame.HasData()) {
-        const Json::Value* value = Present(frame.Data(), "code");
+        const Json::Value* value = JsonPresent(frame.Data(), "code");
         code = value ? ReplyScrambledText(*value, FieldKey()) : SOUI::SStringW();
     }
     return frame.Ok();
@@ -62,10 +57,10 @@ bool ParseVerifyCodeUserReply(const std::string& reply, SOUI::SStringW& msg, SOU
         return false;
     frame.PutMessage(msg);
     const Json::Value& data = frame.Data();
-    if (const Json::Value* v = Present(data, "userId"))
+    if (const Json::Value* v = JsonPresent(data, "userId"))
         userId = std::to_wstring(ReplyInt(*v));
     TextInto(data, "username", userName);
-    if (const Json::Value* v = Present(data, "code"))
+    if (const Json::Value* v = JsonPresent(data, "code"))
         code = ReplyScrambledText(*v, FieldKey());
     return frame.Ok();
 }
@@ -151,20 +146,20 @@ bool ParseNoticeReply(const std::string& reply, SOUI::SStringW& msg, NoticeInfo&
     if (frame.Ok() && frame.HasData()) {
         if (!data.isObject())
             return false;
-        if (const Json::Value* v = Present(data, "id"))
+        if (const Json::Value* v = JsonPresent(data, "id"))
             read.id = ReplyTextToInt(*v);
         TextInto(data, "title", read.title);
-        if (const Json::Value* v = Present(data, "start_at")) {
+        if (const Json::Value* v = JsonPresent(data, "start_at")) {
             if (!TryParseDateTime(ReplyText(*v), &read.starttime))
                 return false;
         }
-        if (const Json::Value* v = Present(data, "end_at")) {
+        if (const Json::Value* v = JsonPresent(data, "end_at")) {
             if (!TryParseDateTime(ReplyText(*v), &read.endtime))
                 return false;
         }
         TextInto(data, "content", read.content);
         TextInto(data, "url", read.url);
-        if (const Json::Value* v = Present(data, "num"))
+        if (const Json::Value* v = JsonPresent(data, "num"))
             read.num = ReplyTextToInt(*v);
     }
     frame.PutMessage(msg);

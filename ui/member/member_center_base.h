@@ -29,6 +29,9 @@ enum MemberPage : int {
     MEMBER_PAGE_RECORDS = 3,
 };
 
+// The digits of a mobile number.
+constexpr int kPhoneLength = 11;
+
 // The event classes of each window.
 struct MemberCenterEvents {
     using Refresh = EventThread;

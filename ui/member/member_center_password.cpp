@@ -12,7 +12,6 @@ using namespace SOUI;
 
 namespace {
 
-constexpr int kPhoneLength = 11;
 constexpr int kMinPasswordLength = 6;
 
 }  // namespace

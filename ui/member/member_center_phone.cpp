@@ -13,8 +13,6 @@ using namespace SOUI;
 
 namespace {
 
-constexpr int kPhoneLength = 11;
-
 const wchar_t* const kErrorTips[] = {
     L"phone_error_error",   L"code_error",      L"password_error",      L"new_password_error",
     L"sure_password_error", L"time_card_error", L"time_card_code_error"};

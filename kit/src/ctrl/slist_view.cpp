@@ -5,14 +5,9 @@
 #include "kit/sattr.h"
 #include "kit/shost_wnd.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
-
-namespace {
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
-}  // namespace
 
 // --- item panel ---
 

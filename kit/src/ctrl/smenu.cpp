@@ -5,14 +5,11 @@
 #include "kit/smessage_loop.h"
 #include "kit/win_api.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 
 namespace {
-
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
 
 void ReadItems(pugi::xml_node node, std::vector<SMenuItemInfo>* items) {
     for (pugi::xml_node child : node.children()) {

@@ -10,6 +10,7 @@
 #include "kit/sshell_notify_icon.h"
 #include "loop/msg_core.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 
@@ -29,10 +30,6 @@ private:
 }  // namespace detail
 
 namespace {
-
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
 
 bool Within(const SWindow* wnd, const SWindow* ancestor) {
     for (const SWindow* w = wnd; w; w = w->GetParent())

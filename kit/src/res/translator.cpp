@@ -1,14 +1,9 @@
 #include "kit/stranslator.h"
 
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
-
-namespace {
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
-}  // namespace
 
 bool SLang::Load(pugi::xml_node language) {
     if (!language || std::string(language.name()) != "language")

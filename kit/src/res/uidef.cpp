@@ -3,14 +3,11 @@
 #include "kit/sapplication.h"
 #include "kit/sattr.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 
 namespace {
-
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
 
 // The element itself, or the root element of the resource its "src" names.
 pugi::xml_node TableOf(pugi::xml_node node, pugi::xml_document& holder) {

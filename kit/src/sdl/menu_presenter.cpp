@@ -7,6 +7,7 @@
 #include "kit/shost_wnd.h"
 #include "kit/sskin.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 namespace raster {
@@ -16,10 +17,6 @@ namespace {
 constexpr int kItemHeight = 24;
 constexpr int kSeparatorHeight = 7;
 constexpr int kMinWidth = 120;
-
-std::string Utf8(const SStringW& text) {
-    return plat::WideToUtf8(text.str());
-}
 
 }  // namespace
 

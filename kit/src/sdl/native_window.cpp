@@ -14,6 +14,7 @@
 #include "sdl/pixel_ops.h"
 #include "sdl/window_tag.h"
 #include "sdl/x11_translucency.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 namespace raster {
@@ -34,10 +35,6 @@ uint32_t Premultiplied(uint32_t p) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 constexpr size_t kMaxPendingMoves = 64;
-
-std::string Utf8(const SStringW& text) {
-    return plat::WideToUtf8(text.str());
-}
 
 CSize AtLeastOne(CSize sz) {
     return CSize(std::max<LONG>(1, sz.cx), std::max<LONG>(1, sz.cy));

@@ -7,14 +7,11 @@
 #include "kit/shost_wnd.h"
 #include "kit/slist_view.h"
 #include "platform/text.h"
+#include "strings/utf8_text.h"
 
 namespace SOUI {
 
 namespace {
-
-SStringW Wide(const char* utf8) {
-    return SStringW(plat::Utf8ToWide(utf8 ? utf8 : ""));
-}
 
 void LogKit(const std::wstring& text) {
     if (SApplication* app = SApplication::getSingletonPtr())

@@ -22,7 +22,7 @@ bool IsBase64Char(char c) {
            c == '/';
 }
 
-bool IsBlank(char c) {
+bool IsBlankByte(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -33,7 +33,7 @@ bool CleanBase64(const char* text, size_t length, std::string* out) {
     size_t padding = 0;
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
-        if (IsBlank(c))
+        if (IsBlankByte(c))
             continue;
         if (c == '=') {
             ++padding;

@@ -15,7 +15,7 @@
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 constexpr const char kCertFile[] = "certstore.json";
 constexpr const char kLocalMachine[] = "LocalMachine";
 constexpr const char kCurrentUser[] = "CurrentUser";

@@ -14,7 +14,7 @@
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 constexpr DWORD kNetFailed = 2;  // exit code of "net" on failure
 constexpr DWORD kRasdialNotConnected = 1;
 

@@ -10,12 +10,13 @@
 #include "platform/src/sim/net_world.h"
 #include "platform/src/sim/ras_world.h"
 #include "platform/src/sim/sim_host.h"
+#include "platform/src/sim/sim_util.h"
 #include "platform/src/sim/state_store.h"
 
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 
 using simstate::Transaction;
 

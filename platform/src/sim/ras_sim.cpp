@@ -18,7 +18,7 @@
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 constexpr DWORD kDefaultDialDelayMs = 300;
 constexpr DWORD kDialPollMs = 100;  // how often a dial looks whether it was hung up
 constexpr DWORD kEnumSizes[] = {1384, 1368, 1356, 1340, 814, 522};

@@ -15,7 +15,7 @@
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 constexpr DWORD kWriteRights = kKeySetValue | kKeyCreateSubKey | 0x00010000 /* DELETE */ |
                                0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */;
 

@@ -13,7 +13,7 @@
 namespace plat {
 namespace {
 
-constexpr DWORD kErrorInternal = 1359;
+using simutil::kErrorInternal;
 constexpr DWORD kGenericWrite = 0x40000000;
 constexpr DWORD kGenericAll = 0x10000000;
 constexpr DWORD kManagerWriteRights = 0x0002 /* CREATE_SERVICE */ | 0x0008 /* LOCK */ |

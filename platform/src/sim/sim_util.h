@@ -9,6 +9,9 @@
 namespace plat {
 namespace simutil {
 
+// ERROR_INTERNAL_ERROR: the simulation's own state could not be read or written.
+constexpr DWORD kErrorInternal = 1359;
+
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 
