@@ -20,6 +20,10 @@ add_library(test_support STATIC
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC platform GTest::gtest GTest::gmock)
 target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
+brimla_test_code(test_support)
+# Files with <windows.h> build alone: its DWORD is not plat::DWORD.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
+                            TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Files left out under Wine, by folder, each with the reason.
 set(windows_skip_qr
@@ -87,6 +91,7 @@ foreach(folder qr kit common service update mover tunnel)
     continue()
   endif()
   add_executable(test_${folder} ${srcs})
+  brimla_test_code(test_${folder})
   target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
                                                GTest::gmock GTest::gtest_main)
   # The folders as Wine shows them (drive Z: is the root of the Linux file system).
