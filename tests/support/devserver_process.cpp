@@ -1,3 +1,6 @@
+// The Windows test build only (the Linux tests run the devserver in-process).
+#ifdef _WIN32
+
 #include "support/devserver_process.h"
 
 #include <json/json.h>
@@ -450,3 +453,5 @@ std::wstring DevServer::PublicIpUrlW() const {
 }
 
 }  // namespace testsupport
+
+#endif  // _WIN32
