@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,16 +25,6 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes BytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // One program folder (its state folder "state") used by one user or another: each user's data
@@ -99,7 +88,8 @@ TEST_F(Protect, KeyIsMadeOnceForTheUserOutsideTheProgramFolder) {
     EXPECT_TRUE(plat::UnprotectData(*blob));
     EXPECT_TRUE(plat::ProtectData(BytesOf("more")));
     EXPECT_EQ(fs::last_write_time(KeyFile("ann")), keyBefore);
-    EXPECT_EQ(Names(UserFolder("ann")), std::vector<std::string>{"data-protection.key"});
+    EXPECT_EQ(testsupport::FileNames(UserFolder("ann")),
+              std::vector<std::string>{"data-protection.key"});
 }
 
 TEST_F(Protect, ChangedOrShortBlobsFail) {
@@ -156,7 +146,8 @@ TEST_F(Protect, DataSealedBesideTheProgramIsOpenedOnceToBeSealedAgain) {
     const auto resealed = plat::ProtectData(*opened);
     ASSERT_TRUE(resealed);
     EXPECT_NE(resealed->front(), old.front());
-    EXPECT_EQ(Names(m_dir.path() / "state"), std::vector<std::string>{"machine.key"});
+    EXPECT_EQ(testsupport::FileNames(m_dir.path() / "state"),
+              std::vector<std::string>{"machine.key"});
 
     // The new form needs the user's key only; the old one needed only the program folder.
     fs::remove(m_dir.path() / "state" / "machine.key");
@@ -184,7 +175,8 @@ TEST_F(Protect, ManySealingAtOnceShareOneKey) {
         EXPECT_TRUE(plat::UnprotectData(*blob));
     }
     // No half-made key is left behind.
-    EXPECT_EQ(Names(UserFolder("ann")), std::vector<std::string>{"data-protection.key"});
+    EXPECT_EQ(testsupport::FileNames(UserFolder("ann")),
+              std::vector<std::string>{"data-protection.key"});
 }
 
 // Restores an environment variable when it goes.

@@ -88,16 +88,6 @@ TEST(CrashReporterChild, DISABLED_Report) {
 
 using CrashReporter = servicetest::ServiceTest;
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Real time: the reporter is a process starting up (slow under a sanitizer).
 template <typename Pred>
 bool WaitReal(Pred pred, std::chrono::seconds limit = std::chrono::seconds(120)) {
@@ -140,7 +130,7 @@ TEST_F(CrashReporter, TheReporterStartedAtACrashSendsTheReportAtOnce) {
         EXPECT_EQ(exitCode, 128u + SIGSEGV);
 
         const std::string log = dir.file("log");
-        std::vector<std::string> names = Names(log);
+        std::vector<std::string> names = testsupport::FileNames(log);
         ASSERT_FALSE(names.empty());
         const std::string dump = names[0];
         ASSERT_EQ(dump.substr(dump.size() - 4), ".dmp");
@@ -165,7 +155,7 @@ TEST_F(CrashReporter, TheReporterStartedAtACrashSendsTheReportAtOnce) {
         EXPECT_EQ(reports[0].memo, "");
         EXPECT_EQ(reports[0].username, "demo");
         // Reported: only the dump stays, the next start sends nothing.
-        EXPECT_EQ(Names(log), std::vector<std::string>{dump});
+        EXPECT_EQ(testsupport::FileNames(log), std::vector<std::string>{dump});
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -21,5 +22,8 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The names of the entries of a folder, sorted; none when it does not exist.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
 }  // namespace testsupport
