@@ -16,6 +16,13 @@ add_dependencies(test_binaries ipdb_demo)
 set(BRIMLA_NATIVE_DEVSERVER ${PROJECT_SOURCE_DIR}/build/default/devserver/devserver
     CACHE FILEPATH "The native devserver program the tests under Wine start")
 
+# With the precompiled header, GCC 12 at -O3 reports mingw's inline wmemcpy of every short
+# std::wstring as out of bounds (a false positive inside the system header).
+function(brimla_windows_test_warnings target)
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread
+                                            -Wno-stringop-overflow)
+endfunction()
+
 # Shared fixtures, with the devserver as a program outside the test process: the request and
 # form types of the devserver, not the server.
 add_library(test_support STATIC
@@ -32,6 +39,7 @@ target_link_libraries(test_support PUBLIC common platform GTest::gtest GTest::gm
                                           PkgConfig::JSONCPP)
 target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
 brimla_test_code(test_support)
+brimla_windows_test_warnings(test_support)
 # Files with <windows.h> build alone: its DWORD is not plat::DWORD.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
@@ -111,6 +119,7 @@ foreach(folder qr kit common service update mover tunnel)
   endif()
   add_executable(test_${folder} ${srcs})
   brimla_test_code(test_${folder})
+  brimla_windows_test_warnings(test_${folder})
   target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
                                                GTest::gmock GTest::gtest_main)
   # The folders as Wine shows them (drive Z: is the root of the Linux file system).
