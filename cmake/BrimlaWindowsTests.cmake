@@ -86,10 +86,12 @@ set(windows_skip_mover
 #   address goes in (Windows edits the one line); the dial itself is checked by the others;
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop;
 # - Wine's WinHTTP names a dropped or refused connection an invalid reply (12152), where
-#   Windows (and the platform's own client) say terminated (12030) or not established (12029).
+#   Windows (and the platform's own client) say terminated (12030) or not established (12029);
+# - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
+#   than Wine's WinHTTP takes on a loaded machine.
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
-set(windows_filter_service "-Transport.StepErrorTexts")
+set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
@@ -140,6 +142,8 @@ foreach(folder qr kit common service update mover tunnel)
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# Wine's clipboard is one for the whole prefix (the conformance table uses it too).
+set_tests_properties(win32.test_kit PROPERTIES RESOURCE_LOCK wine_clipboard)
 
 # The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
