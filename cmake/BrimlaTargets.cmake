@@ -29,7 +29,9 @@ function(brimla_add_test_binary target)
 endfunction()
 
 # brimla_test(NAME <binary> SOURCES_DIR <dir> DEPS ...)
-# One GoogleTest binary per folder; every test case becomes a ctest test.
+# One GoogleTest binary per folder; every test case becomes a ctest test, or, in the sanitizer
+# builds, every share of BRIMLA_TEST_SHARES of them.
+set(BRIMLA_TEST_SHARES 4 CACHE STRING "Processes a test binary's tests run in, in the sanitizer builds")
 function(brimla_test)
   cmake_parse_arguments(ARG "" "NAME;SOURCES_DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
@@ -50,9 +52,22 @@ function(brimla_test)
                                                  BRIMLA_TOOLS_DIR="${tools_dir}")
   # Desktop settings the platform writes (autostart entries) stay in the build tree, never the
   # real home.
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300
-                       ENVIRONMENT XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config)
+  set(environment XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config)
+  if(BRIMLA_SANITIZE)
+    # A sanitized process takes a good part of a second to start and to look for leaks at its
+    # end: the sanitizer builds run each binary's tests in a few shares, a process each.
+    math(EXPR last "${BRIMLA_TEST_SHARES} - 1")
+    foreach(share RANGE ${last})
+      add_test(NAME ${ARG_NAME}.share${share}
+               COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gtest_shard.sh $<TARGET_FILE:${ARG_NAME}>
+                       ${share} ${BRIMLA_TEST_SHARES})
+      set_tests_properties(${ARG_NAME}.share${share} PROPERTIES TIMEOUT 1800
+                           ENVIRONMENT ${environment})
+    endforeach()
+  else()
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT ${environment})
+  endif()
 endfunction()
 
 # brimla_lean_debug_info(<target>)

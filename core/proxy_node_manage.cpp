@@ -2,6 +2,7 @@
 #include "core/proxy_node_manage.h"
 
 #include "common/masked_logger.h"
+#include "common/scrambler_keys.h"
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "service/http_transport.h"
@@ -110,11 +111,12 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
         options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
 
         const Json::Value& servers = JsonMember(data, "servers");
+        const std::string key = FieldKey();
         nodes->reserve(servers.size());
         copies.reserve(servers.size());
         for (const Json::Value& server : servers) {
             ProxyNode node;
-            const ProxyNodeHosts hosts = FillProxyNode(server, node);
+            const ProxyNodeHosts hosts = FillProxyNode(server, node, key);
             ResolveNodeAddresses(m_resolve, hosts, node, options);
             node.loss = L"0%";
             node.latency_text = L"--";

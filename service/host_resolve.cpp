@@ -1,5 +1,6 @@
 #include "service/host_resolve.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/text_convert.h"
@@ -86,7 +87,12 @@ std::wstring ResolveInto(ResolveSlot& slot, const std::string& host, const Resol
     *inTime = ResolveSlotWithin(slot, routine, waitMs);
     if (!*inTime || slot.ip.IsEmpty())
         return std::wstring();
-    return AnsiToWide(slot.ip.str());
+    const std::string& ip = slot.ip.str();
+    const bool dotted = std::all_of(ip.begin(), ip.end(),
+                                    [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    if (dotted)  // digits and dots read the same in every ANSI code page
+        return std::wstring(ip.begin(), ip.end());
+    return AnsiToWide(ip);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <json/reader.h>
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/text.h"
@@ -10,61 +11,72 @@
 
 namespace {
 
-// A reply's pre-passed text is kept in a buffer each thread reuses up to this size: a fresh
-// one per reply costs a large allocation, and with it glibc's merging of every small block
-// freed since the last one.
-constexpr size_t kKeptBufferMax = 16u << 20;
+// The first '"' or '\\' at or after p; end when none. Eight bytes at a time while none is in
+// them.
+const char* StringRunEnd(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (end - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if (hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
+size_t CountOf(std::string_view text, std::string_view what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
 
 void KeepUnicodeEscapesInto(std::string_view json, std::string& out) {
     out.clear();
-    // One byte more per escape at most.
-    out.reserve(json.size() + static_cast<size_t>(std::count(json.begin(), json.end(), '\\')));
-    const char* at = json.data();
-    const char* const end = at + json.size();
+    out.reserve(json.size() + CountOf(json, "\\u"));  // one byte more per escape at most
+    const char* p = json.data();
+    const char* const end = p + json.size();
+    const char* copied = p;  // the bytes before it are in `out`
     bool inString = false;
-    while (at < end) {
-        // The run up to the next byte that matters is copied as it is.
-        const char* stop = at;
-        if (inString) {
-            while (stop < end && *stop != '"' && *stop != '\\')
-                ++stop;
-        } else {
-            while (stop < end && *stop != '"')
-                ++stop;
+    while (p < end) {
+        if (!inString) {
+            p = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+            if (!p)
+                break;
+            inString = true;
+            ++p;
+            continue;
         }
-        out.append(at, stop);
-        if (stop == end)
+        p = StringRunEnd(p, end);
+        if (p == end)
             break;
-        if (*stop == '"') {
-            inString = !inString;
-            out.push_back('"');
-            at = stop + 1;
-        } else if (stop + 1 < end) {
-            if (stop[1] == 'u')
-                out.push_back('\\');  // the reader then yields the backslash itself
-            out.push_back('\\');
-            out.push_back(stop[1]);
-            at = stop + 2;
+        if (*p == '"') {
+            inString = false;
+            ++p;
+        } else if (p + 1 < end) {
+            if (p[1] == 'u') {  // the reader then yields the backslash itself
+                out.append(copied, p + 1);
+                out.push_back('\\');
+                copied = p + 1;
+            }
+            p += 2;
         } else {
-            out.push_back('\\');
-            at = stop + 1;
+            ++p;
         }
     }
+    out.append(copied, end);
 }
 
 // True when a "\u" escape may be inside a string: without one the pre-pass changes nothing.
 bool MayHaveUnicodeEscape(std::string_view json) {
     return json.find("\\u") != std::string_view::npos;
 }
-
-// Gives the buffer back when a reply made it larger than the threads keep.
-struct KeptText {
-    std::string& text;
-    ~KeptText() {
-        if (text.capacity() > kKeptBufferMax)
-            std::string().swap(text);
-    }
-};
 
 }  // namespace
 

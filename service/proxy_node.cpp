@@ -94,13 +94,14 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const s
         return hosts;
     bool hasServerUser = false;
     // One walk over the members (absent and null keys leave their fields alone).
-    for (auto it = server.begin(); it != server.end(); ++it) {
+    const auto end = server.end();
+    for (auto it = server.begin(); it != end; ++it) {
         const Json::Value& value = *it;
         if (value.isNull())
             continue;
-        const char* end = nullptr;
-        const char* name = it.memberName(&end);
-        const KeyRule* rule = name ? RuleOf(name, static_cast<size_t>(end - name)) : nullptr;
+        const char* nameEnd = nullptr;
+        const char* name = it.memberName(&nameEnd);
+        const KeyRule* rule = name ? RuleOf(name, static_cast<size_t>(nameEnd - name)) : nullptr;
         if (!rule)
             continue;
         switch (rule->kind) {

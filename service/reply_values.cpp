@@ -1,6 +1,8 @@
 #include "service/reply_values.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -26,7 +28,18 @@ bool PlainString(const Json::Value& value, std::string_view* bytes) {
     const char* begin = nullptr;
     const char* end = nullptr;
     value.getString(&begin, &end);
-    for (const char* p = begin; p != end; ++p) {
+    // Eight bytes at a time while none of them is outside ASCII, zero or a backslash.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const char* p = begin;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kHighs) | hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\\')))
+            break;
+    }
+    for (; p != end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c == 0 || c >= 0x80 || (c == '\\' && p + 1 != end && p[1] == 'u'))
             return false;
@@ -35,13 +48,8 @@ bool PlainString(const Json::Value& value, std::string_view* bytes) {
     return true;
 }
 
-// ASCII bytes as a kit text, without a second copy for short texts.
+// ASCII bytes as a kit text, widened straight into the text's own buffer.
 SOUI::SStringW WidenAscii(std::string_view bytes) {
-    wchar_t buffer[64];
-    if (bytes.size() <= std::size(buffer)) {
-        std::copy(bytes.begin(), bytes.end(), buffer);
-        return SOUI::SStringW(buffer, static_cast<int>(bytes.size()));
-    }
     return SOUI::SStringW(std::wstring(bytes.begin(), bytes.end()));
 }
 

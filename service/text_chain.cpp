@@ -21,6 +21,14 @@ std::wstring Widen(std::string_view bytes, plat::UINT codePage) {
     return AnsiToWide(std::string(piece));
 }
 
+void AppendWidened(std::string_view bytes, plat::UINT codePage, std::wstring& out) {
+    const std::string_view piece = UpToZero(bytes);
+    if (codePage == plat::kCpUtf8)
+        plat::AppendUtf8ToWide(piece, &out);
+    else
+        out += AnsiToWide(std::string(piece));
+}
+
 // The unit of a full escape at `at` ("\u" and four hex digits), or -1.
 int EscapeUnit(std::string_view text, size_t at) {
     if (at + 6 > text.size())
@@ -57,11 +65,22 @@ std::wstring AnsiToWString(std::string text) {
 }
 
 std::wstring DecodeUnicodeEscapesIn(std::string_view text, plat::UINT codePage) {
+    // Every full escape gives at most one character and every other byte at most one, so the
+    // text is sized once.
+    size_t escapes = 0;
+    for (size_t at = text.find("\\u"); at != std::string_view::npos;
+         at = text.find("\\u", at + 2)) {
+        if (EscapeUnit(text, at) >= 0) {
+            ++escapes;
+            at += 4;
+        }
+    }
     std::wstring out;
+    out.reserve(text.size() - 5 * escapes);
     std::u16string units;  // escapes in a row, joined as UTF-16 when the run ends
     const auto flush = [&] {
         if (!units.empty()) {
-            out += plat::FromUtf16(units);
+            plat::AppendUtf16ToWide(units, &out);
             units.clear();
         }
     };
@@ -70,12 +89,12 @@ std::wstring DecodeUnicodeEscapesIn(std::string_view text, plat::UINT codePage) 
         const size_t at = text.find("\\u", pos);
         if (at == std::string_view::npos) {
             flush();
-            out += Widen(text.substr(pos), codePage);
+            AppendWidened(text.substr(pos), codePage, out);
             break;
         }
         if (at > pos) {
             flush();
-            out += Widen(text.substr(pos, at - pos), codePage);
+            AppendWidened(text.substr(pos, at - pos), codePage, out);
             pos = at;
             continue;
         }

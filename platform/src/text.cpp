@@ -424,6 +424,10 @@ std::wstring Utf8ToWide(std::string_view bytes) {
     return out;
 }
 
+void AppendUtf8ToWide(std::string_view bytes, std::wstring* out) {
+    DecodeUtf8(bytes, out);
+}
+
 std::string WideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
@@ -468,18 +472,22 @@ std::u16string ToUtf16(std::wstring_view text) {
 
 std::wstring FromUtf16(std::u16string_view units) {
     std::wstring out;
-    out.reserve(units.size());
+    AppendUtf16ToWide(units, &out);
+    return out;
+}
+
+void AppendUtf16ToWide(std::u16string_view units, std::wstring* out) {
+    out->reserve(out->size() + units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         const char32_t u = units[i];
         if (IsHighSurrogate(u) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            out.push_back(static_cast<wchar_t>(JoinSurrogates(u, units[++i])));
+            out->push_back(static_cast<wchar_t>(JoinSurrogates(u, units[++i])));
         } else if (IsSurrogate(u)) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            out->push_back(static_cast<wchar_t>(kReplacement));
         } else {
-            out.push_back(static_cast<wchar_t>(u));
+            out->push_back(static_cast<wchar_t>(u));
         }
     }
-    return out;
 }
 
 bool ParseIntHexOrDec(std::wstring_view text, int* out) {

@@ -1,9 +1,5 @@
 #include "text_icu.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ucnv_err.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -11,13 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/src/posix/icu_library.h"
 #include "platform/text.h"
 
 namespace plat::icuconv {
 namespace {
 
 struct CloseConverter {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
+    void operator()(UConverter* converter) const { icu::Icu()->close(converter); }
 };
 using Converter = std::unique_ptr<UConverter, CloseConverter>;
 
@@ -29,20 +26,20 @@ std::string IcuName(UINT cp) {
 
 // The converter of a code page for this thread (ICU converters are not shared between
 // threads); null when ICU has none.
-UConverter* ConverterFor(UINT cp) {
+UConverter* ConverterFor(const icu::IcuApi& icu, UINT cp) {
     thread_local std::unordered_map<UINT, Converter> converters;
     auto found = converters.find(cp);
     if (found == converters.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        Converter converter(ucnv_open(IcuName(cp).c_str(), &status));
+        Converter converter(icu.open(IcuName(cp).c_str(), &status));
         if (U_FAILURE(status))
             converter.reset();
         else
-            ucnv_setFallback(converter.get(), true);  // the best-fit mappings
+            icu.setFallback(converter.get(), true);  // the best-fit mappings
         found = converters.emplace(cp, std::move(converter)).first;
     }
     if (found->second)
-        ucnv_reset(found->second.get());
+        icu.reset(found->second.get());
     return found->second.get();
 }
 
@@ -56,7 +53,7 @@ void DefaultCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*
     if (!IsConversionFault(reason))
         return;
     *status = U_ZERO_ERROR;
-    ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+    icu::Icu()->cbFromUWriteBytes(args, "?", 1, 0, status);
 }
 
 // ICU's table for code page 936 carries five fall-backs into control bytes (the half-width
@@ -79,14 +76,15 @@ void ReplaceControlFallbacks(const std::u16string& units, const std::vector<int3
 }
 
 // The whole input in one pass; false at the first invalid or unassigned sequence.
-bool WidenValid(UConverter* converter, std::string_view bytes, std::u16string* units) {
+bool WidenValid(const icu::IcuApi& icu, UConverter* converter, std::string_view bytes,
+                std::u16string* units) {
     units->assign(bytes.size() * 2 + 2, u'\0');
     UChar* begin = reinterpret_cast<UChar*>(units->data());
     UChar* target = begin;
     const char* source = bytes.data();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, begin + units->size(), &source, source + bytes.size(),
-                   nullptr, true, &status);
+    icu.toUnicode(converter, &target, begin + units->size(), &source, source + bytes.size(),
+                  nullptr, true, &status);
     if (U_FAILURE(status))
         return false;
     units->resize(static_cast<size_t>(target - begin));
@@ -96,11 +94,12 @@ bool WidenValid(UConverter* converter, std::string_view bytes, std::u16string* u
 // Windows' rule for input with faults: a lead byte and the byte after it (any but NUL) are
 // one character, and a pair the table lacks gives one '?'; a lead byte at the end or before
 // a NUL, and a single byte the table lacks, give one '?' each.
-void WidenByCharacters(UConverter* converter, std::string_view bytes, std::u16string* units) {
+void WidenByCharacters(const icu::IcuApi& icu, UConverter* converter, std::string_view bytes,
+                       std::u16string* units) {
     UBool leads[256] = {};
     UErrorCode status = U_ZERO_ERROR;
-    if (ucnv_getType(converter) == UCNV_MBCS || ucnv_getType(converter) == UCNV_DBCS)
-        ucnv_getStarters(converter, leads, &status);
+    if (icu.getType(converter) == UCNV_MBCS || icu.getType(converter) == UCNV_DBCS)
+        icu.getStarters(converter, leads, &status);
     if (U_FAILURE(status))
         std::fill(std::begin(leads), std::end(leads), false);
     units->clear();
@@ -110,8 +109,8 @@ void WidenByCharacters(UConverter* converter, std::string_view bytes, std::u16st
         const char* const next = at + (pair ? 2 : 1);
         const char* source = at;
         status = U_ZERO_ERROR;
-        ucnv_reset(converter);
-        const UChar32 c = ucnv_getNextUChar(converter, &source, next, &status);
+        icu.reset(converter);
+        const UChar32 c = icu.getNextUChar(converter, &source, next, &status);
         if (U_FAILURE(status) || source != next || c < 0) {
             units->push_back(u'?');
         } else if (c > 0xFFFF) {
@@ -127,18 +126,19 @@ void WidenByCharacters(UConverter* converter, std::string_view bytes, std::u16st
 }  // namespace
 
 bool Narrow(UINT cp, std::wstring_view text, std::string* out) {
-    UConverter* converter = ConverterFor(cp);
+    const icu::IcuApi* icu = icu::Icu();
+    UConverter* converter = icu ? ConverterFor(*icu, cp) : nullptr;
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter, DefaultCharacter, nullptr, nullptr, nullptr, &status);
+    icu->setFromUCallBack(converter, DefaultCharacter, nullptr, nullptr, nullptr, &status);
     const std::u16string units = ToUtf16(text);
     out->assign(units.size() * 4 + 4, '\0');
     std::vector<int32_t> offsets(out->size(), -1);
     char* target = out->data();
     const UChar* source = reinterpret_cast<const UChar*>(units.data());
     status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter, &target, out->data() + out->size(), &source, source + units.size(),
+    icu->fromUnicode(converter, &target, out->data() + out->size(), &source, source + units.size(),
                      offsets.data(), true, &status);
     if (U_FAILURE(status))
         return false;
@@ -149,15 +149,16 @@ bool Narrow(UINT cp, std::wstring_view text, std::string* out) {
 }
 
 bool Widen(UINT cp, std::string_view bytes, std::wstring* out, bool* hadInvalid) {
-    UConverter* converter = ConverterFor(cp);
+    const icu::IcuApi* icu = icu::Icu();
+    UConverter* converter = icu ? ConverterFor(*icu, cp) : nullptr;
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    icu->setToUCallBack(converter, icu->toUCallbackStop, nullptr, nullptr, nullptr, &status);
     std::u16string units;
-    const bool valid = WidenValid(converter, bytes, &units);
+    const bool valid = WidenValid(*icu, converter, bytes, &units);
     if (!valid)
-        WidenByCharacters(converter, bytes, &units);
+        WidenByCharacters(*icu, converter, bytes, &units);
     *out = FromUtf16(units);
     if (hadInvalid)
         *hadInvalid = !valid;

@@ -1,11 +1,14 @@
 // Editing on the login dialog as a person does it: a slip in the user name mended with the
 // arrow keys, the password pasted with Ctrl+V from what another program put on the X
-// clipboard, the password selected with the keyboard, then the log-in.
+// clipboard, the password selected with the keyboard, then the log-in and the exit from the
+// main menu; on the usual screen and on an 800x600 one, where the main menu's button must not
+// lie under the information window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "e2e/road_steps.h"
 
@@ -19,10 +22,13 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-TEST(RoadEditing, AMendedNameAndAPastedPasswordLogIn) {
-    if (!std::filesystem::exists("/usr/bin/xclip"))
-        GTEST_SKIP() << "no xclip";
-    Session s;
+void EditLogInAndExit(const std::string& screen) {
+    SessionOptions sessionOptions;
+    sessionOptions.screen = screen;
+    // No notice: its pop-up slides up in the screen's corner, over the main window's bottom bar
+    // on a small screen, at a moment of its own.
+    sessionOptions.data.notices.clear();
+    Session s(sessionOptions);
     ASSERT_TRUE(s.Ready());
     ASSERT_TRUE(s.StartClient());
     ASSERT_TRUE(WaitLoginReady(s));
@@ -70,6 +76,18 @@ TEST(RoadEditing, AMendedNameAndAPastedPasswordLogIn) {
     ASSERT_TRUE(ExitFromMainMenu(s));
     EXPECT_EQ(ClientExitCode(s, 1), 0);
     s.ExpectNothingLeft({kDemoPassword});
+}
+
+TEST(RoadEditing, AMendedNameAndAPastedPasswordLogIn) {
+    if (!std::filesystem::exists("/usr/bin/xclip"))
+        GTEST_SKIP() << "no xclip";
+    EditLogInAndExit("");
+}
+
+TEST(RoadEditing, AMendedNameAndAPastedPasswordLogInOnASmallScreen) {
+    if (!std::filesystem::exists("/usr/bin/xclip"))
+        GTEST_SKIP() << "no xclip";
+    EditLogInAndExit("800x600");
 }
 
 }  // namespace

@@ -54,6 +54,26 @@ protected:
         return x >= outer.left && x < outer.right && y >= outer.top && y < outer.bottom;
     }
 
+    // The main window's menu button lies under no other shown window of the program. The
+    // notice pop-up is left out: it slides up in the screen's corner, whatever lies there,
+    // until the user closes it (as Uncover does).
+    void ExpectMenuButtonUncovered() {
+        const e2e::Control menu = s.Find(e2e::kMainLayout, "name_menu_btn");
+        ASSERT_TRUE(menu.shown);
+        const e2e::Rect& b = menu.rect;
+        for (const e2e::WindowInfo& w : s.Windows()) {
+            if (!w.shown || w.layout.find(e2e::kMainLayout) != std::string::npos ||
+                w.layout.find(kNotice) != std::string::npos)
+                continue;
+            const e2e::Rect& r = w.rect;
+            EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom &&
+                         b.top < r.bottom)
+                << w.layout << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
+                << " covers the menu button at " << b.left << "," << b.top << " on "
+                << GetParam().size;
+        }
+    }
+
     // The notice and the information window closed where they lie over the control.
     void Uncover(const std::string& layout, const std::string& name) {
         const e2e::Control c = s.Find(layout, name);
@@ -130,18 +150,20 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
     ASSERT_TRUE(e2e::LogInAsDemo(s));
 
     // The main window with the information window beside it: both whole, side by side with
-    // their 10 px overlap where the screen has room for the two.
+    // their 10 px overlap where the screen has room for the two; else the information window
+    // over the main window's upper part, the bottom bar with the menu button clear.
     ASSERT_TRUE(s.WaitWindow(kInfor));
     ASSERT_TRUE(s.WaitShown(kInfor, "list_advance#0"));
     ExpectWhole(e2e::kMainLayout);
     ExpectWhole(kInfor);
     const e2e::Rect main = s.ShownWindow(e2e::kMainLayout)->rect;
     const e2e::Rect infor = s.ShownWindow(kInfor)->rect;
-    EXPECT_EQ(infor.top, main.top);
     if (main.Width() + infor.Width() - 10 <= GetParam().width) {
+        EXPECT_EQ(infor.top, main.top);
         EXPECT_TRUE(infor.left == main.right - 10 || infor.right == main.left + 10)
             << infor.left << " beside " << main.left << ".." << main.right;
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
     // The main window's close button stays out from under the information window.
     const e2e::Control close = s.Find(e2e::kMainLayout, "btn_close");
     EXPECT_FALSE(Inside(infor, close.rect.CenterX(), close.rect.CenterY()));
@@ -180,6 +202,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
                              [&] { return s.ShownWindow(kInfor).has_value(); }));
     ExpectWhole(kInfor);
     ExpectWhole(e2e::kMainLayout);
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
 
     // Connected, the information window goes; the tunnel drops: it comes back, whole, with the
     // off-line window.
@@ -194,6 +217,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
     ExpectWhole(e2e::kMainLayout);
     Shot("dropped");
     ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
 
     // The account menu and the member centre's pages.
     ASSERT_NO_FATAL_FAILURE(MemberPage("btn_xufei", "member-plans"));

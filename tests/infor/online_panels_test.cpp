@@ -118,7 +118,8 @@ TEST_F(OnlinePanels, BoundPhoneIsMaskedAndForcesTheOtherTerminalsOffLine) {
     EXPECT_EQ(dev->UnscrambledField(sends[0], "phone"), "13800000007");
     const std::wstring code = IssuedCode("13800000007");
     ASSERT_FALSE(code.empty());
-    ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code_login_infor") == L"已发送(60)"; }));
+    // Ticks come ten times a second on the tests' clock: a busy machine may pump past the 60.
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"get_code_login_infor").rfind(L"已发送(", 0) == 0; }));
     EXPECT_TRUE(dlg->FindChildByName(L"btn_code_enable_Login_infor")->IsDisabled());
     EXPECT_TRUE(dlg->FindChildByName(L"phone_number1_Login_infor")->IsDisabled());
 

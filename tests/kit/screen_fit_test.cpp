@@ -15,6 +15,7 @@ const CSize kMain(350, 550);
 const CSize kInfor(580, 550);
 const CSize kMember(850, 530);
 constexpr int kOverlap = 10;
+constexpr int kBottomBar = 48;  // the main window's bottom bar, kept clear of the companion
 
 bool Inside(const CRect& rc, const CRect& area) {
     return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right &&
@@ -116,6 +117,72 @@ TEST(ScreenFit, ThePairIsMovedSoThatBothAreWhole) {
         // The companion lies above the main window: the main window's close button (at its
         // top right) stays out from under it.
         EXPECT_FALSE(infor.PtInRect(CPoint(main.right - 20, main.top + 15)));
+    }
+}
+
+TEST(ScreenFit, TheCompanionLeavesTheAnchorsBottomBarClearWhenThePairCannotLieSideBySide) {
+    struct Case {
+        CRect area;
+        CPoint main;     // the main window centred on the area, as the program places it
+        CPoint mainAt;   // where the pair puts it
+        CPoint inforAt;  // where its companion goes
+        bool barClear;   // false: the area is too short for that
+    };
+    const Case cases[] = {
+        // Room for the two side by side: as without a bar, the bar clear anyway.
+        {CRect(0, 0, 1280, 800), CPoint(465, 125), CPoint(360, 125), CPoint(700, 125), true},
+        {CRect(0, 0, 1024, 768), CPoint(337, 109), CPoint(104, 109), CPoint(444, 109), true},
+        // No room: the main window at the bottom right, the companion at the top over its
+        // upper left part.
+        {CRect(0, 0, 800, 600), CPoint(225, 25), CPoint(450, 48), CPoint(0, 0), true},
+        {CRect(0, 40, 800, 640), CPoint(225, 65), CPoint(450, 88), CPoint(0, 40), true},
+        // Already low enough: it stays there, the companion just above the bar.
+        {CRect(0, 0, 800, 600), CPoint(225, 50), CPoint(450, 50), CPoint(0, 2), true},
+        // A panel leaves too little height: both at the area's edges, still whole.
+        {CRect(0, 0, 800, 560), CPoint(225, 5), CPoint(450, 10), CPoint(0, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area.top << ".." << c.area.right << "x"
+                                        << c.area.bottom << " from " << c.main.y);
+        const CRect main =
+            SOUI::PlacePair(CRect(c.main, kMain), kInfor, kOverlap, c.area, kBottomBar);
+        EXPECT_EQ(main.TopLeft(), c.mainAt);
+        EXPECT_TRUE(Inside(main, c.area));
+        const CRect infor = SOUI::PlaceBeside(main, kInfor, kOverlap, c.area, kBottomBar);
+        EXPECT_EQ(infor.TopLeft(), c.inforAt);
+        EXPECT_TRUE(Inside(infor, c.area));
+        // Within the 10 px overlap at the sides (the window's shadow margin).
+        const CRect bar(main.left + kOverlap, main.bottom - kBottomBar, main.right - kOverlap,
+                        main.bottom);
+        EXPECT_EQ((infor & bar).IsRectEmpty(), c.barClear);
+        EXPECT_FALSE(infor.PtInRect(CPoint(main.right - 20, main.top + 15)));
+    }
+}
+
+TEST(ScreenFit, ACompanionOverItsDraggedAnchorRisesAboveTheBottomBarAsFarAsTheAreaAllows) {
+    struct Case {
+        CRect anchor;
+        CRect area;
+        CPoint at;
+    };
+    const CRect small(0, 0, 800, 600);
+    const Case cases[] = {
+        // Beside it: the bar is not in question, the tops stay level.
+        {CRect(CPoint(900, 100), kMain), CRect(0, 0, 1280, 800), CPoint(330, 100)},
+        {CRect(CPoint(100, 500), kMain), CRect(0, 0, 1280, 800), CPoint(440, 250)},
+        // Over it: up to the bar's top.
+        {CRect(CPoint(300, 50), kMain), small, CPoint(0, 2)},
+        {CRect(CPoint(0, 50), kMain), small, CPoint(220, 2)},
+        // Dragged to the top: the companion can go no higher than the area.
+        {CRect(CPoint(300, 0), kMain), small, CPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anchor.left << "," << c.anchor.top << " in "
+                                        << c.area.right << "x" << c.area.bottom);
+        const CRect out = SOUI::PlaceBeside(c.anchor, kInfor, kOverlap, c.area, kBottomBar);
+        EXPECT_EQ(out.TopLeft(), c.at);
+        EXPECT_EQ(out.Size(), kInfor);
+        EXPECT_TRUE(Inside(out, c.area));
     }
 }
 

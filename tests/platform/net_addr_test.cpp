@@ -1,5 +1,6 @@
 #include "platform/net_addr.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,23 @@ TEST(NetAddr, DottedTextRoundTripsInNetworkOrder) {
         uint32_t untouched = 7;
         EXPECT_EQ(plat::net::InetPton4(bad, &untouched), 0);
         EXPECT_EQ(untouched, 7u);
+    }
+}
+
+// Every byte value in every place is written as the C library writes it.
+TEST(NetAddr, DottedTextOfEveryByteValue) {
+    for (int place = 0; place < 4; ++place) {
+        for (int value = 0; value < 256; ++value) {
+            uint8_t bytes[4] = {1, 20, 255, 0};
+            bytes[place] = static_cast<uint8_t>(value);
+            uint32_t address = 0;
+            std::memcpy(&address, bytes, sizeof address);
+            in_addr in{};
+            in.s_addr = address;
+            char expected[INET_ADDRSTRLEN] = {};
+            ASSERT_NE(::inet_ntop(AF_INET, &in, expected, sizeof expected), nullptr);
+            ASSERT_EQ(plat::net::InetNtop4(address), expected) << place << " " << value;
+        }
     }
 }
 

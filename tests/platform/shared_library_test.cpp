@@ -1,5 +1,5 @@
 // Libraries opened on first use: a file that is missing or lacks a call gives a clear error;
-// the process's libcrypto loads once, whichever threads ask first, and its calls work.
+// the process's libcrypto and ICU load once, whichever threads ask first, and their calls work.
 #include "platform/src/posix/shared_library.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/src/posix/crypto_library.h"
+#include "platform/src/posix/icu_library.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -72,6 +74,33 @@ TEST(CryptoLibraryTest, FirstUseFromManyThreadsLoadsOneWorkingCopy) {
     EXPECT_EQ(digest[0], 0xba);
     EXPECT_EQ(digest[1], 0x78);
     EXPECT_EQ(digest[31], 0xad);
+}
+
+// The first code-page texts outside ASCII, on several threads at once, open ICU once and each
+// thread converts with a converter of its own.
+TEST(IcuLibraryTest, FirstUseFromManyThreadsLoadsOneWorkingCopy) {
+    constexpr int kThreads = 8;
+    std::vector<const plat::icu::IcuApi*> seen(kThreads, nullptr);
+    std::vector<std::wstring> wide(kThreads);
+    std::vector<std::string> narrow(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            wide[i] = plat::FromCodePage(936, "\xD6\xD0\xCE\xC4");
+            narrow[i] = plat::ToCodePage(1252, L"caf\u00E9");
+            seen[i] = plat::icu::Icu();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const std::set<const plat::icu::IcuApi*> distinct(seen.begin(), seen.end());
+    ASSERT_EQ(distinct.size(), 1u);
+    ASSERT_NE(*distinct.begin(), nullptr) << plat::icu::IcuLoadError();
+    EXPECT_TRUE(plat::icu::IcuLoadError().empty());
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(wide[i], L"中文");
+        EXPECT_EQ(narrow[i], "caf\xE9");
+    }
 }
 
 }  // namespace

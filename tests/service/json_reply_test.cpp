@@ -149,6 +149,11 @@ TEST(KeepUnicodeEscapes, RunsAroundEscapesAndEndsAreKept) {
         {R"(["\)", R"(["\)"},                                // a backslash as the last byte
         {R"(["\")", R"(["\")"},               // an escaped quote leaves the string open
         {R"(\u "\u" \u)", R"(\u "\\u" \u)"},  // outside strings nothing changes
+        // runs longer than a machine word, with the bytes that matter at every offset
+        {R"(["0123456789abcdef\u0041","x\\0123456789\"0123\u0042abcdefgh"])",
+         R"(["0123456789abcdef\\u0041","x\\0123456789\"0123\\u0042abcdefgh"])"},
+        {R"({"abcdefghijklmnop":"ijklmnopqrstuvwx\\u0041"} \u0041)",
+         R"({"abcdefghijklmnop":"ijklmnopqrstuvwx\\u0041"} \u0041)"},
         {"", ""},
     };
     for (const Case& c : cases) {

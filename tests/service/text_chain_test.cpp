@@ -57,7 +57,21 @@ TEST(DecodeUnicodeEscapes, Table) {
 }
 
 TEST(DecodeUnicodeEscapes, Utf8PiecesForJsonValues) {
-    EXPECT_EQ(DecodeUnicodeEscapesIn("\xE4\xB8\xAD\\u6587", plat::kCpUtf8), L"中文");
+    const EscapeCase cases[] = {
+        {"text then escape", "\xE4\xB8\xAD\\u6587", L"中文"},
+        {"escapes then text",
+         "\\u6df1\\u5733\xE7\x94\xB5\xE4\xBF\xA1"
+         "12",
+         L"深圳电信12"},
+        {"pair then text", "\\ud83d\\ude00ok", std::wstring(L"\U0001F600") + L"ok"},
+        {"invalid UTF-8 between escapes", "\\u0041\xFF\\u0042", L"A\uFFFDB"},
+        {"zero byte ends a piece", std::string("\xE4\xB8\xAD\0x\\u0041y", 12), L"中Ay"},
+        {"broken escapes stay", "\\u12\\u\xE4\xB8\xAD", L"\\u12\\u中"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeUnicodeEscapesIn(c.input, plat::kCpUtf8), c.expected);
+    }
 }
 
 TEST(EncodeParamW, ScramblesTheOemBytes) {

@@ -89,18 +89,34 @@ TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
     const CSize inforSize(580, 550);
     struct Case {
         CRect area;
-        int mainLeft;  // where the program puts the main window
-        int inforLeft;
+        CPoint main;  // where the program puts the main window
+        CPoint infor;
     };
     const Case cases[] = {
-        {CRect(0, 0, 1920, 1040), 785, 1125},  // room beside the centred window
-        {CRect(0, 0, 1280, 800), 360, 700},    // the pair moved left together
-        {CRect(0, 0, 1024, 768), 104, 444},
-        {CRect(0, 0, 800, 600), 450, 0},  // no room for both: the main window at the right edge
+        // Room beside the centred window.
+        {CRect(0, 0, 1920, 1040), CPoint(785, 245), CPoint(1125, 245)},
+        // The pair moved left together.
+        {CRect(0, 0, 1280, 800), CPoint(360, 125), CPoint(700, 125)},
+        {CRect(0, 0, 1024, 768), CPoint(104, 109), CPoint(444, 109)},
+        // No room for both: the main window at the bottom right, the information window at the
+        // top over its upper left part.
+        {CRect(0, 0, 800, 600), CPoint(450, 48), CPoint(0, 0)},
     };
     auto inside = [](const CRect& rc, const CRect& area) {
         return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right &&
                rc.bottom <= area.bottom;
+    };
+    // The bottom bar's buttons are not under the information window.
+    auto expectBarClear = [&] {
+        const CRect main = Main().GetWindowRect();
+        for (const wchar_t* name : {L"name_menu_btn", L"name_AccountCenter_btn"}) {
+            const SOUI::SWindow* button = Main().FindChildByName(name);
+            ASSERT_NE(button, nullptr);
+            CRect onScreen = button->GetWindowRect();
+            onScreen.OffsetRect(main.left, main.top);
+            EXPECT_TRUE((onScreen & InforRect()).IsRectEmpty())
+                << plat::WideToUtf8(name) << " at " << onScreen.left << "," << onScreen.top;
+        }
     };
     LogIn();
     for (const Case& c : cases) {
@@ -110,10 +126,10 @@ TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
         OpenMain();
         const CRect main = Main().GetWindowRect();
         EXPECT_TRUE(inside(main, c.area));
-        EXPECT_EQ(main.left, c.mainLeft);
+        EXPECT_EQ(main.TopLeft(), c.main);
         EXPECT_TRUE(inside(InforRect(), c.area));
-        EXPECT_EQ(InforRect().left, c.inforLeft);
-        EXPECT_EQ(InforRect().top, main.top);
+        EXPECT_EQ(InforRect().TopLeft(), c.infor);
+        expectBarClear();
 
         // Dragged to the right edge: the information window goes to the other side, or stays
         // on the screen over the main window; the account menu stays on the screen too.
@@ -128,6 +144,7 @@ TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
         EXPECT_TRUE(Called("InforPage:0"));
         EXPECT_TRUE(inside(Main().GetWindowRect(), c.area));
         EXPECT_TRUE(inside(InforRect(), c.area));
+        expectBarClear();
         if (c.area.right >= 1024) {
             const CRect back = Main().GetWindowRect();
             EXPECT_TRUE(InforRect().left == back.right - 10 || InforRect().right == back.left + 10);

@@ -36,7 +36,7 @@ CRect FitIntoArea(const CRect& rc, const CRect& area) {
     return out;
 }
 
-CRect PlaceBeside(const CRect& anchor, CSize size, int overlap, const CRect& area) {
+CRect PlaceBeside(const CRect& anchor, CSize size, int overlap, const CRect& area, int keepClear) {
     const LONG right = anchor.right - overlap;
     const LONG left = anchor.left + overlap - size.cx;
     LONG x = right;
@@ -46,10 +46,17 @@ CRect PlaceBeside(const CRect& anchor, CSize size, int overlap, const CRect& are
         else
             x = area.right - anchor.right >= anchor.left - area.left ? right : left;
     }
-    return FitIntoArea(CRect(CPoint(x, anchor.top), size), area);
+    CRect out = FitIntoArea(CRect(CPoint(x, anchor.top), size), area);
+    // Over the anchor rather than beside it: raised so the anchor's bottom strip stays clear.
+    const LONG covered = std::min(out.right, anchor.right) - std::max(out.left, anchor.left);
+    if (keepClear > 0 && covered > overlap) {
+        const LONG top = std::min(out.top, anchor.bottom - keepClear - size.cy);
+        out = FitIntoArea(CRect(CPoint(out.left, top), size), area);
+    }
+    return out;
 }
 
-CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area) {
+CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area, int keepClear) {
     if (area.IsRectEmpty())
         return anchor;
     CRect out = FitIntoArea(anchor, area);
@@ -60,13 +67,20 @@ CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area)
         return out;
     const LONG pair = w + size.cx - overlap;
     LONG x = area.right - w;
+    LONG y = out.top;
     if (pair <= area.Width()) {
         // The companion on the right, or on the left: whichever moves the anchor less.
         const LONG withRight = std::clamp(out.left, area.left, area.right - pair);
         const LONG withLeft = std::clamp(out.left, area.left + size.cx - overlap, area.right - w);
         x = std::abs(withRight - out.left) <= std::abs(withLeft - out.left) ? withRight : withLeft;
+    } else if (keepClear > 0) {
+        // Low enough that the companion at the area's top ends above the bottom strip, as far
+        // as the area allows.
+        const LONG low = area.top + size.cy + keepClear - out.Height();
+        y = std::min(std::max(out.top, low), area.bottom - out.Height());
+        y = std::max(y, area.top);
     }
-    out.MoveToXY(x, out.top);
+    out.MoveToXY(x, y);
     return out;
 }
 

@@ -63,6 +63,10 @@ bool IsValidUtf8(std::string_view bytes);
 std::u16string ToUtf16(std::wstring_view text);
 std::wstring FromUtf16(std::u16string_view units);
 
+// The same two readings appended to a text (no text of their own).
+void AppendUtf8ToWide(std::string_view bytes, std::wstring* out);
+void AppendUtf16ToWide(std::u16string_view units, std::wstring* out);
+
 // StrToIntExW with STIF_SUPPORT_HEX: leading white space, then "0x"/"0X" and hexadecimal
 // digits, or an optional sign and decimal digits; stops at the first other character.
 // Returns false (and *out = 0) when no digit is there. Values wrap to 32 bits.

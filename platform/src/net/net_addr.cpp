@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+
 namespace plat::net {
 
 int InetPton4(const std::string& text, uint32_t* address) {
@@ -13,10 +15,22 @@ int InetPton4(const std::string& text, uint32_t* address) {
 }
 
 std::string InetNtop4(uint32_t address) {
-    in_addr value{};
-    value.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET, &value, text, sizeof(text)) ? std::string(text) : std::string();
+    // Formatted here: the C library's formatting goes through its printf machinery.
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address, sizeof bytes);  // network order: the first byte first
+    char text[INET_ADDRSTRLEN];
+    char* at = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *at++ = '.';
+        const unsigned value = bytes[i];
+        if (value >= 100)
+            *at++ = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            *at++ = static_cast<char>('0' + value / 10 % 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    }
+    return std::string(text, at);
 }
 
 }  // namespace plat::net

@@ -118,6 +118,14 @@ std::wstring FromUtf16(std::u16string_view units) {
     return PairedSurrogates<std::wstring>(units);
 }
 
+void AppendUtf8ToWide(std::string_view bytes, std::wstring* out) {
+    *out += Utf8ToWide(bytes);
+}
+
+void AppendUtf16ToWide(std::u16string_view units, std::wstring* out) {
+    *out += FromUtf16(units);
+}
+
 bool ParseIntHexOrDec(std::wstring_view text, int* out) {
     const std::wstring zeroEnded(text);
     int value = 0;

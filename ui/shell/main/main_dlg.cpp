@@ -1,5 +1,7 @@
 #include "ui/shell/main/main_dlg.h"
 
+#include <algorithm>
+
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
@@ -211,8 +213,9 @@ void CMainDlg::MoveCompanions() {
     const CRect area = WorkArea();
     // Beside the right edge, or where it is whole when there is no room there.
     const CSize infor = m_pChildren->InforSize();
-    const CPoint at = infor.cx > 0 ? PlaceBeside(rc, infor, kInforOverlap, area).TopLeft()
-                                   : CPoint(rc.right - kInforOverlap, rc.top);
+    const CPoint at = infor.cx > 0
+                          ? PlaceBeside(rc, infor, kInforOverlap, area, BottomBarHeight()).TopLeft()
+                          : CPoint(rc.right - kInforOverlap, rc.top);
     m_pChildren->MoveInfor(at.x, at.y);
     if (m_pUserNameMenu && m_pUserNameMenu->IsWindow()) {
         const CRect menu = FitIntoArea(CRect(CPoint(rc.left + kUserMenuDx, rc.top + kUserMenuDy),
@@ -226,8 +229,8 @@ void CMainDlg::PlaceOnScreen() {
     const CRect rc = GetWindowRect();
     const CSize infor = m_pChildren->InforSize();
     const CRect area = WorkArea();
-    const CRect at =
-        infor.cx > 0 ? PlacePair(rc, infor, kInforOverlap, area) : FitIntoArea(rc, area);
+    const CRect at = infor.cx > 0 ? PlacePair(rc, infor, kInforOverlap, area, BottomBarHeight())
+                                  : FitIntoArea(rc, area);
     if (at.TopLeft() != rc.TopLeft())
         SetWindowPos(0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     else
@@ -237,6 +240,17 @@ void CMainDlg::PlaceOnScreen() {
 void CMainDlg::BringInforBack() {
     if (!m_pChildren->IsInforVisible())
         PlaceOnScreen();
+}
+
+int CMainDlg::BottomBarHeight() {
+    const LONG height = GetWindowRect().Height();
+    LONG top = height;
+    for (const wchar_t* name : {L"name_menu_btn", L"name_AccountCenter_btn"}) {
+        const SWindow* button = FindChildByName(name);
+        if (button && !button->GetWindowRect().IsRectEmpty())  // laid out
+            top = std::min(top, button->GetWindowRect().top);
+    }
+    return static_cast<int>(height - top);
 }
 
 CRect CMainDlg::WorkArea() {

@@ -119,6 +119,8 @@ private:
     // Before the information window slides in: the pair placed on screen.
     void BringInforBack();
     static SOUI::CRect WorkArea();
+    // The bottom bar's height (from its buttons' top): kept clear of the information window.
+    int BottomBarHeight();
     void StoreRect();
     void KillIpSwitchTimer();
     // The controls of a UI state, without what follows the state (SetUiState does both).
