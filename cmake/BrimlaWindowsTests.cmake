@@ -1,7 +1,9 @@
-# The unit tests that run under Wine: the test folders whose code needs neither the service
-# double (devserver, a Linux program), the platform simulation nor POSIX, each as on Linux but
-# without the files listed below. One ctest entry per binary (Wine starts in seconds, not
-# milliseconds). The conformance tables of the platform layer are tests/platform/conformance.
+# The unit tests that run under Wine: the test folders whose code needs neither the platform
+# simulation nor POSIX, each as on Linux but without the files listed below. One ctest entry per
+# binary (Wine starts in seconds, not milliseconds). The conformance tables of the platform layer
+# are tests/platform/conformance. The service double is the native devserver program of the
+# default build (BRIMLA_NATIVE_DEVSERVER), which the tests start outside Wine
+# (tests/support/devserver_process.h).
 
 # The demo IP-location database where the tests look for it (as on Linux).
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/res/ipdb/brimla.dat
@@ -11,15 +13,39 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/res/ipdb/brimla.dat
 add_custom_target(ipdb_demo DEPENDS ${CMAKE_BINARY_DIR}/res/ipdb/brimla.dat)
 add_dependencies(test_binaries ipdb_demo)
 
-# Shared fixtures that need no devserver.
+set(BRIMLA_NATIVE_DEVSERVER ${PROJECT_SOURCE_DIR}/build/default/devserver/devserver
+    CACHE FILEPATH "The native devserver program the tests under Wine start")
+
+# With the precompiled header, GCC 12 at -O3 reports mingw's inline wmemcpy of every short
+# std::wstring as out of bounds (a false positive inside the system header).
+function(brimla_windows_test_warnings target)
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread
+                                            -Wno-stringop-overflow)
+endfunction()
+
+# Shared fixtures, with the devserver as a program outside the test process: the request and
+# form types of the devserver, not the server.
 add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gif_bytes.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/form.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/http_message.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_support PUBLIC platform GTest::gtest GTest::gmock)
+target_link_libraries(test_support PUBLIC common platform GTest::gtest GTest::gmock
+                                          PkgConfig::JSONCPP)
 target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
+brimla_test_code(test_support)
+brimla_windows_test_warnings(test_support)
+# Files with <windows.h> build alone: its DWORD is not plat::DWORD.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+                            TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Files left out under Wine, by folder, each with the reason.
 set(windows_skip_qr
@@ -34,14 +60,16 @@ set(windows_skip_common
   process_capture_test.cpp  # runs /bin/sh (the Win32 call has its conformance table)
   ipdb_build_test.cpp)      # runs the native ipdb-build tool
 set(windows_skip_service
-  # against the devserver (a Linux program, started in the test process)
-  account_api_test.cpp api_bodies_test.cpp connecting_api_test.cpp crash_reporter_test.cpp
-  error_reporter_test.cpp form_body_test.cpp node_list_api_test.cpp notice_reply_test.cpp
-  push_channel_test.cpp push_handover_test.cpp reply_faults_test.cpp shop_api_test.cpp
-  socket_http_client_test.cpp transport_test.cpp api_urls_test.cpp
-  text_time_test.cpp)  # sets the time zone through TZ and setenv (POSIX)
+  # change the devserver's data set with code run in its process (UpdateData, a given set)
+  account_api_test.cpp node_list_api_test.cpp shop_api_test.cpp
+  # drive the devserver's push server object (frames, drops), which the control site does not
+  push_channel_test.cpp push_handover_test.cpp
+  crash_reporter_test.cpp  # crashes a child process with POSIX limits (setrlimit)
+  # set the time zone through TZ and setenv (POSIX)
+  notice_reply_test.cpp text_time_test.cpp)
 set(windows_skip_update
-  # against the devserver's update host
+  # against the devserver's update host, driven as an object in the test process (its TLS
+  # identity made there with OpenSSL); the control site serves the service's sites only
   download_worker_test.cpp update_check_test.cpp update_download_test.cpp)
 set(windows_skip_tunnel
   # the simulated registry, services, certificate store and system commands: under Wine these
@@ -56,9 +84,14 @@ set(windows_skip_mover
 # - the leftover-connection cleanup checks the simulated system commands it did not run;
 # - Wine's profile writer drops the blank lines of the phonebook template when the node's
 #   address goes in (Windows edits the one line); the dial itself is checked by the others;
-# - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop.
+# - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop;
+# - Wine's WinHTTP names a dropped or refused connection an invalid reply (12152), where
+#   Windows (and the platform's own client) say terminated (12030) or not established (12029);
+# - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
+#   than Wine's WinHTTP takes on a loaded machine.
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
+set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
@@ -87,6 +120,8 @@ foreach(folder qr kit common service update mover tunnel)
     continue()
   endif()
   add_executable(test_${folder} ${srcs})
+  brimla_test_code(test_${folder})
+  brimla_windows_test_warnings(test_${folder})
   target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
                                                GTest::gmock GTest::gtest_main)
   # The folders as Wine shows them (drive Z: is the root of the Linux file system).
@@ -98,14 +133,17 @@ foreach(folder qr kit common service update mover tunnel)
   endif()
   add_test(NAME win32.test_${folder} COMMAND test_${folder} ${filter})
   set_tests_properties(win32.test_${folder} PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "${windows_test_env}")
+                       ENVIRONMENT "${windows_test_env};BRIMLA_DEVSERVER=${BRIMLA_NATIVE_DEVSERVER}")
   if(windows_doubles_${folder})
     set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRIMLA_DOUBLES_DIR})
     add_dependencies(test_${folder} system_doubles)
-    set_tests_properties(win32.test_${folder} PROPERTIES ENVIRONMENT "${windows_doubles_env}")
+    set_tests_properties(win32.test_${folder} PROPERTIES
+                         ENVIRONMENT "${windows_doubles_env};BRIMLA_DEVSERVER=${BRIMLA_NATIVE_DEVSERVER}")
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# Wine's clipboard is one for the whole prefix (the conformance table uses it too).
+set_tests_properties(win32.test_kit PROPERTIES RESOURCE_LOCK wine_clipboard)
 
 # The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)

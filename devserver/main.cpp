@@ -1,17 +1,29 @@
 // devserver --data FILE [--settings SERVICE_INI] [--write-ini FILE] [--push-port PORT]
+//           [--control] [--stop-at-eof]
 //
 // Serves the data set on 127.0.0.1 (ephemeral ports), prints the addresses, and runs until
 // interrupted. --settings takes the scrambler keys (and the other hosts) from a service.ini;
 // --write-ini writes a service.ini that points a client at this server. --push-port puts the push
-// server on a fixed port (8080 in production; ephemeral by default).
+// server on a fixed port (8080 in production; ephemeral by default). --control opens the control
+// site (devserver/control_site.h) for tests in another process, without the nodes' probe
+// responders (such a test starts those it needs); --stop-at-eof also stops when
+// standard input ends (the starting test closed its end, or died).
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "common/service_settings.h"
+#include "devserver/control_site.h"
 #include "devserver/probe_responder.h"
 #include "devserver/server.h"
 #include "devserver/service_ini.h"
@@ -22,7 +34,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devserver --data FILE [--settings SERVICE_INI] [--write-ini FILE] "
-                 "[--push-port PORT]\n");
+                 "[--push-port PORT] [--control] [--stop-at-eof]\n");
     return 2;
 }
 
@@ -33,8 +45,18 @@ int main(int argc, char** argv) {
     std::string settingsPath;
     std::string iniPath;
     long pushPort = 0;
+    bool control = false;
+    bool stopAtEof = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--control") {
+            control = true;
+            continue;
+        }
+        if (arg == "--stop-at-eof") {
+            stopAtEof = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         if (arg == "--data")
@@ -70,8 +92,16 @@ int main(int argc, char** argv) {
         std::printf("backup %s\n", server.BackupHost().c_str());
         std::printf("web %s\n", server.PublicIpUrl().c_str());
         std::printf("push ws://127.0.0.1:%u\n", static_cast<unsigned>(server.PushPort()));
+        devserver::ControlSite controlSite(server);
+        if (control) {
+            controlSite.Start();
+            std::printf("control %s\n", controlSite.Host().c_str());
+        }
+        // A test that drives the server starts the probe responders it needs itself.
         std::vector<std::string> unbound;
-        const auto probes = devserver::StartProbeResponders(server.State().Data(), &unbound);
+        std::vector<std::unique_ptr<devserver::ProbeResponder>> probes;
+        if (!control)
+            probes = devserver::StartProbeResponders(server.State().Data(), &unbound);
         for (const auto& probe : probes)
             std::printf("probe udp %s:%u\n", probe->address().c_str(), probe->port());
         for (const std::string& address : unbound)
@@ -84,8 +114,25 @@ int main(int argc, char** argv) {
             std::printf("ini %s\n", iniPath.c_str());
         }
         std::fflush(stdout);
+        if (stopAtEof) {
+            // Standard input may be a non-blocking socket (a test under Wine holds its end).
+            std::thread([] {
+                char buffer[256];
+                for (;;) {
+                    pollfd input{STDIN_FILENO, POLLIN, 0};
+                    if (poll(&input, 1, -1) < 0 && errno != EINTR)
+                        break;
+                    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                    if (n == 0 ||
+                        (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                        break;
+                }
+                kill(getpid(), SIGTERM);
+            }).detach();
+        }
         int received = 0;
         sigwait(&stopSignals, &received);
+        controlSite.Stop();
         server.Stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "devserver: %s\n", e.what());

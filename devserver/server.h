@@ -33,12 +33,9 @@
 #include "devserver/request_log.h"
 #include "devserver/router.h"
 #include "devserver/service_state.h"
+#include "devserver/sites.h"
 
 namespace devserver {
-
-inline constexpr char kSiteApi[] = "api";
-inline constexpr char kSiteBackup[] = "backup";
-inline constexpr char kSiteWeb[] = "web";
 
 struct ServerOptions {
     DataSet data;

@@ -7,6 +7,11 @@
 //   dev.server().SetFault("/api/user/login", devserver::Fault::Status(500));
 #pragma once
 
+#ifdef _WIN32
+// Under Wine the devserver is the native program, outside the test process.
+#include "support/devserver_process.h"
+#else
+
 #include <memory>
 #include <string>
 
@@ -50,3 +55,5 @@ private:
 };
 
 }  // namespace testsupport
+
+#endif  // _WIN32

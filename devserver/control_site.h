@@ -1,0 +1,57 @@
+// The control site of a devserver run as a program for tests in another process (tests under
+// Wine): what the in-process tests do through Server's calls, as JSON posts on a listener of
+// its own on 127.0.0.1. Byte strings (request bodies, unscrambled fields) travel as hex.
+//
+//   POST /fault          {"path", "site"?, "status"?, "delay_ms"?, "drop"?, "body"?, "raw"?,
+//                         "times"?}
+//   POST /fault/clear    {"path"?}                       (no path: every fault)
+//   POST /refusing       {"site", "refusing"}
+//   POST /log            {"path"?}                       -> {"requests": [...]}
+//   POST /log/clear
+//   POST /log/wait       {"path", "count", "timeout_ms"} -> {"ok"}
+//   POST /unscramble     {"hex"}                         -> {"text"}
+//   POST /session/open   {"user", "device"}              -> {"token"}
+//   POST /session/find   {"token"}                       -> {"found", "username", "device"}
+//   POST /sms-code       {"phone"}                       -> {"code"}
+//   POST /connections                                    -> {"connections": [...]}
+//   POST /error-reports                                  -> {"reports": [...]}
+//   POST /error-reports/clear
+//
+// A bad request gets 400 with the reason as text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "devserver/router.h"
+
+namespace devserver {
+
+class Server;
+class HttpListener;
+
+class ControlSite {
+public:
+    explicit ControlSite(Server& server);
+    ~ControlSite();
+    ControlSite(const ControlSite&) = delete;
+    ControlSite& operator=(const ControlSite&) = delete;
+
+    // Listens on an ephemeral port of 127.0.0.1 and starts its thread. Throws on failure.
+    void Start();
+    void Stop();
+    // "127.0.0.1:port"
+    std::string Host() const;
+
+private:
+    struct Io;
+    Server& m_server;
+    Router m_router;
+    std::unique_ptr<Io> m_io;
+    std::unique_ptr<HttpListener> m_listener;
+    std::thread m_thread;
+};
+
+}  // namespace devserver

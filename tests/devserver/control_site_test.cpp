@@ -1,0 +1,167 @@
+// The control site that drives a devserver run as a program (tests under Wine), against an
+// in-process server: what it sets shows in the service's replies, what it reads matches.
+#include "devserver/control_site.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devserver/handlers/endpoints.h"
+#include "devserver/hex_bytes.h"
+#include "platform/text.h"
+#include "support/devserver_fixture.h"
+#include "tests/devserver/raw_client.h"
+
+namespace {
+
+using devtest::ParseJson;
+
+class ControlSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override { control.Start(); }
+
+    // A post to the control site; the reply as sent.
+    devtest::RawReply Control(const std::string& path, const std::string& json = "") {
+        return devtest::Post(L"http://" + plat::Utf8ToWide(control.Host()) + plat::Utf8ToWide(path),
+                             json);
+    }
+    Json::Value ControlJson(const std::string& path, const std::string& json = "") {
+        const devtest::RawReply reply = Control(path, json);
+        EXPECT_EQ(reply.status, 200) << path << ": " << reply.body;
+        return ParseJson(reply.body);
+    }
+    devtest::RawReply Notice(const std::string& body = "") {
+        return devtest::Post(dev.ApiUrl(devserver::kPathNotice), body);
+    }
+
+    testsupport::DevServer dev;
+    devserver::ControlSite control{dev.server()};
+};
+
+TEST_F(ControlSiteTest, FaultsSetThereShapeTheRepliesUntilCleared) {
+    struct Case {
+        const char* name;
+        std::string fault;  // the body of /fault without the path
+        long status;
+        std::string body;  // "" = the handler's own
+    };
+    const Case cases[] = {
+        {"status", R"("status":503)", 503, ""},
+        {"raw bytes", R"("raw":"6869ff")", 200, "hi\xff"},
+        {"headers too", R"("status":404,"raw":"","headers":[["X-Test","1"]])", 404, ""},
+    };
+    const std::string path = std::string("\"path\":\"") + devserver::kPathNotice + "\"";
+    const std::string plain = Notice().body;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlJson("/fault", "{" + path + "," + c.fault + "}");
+        const devtest::RawReply faulted = Notice();
+        EXPECT_EQ(faulted.status, c.status);
+        if (!c.body.empty()) {
+            EXPECT_EQ(faulted.body, c.body);
+        }
+        ControlJson("/fault/clear", "{" + path + "}");
+        EXPECT_EQ(Notice().status, 200);
+    }
+    // A fault for some requests only, and one cleared with every other.
+    ControlJson("/fault", "{" + path + R"(,"status":500,"times":1})");
+    EXPECT_EQ(Notice().status, 500);
+    EXPECT_EQ(Notice().status, 200);
+    ControlJson("/fault", "{" + path + R"(,"drop":true})");
+    ControlJson("/fault/clear");
+    EXPECT_EQ(Notice().body, plain);
+}
+
+TEST_F(ControlSiteTest, TheLogGivesEveryRequestsBytesAndFiltersByPath) {
+    const std::string body("a=b%20c&bin=\xc3\x28\x00!", 16);
+    Notice(body);
+    devtest::Get(dev.PublicIpUrlW());
+
+    const Json::Value all = ControlJson("/log");
+    ASSERT_EQ(all["requests"].size(), 2u);
+    const Json::Value notices =
+        ControlJson("/log", std::string(R"({"path":")") + devserver::kPathNotice + "\"}");
+    ASSERT_EQ(notices["requests"].size(), 1u);
+    const Json::Value& logged = notices["requests"][0];
+    EXPECT_EQ(logged["site"].asString(), "api");
+    EXPECT_EQ(logged["method"].asString(), "POST");
+    EXPECT_EQ(devserver::FromHex(logged["path"].asString()), devserver::kPathNotice);
+    EXPECT_EQ(devserver::FromHex(logged["body"].asString()), body);
+
+    ControlJson("/log/clear");
+    EXPECT_EQ(ControlJson("/log")["requests"].size(), 0u);
+    const Json::Value waited =
+        ControlJson("/log/wait", std::string(R"({"path":")") + devserver::kPathNotice +
+                                     R"(","count":1,"timeout_ms":10})");
+    EXPECT_FALSE(waited["ok"].asBool());
+}
+
+TEST_F(ControlSiteTest, SessionsAndReportsAreTheServersOwn) {
+    const std::string token =
+        ControlJson("/session/open", R"({"user":"demo","device":"m1"})")["token"].asString();
+    ASSERT_FALSE(token.empty());
+    const auto session = dev->State().FindSession(token);
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(session->username, "demo");
+
+    const Json::Value found = ControlJson("/session/find", "{\"token\":\"" + token + "\"}");
+    EXPECT_TRUE(found["found"].asBool());
+    EXPECT_EQ(devserver::FromHex(found["device"].asString()), "m1");
+    EXPECT_FALSE(ControlJson("/session/find", R"({"token":"nope"})")["found"].asBool());
+
+    devserver::ErrorReport report;
+    report.errorCode = 134;
+    report.errorMsg = "接口访问 异常";
+    dev->State().AddErrorReport(report);
+    const Json::Value reports = ControlJson("/error-reports")["reports"];
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["error_code"].asInt(), 134);
+    EXPECT_EQ(devserver::FromHex(reports[0]["error_msg"].asString()), report.errorMsg);
+    ControlJson("/error-reports/clear");
+    EXPECT_TRUE(dev->State().ErrorReports().empty());
+}
+
+TEST_F(ControlSiteTest, RefusingASiteClosesItsListener) {
+    ControlJson("/refusing", R"({"site":"api","refusing":true})");
+    EXPECT_TRUE(plat::http::Failed(Notice().hr));
+    ControlJson("/refusing", R"({"site":"api","refusing":false})");
+    EXPECT_EQ(Notice().status, 200);
+}
+
+TEST_F(ControlSiteTest, BadRequestsAreRefusedWithTheReason) {
+    struct Case {
+        std::string path;
+        std::string body;
+        long status;
+    };
+    const Case cases[] = {
+        {"/fault", "{", 400},                                     // no JSON
+        {"/fault", "[1]", 400},                                   // no object
+        {"/fault", R"({"path":1})", 400},                         // path no string
+        {"/fault", R"({"path":"/x","body":"odd"})", 400},         // unknown body fault
+        {"/fault", R"({"path":"/x","raw":"abc"})", 400},          // raw no hex
+        {"/refusing", R"({"site":"ftp","refusing":true})", 400},  // no such site
+        {"/nothing", "{}", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.body);
+        const devtest::RawReply reply = Control(c.path, c.body);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_FALSE(reply.body.empty());
+    }
+    EXPECT_EQ(Notice().status, 200);  // nothing was set
+}
+
+TEST(HexBytes, RoundTripAndBadText) {
+    const std::string bytes(
+        "\x00\x7f\x80\xff"
+        "A",
+        5);
+    EXPECT_EQ(devserver::ToHex(bytes), "007f80ff41");
+    EXPECT_EQ(devserver::FromHex("007F80ff41"), bytes);
+    EXPECT_EQ(devserver::FromHex(""), "");
+    EXPECT_EQ(devserver::FromHex("abc"), std::nullopt);
+    EXPECT_EQ(devserver::FromHex("zz"), std::nullopt);
+}
+
+}  // namespace
