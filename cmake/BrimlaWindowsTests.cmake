@@ -43,8 +43,7 @@ brimla_windows_test_warnings(test_support)
 # Files with <windows.h> build alone: its DWORD is not plat::DWORD.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
-                            ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Files left out under Wine, by folder, each with the reason.
