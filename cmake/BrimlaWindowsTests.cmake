@@ -32,6 +32,8 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
   ${PROJECT_SOURCE_DIR}/devserver/http_message.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -45,6 +47,13 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The controller's harness, with the simulation's control calls (RAS and routes through the
+# system DLL doubles).
+add_library(test_core_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/core_harness.cpp)
+target_link_libraries(test_core_support PUBLIC test_support core platform_sim_state)
+brimla_test_code(test_core_support)
+brimla_windows_test_warnings(test_core_support)
 
 # Files left out under Wine, by folder, each with the reason.
 set(windows_skip_qr
@@ -77,6 +86,13 @@ set(windows_skip_tunnel
   system_commands_test.cpp)
 set(windows_skip_mover
   mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
+set(windows_skip_core
+  # answer the node's latency probe with the devserver's responder in the test process
+  # (POSIX sockets)
+  latency_batch_test.cpp latency_probe_test.cpp
+  # the mover is a shell script, the update host the devserver's TLS one in the test process
+  update_driving_test.cpp
+  service_pid_test.cpp)  # the simulated services (under Wine they are Wine's own)
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
 # - the link's opener is a shell script here; on Windows the link would open the real browser;
@@ -88,6 +104,12 @@ set(windows_skip_mover
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
 # - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
 #   than Wine's WinHTTP takes on a loaded machine.
+# - the repair and start-up tests that read the simulated registry, services, certificate store
+#   and system commands (under Wine these are Wine's own), as the tunnel files above;
+# - the restart test's program is a shell script;
+# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
+set(windows_filter_core
+  "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
@@ -104,12 +126,14 @@ set(tests_mover mover_lib)
 # calls of the simulation come from its state library.
 set(tests_tunnel tunnel platform_sim_state)
 set(windows_doubles_tunnel ON)
+set(tests_core core test_core_support)
+set(windows_doubles_core ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel)
+foreach(folder qr kit common service update mover tunnel core)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})

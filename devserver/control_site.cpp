@@ -6,8 +6,10 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
+#include "devserver/data_set.h"
 #include "devserver/hex_bytes.h"
 #include "devserver/http_listener.h"
 #include "devserver/server.h"
@@ -202,6 +204,19 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         Json::Value out(Json::objectValue);
         out["code"] = m_server.State().SmsCode(Text(body, "phone"));
         return out;
+    });
+    add("/data", [this](const Json::Value&) {
+        Json::Value out(Json::objectValue);
+        out["set"] = ToHex(m_server.State().Data().ToJson());
+        return out;
+    });
+    add("/data/set", [this, done](const Json::Value& body) {
+        const std::optional<std::string> text = FromHex(Text(body, "set"));
+        if (!text)
+            throw BadControlRequest("\"set\" must be hex");
+        DataSet data = DataSet::FromJson(*text);
+        m_server.State().UpdateData([&data](DataSet& current) { current = std::move(data); });
+        return done;
     });
     add("/connections", [this](const Json::Value&) {
         Json::Value list(Json::arrayValue);

@@ -137,6 +137,8 @@ struct DataSet {
     // Parses and checks a data set; throws std::runtime_error.
     static DataSet FromJson(const std::string& text);
     static DataSet Load(const std::string& path);
+    // The set as FromJson reads it.
+    std::string ToJson() const;
 };
 
 // Reads "YYYY-MM-DD hh:mm:ss" as local time; false when the text has another form.

@@ -121,6 +121,29 @@ TEST_F(ControlSiteTest, SessionsAndReportsAreTheServersOwn) {
     EXPECT_TRUE(dev->State().ErrorReports().empty());
 }
 
+TEST_F(ControlSiteTest, TheDataSetIsReadAndReplacedWhole) {
+    const auto text = devserver::FromHex(ControlJson("/data")["set"].asString());
+    ASSERT_TRUE(text.has_value());
+    devserver::DataSet data = devserver::DataSet::FromJson(*text);
+    EXPECT_EQ(data.nodes.size(), dev->State().Data().nodes.size());
+
+    data.public_ip.ip = "1.0.1.9";
+    data.nodes.resize(1);
+    ControlJson("/data/set", "{\"set\":\"" + devserver::ToHex(data.ToJson()) + "\"}");
+    EXPECT_EQ(dev->State().Data().public_ip.ip, "1.0.1.9");
+    EXPECT_EQ(dev->State().Data().nodes.size(), 1u);
+
+    // An inconsistent set is refused and the one in force kept.
+    data.nodes[0].area_id = "no-such-city";
+    const devtest::RawReply bad =
+        Control("/data/set", "{\"set\":\"" + devserver::ToHex(data.ToJson()) + "\"}");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_NE(bad.body.find("no-such-city"), std::string::npos);
+    EXPECT_EQ(Control("/data/set", R"({"set":"abc"})").status, 400);
+    EXPECT_EQ(dev->State().Data().nodes.size(), 1u);
+    EXPECT_NE(dev->State().Data().nodes[0].area_id, "no-such-city");
+}
+
 TEST_F(ControlSiteTest, RefusingASiteClosesItsListener) {
     ControlJson("/refusing", R"({"site":"api","refusing":true})");
     EXPECT_TRUE(plat::http::Failed(Notice().hr));

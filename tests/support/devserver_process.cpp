@@ -174,6 +174,18 @@ std::string RemoteState::SmsCode(const std::string& phone) const {
     return m_control.Post("/sms-code", body)["code"].asString();
 }
 
+devserver::DataSet RemoteState::Data() const {
+    return devserver::DataSet::FromJson(Bytes(m_control.Post("/data")["set"]));
+}
+
+void RemoteState::UpdateData(const std::function<void(devserver::DataSet&)>& change) {
+    devserver::DataSet data = Data();
+    change(data);
+    Json::Value body(Json::objectValue);
+    body["set"] = devserver::ToHex(data.ToJson());
+    m_control.Post("/data/set", body);
+}
+
 std::vector<devserver::Connection> RemoteState::Connections() const {
     std::vector<devserver::Connection> list;
     const Json::Value reply = m_control.Post("/connections");

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/service_settings.h"
+#include "devserver/data_set.h"
 #include "devserver/fault.h"
 #include "devserver/request_log.h"
 #include "devserver/service_state.h"
@@ -54,6 +56,10 @@ public:
     std::vector<devserver::Connection> Connections() const;
     std::vector<devserver::ErrorReport> ErrorReports() const;
     void ClearErrorReports();
+    // The data set read from the program, changed here and handed back whole (a change the
+    // program makes in between is lost: call it while the client is idle).
+    devserver::DataSet Data() const;
+    void UpdateData(const std::function<void(devserver::DataSet&)>& change);
 
 private:
     const ControlChannel& m_control;
