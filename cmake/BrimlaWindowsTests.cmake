@@ -55,6 +55,20 @@ target_link_libraries(test_core_support PUBLIC test_support core platform_sim_st
 brimla_test_code(test_core_support)
 brimla_windows_test_warnings(test_core_support)
 
+# Golden screenshots and the program's windows on the kit (SDL's offscreen driver), for the
+# window tests.
+add_library(test_golden STATIC ${PROJECT_SOURCE_DIR}/tests/golden/golden_image.cpp)
+target_include_directories(test_golden PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_golden PUBLIC kit_sdl GTest::gtest)
+target_compile_definitions(test_golden PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+                                               BRIMLA_BINARY_DIR="Z:${PROJECT_BINARY_DIR}")
+brimla_test_code(test_golden)
+brimla_windows_test_warnings(test_golden)
+add_library(test_window STATIC ${PROJECT_SOURCE_DIR}/tests/window_support/window_kit.cpp)
+target_link_libraries(test_window PUBLIC test_core_support test_golden ui_shell kit_sdl)
+brimla_test_code(test_window)
+brimla_windows_test_warnings(test_window)
+
 # Files left out under Wine, by folder, each with the reason.
 set(windows_skip_qr
   qr_round_trip_test.cpp  # reads the symbols back with zbarimg, a Linux program
@@ -86,6 +100,10 @@ set(windows_skip_tunnel
   system_commands_test.cpp)
 set(windows_skip_mover
   mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
+set(windows_skip_infor
+  # answer the nodes' latency probes with the devserver's responder in the test process
+  # (POSIX sockets)
+  node_list_test.cpp pages_golden_test.cpp)
 set(windows_skip_core
   # answer the node's latency probe with the devserver's responder in the test process
   # (POSIX sockets)
@@ -106,10 +124,13 @@ set(windows_skip_core
 #   than Wine's WinHTTP takes on a loaded machine.
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
+# - the diagnostics page's service states read the simulated services, as above;
 # - the restart test's program is a shell script;
 # - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
 set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
+set(windows_filter_infor
+  "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
@@ -128,12 +149,14 @@ set(tests_tunnel tunnel platform_sim_state)
 set(windows_doubles_tunnel ON)
 set(tests_core core test_core_support)
 set(windows_doubles_core ON)
+set(tests_infor ui_infor test_window)
+set(windows_doubles_infor ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel core)
+foreach(folder qr kit common service update mover tunnel core infor)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -166,7 +189,7 @@ foreach(folder qr kit common service update mover tunnel core)
   add_dependencies(test_binaries test_${folder})
 endforeach()
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
-set_tests_properties(win32.test_kit PROPERTIES RESOURCE_LOCK wine_clipboard)
+set_tests_properties(win32.test_kit win32.test_infor PROPERTIES RESOURCE_LOCK wine_clipboard)
 
 # The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
