@@ -151,12 +151,14 @@ set(tests_core core test_core_support)
 set(windows_doubles_core ON)
 set(tests_infor ui_infor test_window)
 set(windows_doubles_infor ON)
+set(tests_member ui_member ui_infor test_window)
+set(windows_doubles_member ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel core infor)
+foreach(folder qr kit common service update mover tunnel core infor member)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -188,6 +190,8 @@ foreach(folder qr kit common service update mover tunnel core infor)
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# The member centre's tests run the program's own set of the main window's child windows.
+target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
 set_tests_properties(win32.test_kit win32.test_infor PROPERTIES RESOURCE_LOCK wine_clipboard)
 

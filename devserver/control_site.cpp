@@ -160,6 +160,11 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         }
         return done;
     });
+    // Ends the service's sites for good (as a server that went down); the control site stays.
+    add("/stop", [this, done](const Json::Value&) {
+        m_server.Stop();
+        return done;
+    });
     add("/log", [this](const Json::Value& body) {
         const auto entries =
             body.isMember("path") ? m_server.Log().To(Text(body, "path")) : m_server.Log().All();
@@ -214,7 +219,7 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         const std::optional<std::string> text = FromHex(Text(body, "set"));
         if (!text)
             throw BadControlRequest("\"set\" must be hex");
-        DataSet data = DataSet::FromJson(*text);
+        DataSet data = DataSet::FromJsonAsIs(*text);
         m_server.State().UpdateData([&data](DataSet& current) { current = std::move(data); });
         return done;
     });

@@ -174,8 +174,12 @@ std::string RemoteState::SmsCode(const std::string& phone) const {
     return m_control.Post("/sms-code", body)["code"].asString();
 }
 
+void RemoteServer::Stop() {
+    m_control.Post("/stop");
+}
+
 devserver::DataSet RemoteState::Data() const {
-    return devserver::DataSet::FromJson(Bytes(m_control.Post("/data")["set"]));
+    return devserver::DataSet::FromJsonAsIs(Bytes(m_control.Post("/data")["set"]));
 }
 
 void RemoteState::UpdateData(const std::function<void(devserver::DataSet&)>& change) {

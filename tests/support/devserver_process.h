@@ -77,6 +77,8 @@ public:
     uint16_t PushPort() const { return m_pushPort; }
 
     void SetRefusing(const std::string& site, bool refusing);
+    // Ends the service's sites (the control site stays until the fixture ends).
+    void Stop();
     // A delay is taken in the scale in force now (the program runs on real time).
     void SetFault(const std::string& path, devserver::Fault fault);
     void ClearFault(const std::string& path);
