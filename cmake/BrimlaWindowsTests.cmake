@@ -35,6 +35,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/push_messages.cpp
   ${PROJECT_SOURCE_DIR}/devserver/http_message.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC common platform GTest::gtest GTest::gmock
@@ -104,6 +105,14 @@ set(windows_skip_infor
   # answer the nodes' latency probes with the devserver's responder in the test process
   # (POSIX sockets)
   node_list_test.cpp pages_golden_test.cpp)
+set(windows_skip_shell
+  # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
+  app_entry_test.cpp
+  # the mover and the handed-over client are shell scripts, the update host the devserver's
+  # TLS one in the test process (OpenSSL)
+  login_handover_test.cpp login_update_test.cpp
+  main_tray_x11_test.cpp  # the tray icon on X11 through Xvfb and a stand-in tray manager
+  resources_named_id_test.cpp)  # runs the res-compiler build tool (native) through the shell
 set(windows_skip_core
   # answer the node's latency probe with the devserver's responder in the test process
   # (POSIX sockets)
@@ -131,6 +140,17 @@ set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines")
+# - shell: the start-with-Windows value is read from the simulated registry, as above;
+# - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
+#   desktop and work area, as the kit's centring test;
+# - the kit's message box wraps its text one character earlier under Wine (the fallback font
+#   of the characters the UI font lacks is another one without fontconfig);
+# - the refusal of both service addresses does not reach the dialog within the test's 20 s
+#   under Wine's WinHTTP (see its refused-connection code above);
+# - the push channel's frames: under Wine the client connects to the native devserver's push
+#   server and sends, but the test never sees its "online" frame (cause not yet found).
+set(windows_filter_shell
+  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainPush.*:OfflineRoad.PushKicksShowTheirWindows:MainCommands.ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce:MainCommands.ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
@@ -153,12 +173,15 @@ set(tests_infor ui_infor test_window)
 set(windows_doubles_infor ON)
 set(tests_member ui_member ui_infor test_window)
 set(windows_doubles_member ON)
+# The GIF resource tests read the frames through SDL_image themselves.
+set(tests_shell ui_shell test_window PkgConfig::SDL2_IMAGE)
+set(windows_doubles_shell ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel core infor member)
+foreach(folder qr kit common service update mover tunnel core infor member shell)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -193,7 +216,8 @@ endforeach()
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
-set_tests_properties(win32.test_kit win32.test_infor PROPERTIES RESOURCE_LOCK wine_clipboard)
+set_tests_properties(win32.test_kit win32.test_infor win32.test_member PROPERTIES
+                     RESOURCE_LOCK wine_clipboard)
 
 # The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)

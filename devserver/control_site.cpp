@@ -165,6 +165,21 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         m_server.Stop();
         return done;
     });
+    add("/push/text", [this, done](const Json::Value& body) {
+        const std::optional<std::string> frame = FromHex(Text(body, "frame"));
+        if (!frame)
+            throw BadControlRequest("\"frame\" must be hex");
+        m_server.Push().PushText(*frame);
+        return done;
+    });
+    add("/push/received", [this](const Json::Value&) {
+        Json::Value frames(Json::arrayValue);
+        for (const std::string& frame : m_server.Push().Received())
+            frames.append(ToHex(frame));
+        Json::Value out(Json::objectValue);
+        out["frames"] = frames;
+        return out;
+    });
     add("/log", [this](const Json::Value& body) {
         const auto entries =
             body.isMember("path") ? m_server.Log().To(Text(body, "path")) : m_server.Log().All();

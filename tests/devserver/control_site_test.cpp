@@ -154,6 +154,12 @@ TEST_F(ControlSiteTest, RefusingASiteClosesItsListener) {
     EXPECT_EQ(Notice().status, 200);
 }
 
+TEST_F(ControlSiteTest, PushFramesAreSentAndReceivedThere) {
+    EXPECT_EQ(ControlJson("/push/received")["frames"].size(), 0u);
+    ControlJson("/push/text", "{\"frame\":\"" + devserver::ToHex("{\"a\":1}") + "\"}");
+    EXPECT_EQ(Control("/push/text", R"({"frame":"xyz"})").status, 400);
+}
+
 TEST_F(ControlSiteTest, StopEndsTheServiceAndKeepsTheControlSite) {
     const std::wstring notice = dev.ApiUrl(devserver::kPathNotice);
     ControlJson("/stop");

@@ -65,10 +65,21 @@ private:
     const ControlChannel& m_control;
 };
 
+// The push channel's server in the program: frames sent to every client, frames received.
+class RemotePush {
+public:
+    explicit RemotePush(const ControlChannel& control) : m_control(control) {}
+    void PushText(const std::string& frame);
+    std::vector<std::string> Received() const;
+
+private:
+    const ControlChannel& m_control;
+};
+
 // The running program: its addresses, as it printed them, and its control site.
 class RemoteServer {
 public:
-    RemoteServer() : m_log(m_control), m_state(m_control) {}
+    RemoteServer() : m_log(m_control), m_state(m_control), m_push(m_control) {}
 
     std::string ApiHost() const { return m_apiHost; }
     std::string BackupHost() const { return m_backupHost; }
@@ -91,6 +102,7 @@ public:
                                  const std::string& key) const;
     RemoteState& State() { return m_state; }
     const RemoteState& State() const { return m_state; }
+    RemotePush& Push() { return m_push; }
 
 private:
     friend class DevServer;
@@ -102,6 +114,7 @@ private:
     uint16_t m_pushPort = 0;
     RemoteLog m_log;
     RemoteState m_state;
+    RemotePush m_push;
 };
 
 class DevServer {
