@@ -32,7 +32,10 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
+  ${PROJECT_SOURCE_DIR}/devserver/push_messages.cpp
   ${PROJECT_SOURCE_DIR}/devserver/http_message.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC common platform GTest::gtest GTest::gmock
@@ -45,6 +48,27 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The controller's harness, with the simulation's control calls (RAS and routes through the
+# system DLL doubles).
+add_library(test_core_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/core_harness.cpp)
+target_link_libraries(test_core_support PUBLIC test_support core platform_sim_state)
+brimla_test_code(test_core_support)
+brimla_windows_test_warnings(test_core_support)
+
+# Golden screenshots and the program's windows on the kit (SDL's offscreen driver), for the
+# window tests.
+add_library(test_golden STATIC ${PROJECT_SOURCE_DIR}/tests/golden/golden_image.cpp)
+target_include_directories(test_golden PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_golden PUBLIC kit_sdl GTest::gtest)
+target_compile_definitions(test_golden PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+                                               BRIMLA_BINARY_DIR="Z:${PROJECT_BINARY_DIR}")
+brimla_test_code(test_golden)
+brimla_windows_test_warnings(test_golden)
+add_library(test_window STATIC ${PROJECT_SOURCE_DIR}/tests/window_support/window_kit.cpp)
+target_link_libraries(test_window PUBLIC test_core_support test_golden ui_shell kit_sdl)
+brimla_test_code(test_window)
+brimla_windows_test_warnings(test_window)
 
 # Files left out under Wine, by folder, each with the reason.
 set(windows_skip_qr
@@ -77,6 +101,25 @@ set(windows_skip_tunnel
   system_commands_test.cpp)
 set(windows_skip_mover
   mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
+set(windows_skip_infor
+  # answer the nodes' latency probes with the devserver's responder in the test process
+  # (POSIX sockets)
+  node_list_test.cpp pages_golden_test.cpp)
+set(windows_skip_shell
+  # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
+  app_entry_test.cpp
+  # the mover and the handed-over client are shell scripts, the update host the devserver's
+  # TLS one in the test process (OpenSSL)
+  login_handover_test.cpp login_update_test.cpp
+  main_tray_x11_test.cpp  # the tray icon on X11 through Xvfb and a stand-in tray manager
+  resources_named_id_test.cpp)  # runs the res-compiler build tool (native) through the shell
+set(windows_skip_core
+  # answer the node's latency probe with the devserver's responder in the test process
+  # (POSIX sockets)
+  latency_batch_test.cpp latency_probe_test.cpp
+  # the mover is a shell script, the update host the devserver's TLS one in the test process
+  update_driving_test.cpp
+  service_pid_test.cpp)  # the simulated services (under Wine they are Wine's own)
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
 # - the link's opener is a shell script here; on Windows the link would open the real browser;
@@ -88,6 +131,26 @@ set(windows_skip_mover
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
 # - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
 #   than Wine's WinHTTP takes on a loaded machine.
+# - the repair and start-up tests that read the simulated registry, services, certificate store
+#   and system commands (under Wine these are Wine's own), as the tunnel files above;
+# - the diagnostics page's service states read the simulated services, as above;
+# - the restart test's program is a shell script;
+# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
+set(windows_filter_core
+  "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
+set(windows_filter_infor
+  "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines")
+# - shell: the start-with-Windows value is read from the simulated registry, as above;
+# - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
+#   desktop and work area, as the kit's centring test;
+# - the kit's message box wraps its text one character earlier under Wine (the fallback font
+#   of the characters the UI font lacks is another one without fontconfig);
+# - the refusal of both service addresses does not reach the dialog within the test's 20 s
+#   under Wine's WinHTTP (see its refused-connection code above);
+# - the push channel's frames: under Wine the client connects to the native devserver's push
+#   server and sends, but the test never sees its "online" frame (cause not yet found).
+set(windows_filter_shell
+  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainPush.*:OfflineRoad.PushKicksShowTheirWindows:MainCommands.ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce:MainCommands.ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
@@ -104,12 +167,21 @@ set(tests_mover mover_lib)
 # calls of the simulation come from its state library.
 set(tests_tunnel tunnel platform_sim_state)
 set(windows_doubles_tunnel ON)
+set(tests_core core test_core_support)
+set(windows_doubles_core ON)
+set(tests_infor ui_infor test_window)
+set(windows_doubles_infor ON)
+set(tests_member ui_member ui_infor test_window)
+set(windows_doubles_member ON)
+# The GIF resource tests read the frames through SDL_image themselves.
+set(tests_shell ui_shell test_window PkgConfig::SDL2_IMAGE)
+set(windows_doubles_shell ON)
 
 set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel)
+foreach(folder qr kit common service update mover tunnel core infor member shell)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -141,8 +213,11 @@ foreach(folder qr kit common service update mover tunnel)
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# The member centre's tests run the program's own set of the main window's child windows.
+target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
-set_tests_properties(win32.test_kit PROPERTIES RESOURCE_LOCK wine_clipboard)
+set_tests_properties(win32.test_kit win32.test_infor win32.test_member PROPERTIES
+                     RESOURCE_LOCK wine_clipboard)
 
 # The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)

@@ -6,8 +6,10 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
+#include "devserver/data_set.h"
 #include "devserver/hex_bytes.h"
 #include "devserver/http_listener.h"
 #include "devserver/server.h"
@@ -158,6 +160,26 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         }
         return done;
     });
+    // Ends the service's sites for good (as a server that went down); the control site stays.
+    add("/stop", [this, done](const Json::Value&) {
+        m_server.Stop();
+        return done;
+    });
+    add("/push/text", [this, done](const Json::Value& body) {
+        const std::optional<std::string> frame = FromHex(Text(body, "frame"));
+        if (!frame)
+            throw BadControlRequest("\"frame\" must be hex");
+        m_server.Push().PushText(*frame);
+        return done;
+    });
+    add("/push/received", [this](const Json::Value&) {
+        Json::Value frames(Json::arrayValue);
+        for (const std::string& frame : m_server.Push().Received())
+            frames.append(ToHex(frame));
+        Json::Value out(Json::objectValue);
+        out["frames"] = frames;
+        return out;
+    });
     add("/log", [this](const Json::Value& body) {
         const auto entries =
             body.isMember("path") ? m_server.Log().To(Text(body, "path")) : m_server.Log().All();
@@ -202,6 +224,19 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         Json::Value out(Json::objectValue);
         out["code"] = m_server.State().SmsCode(Text(body, "phone"));
         return out;
+    });
+    add("/data", [this](const Json::Value&) {
+        Json::Value out(Json::objectValue);
+        out["set"] = ToHex(m_server.State().Data().ToJson());
+        return out;
+    });
+    add("/data/set", [this, done](const Json::Value& body) {
+        const std::optional<std::string> text = FromHex(Text(body, "set"));
+        if (!text)
+            throw BadControlRequest("\"set\" must be hex");
+        DataSet data = DataSet::FromJsonAsIs(*text);
+        m_server.State().UpdateData([&data](DataSet& current) { current = std::move(data); });
+        return done;
     });
     add("/connections", [this](const Json::Value&) {
         Json::Value list(Json::arrayValue);

@@ -356,6 +356,12 @@ const Product* DataSet::FindProduct(int id) const {
 }
 
 DataSet DataSet::FromJson(const std::string& text) {
+    DataSet d = FromJsonAsIs(text);
+    CheckConsistent(d);
+    return d;
+}
+
+DataSet DataSet::FromJsonAsIs(const std::string& text) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -403,7 +409,6 @@ DataSet DataSet::FromJson(const std::string& text) {
     const Json::Value& cards = List(root, "pay_cards");
     for (Json::ArrayIndex i = 0; i < cards.size(); ++i)
         d.pay_cards.push_back(ReadPayCard(cards[i], Where("pay_cards", i)));
-    CheckConsistent(d);
     return d;
 }
 

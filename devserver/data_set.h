@@ -136,7 +136,11 @@ struct DataSet {
 
     // Parses and checks a data set; throws std::runtime_error.
     static DataSet FromJson(const std::string& text);
+    // Each entry checked, not whether the set is consistent (as a test may leave it).
+    static DataSet FromJsonAsIs(const std::string& text);
     static DataSet Load(const std::string& path);
+    // The set as FromJson reads it.
+    std::string ToJson() const;
 };
 
 // Reads "YYYY-MM-DD hh:mm:ss" as local time; false when the text has another form.

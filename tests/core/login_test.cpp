@@ -48,7 +48,8 @@ TEST_F(Login, SuccessFillsTheUserStateAndSavesTheAccount) {
     // An address the sample database places.
     dev->State().UpdateData([](devserver::DataSet& data) {
         for (auto& account : data.accounts)
-            if (account.username == "demo") account.client_ip = "1.0.1.20";
+            if (account.username == "demo")
+                account.client_ip = "1.0.1.20";
     });
     LoginAndWait(Account(L"demo", L"demo1234", 1, 1));
 
@@ -122,10 +123,13 @@ TEST_F(Login, SuccessFillsTheUserStateAndSavesTheAccount) {
     ASSERT_EQ(areaRequests.size(), 1u);
     EXPECT_EQ(SStringW(plat::Utf8ToWide(areaRequests[0].Field("token"))), g_strToken);
 
-    // The CA certificate went into the machine's root store.
+#ifndef _WIN32
+    // The CA certificate went into the machine's root store (under Wine the store is Wine's own,
+    // which its conformance table covers).
     const auto certificates = plat::sim::certstore::List();
     ASSERT_EQ(certificates.size(), 1u);
     EXPECT_EQ(certificates[0].store, "ROOT");
+#endif
 }
 
 struct RefusalCase {

@@ -10,6 +10,7 @@
 #include "common/ini_file.h"
 #include "common/ini_names.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "service/notice_info.h"
 #include "support/core_harness.h"
 
@@ -22,7 +23,7 @@ constexpr char kNoticePath[] = "/api/notice/notice";
 
 std::string LocalTime(std::time_t time) {
     std::tm tm{};
-    localtime_r(&time, &tm);
+    plat::LocalTime(time, &tm);
     char text[32];
     std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &tm);
     return text;

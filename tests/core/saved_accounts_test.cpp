@@ -14,7 +14,9 @@
 #include "core/split_text.h"
 #include "core/user_account.h"
 #include "support/core_harness.h"
+#ifndef _WIN32
 #include "support/old_form_seal.h"
+#endif
 
 namespace {
 
@@ -139,6 +141,8 @@ TEST_F(SavedAccounts, ClearPasswordsOfAnEarlierVersionAreSealedOrRemovedAtLoad) 
     EXPECT_EQ(accounts[1].password, L"");
 }
 
+// The earlier key-file form was the Linux backend's; the Windows one seals with DPAPI only.
+#ifndef _WIN32
 TEST_F(SavedAccounts, PasswordsSealedBesideTheProgramAreSealedAgainAtLoad) {
     // An earlier version sealed with a key in the program folder's state folder.
     const std::string plain = "secret-one";
@@ -167,6 +171,7 @@ TEST_F(SavedAccounts, PasswordsSealedBesideTheProgramAreSealedAgainAtLoad) {
     ASSERT_EQ(reloaded.GetAccounts().size(), 1u);
     EXPECT_EQ(reloaded.GetAccounts()[0].password, L"secret-one");
 }
+#endif
 
 TEST_F(SavedAccounts, RememberMovesTheAccountToTheFront) {
     WriteStoreValue("LOGIN", "USERS", L"ann|bob|");

@@ -120,7 +120,8 @@ TEST_F(Startup, InitLoggerKeepsTheCurrentLog) {
     g_logger->Info(L"程序开启");
     const std::string current = g_logger->CurrentFile();
     ASSERT_FALSE(current.empty());
-    EXPECT_EQ(current.rfind(m_dir.file("log"), 0), 0u) << current;
+    const std::string folder = std::filesystem::path(m_dir.file("log")).generic_string();
+    EXPECT_EQ(std::filesystem::path(current).generic_string().rfind(folder, 0), 0u) << current;
     EXPECT_FALSE(ProgramFileExists("log/old.txt"));
 
     Core().CleanLogs();

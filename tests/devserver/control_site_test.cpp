@@ -121,11 +121,50 @@ TEST_F(ControlSiteTest, SessionsAndReportsAreTheServersOwn) {
     EXPECT_TRUE(dev->State().ErrorReports().empty());
 }
 
+TEST_F(ControlSiteTest, TheDataSetIsReadAndReplacedWhole) {
+    const auto text = devserver::FromHex(ControlJson("/data")["set"].asString());
+    ASSERT_TRUE(text.has_value());
+    devserver::DataSet data = devserver::DataSet::FromJson(*text);
+    EXPECT_EQ(data.nodes.size(), dev->State().Data().nodes.size());
+
+    data.public_ip.ip = "1.0.1.9";
+    data.nodes.resize(1);
+    ControlJson("/data/set", "{\"set\":\"" + devserver::ToHex(data.ToJson()) + "\"}");
+    EXPECT_EQ(dev->State().Data().public_ip.ip, "1.0.1.9");
+    EXPECT_EQ(dev->State().Data().nodes.size(), 1u);
+
+    // A set left inconsistent is taken as it is (as a change in the server's process would
+    // leave it); a malformed entry is refused and the set in force kept.
+    data.nodes[0].area_id = "no-such-city";
+    ControlJson("/data/set", "{\"set\":\"" + devserver::ToHex(data.ToJson()) + "\"}");
+    EXPECT_EQ(dev->State().Data().nodes[0].area_id, "no-such-city");
+    const devtest::RawReply bad =
+        Control("/data/set", "{\"set\":\"" + devserver::ToHex(R"({"nodes":[{"id":1}]})") + "\"}");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_NE(bad.body.find("nodes[0]"), std::string::npos) << bad.body;
+    EXPECT_EQ(Control("/data/set", R"({"set":"abc"})").status, 400);
+    EXPECT_EQ(dev->State().Data().nodes.size(), 1u);
+    EXPECT_EQ(dev->State().Data().nodes[0].area_id, "no-such-city");
+}
+
 TEST_F(ControlSiteTest, RefusingASiteClosesItsListener) {
     ControlJson("/refusing", R"({"site":"api","refusing":true})");
     EXPECT_TRUE(plat::http::Failed(Notice().hr));
     ControlJson("/refusing", R"({"site":"api","refusing":false})");
     EXPECT_EQ(Notice().status, 200);
+}
+
+TEST_F(ControlSiteTest, PushFramesAreSentAndReceivedThere) {
+    EXPECT_EQ(ControlJson("/push/received")["frames"].size(), 0u);
+    ControlJson("/push/text", "{\"frame\":\"" + devserver::ToHex("{\"a\":1}") + "\"}");
+    EXPECT_EQ(Control("/push/text", R"({"frame":"xyz"})").status, 400);
+}
+
+TEST_F(ControlSiteTest, StopEndsTheServiceAndKeepsTheControlSite) {
+    const std::wstring notice = dev.ApiUrl(devserver::kPathNotice);
+    ControlJson("/stop");
+    EXPECT_TRUE(plat::http::Failed(devtest::Post(notice, "").hr));
+    EXPECT_EQ(ControlJson("/log")["requests"].size(), 0u);
 }
 
 TEST_F(ControlSiteTest, BadRequestsAreRefusedWithTheReason) {

@@ -26,6 +26,30 @@ TEST(DataSet, DemoSetLoadsConsistently) {
     EXPECT_EQ(d.public_ip.location, "中国 广东 深圳 电信");
 }
 
+// The written set reads back whole, members the reader would default included.
+TEST(DataSet, WrittenSetReadsBackTheSame) {
+    devserver::DataSet d = testsupport::DemoDataSet();
+    d.min_app_version = "3.1.0";
+    d.node_page_size = 3;
+    d.nodes[0].ping_ip = "";  // read back empty, not as server_ip
+    d.nodes[0].server_name = "深圳\"01\"";
+    d.products[0].alipay_price = "";
+    d.accounts[0].disabled = true;
+    d.coupons.push_back({"C1", 5, 0, true, false});
+    d.pay_cards.push_back({"SN1", 7, true});
+
+    const std::string text = d.ToJson();
+    const devserver::DataSet back = devserver::DataSet::FromJson(text);
+    EXPECT_EQ(back.ToJson(), text);
+    EXPECT_EQ(back.node_page_size, 3);
+    EXPECT_EQ(back.nodes[0].ping_ip, "");
+    EXPECT_EQ(back.nodes[0].server_name, "深圳\"01\"");
+    EXPECT_EQ(back.products[0].alipay_price, "");
+    EXPECT_TRUE(back.accounts[0].disabled);
+    ASSERT_FALSE(back.pay_cards.empty());
+    EXPECT_EQ(back.pay_cards.back().days, 7);
+}
+
 struct BadSet {
     const char* name;
     const char* json;

@@ -7,7 +7,9 @@
 #include "kit/sdl/ssdl_image.h"
 #include "member_fixture.h"
 #include "platform/text.h"
+#ifndef _WIN32
 #include "qr/zbar_reader.h"
+#endif
 #include "service/http_transport.h"
 #include "tip_box_answers.h"
 
@@ -203,9 +205,11 @@ TEST_F(Purchase, QrCodeOrderPaidByScanningShowsSuccess) {
     const std::string png = ProgramFile("qr.png");
     ASSERT_TRUE(
         SOUI::SavePng(*crop->Scale(crop->Width() * 3, crop->Height() * 3, SOUI::kFilterNone), png));
+#ifndef _WIN32  // the reader is zbarimg, a Linux program
     std::string decoded, error;
     ASSERT_TRUE(qrtest::DecodeImage(png, &decoded, &error)) << error;
     EXPECT_EQ(decoded, plat::WideToUtf8(link));
+#endif
 
     // The phone opens the link: the payment site marks the order paid.
     const SStringW expiryBefore = g_strExpireTime;

@@ -74,6 +74,7 @@ namespace {
 
 // The GIF writer on its own, with noise that fills its code table many times over: an
 // independent reader must get every pixel back.
+#ifndef _WIN32  // runs the res-compiler build tool, a native program, through the shell
 TEST(GifWriter, NoiseSurvivesFullCodeTables) {
     testsupport::TempDir dir;
     std::vector<std::string> frames;
@@ -129,5 +130,6 @@ TEST(GifWriter, NoiseSurvivesFullCodeTables) {
     }
     IMG_FreeAnimation(anim);
 }
+#endif
 
 }  // namespace

@@ -52,6 +52,7 @@
 #include "service/log_uploader.h"
 #include "support/devserver_fixture.h"
 #include "support/real_time.h"
+#include "support/sim_doubles.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -220,6 +221,7 @@ protected:
         config.timeScale = kTimeScale;
         config.elevated = true;
         plat::SetConfig(config);
+        ShareConfigWithDoubles();
 
         plat::sim::ras::SetDialDelay(0);
         plat::sim::iphlp::SetAdapters({EthernetAdapter()});
@@ -259,6 +261,7 @@ protected:
         ResetUserState();
         g_strApiHost = m_savedApiHost;
         plat::SetConfig(m_savedConfig);
+        ShareConfigWithDoubles();
     }
 
     // The controller, made on first use and stored in the facade.

@@ -174,6 +174,35 @@ std::string RemoteState::SmsCode(const std::string& phone) const {
     return m_control.Post("/sms-code", body)["code"].asString();
 }
 
+void RemotePush::PushText(const std::string& frame) {
+    Json::Value body(Json::objectValue);
+    body["frame"] = devserver::ToHex(frame);
+    m_control.Post("/push/text", body);
+}
+
+std::vector<std::string> RemotePush::Received() const {
+    std::vector<std::string> frames;
+    for (const Json::Value& frame : m_control.Post("/push/received")["frames"])
+        frames.push_back(Bytes(frame));
+    return frames;
+}
+
+void RemoteServer::Stop() {
+    m_control.Post("/stop");
+}
+
+devserver::DataSet RemoteState::Data() const {
+    return devserver::DataSet::FromJsonAsIs(Bytes(m_control.Post("/data")["set"]));
+}
+
+void RemoteState::UpdateData(const std::function<void(devserver::DataSet&)>& change) {
+    devserver::DataSet data = Data();
+    change(data);
+    Json::Value body(Json::objectValue);
+    body["set"] = devserver::ToHex(data.ToJson());
+    m_control.Post("/data/set", body);
+}
+
 std::vector<devserver::Connection> RemoteState::Connections() const {
     std::vector<devserver::Connection> list;
     const Json::Value reply = m_control.Post("/connections");

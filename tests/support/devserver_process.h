@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/service_settings.h"
+#include "devserver/data_set.h"
 #include "devserver/fault.h"
 #include "devserver/request_log.h"
 #include "devserver/service_state.h"
@@ -54,6 +56,21 @@ public:
     std::vector<devserver::Connection> Connections() const;
     std::vector<devserver::ErrorReport> ErrorReports() const;
     void ClearErrorReports();
+    // The data set read from the program, changed here and handed back whole (a change the
+    // program makes in between is lost: call it while the client is idle).
+    devserver::DataSet Data() const;
+    void UpdateData(const std::function<void(devserver::DataSet&)>& change);
+
+private:
+    const ControlChannel& m_control;
+};
+
+// The push channel's server in the program: frames sent to every client, frames received.
+class RemotePush {
+public:
+    explicit RemotePush(const ControlChannel& control) : m_control(control) {}
+    void PushText(const std::string& frame);
+    std::vector<std::string> Received() const;
 
 private:
     const ControlChannel& m_control;
@@ -62,7 +79,7 @@ private:
 // The running program: its addresses, as it printed them, and its control site.
 class RemoteServer {
 public:
-    RemoteServer() : m_log(m_control), m_state(m_control) {}
+    RemoteServer() : m_log(m_control), m_state(m_control), m_push(m_control) {}
 
     std::string ApiHost() const { return m_apiHost; }
     std::string BackupHost() const { return m_backupHost; }
@@ -71,6 +88,8 @@ public:
     uint16_t PushPort() const { return m_pushPort; }
 
     void SetRefusing(const std::string& site, bool refusing);
+    // Ends the service's sites (the control site stays until the fixture ends).
+    void Stop();
     // A delay is taken in the scale in force now (the program runs on real time).
     void SetFault(const std::string& path, devserver::Fault fault);
     void ClearFault(const std::string& path);
@@ -83,6 +102,7 @@ public:
                                  const std::string& key) const;
     RemoteState& State() { return m_state; }
     const RemoteState& State() const { return m_state; }
+    RemotePush& Push() { return m_push; }
 
 private:
     friend class DevServer;
@@ -94,6 +114,7 @@ private:
     uint16_t m_pushPort = 0;
     RemoteLog m_log;
     RemoteState m_state;
+    RemotePush m_push;
 };
 
 class DevServer {
