@@ -28,13 +28,10 @@ if wineserver -p 2>/dev/null; then
 fi
 trap '[ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
-# The roads' X servers have no window manager: Wine's windows are its own to place, and a
-# hidden one is not waited for (two seconds each) until a window manager withdraws it.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 # Wine's services run before the first road: started by a client, they would stay in its
 # process group, which a road checks is empty at its end.
 wine cmd /c exit >/dev/null 2>&1 || true
-# The commands above ran without an X display: the desktop Wine made for them must be gone
+# The commands above ran without an X display: a desktop Wine made for them must be gone
 # before a road's client starts, or the client's windows would go to that one and never show.
 desktop_gone() {
   local pid
