@@ -17,8 +17,15 @@ function(brimla_library)
   endif()
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
-  if(NOT WIN32)
-    brimla_unity(${ARG_NAME})
+  brimla_unity(${ARG_NAME})
+  if(WIN32)
+    # Files of the Win32 backend see <windows.h>, whose types clash with the kit's own: they
+    # build on their own.
+    foreach(src ${srcs})
+      if(src MATCHES "_win32\\.cpp$")
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 
@@ -81,6 +88,13 @@ function(brimla_lean_debug_info target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()
 
+# brimla_test_optimization(<target>)
+# Code that only tests run is not optimized: it compiles in about half the time, while the
+# product code the tests check keeps the build's own level.
+function(brimla_test_optimization target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # brimla_unity(<target>)
 # Compiles the target's sources in batches, each batch one translation unit: the headers they
 # share are read and their templates made once a batch. Names at file scope (in anonymous
@@ -96,7 +110,8 @@ endfunction()
 
 # brimla_test_code(<target>)
 # Code that only tests run (test binaries, their fixtures): GoogleTest and the common standard
-# headers precompiled once for all of them, lean debug information, and unity builds.
+# headers precompiled once for all of them, lean debug information, no optimization, and unity
+# builds.
 function(brimla_test_code target)
   if(NOT TARGET brimla_test_pch)
     set(src ${PROJECT_BINARY_DIR}/brimla_test_pch.cpp)
@@ -115,10 +130,12 @@ function(brimla_test_code target)
       target_compile_options(brimla_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
     endif()
     brimla_lean_debug_info(brimla_test_pch)
+    brimla_test_optimization(brimla_test_pch)
   endif()
   target_precompile_headers(${target} REUSE_FROM brimla_test_pch)
   # The precompiled headers fit only where the same macros are set; SDL's flags set this one.
   target_compile_definitions(${target} PRIVATE _REENTRANT)
   brimla_lean_debug_info(${target})
+  brimla_test_optimization(${target})
   brimla_unity(${target})
 endfunction()

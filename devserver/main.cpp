@@ -1,10 +1,13 @@
 // devserver --data FILE [--settings SERVICE_INI] [--write-ini FILE] [--push-port PORT]
-//           [--control] [--stop-at-eof]
+//           [--update-host] [--control] [--stop-at-eof]
 //
 // Serves the data set on 127.0.0.1 (ephemeral ports), prints the addresses, and runs until
 // interrupted. --settings takes the scrambler keys (and the other hosts) from a service.ini;
 // --write-ini writes a service.ini that points a client at this server. --push-port puts the push
-// server on a fixed port (8080 in production; ephemeral by default). --control opens the control
+// server on a fixed port (8080 in production; ephemeral by default). --update-host also serves
+// an update host over TLS that offers no update (devserver/served_update_host.h); the written
+// service.ini then points the update hosts at it and names its CA, written beside the ini as
+// "update-ca.pem". --control opens the control
 // site (devserver/control_site.h) for tests in another process, without the nodes' probe
 // responders (such a test starts those it needs); --stop-at-eof also stops when
 // standard input ends (the starting test closed its end, or died).
@@ -25,6 +28,7 @@
 #include "common/service_settings.h"
 #include "devserver/control_site.h"
 #include "devserver/probe_responder.h"
+#include "devserver/served_update_host.h"
 #include "devserver/server.h"
 #include "devserver/service_ini.h"
 #include "platform/fs.h"
@@ -34,7 +38,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: devserver --data FILE [--settings SERVICE_INI] [--write-ini FILE] "
-                 "[--push-port PORT] [--control] [--stop-at-eof]\n");
+                 "[--push-port PORT] [--update-host] [--control] [--stop-at-eof]\n");
     return 2;
 }
 
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
     long pushPort = 0;
     bool control = false;
     bool stopAtEof = false;
+    bool serveUpdates = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--control") {
@@ -55,6 +60,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--stop-at-eof") {
             stopAtEof = true;
+            continue;
+        }
+        if (arg == "--update-host") {
+            serveUpdates = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -106,8 +115,25 @@ int main(int argc, char** argv) {
             std::printf("probe udp %s:%u\n", probe->address().c_str(), probe->port());
         for (const std::string& address : unbound)
             std::printf("probe udp %s: cannot bind, skipped\n", address.c_str());
+        std::unique_ptr<devserver::ServedUpdateHost> updates;
+        if (serveUpdates) {
+            updates = std::make_unique<devserver::ServedUpdateHost>();
+            std::printf("update https://%s\n", updates->HostOf(devserver::kSiteUpdate).c_str());
+            std::printf("update-fallback https://%s\n",
+                        updates->HostOf(devserver::kSiteUpdateFallback).c_str());
+        }
         if (!iniPath.empty()) {
-            if (!devserver::WriteServiceIni(iniPath, devserver::SettingsFor(server, settings))) {
+            ServiceSettings written = devserver::SettingsFor(server, settings);
+            if (updates) {
+                const std::string caFile = updates->WriteCaBeside(iniPath);
+                if (caFile.empty()) {
+                    std::fprintf(stderr, "devserver: cannot write the update CA beside %s\n",
+                                 iniPath.c_str());
+                    return 1;
+                }
+                written = updates->Settings(written, caFile);
+            }
+            if (!devserver::WriteServiceIni(iniPath, written)) {
                 std::fprintf(stderr, "devserver: cannot write %s\n", iniPath.c_str());
                 return 1;
             }

@@ -15,19 +15,18 @@
 #include <vector>
 
 #include "common/service_settings.h"
+#include "devserver/tls_identity.h"
 #include "devserver/update_host.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
 
-struct TlsIdentity {
-    std::string caPem;    // the CA's certificate
-    std::string certPem;  // the server's certificate (127.0.0.1 and localhost), CA-signed
-    std::string keyPem;   // the server's private key
-};
+using devserver::TlsIdentity;
 
 // A fresh CA with the given common name and a server certificate it signed.
-TlsIdentity MakeTlsIdentity(const std::string& caName = "Brimla Test CA");
+inline TlsIdentity MakeTlsIdentity(const std::string& caName = "Brimla Test CA") {
+    return devserver::MakeTlsIdentity(caName);
+}
 
 class UpdateHostFixture {
 public:
