@@ -19,13 +19,28 @@ for f in "$E2E_WINE_PROGRAM/brimla.exe" "$E2E_WINE_PROGRAM/update.exe" \
   [ -f "$f" ] || { echo "wine roads: $f is missing" >&2; exit 1; }
 done
 mkdir -p "$WINEPREFIX"
+# One wineserver for the whole run, started before anything else of the prefix, and kept
+# between the roads: a server that ends with a road's last program takes Wine's services with
+# it, and every road pays for their start again. (One that runs already stays as it is.)
+own_server=
+if wineserver -p 2>/dev/null; then
+  own_server=1
+fi
+trap '[ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
-# The wineserver and Wine's services run before the first road: started by a client, they
-# would stay in its process group, which a road checks is empty at its end.
-# (One that runs already stays as it is; one started here ends half a minute after the last
-# program.)
-wineserver -p30 2>/dev/null || true
+# Wine's services run before the first road: started by a client, they would stay in its
+# process group, which a road checks is empty at its end.
 wine cmd /c exit >/dev/null 2>&1 || true
+# The commands above ran without an X display: a desktop Wine made for them must be gone
+# before a road's client starts, or the client's windows would go to that one and never show.
+desktop_gone() {
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
+  done
+  return 0
+}
+for _ in $(seq 300); do desktop_gone && break; sleep 0.1; done
 # One road at a time: the clients of one prefix share its named objects, so a second client
 # would take itself for a second start of the first.
 "$e2e" --gtest_filter="$filter"

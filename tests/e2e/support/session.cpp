@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver/service_ini.h"
+#include "e2e/support/process_scan.h"
 #include "e2e/support/screen_grab.h"
 #include "e2e/support/x_top_level.h"
 
@@ -79,34 +80,6 @@ size_t Utf8Length(const std::string& text) {
         if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
             ++n;
     return n;
-}
-
-// The command lines of the processes of a process group.
-std::vector<std::string> GroupProcesses(pid_t group) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-        const std::string stat = ReadFile("/proc/" + pid + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        long parent = 0;
-        long pgrp = 0;
-        if (!(rest >> state >> parent >> pgrp) || pgrp != group || state == "Z")
-            continue;
-        std::string command = ReadFile("/proc/" + pid + "/cmdline");
-        for (char& ch : command)
-            if (ch == '\0')
-                ch = ' ';
-        found.push_back(pid + ": " + command);
-    }
-    return found;
 }
 
 // Wine's own programs a client under Wine starts on first use (its desktop, services, RPC);
@@ -178,6 +151,9 @@ Session::~Session() {
     m_relay.reset();
     if (m_client && m_client->Running())
         m_client->Stop();
+    // Nothing of this road may outlive it: a client left in a Wine prefix holds the
+    // single-instance name, and the next road's client would take itself for a second start.
+    EndLeftProcesses();
     m_dev.reset();
     m_xvfb.reset();
 }
@@ -215,6 +191,33 @@ void Session::ReportFailure() {
     report << "--- end of the client's log:\n"
            << logs.substr(logs.size() > 4000 ? logs.size() - 4000 : 0) << "\n";
     std::fputs(report.str().c_str(), stderr);
+}
+
+std::string Session::ProcessMark() const {
+    return m_wine ? "BRIMLA_PLATFORM=" + WinePath(m_dir.file("platform-wine.json"))
+                  : "BRIMLA_PLATFORM=" + m_dir.file("platform.json");
+}
+
+std::vector<ScannedProcess> Session::LeftProcesses() const {
+    std::vector<ScannedProcess> left;
+    for (ScannedProcess& process :
+         ScanProcesses(m_client ? m_client->pid() : 0, m_clientRuns > 0 ? ProcessMark() : ""))
+        if (process.pid != getpid() && (!m_wine || !IsWineSystemProcess(process.command)))
+            left.push_back(std::move(process));
+    return left;
+}
+
+void Session::EndLeftProcesses() {
+    std::vector<ScannedProcess> left = LeftProcesses();
+    if (left.empty())
+        return;
+    for (const ScannedProcess& process : left)
+        kill(process.pid, SIGTERM);
+    if (WaitUntil([&] { return LeftProcesses().empty(); }, 2000))
+        return;
+    for (const ScannedProcess& process : LeftProcesses())
+        kill(process.pid, SIGKILL);
+    WaitUntil([&] { return LeftProcesses().empty(); }, kProcessMs);
 }
 
 bool Session::Ready() const {
@@ -659,19 +662,16 @@ std::optional<std::vector<std::string>> Session::LiveTunnels() {
 void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
     if (m_client) {
         EXPECT_FALSE(m_client->Running()) << "the client still runs";
-        // Nothing of its process group (update.exe, a restarted client) is left.
-        const pid_t group = m_client->pid();
-        std::vector<std::string> left;
+        // Nothing it started (update.exe, a restarted client) is left.
+        std::vector<ScannedProcess> left;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                left.clear();
-                for (const std::string& process : GroupProcesses(group))
-                    if (!m_wine || !IsWineSystemProcess(process))
-                        left.push_back(process);
+                left = LeftProcesses();
                 return left.empty();
             },
             kProcessMs))
-            << "a process of the client's group is left: " << left.front();
+            << "a process of the client is left: " << left.front().pid << ": "
+            << left.front().command;
     }
     const std::optional<std::vector<std::string>> tunnels = LiveTunnels();
     ASSERT_TRUE(tunnels.has_value());

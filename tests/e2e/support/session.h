@@ -37,6 +37,7 @@
 #include "devserver/data_set.h"
 #include "e2e/support/channel_client.h"
 #include "e2e/support/child_process.h"
+#include "e2e/support/process_scan.h"
 #include "e2e/support/wine_program.h"
 #include "e2e/support/xvfb.h"
 #include "support/devserver_fixture.h"
@@ -200,7 +201,7 @@ public:
     // dropped ones (a drop leaves its record, as the system does); nothing when it failed.
     std::optional<std::vector<std::string>> LiveTunnels();
 
-    // At the end of a road: the client ended, no process of its group is left, no live tunnel,
+    // At the end of a road: the client ended, nothing it started is left, no live tunnel,
     // the routing table as before the first start, and none of the secrets in any log or
     // plain file of the program folder.
     void ExpectNothingLeft(const std::vector<std::string>& secrets);
@@ -213,6 +214,13 @@ private:
     bool ConnectChannel();
     // Under Wine: a new relay to the client's named pipe, waiting up to waitMs for the pipe.
     bool ConnectRelay(int waitMs);
+    // The environment entry every client of the session and all it starts carry.
+    std::string ProcessMark() const;
+    // What the clients started and is still running: the first client's process group, and
+    // the processes with the session's mark, without Wine's own.
+    std::vector<ScannedProcess> LeftProcesses() const;
+    // Ends what LeftProcesses finds (TERM, then KILL) and waits until it is gone.
+    void EndLeftProcesses();
     // Prints the windows, the client's output and the end of its log (a failed road).
     void ReportFailure();
     std::optional<std::string> RunTool(const std::vector<std::string>& argv,
