@@ -31,16 +31,9 @@ trap '[ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
 # Wine's services run before the first road: started by a client, they would stay in its
 # process group, which a road checks is empty at its end.
 wine cmd /c exit >/dev/null 2>&1 || true
-# The commands above ran without an X display: a desktop Wine made for them must be gone
-# before a road's client starts, or the client's windows would go to that one and never show.
-desktop_gone() {
-  local pid
-  for pid in $(pgrep -f 'explorer.exe /desktop'); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
-  done
-  return 0
-}
-for _ in $(seq 300); do desktop_gone && break; sleep 0.1; done
+# The commands above ran without an X display.
+source "$(dirname "$0")/wine_desktop.sh"
+wait_for_displayless_desktop
 # One road at a time: the clients of one prefix share its named objects, so a second client
 # would take itself for a second start of the first.
 "$e2e" --gtest_filter="$filter"

@@ -55,6 +55,9 @@ api=$(sed -n 's/^API=//p' "$out/app/service.ini")
 sed -i "s/^UPDATE=.*/UPDATE=$api/; s/^UPDATE_FALLBACK=.*/UPDATE_FALLBACK=$api/" \
   "$out/app/service.ini"
 
+# The unit tests before this road ran without an X display.
+source "$src/tests/windows/wine_desktop.sh"
+wait_for_displayless_desktop
 start=$(date +%s%N)
 pipe="\\\\.\\pipe\\brimla-smoke-$$"
 (cd "$out/app" && SUI_DRIVER_CHANNEL="$pipe" exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
