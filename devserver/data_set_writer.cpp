@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "devserver/data_set.h"
+#include "devserver/product_json.h"
 
 namespace devserver {
 namespace {
@@ -64,20 +65,7 @@ Json::Value Write(const Node& n) {
 }
 
 Json::Value Write(const Product& p) {
-    Json::Value v(Json::objectValue);
-    v["id"] = p.id;
-    v["title"] = p.title;
-    v["duration"] = p.duration;
-    v["duration_type"] = p.duration_type;
-    v["price"] = p.price;
-    v["alipay_price"] = p.alipay_price;
-    v["wechat_price"] = p.wechat_price;
-    v["alipay_description"] = p.alipay_description;
-    v["wechat_description"] = p.wechat_description;
-    v["type"] = p.type;
-    v["platform"] = p.platform;
-    v["max_online"] = p.max_online;
-    return v;
+    return ProductJson(p);
 }
 
 Json::Value Write(const Notice& n) {
@@ -131,6 +119,23 @@ Json::Value List(const std::vector<T>& items) {
 }
 
 }  // namespace
+
+Json::Value ProductJson(const Product& p) {
+    Json::Value v(Json::objectValue);
+    v["id"] = p.id;
+    v["title"] = p.title;
+    v["duration"] = p.duration;
+    v["duration_type"] = p.duration_type;
+    v["price"] = p.price;
+    v["alipay_price"] = p.alipay_price;
+    v["wechat_price"] = p.wechat_price;
+    v["alipay_description"] = p.alipay_description;
+    v["wechat_description"] = p.wechat_description;
+    v["type"] = p.type;
+    v["platform"] = p.platform;
+    v["max_online"] = p.max_online;
+    return v;
+}
 
 std::string DataSet::ToJson() const {
     Json::Value root(Json::objectValue);

@@ -8,17 +8,12 @@
 
 namespace devserver {
 
-std::string EmptyUpdateList(const std::string& filesUrl) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" + filesUrl +
-           "</url>\n</update>\n";
-}
-
 ServedUpdateHost::ServedUpdateHost()
     : m_identity(MakeTlsIdentity("Brimla Devserver CA")),
       m_host(UpdateHostOptions{m_identity.certPem + m_identity.caPem, m_identity.keyPem}) {
     m_host.Start();
     m_host.Put(kUpdateListPath,
-               EmptyUpdateList("https://" + m_host.HostOf(kSiteUpdate) + "/files/"));
+               UpdateListXml("https://" + m_host.HostOf(kSiteUpdate) + "/files/", {}));
 }
 
 std::string ServedUpdateHost::WriteCaBeside(const std::string& iniPath) const {

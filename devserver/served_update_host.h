@@ -15,11 +15,7 @@
 
 namespace devserver {
 
-inline constexpr char kUpdateListPath[] = "/autoupdate.xml";
 inline constexpr char kUpdateCaFileName[] = "update-ca.pem";
-
-// An update list with its files under `filesUrl` and no file in it.
-std::string EmptyUpdateList(const std::string& filesUrl);
 
 class ServedUpdateHost {
 public:

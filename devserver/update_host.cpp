@@ -34,6 +34,14 @@ const char* ReasonOf(int status) {
 
 }  // namespace
 
+std::string UpdateListXml(const std::string& filesUrl, const std::vector<UpdateListFile>& files) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" + filesUrl + "</url>\n";
+    for (const UpdateListFile& file : files)
+        xml += "  <file md5=\"" + file.md5 + "\" path=\"" + file.path + "\" />\n";
+    return xml + "</update>\n";
+}
+
 std::string UpdateReply::Head() const {
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n";
     head += "Server: devserver\r\n";

@@ -29,6 +29,17 @@ namespace devserver {
 
 inline constexpr char kSiteUpdate[] = "update";
 inline constexpr char kSiteUpdateFallback[] = "update-fallback";
+// Where a client asks for the update list.
+inline constexpr char kUpdateListPath[] = "/autoupdate.xml";
+
+// A file of an update list: its path under the list's files address and its MD5 (hex).
+struct UpdateListFile {
+    std::string path;
+    std::string md5;
+};
+
+// The update list the client reads: the files' address `filesUrl`, then each file.
+std::string UpdateListXml(const std::string& filesUrl, const std::vector<UpdateListFile>& files);
 
 struct UpdateHostOptions {
     std::string certChainPem;  // the server's certificate, then its issuers

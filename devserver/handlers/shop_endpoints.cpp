@@ -7,6 +7,7 @@
 
 #include "devserver/handlers/endpoints.h"
 #include "devserver/handlers/handler_support.h"
+#include "devserver/product_json.h"
 
 namespace devserver {
 namespace {
@@ -17,23 +18,6 @@ std::optional<Session> UserSession(const FormReader& form, const ServiceState& s
     if (session && form.Scrambled("username") != session->username)
         return std::nullopt;
     return session;
-}
-
-Json::Value ProductJson(const Product& p) {
-    Json::Value item(Json::objectValue);
-    item["id"] = p.id;
-    item["title"] = p.title;
-    item["duration"] = p.duration;
-    item["duration_type"] = p.duration_type;
-    item["price"] = p.price;
-    item["alipay_price"] = p.alipay_price;
-    item["wechat_price"] = p.wechat_price;
-    item["alipay_description"] = p.alipay_description;
-    item["wechat_description"] = p.wechat_description;
-    item["type"] = p.type;
-    item["platform"] = p.platform;
-    item["max_online"] = p.max_online;
-    return item;
 }
 
 Json::Value OrderJson(const Order& o) {

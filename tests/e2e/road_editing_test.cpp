@@ -11,16 +11,10 @@
 #include <string>
 
 #include "e2e/road_steps.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void EditLogInAndExit(const std::string& screen) {
     SessionOptions sessionOptions;
@@ -57,7 +51,7 @@ void EditLogInAndExit(const std::string& screen) {
         read.env = s.ClientEnvironment();
         read.outputFile = check;
         return reader.Start(read) && reader.Wait(kProcessMs) == 0 &&
-               ReadFile(check) == kDemoPassword;
+               testsupport::FileContents(check) == kDemoPassword;
     }));
     std::filesystem::remove(check);
     std::filesystem::remove(secretFile);

@@ -26,4 +26,7 @@ private:
 // The names of the entries of a folder, sorted; none when it does not exist.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
+// The bytes of a file; "" when it cannot be read.
+std::string FileContents(const std::string& path);
+
 }  // namespace testsupport

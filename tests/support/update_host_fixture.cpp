@@ -43,14 +43,13 @@ UpdateHostFixture::~UpdateHostFixture() {
 }
 
 void UpdateHostFixture::Publish(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<update>\n  <url>" +
-                      Url(devserver::kSiteUpdate, "/files/") + "</url>\n";
+    std::vector<devserver::UpdateListFile> listed;
     for (const auto& [path, content] : files) {
-        xml += "  <file md5=\"" + MD5(content).toString() + "\" path=\"" + path + "\" />\n";
+        listed.push_back({path, MD5(content).toString()});
         m_host->Put("/files/" + path, content);
     }
-    xml += "</update>\n";
-    m_host->Put("/autoupdate.xml", xml);
+    m_host->Put(devserver::kUpdateListPath,
+                devserver::UpdateListXml(Url(devserver::kSiteUpdate, "/files/"), listed));
 }
 
 std::string UpdateHostFixture::Url(const std::string& site, const std::string& path) const {

@@ -1,21 +1,15 @@
 #include "e2e/support/process_scan.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace e2e {
 
 namespace {
-
-std::string ReadProcFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Whether the NUL-separated entries hold `entry` whole.
 bool HoldsEntry(const std::string& entries, const std::string& entry) {
@@ -42,7 +36,7 @@ std::vector<ScannedProcess> ScanProcesses(pid_t group, const std::string& mark) 
             continue;
         // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
         const std::string dir = "/proc/" + pid;
-        const std::string stat = ReadProcFile(dir + "/stat");
+        const std::string stat = testsupport::FileContents(dir + "/stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -53,9 +47,10 @@ std::vector<ScannedProcess> ScanProcesses(pid_t group, const std::string& mark) 
         if (!(rest >> state >> parent >> pgrp) || state == "Z" || state == "X")
             continue;
         const bool inGroup = group > 0 && pgrp == group;
-        if (!inGroup && (mark.empty() || !HoldsEntry(ReadProcFile(dir + "/environ"), mark)))
+        if (!inGroup &&
+            (mark.empty() || !HoldsEntry(testsupport::FileContents(dir + "/environ"), mark)))
             continue;
-        std::string command = ReadProcFile(dir + "/cmdline");
+        std::string command = testsupport::FileContents(dir + "/cmdline");
         while (!command.empty() && command.back() == '\0')
             command.pop_back();
         for (char& ch : command)

@@ -21,6 +21,7 @@
 #include "e2e/support/process_scan.h"
 #include "e2e/support/screen_grab.h"
 #include "e2e/support/x_top_level.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,6 @@ namespace {
 
 std::string Built(const std::string& relative) {
     return std::string(BRIMLA_BINARY_DIR) + "/" + relative;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // A hard link where the file system allows it (the program is large), else a copy.
@@ -173,7 +167,8 @@ void Session::ReportFailure() {
         }
     }
     for (int run = 1; run <= m_clientRuns; ++run) {
-        const std::string out = ReadFile(m_dir.file("brimla-" + std::to_string(run) + ".out"));
+        const std::string out =
+            testsupport::FileContents(m_dir.file("brimla-" + std::to_string(run) + ".out"));
         // A sanitizer's report starts with what matters.
         report << "--- output of brimla run " << run << ":\n" << out.substr(0, 8000) << "\n";
     }
@@ -250,7 +245,7 @@ bool Session::ProgramFileExists(const std::string& name) const {
 }
 
 std::string Session::ReadProgramFile(const std::string& name) const {
-    return ReadFile(ProgramFile(name));
+    return testsupport::FileContents(ProgramFile(name));
 }
 
 void Session::WriteProgramFile(const std::string& name, const std::string& bytes) const {
@@ -282,7 +277,7 @@ std::string Session::ReadLogs() const {
         return all;
     for (const auto& entry : fs::recursive_directory_iterator(logDir))
         if (entry.is_regular_file())
-            all += ReadFile(entry.path().string());
+            all += testsupport::FileContents(entry.path().string());
     return all;
 }
 
@@ -511,7 +506,7 @@ std::optional<std::string> Session::RunTool(const std::vector<std::string>& argv
     const std::optional<int> code = tool.Wait(kProcessMs);
     if (!code || *code != 0)
         return std::nullopt;
-    return ReadFile(output);
+    return testsupport::FileContents(output);
 }
 
 bool Session::ClickAt(int x, int y, int button) {
@@ -688,7 +683,7 @@ void Session::ExpectNothingLeft(const std::vector<std::string>& secrets) {
             name == "brimla.dat" || entry.path().extension() == ".png" ||
             entry.path().extension() == ".dll")
             continue;
-        const std::string bytes = ReadFile(entry.path().string());
+        const std::string bytes = testsupport::FileContents(entry.path().string());
         for (const std::string& secret : secrets) {
             EXPECT_EQ(bytes.find(secret), std::string::npos)
                 << "\"" << secret << "\" in " << entry.path().string();
