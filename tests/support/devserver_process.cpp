@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -24,7 +25,7 @@ namespace testsupport {
 namespace {
 
 // How long the program may take to start (real time; a busy machine).
-constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kStartLimit = std::chrono::seconds(30);
 
 std::wstring Widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
@@ -324,29 +325,44 @@ std::string RemoteServer::UnscrambledField(const devserver::LoggedRequest& reque
 namespace {
 
 // A connected pair of loopback TCP sockets: Wine hands a socket to a Linux program as the
-// socket itself (a pipe's data would not reach it), and it closes with its process.
-bool LoopbackPair(SOCKET* ours, SOCKET* theirs) {
+// socket itself (a pipe's data would not reach it), and it closes with its process. Throws
+// with the step that failed and its error.
+void LoopbackPair(SOCKET* ours, SOCKET* theirs) {
+    *ours = INVALID_SOCKET;
+    *theirs = INVALID_SOCKET;
+    const auto fail = [&](const char* step) {
+        const int error = WSAGetLastError();
+        if (*ours != INVALID_SOCKET)
+            closesocket(*ours);
+        *ours = INVALID_SOCKET;
+        throw std::runtime_error(std::string("devserver fixture: no loopback socket pair (") +
+                                 step + ", error " + std::to_string(error) + ")");
+    };
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET)
-        return false;
+        fail("socket");
+    struct Closer {
+        SOCKET s;
+        ~Closer() { closesocket(s); }
+    } closer{listener};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof(address);
-    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-              listen(listener, 1) == 0 &&
-              getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    *ours = ok ? socket(AF_INET, SOCK_STREAM, IPPROTO_TCP) : INVALID_SOCKET;
-    ok = ok && *ours != INVALID_SOCKET &&
-         connect(*ours, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    *theirs = ok ? accept(listener, nullptr, nullptr) : INVALID_SOCKET;
-    closesocket(listener);
-    if (*theirs == INVALID_SOCKET) {
-        if (*ours != INVALID_SOCKET)
-            closesocket(*ours);
-        return false;
-    }
-    return true;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        fail("bind");
+    if (listen(listener, 1) != 0)
+        fail("listen");
+    if (getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        fail("getsockname");
+    *ours = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (*ours == INVALID_SOCKET)
+        fail("socket");
+    if (connect(*ours, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        fail("connect");
+    *theirs = accept(listener, nullptr, nullptr);
+    if (*theirs == INVALID_SOCKET)
+        fail("accept");
 }
 
 }  // namespace
@@ -362,12 +378,37 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
         throw std::runtime_error("devserver fixture: no Windows Sockets");
+    // A start that fails is tried once more: the second failure is the test's.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Launch(program);
+            break;
+        } catch (const std::exception& e) {
+            if (m_channel != 0)
+                closesocket(m_channel);
+            m_channel = 0;
+            if (attempt == 2) {
+                WSACleanup();
+                throw;
+            }
+            std::fprintf(stderr, "%s; starting it again\n", e.what());
+        }
+    }
+    m_settings = m_previous;
+    m_settings.apiHost = Widen(m_server.m_apiHost);
+    m_settings.backupHost = Widen(m_server.m_backupHost);
+    m_settings.publicIpUrl = Widen(m_server.m_publicIpUrl);
+    m_settings.payHost = Widen(m_server.m_webHost);
+    m_settings.pushHost = L"127.0.0.1";
+    m_settings.pushPort = m_server.m_pushPort;
+    SetServiceSettings(m_settings);
+}
+
+// Starts the program on a fresh socket pair and reads its addresses.
+void DevServer::Launch(const char* program) {
     SOCKET ours = INVALID_SOCKET;
     SOCKET theirs = INVALID_SOCKET;
-    if (!LoopbackPair(&ours, &theirs)) {
-        WSACleanup();
-        throw std::runtime_error("devserver fixture: no loopback socket pair");
-    }
+    LoopbackPair(&ours, &theirs);
     m_channel = ours;
     // The program's standard input, output and error: it stops when the input ends, that is
     // when this fixture (or its process) closes its end.
@@ -390,28 +431,16 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     // Wine starts a Linux program as a process of its own, without a Windows handle.
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
     closesocket(theirs);
     if (process.hProcess)
         CloseHandle(process.hProcess);
     if (process.hThread)
         CloseHandle(process.hThread);
-    try {
-        if (!started)
-            throw std::runtime_error("devserver fixture: cannot start " + std::string(program));
-        ReadAddresses();
-    } catch (...) {
-        closesocket(m_channel);
-        WSACleanup();
-        throw;
-    }
-    m_settings = m_previous;
-    m_settings.apiHost = Widen(m_server.m_apiHost);
-    m_settings.backupHost = Widen(m_server.m_backupHost);
-    m_settings.publicIpUrl = Widen(m_server.m_publicIpUrl);
-    m_settings.payHost = Widen(m_server.m_webHost);
-    m_settings.pushHost = L"127.0.0.1";
-    m_settings.pushPort = m_server.m_pushPort;
-    SetServiceSettings(m_settings);
+    if (!started)
+        throw std::runtime_error("devserver fixture: cannot start " + std::string(program) +
+                                 ", error " + std::to_string(startError));
+    ReadAddresses();
 }
 
 DevServer::~DevServer() {
@@ -429,18 +458,24 @@ void DevServer::ReadAddresses() {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            throw std::runtime_error("devserver fixture: no start within a minute: " + text);
+            throw std::runtime_error("devserver fixture: no start within 30 s: " + text);
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(m_channel, &readable);
         timeval wait{static_cast<long>(left.count() / 1000000),
                      static_cast<long>(left.count() % 1000000)};
-        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+        const int ready = select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == SOCKET_ERROR)
+            throw std::runtime_error("devserver fixture: cannot wait for the program, error " +
+                                     std::to_string(WSAGetLastError()) + ": " + text);
+        if (ready == 0)
             continue;
         char buffer[4096];
         const int received = recv(m_channel, buffer, sizeof buffer, 0);
         if (received <= 0)
-            throw std::runtime_error("devserver fixture: the program ended: " + text);
+            throw std::runtime_error("devserver fixture: the program ended (error " +
+                                     std::to_string(received < 0 ? WSAGetLastError() : 0) +
+                                     "): " + text);
         text.append(buffer, static_cast<size_t>(received));
         size_t start = 0;
         for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {

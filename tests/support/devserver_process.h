@@ -137,6 +137,7 @@ public:
     std::wstring PublicIpUrlW() const;
 
 private:
+    void Launch(const char* program);
     void ReadAddresses();
 
     // Our end of the program's standard input and output (a socket): closing it stops it.
