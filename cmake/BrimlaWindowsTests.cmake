@@ -131,8 +131,6 @@ set(windows_skip_core
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
 # - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
 #   than Wine's WinHTTP takes on a loaded machine;
-# - the reply-fault table's process hung or ended before its end under Wine in two runs (the
-#   cause is not found yet); it runs on Linux.
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
@@ -156,7 +154,7 @@ set(windows_filter_shell
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service
-  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly:ReplyFaults.*")
+  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
@@ -233,6 +231,10 @@ add_test(NAME win32.system_imports
 # The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
+
+# Keeps one Wine desktop for the whole test run (scripts/test starts it before the tests).
+add_executable(desktop_keeper ${PROJECT_SOURCE_DIR}/tests/windows/desktop_keeper.cpp)
+add_dependencies(test_binaries desktop_keeper)
 
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.
