@@ -149,8 +149,9 @@ set(windows_filter_infor
 #   of the characters the UI font lacks is another one without fontconfig);
 # - the refusal of both service addresses does not reach the dialog within the test's 20 s
 #   under Wine's WinHTTP (see its refused-connection code above);
+# - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce:MainCommands.ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service
