@@ -39,6 +39,12 @@ add_custom_command(OUTPUT ${program_dir}/brimla.dat
 add_custom_target(program_folder ALL DEPENDS brimla update.exe ${program_dir}/brimla.dat)
 
 enable_testing()
+# The test programs run under Wine through tests/windows/wine_test.sh, which keeps ctest's
+# output pipe from the processes Wine starts for a test and that outlive it (the desktop).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${PROJECT_SOURCE_DIR}/tests/windows/wine_test.sh
+                                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
 # What scripts/test builds for presets other than the default one.
 add_custom_target(test_binaries DEPENDS program_folder)
 add_subdirectory(tests/platform/conformance)

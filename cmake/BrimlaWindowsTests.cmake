@@ -147,10 +147,9 @@ set(windows_filter_infor
 #   of the characters the UI font lacks is another one without fontconfig);
 # - the refusal of both service addresses does not reach the dialog within the test's 20 s
 #   under Wine's WinHTTP (see its refused-connection code above);
-# - the push channel's frames: under Wine the client connects to the native devserver's push
-#   server and sends, but the test never sees its "online" frame (cause not yet found).
+# - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainPush.*:OfflineRoad.PushKicksShowTheirWindows:MainCommands.ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce:MainCommands.ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service
@@ -182,9 +181,7 @@ set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-# Not yet shell: under Wine its process does not always end after all of its tests passed
-# (seen once in a loaded run; the cause is not found), and ctest then waits for the time-out.
-foreach(folder qr kit common service update mover tunnel core infor member)
+foreach(folder qr kit common service update mover tunnel core infor member shell)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})

@@ -183,7 +183,9 @@ void RemotePush::PushText(const std::string& frame) {
 
 std::vector<std::string> RemotePush::Received() const {
     std::vector<std::string> frames;
-    for (const Json::Value& frame : m_control.Post("/push/received")["frames"])
+    // The reply is kept: a range-for over a member of a temporary reads freed memory.
+    const Json::Value reply = m_control.Post("/push/received");
+    for (const Json::Value& frame : reply["frames"])
         frames.push_back(Bytes(frame));
     return frames;
 }
