@@ -229,10 +229,6 @@ add_test(NAME win32.system_imports
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
 
-# Keeps one Wine desktop for the whole test run (scripts/test starts it before the tests).
-add_executable(desktop_keeper ${PROJECT_SOURCE_DIR}/tests/windows/desktop_keeper.cpp)
-add_dependencies(test_binaries desktop_keeper)
-
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.
 add_executable(bench_startup_bare ${PROJECT_SOURCE_DIR}/bench/bench_startup_bare.cpp)

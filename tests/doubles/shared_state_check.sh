@@ -15,7 +15,9 @@ windows ras list | grep -q "from-linux" || fail "Wine does not see the Linux sid
 windows ras add-foreign "from-wine" >/dev/null
 "$native" --dir "$state" ras list | grep -q "from-wine" || fail "Linux does not see Wine's connection"
 
-# Both sides add connections at the same time.
+# Both sides add connections at the same time. Wine tries a lock held elsewhere again every
+# 100 ms, where a Linux waiter blocks: without a pause between its writes the Linux side would
+# take the lock at every turn and the Wine side would wait for good.
 rounds=12
 stop="$work/stop"
 (
@@ -23,10 +25,12 @@ stop="$work/stop"
   while [ ! -e "$stop" ]; do
     "$native" --dir "$state" ras add-foreign "linux-$n" >/dev/null
     n=$((n + 1))
+    sleep 0.02
   done
   echo "$n" >"$work/linux-count"
 ) &
 writer=$!
+trap 'kill "$writer" 2>/dev/null || true' EXIT
 for i in $(seq "$rounds"); do windows ras add-foreign "wine-$i" >/dev/null; done
 touch "$stop"
 wait "$writer"
