@@ -11,5 +11,5 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 "$wine" "$@" >"$log" 2>&1 &
 program=$!
-tail -n +1 -f --pid="$program" "$log"
+tail -n +1 -s 0.1 -f --pid="$program" "$log"
 wait "$program"
