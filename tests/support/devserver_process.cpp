@@ -377,10 +377,17 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     if (program == nullptr || *program == '\0')
         throw std::runtime_error("devserver fixture: BRIMLA_DEVSERVER names no program");
 
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+    // Windows Sockets stay started for the rest of the process: a last WSACleanup closes every
+    // socket of the process, the client's under test included.
+    static const bool started = [] {
+        WSADATA wsa;
+        return WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+    }();
+    if (!started)
         throw std::runtime_error("devserver fixture: no Windows Sockets");
-    // A start that fails is tried once more: the second failure is the test's.
+    // A start that fails is tried again after a pause, up to four times: under Wine a socket
+    // made just then was seen closed at once ("not a socket"), for a few tens of milliseconds.
+    constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         try {
             Launch(program);
@@ -389,11 +396,10 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
             if (m_channel != 0)
                 closesocket(m_channel);
             m_channel = 0;
-            if (attempt == 2) {
-                WSACleanup();
+            if (attempt == kAttempts)
                 throw;
-            }
             std::fprintf(stderr, "%s; starting it again\n", e.what());
+            Sleep(500);
         }
     }
     m_settings = m_previous;
@@ -447,7 +453,6 @@ void DevServer::Launch(const char* program) {
 
 DevServer::~DevServer() {
     closesocket(m_channel);
-    WSACleanup();
     SetServiceSettings(m_previous);
 }
 
