@@ -385,8 +385,7 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     }();
     if (!started)
         throw std::runtime_error("devserver fixture: no Windows Sockets");
-    // A start that fails is tried again after a pause, up to four times: under Wine a socket
-    // made just then was seen closed at once ("not a socket"), for a few tens of milliseconds.
+    // A start that fails is tried again after a pause, up to four times.
     constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         try {
