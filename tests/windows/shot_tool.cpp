@@ -2,10 +2,18 @@
 //   shot_tool grab <display> <png>         the X screen as a person sees it
 //   shot_tool compare <png> <golden png> <tolerance> <max share of pixels off, in %>
 //   shot_tool dark <png> <max share of near-black pixels, in %> [left top right bottom]
+//   shot_tool wm-state <display>           marks mapped top-level windows as a window manager
+//                                          would, until the X server ends
 // compare: the images have the same size and at most that share of pixels differs from the
 // golden one by more than the tolerance in a channel. dark: a window drawn solid black fails
 // (within the rectangle, when given, cut to the image).
 // Each prints what it measured; exit 0 when it holds, 1 when not, 2 on a bad argument or file.
+// wm-state: Wine hides a window only once a window manager has set WM_STATE on it, and waits
+// up to 2 s for that on an X server without one; this sets it (normal while mapped, removed
+// when unmapped) and does nothing else a window manager does: no reparenting, placing or focus.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +82,48 @@ int Dark(const std::string& path, double maxShare, int left, int top, int right,
     return share <= maxShare ? 0 : 1;
 }
 
+int KeepWmState(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) {
+        std::fprintf(stderr, "cannot open display %s\n", display.c_str());
+        return 2;
+    }
+    // A window may be gone before its state is set; the server's end ends this.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSetIOErrorHandler([](Display*) -> int { std::_Exit(0); });
+    const Window root = DefaultRootWindow(x);
+    const Atom wmState = XInternAtom(x, "WM_STATE", False);
+    const auto setNormal = [&](Window window) {
+        const long state[2] = {NormalState, None};
+        XChangeProperty(x, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(state), 2);
+    };
+    XSelectInput(x, root, SubstructureNotifyMask);
+    // Windows mapped before this listened.
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x, children[i], &a) && a.map_state != IsUnmapped &&
+                !a.override_redirect)
+                setNormal(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    for (;;) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == MapNotify && !event.xmap.override_redirect)
+            setNormal(event.xmap.window);
+        else if (event.type == UnmapNotify)
+            XDeleteProperty(x, event.xunmap.window, wmState);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,9 +137,11 @@ int main(int argc, char** argv) {
     if (verb == "dark" && argc == 8)
         return Dark(argv[2], std::atof(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]), std::atoi(argv[7]));
+    if (verb == "wm-state" && argc == 3)
+        return KeepWmState(argv[2]);
     std::fputs(
         "usage: shot_tool grab <display> <png> | compare <png> <golden> <tolerance> <max %>"
-        " | dark <png> <max %> [left top right bottom]\n",
+        " | dark <png> <max %> [left top right bottom] | wm-state <display>\n",
         stderr);
     return 2;
 }

@@ -43,6 +43,11 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 [ -s "$out/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$out/display")"
+# WM_STATE on the mapped windows, as a window manager sets it: else Wine waits 2 s for it at
+# every hide of a window. Nothing else a window manager does (the windows stay unframed and
+# where the program puts them).
+"$shot_tool" wm-state "$DISPLAY" >"$out/wm-state.out" 2>&1 &
+pids+=($!)
 
 # The devserver with the demo data; the client's update check asks its API site (no TLS, no
 # list) and fails there at once, so nothing leaves the loopback.

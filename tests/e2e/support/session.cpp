@@ -131,6 +131,8 @@ Session::Session(SessionOptions options) : m_wine(WineProgramFromEnvironment()) 
     }
 
     m_xvfb = std::make_unique<Xvfb>(m_dir.file("xvfb.log"), options.screen);
+    if (m_wine && m_xvfb->IsRunning())
+        StartWmState();
     const size_t x = options.screen.find('x');
     m_screen.right = std::stoi(options.screen.substr(0, x));
     m_screen.bottom = std::stoi(options.screen.substr(x + 1));
@@ -149,7 +151,21 @@ Session::~Session() {
     // single-instance name, and the next road's client would take itself for a second start.
     EndLeftProcesses();
     m_dev.reset();
+    m_wmState.reset();
     m_xvfb.reset();
+}
+
+void Session::StartWmState() {
+    // Wine waits up to 2 s for a window manager at every hide of a window on a server without
+    // one; the roads' windows stay where the program puts them, with no frame.
+    const std::string tool = Built("tests/shot_tool");
+    if (!fs::exists(tool))
+        return;
+    ChildProcess::Options options;
+    options.argv = {tool, "wm-state", m_xvfb->display()};
+    options.outputFile = m_dir.file("wm-state.out");
+    m_wmState = std::make_unique<ChildProcess>();
+    m_wmState->Start(options);
 }
 
 void Session::ReportFailure() {

@@ -223,6 +223,7 @@ private:
     void EndLeftProcesses();
     // Prints the windows, the client's output and the end of its log (a failed road).
     void ReportFailure();
+    void StartWmState();
     std::optional<std::string> RunTool(const std::vector<std::string>& argv,
                                        const std::string& outputName);
 
@@ -234,6 +235,8 @@ private:
     std::string m_channelDir;
     std::string m_channelPath;
     std::unique_ptr<Xvfb> m_xvfb;
+    // Under Wine: sets WM_STATE on the road's X server as a window manager would.
+    std::unique_ptr<ChildProcess> m_wmState;
     std::unique_ptr<testsupport::DevServer> m_dev;
     std::unique_ptr<ChildProcess> m_client;
     ChannelClient m_channel;
