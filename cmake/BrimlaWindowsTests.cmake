@@ -131,9 +131,6 @@ set(windows_skip_core
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
 # - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
 #   than Wine's WinHTTP takes on a loaded machine;
-# - the WinHTTP step tests, which come right after the transport tests: in every run of a fresh
-#   clone (never in a tree built before) each socket the process made from there on was "not a
-#   socket" (10038) at once, so their server could not be started; the cause is not found;
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
@@ -156,7 +153,7 @@ set(windows_filter_shell
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service
-  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly:WinHttpSteps.*")
+  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 

@@ -367,6 +367,19 @@ void LoopbackPair(SOCKET* ours, SOCKET* theirs) {
         fail("accept");
 }
 
+// Closes the handles of a process CreateProcessW started, but only those that name it. Wine
+// starts a Linux program as a process of its own without Windows handles and leaves in these
+// fields (and in the ids) whatever its stack held there: such a value may be a live handle of
+// this process, a socket of the test among them, which a blind close would take away.
+void CloseStartedHandles(const PROCESS_INFORMATION& process) {
+    if (process.hProcess != nullptr && process.dwProcessId != 0 &&
+        GetProcessId(process.hProcess) == process.dwProcessId)
+        CloseHandle(process.hProcess);
+    if (process.hThread != nullptr && process.dwThreadId != 0 &&
+        GetThreadId(process.hThread) == process.dwThreadId)
+        CloseHandle(process.hThread);
+}
+
 }  // namespace
 
 DevServer::DevServer() : m_previous(GetServiceSettings()) {
@@ -435,18 +448,14 @@ void DevServer::Launch(const char* program) {
     }
     std::wstring command = L"\"" + exe + L"\" --data " + Quoted(data) + L" --control --stop-at-eof";
     PROCESS_INFORMATION process{};
-    // Wine starts a Linux program as a process of its own, without a Windows handle.
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
     const DWORD startError = GetLastError();
     closesocket(theirs);
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
-    if (process.hThread)
-        CloseHandle(process.hThread);
     if (!started)
         throw std::runtime_error("devserver fixture: cannot start " + std::string(program) +
                                  ", error " + std::to_string(startError));
+    CloseStartedHandles(process);
     ReadAddresses();
 }
 
