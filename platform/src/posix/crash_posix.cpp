@@ -399,7 +399,11 @@ SystemTime CrashLocalTime() {
     return time;
 }
 
-DWORD StartCrashReporter(const char* lastArgument, DWORD* pid) {
+// Not under AddressSanitizer: the compiler takes RunReporter for a call that never returns,
+// and before such a call the sanitizer runs code of its own, in the forked child too, where it
+// waits for a lock of its allocator that another thread of the parent held at the fork.
+__attribute__((no_sanitize("address"))) DWORD StartCrashReporter(const char* lastArgument,
+                                                                 DWORD* pid) {
     Reporter* reporter = g_reporter.load();
     if (!reporter)
         return 2;
