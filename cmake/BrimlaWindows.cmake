@@ -36,7 +36,8 @@ set_target_properties(update.exe PROPERTIES OUTPUT_NAME update)
 add_custom_command(OUTPUT ${program_dir}/brimla.dat
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${BRIMLA_IPDB_FILE} ${program_dir}/brimla.dat
   DEPENDS ${BRIMLA_IPDB_FILE} VERBATIM)
-add_custom_target(program_folder ALL DEPENDS brimla update.exe ${program_dir}/brimla.dat)
+add_custom_target(program_folder ALL DEPENDS ${program_dir}/brimla.dat)
+add_dependencies(program_folder brimla update.exe)
 
 enable_testing()
 # The test programs run under Wine through tests/windows/wine_test.sh, which keeps ctest's
