@@ -398,8 +398,7 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     }();
     if (!started)
         throw std::runtime_error("devserver fixture: no Windows Sockets");
-    // A start that fails is tried again after a pause, up to four times.
-    constexpr int kAttempts = 4;
+    // A start that fails is tried once more: the second failure is the test's.
     for (int attempt = 1;; ++attempt) {
         try {
             Launch(program);
@@ -408,10 +407,9 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
             if (m_channel != 0)
                 closesocket(m_channel);
             m_channel = 0;
-            if (attempt == kAttempts)
+            if (attempt == 2)
                 throw;
             std::fprintf(stderr, "%s; starting it again\n", e.what());
-            Sleep(500);
         }
     }
     m_settings = m_previous;
