@@ -32,6 +32,8 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/probe_responder_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/ping_group.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
@@ -101,10 +103,6 @@ set(windows_skip_tunnel
   system_commands_test.cpp)
 set(windows_skip_mover
   mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
-set(windows_skip_infor
-  # answer the nodes' latency probes with the devserver's responder in the test process
-  # (POSIX sockets)
-  node_list_test.cpp pages_golden_test.cpp)
 set(windows_skip_shell
   # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
   app_entry_test.cpp
@@ -114,9 +112,6 @@ set(windows_skip_shell
   main_tray_x11_test.cpp  # the tray icon on X11 through Xvfb and a stand-in tray manager
   resources_named_id_test.cpp)  # runs the res-compiler build tool (native) through the shell
 set(windows_skip_core
-  # answer the node's latency probe with the devserver's responder in the test process
-  # (POSIX sockets)
-  latency_batch_test.cpp latency_probe_test.cpp
   # the mover is a shell script, the update host the devserver's TLS one in the test process
   update_driving_test.cpp
   service_pid_test.cpp)  # the simulated services (under Wine they are Wine's own)

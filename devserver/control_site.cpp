@@ -258,6 +258,7 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         m_server.State().ClearErrorReports();
         return done;
     });
+    m_probes.AddPosts(add);
 }
 
 ControlSite::~ControlSite() {

@@ -16,6 +16,11 @@
 //   POST /connections                                    -> {"connections": [...]}
 //   POST /error-reports                                  -> {"reports": [...]}
 //   POST /error-reports/clear
+//   POST /probe/start    {"address", "port", "mode", "delay_ms"?} -> {"id"}
+//                        (mode "answer", "once", "silent" or "wrong-port"; 400 when the address
+//                        cannot be bound)
+//   POST /probe/counts   {"id"}                          -> {"received", "answered"}
+//   POST /probe/stop     {"id"}                          -> {"received", "answered"}
 //
 // A bad request gets 400 with the reason as text.
 #pragma once
@@ -25,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "devserver/control_probes.h"
 #include "devserver/router.h"
 
 namespace devserver {
@@ -49,6 +55,7 @@ private:
     struct Io;
     Server& m_server;
     Router m_router;
+    ControlProbes m_probes;
     std::unique_ptr<Io> m_io;
     std::unique_ptr<HttpListener> m_listener;
     std::thread m_thread;

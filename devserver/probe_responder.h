@@ -13,14 +13,9 @@
 #include <thread>
 #include <vector>
 
-namespace devserver {
+#include "devserver/probe_mode.h"
 
-enum class ProbeMode {
-    kAnswer,      // every probe gets an answer
-    kAnswerOnce,  // only the first probe
-    kSilent,      // none
-    kWrongPort,   // answers go out from another socket (another source port)
-};
+namespace devserver {
 
 class ProbeResponder {
 public:

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "devserver/probe_responder.h"
 #include "nodes_support.h"
+#include "support/probe_responder.h"
 
 namespace {
 

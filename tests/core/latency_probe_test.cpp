@@ -10,10 +10,10 @@
 
 #include "core/icmp_ping.h"
 #include "core/proxy_node_manage.h"
-#include "devserver/probe_responder.h"
 #include "nodes_support.h"
 #include "platform/thread.h"
 #include "support/ping_group.h"
+#include "support/probe_responder.h"
 
 namespace {
 
@@ -34,6 +34,8 @@ class LatencyProbe : public ::testing::Test {
 protected:
     void SetUp() override { plat::SetTimeScale(1.0); }
     void TearDown() override { plat::SetTimeScale(0); }
+
+    testsupport::DevServer dev;  // runs the responders under Wine
 };
 
 TEST_F(LatencyProbe, UdpScoreTable) {

@@ -8,12 +8,12 @@
 #include "common/log_buffer.h"
 #include "core/proxy_node_manage.h"
 #include "devserver/handlers/endpoints.h"
-#include "devserver/probe_responder.h"
 #include "infor_fixture.h"
 #include "kit/scombo_view.h"
 #include "platform/text.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
+#include "support/probe_responder.h"
 
 namespace infor_test {
 namespace {

@@ -3,12 +3,12 @@
 
 #include "common/log_buffer.h"
 #include "devserver/handlers/endpoints.h"
-#include "devserver/probe_responder.h"
 #include "infor_fixture.h"
 #include "kit/scombo_view.h"
 #include "kit/sdl/ssdl_backend.h"
 #include "platform/scm.h"
 #include "platform/sim.h"
+#include "support/probe_responder.h"
 
 namespace infor_test {
 namespace {

@@ -380,6 +380,9 @@ void CloseStartedHandles(const PROCESS_INFORMATION& process) {
         CloseHandle(process.hThread);
 }
 
+// The fixtures alive, newest first through m_older (tests build them on one thread).
+DevServer* g_newestDevServer = nullptr;
+
 }  // namespace
 
 DevServer::DevServer() : m_previous(GetServiceSettings()) {
@@ -420,6 +423,8 @@ DevServer::DevServer() : m_previous(GetServiceSettings()) {
     m_settings.pushHost = L"127.0.0.1";
     m_settings.pushPort = m_server.m_pushPort;
     SetServiceSettings(m_settings);
+    m_older = g_newestDevServer;
+    g_newestDevServer = this;
 }
 
 // Starts the program on a fresh socket pair and reads its addresses.
@@ -458,6 +463,8 @@ void DevServer::Launch(const char* program) {
 }
 
 DevServer::~DevServer() {
+    if (g_newestDevServer == this)
+        g_newestDevServer = m_older;
     closesocket(m_channel);
     SetServiceSettings(m_previous);
 }
@@ -527,6 +534,10 @@ std::wstring DevServer::ApiUrl(const std::string& path) const {
 
 std::wstring DevServer::PublicIpUrlW() const {
     return Widen(m_server.PublicIpUrl());
+}
+
+const ControlChannel* DevServer::NewestControl() {
+    return g_newestDevServer != nullptr ? &g_newestDevServer->m_server.m_control : nullptr;
 }
 
 }  // namespace testsupport

@@ -136,6 +136,10 @@ public:
     std::wstring ApiUrl(const std::string& path) const;
     std::wstring PublicIpUrlW() const;
 
+    // The control site of the newest fixture alive, for the doubles that live in the program
+    // (support/probe_responder.h); nullptr when none lives.
+    static const ControlChannel* NewestControl();
+
 private:
     void Launch(const char* program);
     void ReadAddresses();
@@ -145,6 +149,7 @@ private:
     RemoteServer m_server;
     ServiceSettings m_previous;
     ServiceSettings m_settings;
+    DevServer* m_older = nullptr;  // the newest fixture before this one
 };
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // ICMP tests as root. A raw ICMP socket needs root (CAP_NET_RAW); a ping socket needs the
 // process's group inside net.ipv4.ping_group_range, which by default admits no group, root's
-// included. CI runs as root, so there the ICMP paths must run, not skip.
+// included. CI runs as root, so there the ICMP paths must run, not skip. Under Wine the ids and
+// the range are those of the Linux process Wine runs the test in.
 #pragma once
 
 #include <string>
