@@ -128,13 +128,14 @@ set(windows_skip_core
 #   than Wine's WinHTTP takes on a loaded machine;
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
-# - the diagnostics page's service states read the simulated services, as above;
+# - the diagnostics page's service states (and its golden) read the simulated services, as
+#   above;
 # - the restart test's program is a shell script;
 # - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
 set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
 set(windows_filter_infor
-  "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines")
+  "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
 # - shell: the start-with-Windows value is read from the simulated registry, as above;
 # - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
 #   desktop and work area, as the kit's centring test;

@@ -4,12 +4,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "devserver/beast_request.h"
 
 namespace devserver {
-namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -19,16 +19,25 @@ using tcp = asio::ip::tcp;
 // One connection: requests are answered in turn while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, std::string site, ExchangeFn exchange)
+    HttpSession(tcp::socket socket, std::string site, ExchangeFn exchange,
+                std::shared_ptr<const bool> serving)
         : m_stream(std::move(socket)),
           m_timer(m_stream.get_executor()),
           m_site(std::move(site)),
-          m_exchange(std::move(exchange)) {}
+          m_exchange(std::move(exchange)),
+          m_serving(std::move(serving)) {}
 
     void Run() { Read(); }
 
+    // Ends the connection when it waits for a next request.
+    void CloseIfIdle() {
+        if (m_idle)
+            Close();
+    }
+
 private:
     void Read() {
+        m_idle = true;
         m_request = {};
         http::async_read(
             m_stream, m_buffer, m_request,
@@ -36,6 +45,7 @@ private:
     }
 
     void OnRead(beast::error_code ec) {
+        m_idle = false;
         if (ec) {
             Close();
             return;
@@ -78,7 +88,7 @@ private:
     void OnWritten(beast::error_code ec) {
         const bool keepAlive = m_response && m_response->keep_alive();
         m_response.reset();
-        if (ec || !keepAlive) {
+        if (ec || !keepAlive || !*m_serving) {
             Close();
             return;
         }
@@ -99,15 +109,36 @@ private:
     Outcome m_outcome;
     std::string m_site;
     ExchangeFn m_exchange;
+    std::shared_ptr<const bool> m_serving;  // false once the listener closed
+    bool m_idle = false;
 };
-
-}  // namespace
 
 HttpListener::HttpListener(asio::io_context& io, std::string site, ExchangeFn exchange)
     : m_site(std::move(site)),
       m_exchange(std::move(exchange)),
       m_acceptor(io, [this](tcp::socket socket) {
-          std::make_shared<HttpSession>(std::move(socket), m_site, m_exchange)->Run();
+          auto session =
+              std::make_shared<HttpSession>(std::move(socket), m_site, m_exchange, m_serving);
+          const auto ended = [](const std::weak_ptr<HttpSession>& s) { return s.expired(); };
+          m_sessions.erase(std::remove_if(m_sessions.begin(), m_sessions.end(), ended),
+                           m_sessions.end());
+          m_sessions.push_back(session);
+          session->Run();
       }) {}
+
+void HttpListener::Listen(uint16_t port) {
+    m_acceptor.Listen(port);
+    *m_serving = true;
+}
+
+void HttpListener::Close() {
+    m_acceptor.Close();
+    *m_serving = false;
+    for (const std::weak_ptr<HttpSession>& weak : m_sessions) {
+        if (const std::shared_ptr<HttpSession> session = weak.lock())
+            session->CloseIfIdle();
+    }
+    m_sessions.clear();
+}
 
 }  // namespace devserver

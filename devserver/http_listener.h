@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "devserver/http_message.h"
 #include "devserver/loopback_acceptor.h"
@@ -24,6 +26,8 @@ struct Outcome {
 
 using ExchangeFn = std::function<Outcome(HttpRequest)>;
 
+class HttpSession;
+
 class HttpListener {
 public:
     HttpListener(boost::asio::io_context& io, std::string site, ExchangeFn exchange);
@@ -31,9 +35,11 @@ public:
     HttpListener& operator=(const HttpListener&) = delete;
 
     // Starts listening on 127.0.0.1 (port 0 = an ephemeral port). Throws on failure.
-    void Listen(uint16_t port) { m_acceptor.Listen(port); }
-    // Stops accepting: new connections are refused. Open connections go on.
-    void Close() { m_acceptor.Close(); }
+    void Listen(uint16_t port);
+    // Stops accepting: new connections are refused, and the open ones that wait for a next
+    // request end (a client's kept-alive connection must not outlive the site). A request being
+    // answered is answered, then its connection ends.
+    void Close();
     bool IsOpen() const { return m_acceptor.IsOpen(); }
     uint16_t port() const { return m_acceptor.port(); }
     const std::string& site() const { return m_site; }
@@ -41,6 +47,8 @@ public:
 private:
     std::string m_site;
     ExchangeFn m_exchange;
+    std::vector<std::weak_ptr<HttpSession>> m_sessions;
+    std::shared_ptr<bool> m_serving = std::make_shared<bool>(false);  // shared with the sessions
     LoopbackAcceptor m_acceptor;
 };
 

@@ -92,7 +92,16 @@ TEST_F(ControlProbesTest, EachModeAnswersRealProbesAndCountsThem) {
         }
         EXPECT_EQ(answers, c.answers);
 
-        const Json::Value counts = ControlJson("/probe/counts", IdBody(id));
+        // The responder counts an answer after it went out: the counts may trail what the
+        // socket saw for a moment.
+        const auto limit = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(testsupport::kRealNetworkMs);
+        Json::Value counts = ControlJson("/probe/counts", IdBody(id));
+        while ((counts["received"].asInt() != 2 || counts["answered"].asInt() != c.answers) &&
+               std::chrono::steady_clock::now() < limit) {
+            plat::Sleep(10);
+            counts = ControlJson("/probe/counts", IdBody(id));
+        }
         EXPECT_EQ(counts["received"].asInt(), 2);
         EXPECT_EQ(counts["answered"].asInt(), c.answers);
         // The stop gives the final counts and frees the address.

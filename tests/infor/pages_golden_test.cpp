@@ -110,7 +110,7 @@ TEST_F(Goldens, ProvinceDropDownAsTallAsItsRows) {
     EXPECT_TRUE(MatchesGolden(*shot, "infor_province_long_name.png"));
 }
 
-TEST_F(Goldens, SettingsLogAndServicesPages) {
+TEST_F(Goldens, SettingsAndLogPages) {
     Core();
     OpenWindow();
     dlg->ShowPage(1);
@@ -138,7 +138,11 @@ TEST_F(Goldens, SettingsLogAndServicesPages) {
     auto log = Shot();
     ASSERT_TRUE(log);
     EXPECT_TRUE(MatchesGolden(*log, "infor_log.png"));
+}
 
+TEST_F(Goldens, ServicesPage) {
+    Core();
+    OpenWindow();
     for (const wchar_t* name :
          {L"eventlog", L"SstpSvc", L"RasAuto", L"RasMan", L"PolicyAgent", L"TapiSrv"})
         plat::sim::scm::SetState(name, plat::kServiceRunning);
