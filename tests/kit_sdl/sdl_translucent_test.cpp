@@ -4,7 +4,9 @@
 #include <string>
 
 #include "sdl_fixture.h"
+#ifndef _WIN32
 #include "window_support/xvfb_display.h"
+#endif  // _WIN32
 
 namespace {
 
@@ -57,6 +59,7 @@ TEST_F(TranslucentTest, OffscreenScreenshotsKeepTheAlpha) {
     EXPECT_FALSE(stats.shapeApplied);  // no window system to cut it
 }
 
+#ifndef _WIN32  // X11 itself (Xvfb, a compositor): not on Windows
 class TranslucentX11Test : public TranslucentTest {
 protected:
     void SetUp() override {
@@ -97,4 +100,5 @@ TEST_F(TranslucentX11Test, UnderACompositorTheAlphaShows) {
     EXPECT_EQ(SurfacePixel(window, 80, 50), 0xFFFFFFFFu);
 }
 
+#endif  // _WIN32
 }  // namespace
