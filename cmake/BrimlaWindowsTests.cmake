@@ -87,9 +87,7 @@ set(windows_skip_kit_sdl
   sdl_real_edit_test.cpp
   # the channel's Unix socket and its folder's access rights (on Windows a named pipe, which the
   # roads under Wine speak through)
-  sdl_driver_channel_test.cpp
-  # the box without a kit set up: SDL's driver through setenv, the user's click through xdotool
-  sdl_standalone_box_test.cpp)
+  sdl_driver_channel_test.cpp)
 set(windows_skip_common
   crash_guard_test.cpp      # crashes a child process through POSIX signals and limits
   machine_info_test.cpp     # the machine identity from the platform simulation

@@ -21,14 +21,6 @@ const char kTranslucent[] = R"(<SOUI name="tr" size="160,100" translucent="1">
 </SOUI>)";
 const CRect kPanel(8, 8, 152, 92);
 
-uint32_t SurfacePixel(SDL_Window* window, int x, int y) {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s || x >= s->w || y >= s->h)
-        return 0;
-    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                              static_cast<size_t>(y) * s->pitch + x * 4);
-}
-
 class TranslucentTest : public SdlTest {
 protected:
     void SetUp() override {
@@ -60,6 +52,14 @@ TEST_F(TranslucentTest, OffscreenScreenshotsKeepTheAlpha) {
 }
 
 #ifndef _WIN32  // X11 itself (Xvfb, a compositor): not on Windows
+uint32_t SurfacePixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || x >= s->w || y >= s->h)
+        return 0;
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                              static_cast<size_t>(y) * s->pitch + x * 4);
+}
+
 class TranslucentX11Test : public TranslucentTest {
 protected:
     void SetUp() override {
