@@ -111,8 +111,6 @@ set(windows_skip_tunnel
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
   cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
   system_commands_test.cpp)
-set(windows_skip_mover
-  mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
 set(windows_skip_infor
   # answer the nodes' latency probes with the devserver's responder in the test process
   # (POSIX sockets)
