@@ -116,7 +116,8 @@ set(windows_skip_infor
   # (POSIX sockets)
   node_list_test.cpp pages_golden_test.cpp)
 set(windows_skip_shell
-  # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
+  # start this binary again as children on the platform simulation's set-up (its state folder
+  # and single-instance lock files, a crash without a core file through setrlimit)
   app_entry_test.cpp
   # the mover and the handed-over client are shell scripts, the update host the devserver's
   # TLS one in the test process (OpenSSL)
