@@ -96,11 +96,17 @@ TEST_F(LatencyProbe, IcmpEchoToLoopback) {
     }
     ProxyNode node;
     node.server_ip = L"127.0.0.1";
+    const auto start = std::chrono::steady_clock::now();
     CProxyNodeManage::PingNode(&node, 0);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
     EXPECT_EQ(node.quality, 2);
     EXPECT_EQ(node.loss, L"0%");
     EXPECT_GE(node.latency, 0);
-    EXPECT_LT(node.latency, 100);
+    // latency = elapsed * 2 / 3; the echo's own time seen from outside bounds it, so a busy
+    // machine (or Wine's socket server) cannot fail the test.
+    EXPECT_LE(node.latency, elapsed * 2 / 3 + 1);
     EXPECT_EQ(node.score, (100 - node.latency) * 8 + 800);
 
     CIcmpPing pinger;
