@@ -129,8 +129,6 @@ set(windows_skip_core
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop;
 # - Wine's WinHTTP names a dropped or refused connection an invalid reply (12152), where
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
-# - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
-#   than Wine's WinHTTP takes on a loaded machine;
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
@@ -156,7 +154,7 @@ set(windows_filter_tunnel
 #   the US rules to "EST5EDT"), and the system's zone under Wine is the Linux process's at its
 #   start: the summer-time check of the local-time test cannot be set up from within a test.
 set(windows_filter_service
-  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly:DateTime.FollowsTheLocalTimeZone")
+  "-Transport.StepErrorTexts:DateTime.FollowsTheLocalTimeZone")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
