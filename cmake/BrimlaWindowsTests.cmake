@@ -31,7 +31,11 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/demo_data_set.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
@@ -46,7 +50,10 @@ brimla_windows_test_warnings(test_support)
 # Files with <windows.h> build alone: its DWORD is not plat::DWORD.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The controller's harness, with the simulation's control calls (RAS and routes through the
@@ -75,7 +82,17 @@ set(windows_skip_qr
   qr_round_trip_test.cpp  # reads the symbols back with zbarimg, a Linux program
   zbar_reader.cpp)
 set(windows_skip_kit
-  kit_remote_window_test.cpp)  # window calls between processes: not served on Windows yet
+  # window calls between processes: on Windows they reach the real window SDL made for the kit
+  # window, and the unit tests under Wine run without a display (SDL's offscreen driver)
+  kit_remote_window_test.cpp)
+set(windows_skip_kit_sdl
+  # X11 itself: its error handler, stacking without a window manager, real input through XTest
+  # (xdotool); the files' other X11 tests are left out by the code itself
+  sdl_x11_errors_test.cpp sdl_owned_stacking_test.cpp sdl_real_click_test.cpp
+  sdl_real_edit_test.cpp
+  # the channel's Unix socket and its folder's access rights (on Windows a named pipe, which the
+  # roads under Wine speak through)
+  sdl_driver_channel_test.cpp)
 set(windows_skip_common
   crash_guard_test.cpp      # crashes a child process through POSIX signals and limits
   machine_info_test.cpp     # the machine identity from the platform simulation
@@ -83,13 +100,7 @@ set(windows_skip_common
   process_capture_test.cpp  # runs /bin/sh (the Win32 call has its conformance table)
   ipdb_build_test.cpp)      # runs the native ipdb-build tool
 set(windows_skip_service
-  # change the devserver's data set with code run in its process (UpdateData, a given set)
-  account_api_test.cpp node_list_api_test.cpp shop_api_test.cpp
-  # drive the devserver's push server object (frames, drops), which the control site does not
-  push_channel_test.cpp push_handover_test.cpp
-  crash_reporter_test.cpp  # crashes a child process with POSIX limits (setrlimit)
-  # set the time zone through TZ and setenv (POSIX)
-  notice_reply_test.cpp text_time_test.cpp)
+  crash_reporter_test.cpp)  # crashes a child process with POSIX limits (setrlimit)
 set(windows_skip_update
   # against the devserver's update host, driven as an object in the test process (its TLS
   # identity made there with OpenSSL); the control site serves the service's sites only
@@ -99,14 +110,13 @@ set(windows_skip_tunnel
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
   cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
   system_commands_test.cpp)
-set(windows_skip_mover
-  mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
 set(windows_skip_infor
   # answer the nodes' latency probes with the devserver's responder in the test process
   # (POSIX sockets)
   node_list_test.cpp pages_golden_test.cpp)
 set(windows_skip_shell
-  # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
+  # start this binary again as children on the platform simulation's set-up (its state folder
+  # and single-instance lock files, a crash without a core file through setrlimit)
   app_entry_test.cpp
   # the mover and the handed-over client are shell scripts, the update host the devserver's
   # TLS one in the test process (OpenSSL)
@@ -129,8 +139,6 @@ set(windows_skip_core
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop;
 # - Wine's WinHTTP names a dropped or refused connection an invalid reply (12152), where
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
-# - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
-#   than Wine's WinHTTP takes on a loaded machine;
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
@@ -152,13 +160,25 @@ set(windows_filter_shell
   "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
+# - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
+#   the US rules to "EST5EDT"), and the system's zone under Wine is the Linux process's at its
+#   start: the summer-time check of the local-time test cannot be set up from within a test.
 set(windows_filter_service
-  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
+  "-Transport.StepErrorTexts:DateTime.FollowsTheLocalTimeZone")
+# - kit_sdl: the clipboard while the display holds it is the simulation's (refusing access
+#   while no display holds it), under Wine Wine's own; the fixed work area as the kit's
+#   centring test; the characters the UI font lacks are drawn from fonts fontconfig finds on
+#   Linux, which Wine's prefix does not have; the test layout's bold title comes out a shade
+#   apart at glyph edges under Wine (410 of 38,400 pixels), against the golden image made on
+#   Linux (the program's own windows match theirs).
+set(windows_filter_kit_sdl
+  "-SdlTest.AHandedOverDisplayHoldsThePlatformsClipboardAndWorkArea:SdlTest.TestLayoutMatchesTheGoldenImage:SdlTest.OffscreenTheWorkAreaIsFixed:WorkArea.WithoutAnApplicationItIsTheFixedOne:TextFallback.CharactersTheFontLacksDrawFromAnInstalledFont")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)
+set(tests_kit_sdl kit_sdl kit test_golden)
 set(tests_common common)
 set(tests_service service)
 set(tests_update update)
@@ -181,7 +201,7 @@ set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel core infor member shell)
+foreach(folder qr kit kit_sdl common service update mover tunnel core infor member shell)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -213,6 +233,8 @@ foreach(folder qr kit common service update mover tunnel core infor member shell
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# The raster backend's tests reach its internal text renderer.
+target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
