@@ -32,6 +32,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
@@ -47,6 +48,7 @@ brimla_windows_test_warnings(test_support)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The controller's harness, with the simulation's control calls (RAS and routes through the
@@ -90,10 +92,9 @@ set(windows_skip_service
   crash_reporter_test.cpp  # crashes a child process with POSIX limits (setrlimit)
   # set the time zone through TZ and setenv (POSIX)
   notice_reply_test.cpp text_time_test.cpp)
-set(windows_skip_update
-  # against the devserver's update host, driven as an object in the test process (its TLS
-  # identity made there with OpenSSL); the control site serves the service's sites only
-  download_worker_test.cpp update_check_test.cpp update_download_test.cpp)
+# (tests/update: the update host is the devserver program's, tests/support/update_host_fixture.h;
+# the download through the system's proxy is built on Linux only: there the environment names
+# the proxy, on Windows WinHTTP's setting does.)
 set(windows_skip_tunnel
   # the simulated registry, services, certificate store and system commands: under Wine these
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
@@ -135,9 +136,14 @@ set(windows_skip_core
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
 # - the restart test's program is a shell script;
-# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
+# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file;
+# - update: Wine's WinHTTP sends the request on a server of another CA before the status
+#   callback where the CA check closes it, so that host logs the list request the test expects
+#   never to arrive (the check refuses the reply all the same, as the download conformance
+#   table shows under Wine).
 set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
+set(windows_filter_update "-UpdateCheckTest.NoListAddressAnswering")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines")
 # - shell: the start-with-Windows value is read from the simulated registry, as above;

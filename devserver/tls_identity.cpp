@@ -95,7 +95,9 @@ TlsIdentity MakeTlsIdentity(const std::string& caName) {
     AddExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
     AddExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-    AddExtension(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    // The address also as a DNS name: Wine's WinHTTP matches a host only against DNS names.
+    AddExtension(server.get(), ca.get(), NID_subject_alt_name,
+                 "IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost");
     AddExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
     Require(X509_sign(server.get(), caKey.get(), EVP_sha256()) > 0, "signing the server");
 
