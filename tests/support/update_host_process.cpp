@@ -110,7 +110,6 @@ void RemoteUpdateHost::SetRefusing(const std::string& site, bool refusing) {
 UpdateHostFixture::UpdateHostFixture()
     : m_outer(GetServiceSettings()),
       m_program(std::make_unique<DevServer>(std::vector<std::wstring>{L"--update-host"})) {
-    SetServiceSettings(m_outer);
     m_previous = m_outer;
     m_host = std::make_unique<RemoteUpdateHost>(m_program->server().Control());
     const Json::Value hosts = m_program->server().Control().Post("/update/hosts");
@@ -123,11 +122,10 @@ UpdateHostFixture::UpdateHostFixture()
     WriteFiles();
 }
 
+// The program's fixture puts back the settings before it, the ones before this fixture.
 UpdateHostFixture::~UpdateHostFixture() {
-    SetServiceSettings(m_previous);
     m_host.reset();
     m_program.reset();
-    SetServiceSettings(m_outer);
 }
 
 void UpdateHostFixture::WriteFiles() {
