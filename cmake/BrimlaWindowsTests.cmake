@@ -31,6 +31,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/own_arguments.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/stand_in_mover.cpp
@@ -49,6 +50,7 @@ brimla_windows_test_warnings(test_support)
 # Files with <windows.h> build alone: its DWORD is not plat::DWORD.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -84,7 +86,17 @@ set(windows_skip_qr
   qr_round_trip_test.cpp  # reads the symbols back with zbarimg, a Linux program
   zbar_reader.cpp)
 set(windows_skip_kit
-  kit_remote_window_test.cpp)  # window calls between processes: not served on Windows yet
+  # window calls between processes: on Windows they reach the real window SDL made for the kit
+  # window, and the unit tests under Wine run without a display (SDL's offscreen driver)
+  kit_remote_window_test.cpp)
+set(windows_skip_kit_sdl
+  # X11 itself: its error handler, stacking without a window manager, real input through XTest
+  # (xdotool); the files' other X11 tests are left out by the code itself
+  sdl_x11_errors_test.cpp sdl_owned_stacking_test.cpp sdl_real_click_test.cpp
+  sdl_real_edit_test.cpp
+  # the channel's Unix socket and its folder's access rights (on Windows a named pipe, which the
+  # roads under Wine speak through)
+  sdl_driver_channel_test.cpp)
 set(windows_skip_common
   crash_guard_test.cpp      # crashes a child process through POSIX signals and limits
   machine_info_test.cpp     # the machine identity from the platform simulation
@@ -107,14 +119,13 @@ set(windows_skip_tunnel
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
   cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
   system_commands_test.cpp)
-set(windows_skip_mover
-  mover_test.cpp)  # starts a stand-in client made from /proc/self/exe, with setenv (POSIX)
 set(windows_skip_infor
   # answer the nodes' latency probes with the devserver's responder in the test process
   # (POSIX sockets)
   node_list_test.cpp pages_golden_test.cpp)
 set(windows_skip_shell
-  # start this binary again as a child through /proc/self/exe, with setenv (POSIX)
+  # start this binary again as children on the platform simulation's set-up (its state folder
+  # and single-instance lock files, a crash without a core file through setrlimit)
   app_entry_test.cpp
   # the handed-over client is this binary started again through /proc/self/exe, with setenv
   # (POSIX), as above, and its mover reads the simulation's route overlay file
@@ -168,11 +179,20 @@ set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 set(windows_filter_service
   "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
+# - kit_sdl: the clipboard while the display holds it is the simulation's (refusing access
+#   while no display holds it), under Wine Wine's own; the fixed work area as the kit's
+#   centring test; the characters the UI font lacks are drawn from fonts fontconfig finds on
+#   Linux, which Wine's prefix does not have; the test layout's bold title comes out a shade
+#   apart at glyph edges under Wine (410 of 38,400 pixels), against the golden image made on
+#   Linux (the program's own windows match theirs).
+set(windows_filter_kit_sdl
+  "-SdlTest.AHandedOverDisplayHoldsThePlatformsClipboardAndWorkArea:SdlTest.TestLayoutMatchesTheGoldenImage:SdlTest.OffscreenTheWorkAreaIsFixed:WorkArea.WithoutAnApplicationItIsTheFixedOne:TextFallback.CharactersTheFontLacksDrawFromAnInstalledFont")
 set(windows_filter_kit
   "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)
+set(tests_kit_sdl kit_sdl kit test_golden)
 set(tests_common common)
 set(tests_service service)
 set(tests_update update)
@@ -195,7 +215,7 @@ set(windows_test_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;LC_ALL=zh_CN.UTF-8")
 set(windows_doubles_env
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=zh_CN.UTF-8")
-foreach(folder qr kit common service update mover tunnel core infor member shell)
+foreach(folder qr kit kit_sdl common service update mover tunnel core infor member shell)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(skip ${windows_skip_${folder}})
@@ -227,6 +247,8 @@ foreach(folder qr kit common service update mover tunnel core infor member shell
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# The raster backend's tests reach its internal text renderer.
+target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # The shell's log-in dialog tests take some ten seconds each under Wine: more than the others'

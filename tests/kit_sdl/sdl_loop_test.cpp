@@ -1,7 +1,5 @@
 // The loop on SDL: woken by other threads, idle without using the processor,
 // the same on a real display; the clipboard.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <thread>
 
@@ -12,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/screen.h"
 #include "sdl_fixture.h"
+#include "support/thread_cpu.h"
 
 namespace {
 
@@ -19,13 +18,7 @@ using namespace SOUI;
 using sdl_test::RecordingHost;
 using sdl_test::SdlTest;
 using Clock = std::chrono::steady_clock;
-
-double ThreadCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 +
-           usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
-}
+using testsupport::ThreadCpuMs;
 
 // Runs the application's loop until pred holds (checked after every message).
 void RunUntil(SApplication& app, const std::function<bool()>& pred) {
@@ -123,6 +116,7 @@ TEST_F(SdlTest, AHandedOverDisplayHoldsThePlatformsClipboardAndWorkArea) {
 }
 
 // The same on a real display (DISPLAY set, e.g. under xvfb-run); skipped otherwise.
+#ifndef _WIN32  // X11 itself: not on Windows
 class SdlDisplayTest : public SdlTest {
 protected:
     std::string Driver() const override { return "x11"; }
@@ -158,4 +152,5 @@ TEST_F(SdlDisplayTest, WindowsWorkOnARealDisplay) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
 }
 
+#endif  // _WIN32
 }  // namespace

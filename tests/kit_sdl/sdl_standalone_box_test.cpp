@@ -1,5 +1,7 @@
 // The message box of a process that has not set the kit up.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -11,20 +13,35 @@
 
 #include "kit/kit.h"
 #include "kit/sui_driver.h"
+#ifndef _WIN32
 #include "window_support/xvfb_display.h"
+#endif
 
 namespace {
 
 using namespace SOUI;
 
+void SetVideoDriver(const char* driver) {
+#ifdef _WIN32
+    _putenv_s("SDL_VIDEODRIVER", driver);  // "" removes it
+#else
+    if (*driver)
+        setenv("SDL_VIDEODRIVER", driver, 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+#endif
+}
+
 TEST(SdlStandaloneBox, WithoutADisplayItIsAnsweredAtOnce) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SetVideoDriver("offscreen");
     ASSERT_EQ(SApplication::getSingletonPtr(), nullptr);
     EXPECT_EQ(MessageBoxW(0, L"程序已经运行!", L"提示", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK), IDOK);
     EXPECT_GE(SUiDriver::StandaloneMessageBoxes().size(), 2u);
-    unsetenv("SDL_VIDEODRIVER");
+    SetVideoDriver("");
 }
+
+#ifndef _WIN32  // X11 itself (Xvfb, real input through xdotool): not on Windows
 
 TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
     if (sdl_test::EnsureDisplay().empty())
@@ -71,5 +88,6 @@ TEST(SdlStandaloneBox, OnADisplayItIsARealWindowAnsweredByTheUser) {
     EXPECT_EQ(SApplication::getSingletonPtr(), nullptr);
     EXPECT_EQ(SUiDriver::StandaloneMessageBoxes().size(), before + 1);
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "sdl_fixture.h"
+#ifndef _WIN32
 #include "window_support/xvfb_display.h"
+#endif  // _WIN32
 
 namespace {
 
@@ -18,14 +20,6 @@ const char kTranslucent[] = R"(<SOUI name="tr" size="160,100" translucent="1">
   </root>
 </SOUI>)";
 const CRect kPanel(8, 8, 152, 92);
-
-uint32_t SurfacePixel(SDL_Window* window, int x, int y) {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s || x >= s->w || y >= s->h)
-        return 0;
-    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                              static_cast<size_t>(y) * s->pitch + x * 4);
-}
 
 class TranslucentTest : public SdlTest {
 protected:
@@ -55,6 +49,15 @@ TEST_F(TranslucentTest, OffscreenScreenshotsKeepTheAlpha) {
     EXPECT_FALSE(stats.composited);
     EXPECT_EQ(stats.shape, kPanel);
     EXPECT_FALSE(stats.shapeApplied);  // no window system to cut it
+}
+
+#ifndef _WIN32  // X11 itself (Xvfb, a compositor): not on Windows
+uint32_t SurfacePixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || x >= s->w || y >= s->h)
+        return 0;
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                              static_cast<size_t>(y) * s->pitch + x * 4);
 }
 
 class TranslucentX11Test : public TranslucentTest {
@@ -97,4 +100,5 @@ TEST_F(TranslucentX11Test, UnderACompositorTheAlphaShows) {
     EXPECT_EQ(SurfacePixel(window, 80, 50), 0xFFFFFFFFu);
 }
 
+#endif  // _WIN32
 }  // namespace

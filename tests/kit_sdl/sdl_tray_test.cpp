@@ -1,7 +1,9 @@
 // Tray icons on an X11 desktop: docked by the tray manager, clicked there; on another display
 // there is no tray to show them, and without one (offscreen) they are only recorded.
 #include "sdl_fixture.h"
+#ifndef _WIN32
 #include "window_support/xvfb_display.h"
+#endif  // _WIN32
 
 namespace {
 
@@ -11,6 +13,7 @@ const char kTrayLayout[] = R"(<SOUI name="main" size="120,80"><root colorBkgnd="
   <shellnotifyicon id="111" tip="棱枫代理" ico="PNG:icon"/>
 </root></SOUI>)";
 
+#ifndef _WIN32  // X11's tray and SDL's Linux drivers: not on Windows
 class TrayX11Test : public sdl_test::SdlTest {
 protected:
     void SetUp() override {
@@ -102,6 +105,7 @@ TEST_F(TrayOtherDisplayTest, ReportsNoTrayWhereTheKitShowsNoIcons) {
     EXPECT_TRUE(app->GetTray().IsAvailable());
 }
 
+#endif  // _WIN32
 using TrayOffscreenTest = sdl_test::SdlTest;
 
 TEST_F(TrayOffscreenTest, IconsAreRecordedAsShown) {

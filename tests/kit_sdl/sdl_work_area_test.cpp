@@ -6,7 +6,9 @@
 #include "platform/config.h"
 #include "platform/screen.h"
 #include "sdl_fixture.h"
+#ifndef _WIN32
 #include "window_support/xvfb_display.h"
+#endif  // _WIN32
 
 namespace {
 
@@ -27,6 +29,7 @@ TEST_F(SdlTest, OffscreenTheWorkAreaIsFixed) {
     EXPECT_EQ(CRect(rc), CRect(0, 0, 1920, 1040));
 }
 
+#ifndef _WIN32  // X11 itself (Xvfb, a desktop's work area): not on Windows
 class WorkAreaX11Test : public sdl_test::SdlTest {
 protected:
     void SetUp() override {
@@ -102,4 +105,5 @@ TEST_F(WorkAreaX11Test, TheApplicationsClipboardIsTheDisplaysThroughThePlatform)
     EXPECT_NE(PlatClipboardText(), L"from elsewhere");
 }
 
+#endif  // _WIN32
 }  // namespace

@@ -1,7 +1,6 @@
 #include "mover/mover.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "common/md5.h"
 #include "platform/config.h"
 #include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -39,6 +39,17 @@ const bool g_clientRole = [] {
 }();
 
 namespace fs = std::filesystem;
+
+void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());  // "" removes it
+#else
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+#endif
+}
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,16 +95,20 @@ protected:
         EXPECT_FALSE(g_clientRole);
         m_previous = plat::Config();
         fs::create_directories(app);
-        fs::create_symlink(fs::read_symlink("/proc/self/exe"), app / "brimla");
+#ifdef _WIN32
+        fs::copy_file(plat::fs::ExePath(), client);
+#else
+        fs::create_symlink(fs::read_symlink("/proc/self/exe"), client);
+#endif
         plat::PlatformConfig config = m_previous;
         config.exePathOverride = (app / "update.exe").string();
         plat::SetConfig(config);
-        setenv(kRecordEnv, record.c_str(), 1);
+        SetEnv(kRecordEnv, record);
         plat::SetTimeScale(0.01);
     }
 
     void TearDown() override {
-        unsetenv(kRecordEnv);
+        SetEnv(kRecordEnv, "");
         plat::SetConfig(m_previous);
         plat::SetTimeScale(0);
     }
@@ -128,6 +143,8 @@ protected:
 
     testsupport::TempDir outer;
     const fs::path app = outer.path() / "app";
+    // This test binary, which the mover starts as the client.
+    const fs::path client = app / fs::path(kClientFileName);
     const std::string record = (outer.path() / "record.txt").string();
 
 private:
@@ -144,14 +161,18 @@ TEST_F(MoverTest, AppliesTheMoveListAndRestartsWithMoveOk) {
                    {Md5W("CN DATA"), L"update.exe"},
                    {Md5W("cn data"), L"lang\\cn.dat"}});
 
+#ifndef _WIN32  // Windows files have no execute bit
     fs::permissions(app / "bin/core.dll", fs::perms::owner_all | fs::perms::group_read);
     fs::permissions(app / "autoTemp/bin/core.dll", fs::perms::owner_read);
+#endif
 
     EXPECT_EQ("moveok~", RunAndWaitForClient());
     EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+#ifndef _WIN32
     EXPECT_EQ(fs::perms::owner_all | fs::perms::group_read,
               fs::status(app / "bin/core.dll").permissions())
         << "a replaced program stays runnable";
+#endif
     EXPECT_FALSE(fs::exists(app / ".update-kept")) << "the replaced files go at the end";
     EXPECT_EQ("cn data", Read(app / "lang/cn.dat"));
     EXPECT_FALSE(fs::exists(app / "autoTemp/bin/core.dll"));
@@ -317,7 +338,7 @@ TEST_F(MoverTest, TheKeptFolderAvoidsTheListedPaths) {
 }
 
 TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
-    fs::remove(app / "brimla");
+    fs::remove(client);
     WriteMoveList({});
     plat::ProcessId pid = 0;
     EXPECT_EQ(1, RunMover(nullptr, &pid));
