@@ -127,8 +127,9 @@ set(windows_skip_shell
   # start this binary again as children on the platform simulation's set-up (its state folder
   # and single-instance lock files, a crash without a core file through setrlimit)
   app_entry_test.cpp
-  # the handed-over client is this binary started again through /proc/self/exe, with setenv
-  # (POSIX), as above, and its mover reads the simulation's route overlay file
+  # the handed-over client is this binary started again on the platform simulation's set-up,
+  # as above (its state folder and single-instance lock file), whose route overlay file the
+  # mover copies
   login_handover_test.cpp
   main_tray_x11_test.cpp  # the tray icon on X11 through Xvfb and a stand-in tray manager
   resources_named_id_test.cpp)  # runs the res-compiler build tool (native) through the shell
