@@ -35,6 +35,9 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/stand_in_mover.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/demo_data_set.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp
   ${PROJECT_SOURCE_DIR}/devserver/form.cpp
@@ -53,6 +56,8 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The movers the update tests hand over to (tests/support/stand_in_mover.h).
@@ -104,13 +109,7 @@ set(windows_skip_common
   process_capture_test.cpp  # runs /bin/sh (the Win32 call has its conformance table)
   ipdb_build_test.cpp)      # runs the native ipdb-build tool
 set(windows_skip_service
-  # change the devserver's data set with code run in its process (UpdateData, a given set)
-  account_api_test.cpp node_list_api_test.cpp shop_api_test.cpp
-  # drive the devserver's push server object (frames, drops), which the control site does not
-  push_channel_test.cpp push_handover_test.cpp
-  crash_reporter_test.cpp  # crashes a child process with POSIX limits (setrlimit)
-  # set the time zone through TZ and setenv (POSIX)
-  notice_reply_test.cpp text_time_test.cpp)
+  crash_reporter_test.cpp)  # crashes a child process with POSIX limits (setrlimit)
 # (tests/update: the update host is the devserver program's, tests/support/update_host_fixture.h;
 # the download through the system's proxy is built on Linux only: there the environment names
 # the proxy, on Windows WinHTTP's setting does.)
@@ -147,8 +146,6 @@ set(windows_skip_core
 # - centring on the work area expects the Linux configuration's simulated 1920x1080 desktop;
 # - Wine's WinHTTP names a dropped or refused connection an invalid reply (12152), where
 #   Windows (and the platform's own client) say terminated (12030) or not established (12029);
-# - the time-out table leaves 60 ms of real time between a reply's delay and the limit, less
-#   than Wine's WinHTTP takes on a loaded machine;
 # - the repair and start-up tests that read the simulated registry, services, certificate store
 #   and system commands (under Wine these are Wine's own), as the tunnel files above;
 # - the diagnostics page's service states read the simulated services, as above;
@@ -178,8 +175,11 @@ set(windows_filter_shell
   "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
+# - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
+#   the US rules to "EST5EDT"), and the system's zone under Wine is the Linux process's at its
+#   start: the summer-time check of the local-time test cannot be set up from within a test.
 set(windows_filter_service
-  "-Transport.StepErrorTexts:TransportTimeouts.FastFlagShortensPostsOnly")
+  "-Transport.StepErrorTexts:DateTime.FollowsTheLocalTimeZone")
 # - kit_sdl: the clipboard while the display holds it is the simulation's (refusing access
 #   while no display holds it), under Wine Wine's own; the fixed work area as the kit's
 #   centring test; the characters the UI font lacks are drawn from fonts fontconfig finds on

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "devserver/control_push.h"
 #include "devserver/data_set.h"
 #include "devserver/hex_bytes.h"
 #include "devserver/http_listener.h"
@@ -180,6 +181,7 @@ ControlSite::ControlSite(Server& server) : m_server(server) {
         out["frames"] = frames;
         return out;
     });
+    AddPushControls(add, m_server);
     add("/log", [this](const Json::Value& body) {
         const auto entries =
             body.isMember("path") ? m_server.Log().To(Text(body, "path")) : m_server.Log().All();

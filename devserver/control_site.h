@@ -13,6 +13,17 @@
 //   POST /session/open   {"user", "device"}              -> {"token"}
 //   POST /session/find   {"token"}                       -> {"found", "username", "device"}
 //   POST /sms-code       {"phone"}                       -> {"code"}
+//   POST /stop                                           (the service's sites end for good)
+//   POST /data                                           -> {"set"} (the data set's JSON, hex)
+//   POST /data/set       {"set"}                         (a data set's JSON, hex, taken as is)
+//   POST /push/text      {"frame"}                       (hex; to every open connection)
+//   POST /push/binary    {"bytes"}                       (hex; to every open connection)
+//   POST /push/received                                  -> {"frames": [...]}
+//   POST /push/drop                                      (every connection cut, no close frame)
+//   POST /push/deaf      {"deaf"}                        (new clients' frames go unread)
+//   POST /push/state                                     -> {"close_codes", "accepted", "open"}
+//   POST /push/wait      {"what", "count", "timeout_ms"} -> {"ok"}
+//                        (what: "received", "close-codes", "open" or "accepted")
 //   POST /connections                                    -> {"connections": [...]}
 //   POST /error-reports                                  -> {"reports": [...]}
 //   POST /error-reports/clear
@@ -54,11 +65,11 @@ class Value;
 namespace devserver {
 
 class Server;
+class HttpListener;
 struct LoggedRequest;
 
 // A logged request as the control site's replies carry it (byte strings as hex).
 Json::Value LoggedRequestJson(const LoggedRequest& entry);
-class HttpListener;
 
 class ControlSite {
 public:

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include <string>
 
 #include "devserver/handlers/endpoints.h"
@@ -160,6 +167,76 @@ TEST_F(ControlSiteTest, PushFramesAreSentAndReceivedThere) {
     EXPECT_EQ(Control("/push/text", R"({"frame":"xyz"})").status, 400);
 }
 
+// A WebSocket client of the push server, blocking.
+class PushClient {
+public:
+    explicit PushClient(uint16_t port) : m_ws(m_io) {
+        const boost::asio::ip::tcp::endpoint server(boost::asio::ip::make_address("127.0.0.1"),
+                                                    port);
+        m_ws.next_layer().connect(server);
+        m_ws.handshake("127.0.0.1", "/");
+    }
+    void Send(const std::string& text) { m_ws.write(boost::asio::buffer(text)); }
+    void Close(uint16_t code) { m_ws.close(boost::beast::websocket::close_reason(code)); }
+    // The next frame (binary or text); false when the connection ended.
+    bool Read(std::string* frame) {
+        boost::beast::flat_buffer buffer;
+        boost::beast::error_code ec;
+        m_ws.read(buffer, ec);
+        if (ec)
+            return false;
+        *frame = boost::beast::buffers_to_string(buffer.data());
+        return true;
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_ws;
+};
+
+TEST_F(ControlSiteTest, PushConnectionsAreCountedWaitedForAndDropped) {
+    const auto wait = [&](const char* what, int count, int ms) {
+        return ControlJson("/push/wait", std::string(R"({"what":")") + what + R"(","count":)" +
+                                             std::to_string(count) + R"(,"timeout_ms":)" +
+                                             std::to_string(ms) + "}")["ok"]
+            .asBool();
+    };
+    EXPECT_FALSE(wait("open", 1, 10));
+    PushClient first(dev->PushPort());
+    ASSERT_TRUE(wait("open", 1, 10000));
+    ASSERT_TRUE(wait("accepted", 1, 10000));
+    first.Send("hello");
+    ASSERT_TRUE(wait("received", 1, 10000));
+    EXPECT_EQ(devserver::FromHex(ControlJson("/push/received")["frames"][0].asString()), "hello");
+
+    const std::string bytes("\x01\x00\xAB", 3);
+    ControlJson("/push/binary", "{\"bytes\":\"" + devserver::ToHex(bytes) + "\"}");
+    std::string frame;
+    ASSERT_TRUE(first.Read(&frame));
+    EXPECT_EQ(frame, bytes);
+
+    // A client closes with its code; a deaf server leaves the next one's frames unread.
+    first.Close(1001);
+    ASSERT_TRUE(wait("close-codes", 1, 10000));
+    ControlJson("/push/deaf", R"({"deaf":true})");
+    PushClient second(dev->PushPort());
+    ASSERT_TRUE(wait("accepted", 2, 10000));
+    second.Send("unread");
+    EXPECT_FALSE(wait("received", 2, 100));
+    Json::Value state = ControlJson("/push/state");
+    EXPECT_EQ(state["accepted"].asInt(), 2);
+    EXPECT_EQ(state["open"].asInt(), 1);
+    ASSERT_EQ(state["close_codes"].size(), 1u);
+    EXPECT_EQ(state["close_codes"][0].asInt(), 1001);
+
+    // A drop ends the connection without a close frame.
+    ControlJson("/push/drop");
+    EXPECT_FALSE(second.Read(&frame));
+    state = ControlJson("/push/state");
+    EXPECT_EQ(state["open"].asInt(), 0);
+    EXPECT_EQ(state["close_codes"].size(), 1u);
+}
+
 TEST_F(ControlSiteTest, StopEndsTheServiceAndKeepsTheControlSite) {
     const std::wstring notice = dev.ApiUrl(devserver::kPathNotice);
     ControlJson("/stop");
@@ -181,6 +258,13 @@ TEST_F(ControlSiteTest, BadRequestsAreRefusedWithTheReason) {
         {"/fault", R"({"path":"/x","raw":"abc"})", 400},          // raw no hex
         {"/refusing", R"({"site":"ftp","refusing":true})", 400},  // no such site
         {"/nothing", "{}", 404},
+
+        {"/push/binary", R"({"bytes":"abc"})", 400},  // no hex
+        {"/push/deaf", R"({"deaf":"yes"})", 400},     // no flag
+        // nothing of that name to wait for, a negative count, no limit
+        {"/push/wait", R"({"what":"frames","count":1,"timeout_ms":1})", 400},
+        {"/push/wait", R"({"what":"open","count":-1,"timeout_ms":1})", 400},
+        {"/push/wait", R"({"what":"open","count":1})", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.body);

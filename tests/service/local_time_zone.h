@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace servicetest {
@@ -14,21 +15,51 @@ public:
         if (const char* old = std::getenv("TZ")) {
             m_old = old;
         }
-        setenv("TZ", zone, 1);
-        tzset();
+        Set(ZoneText(zone));
     }
     ~LocalTimeZone() {
+#ifdef _WIN32
+        Set(m_old ? *m_old : std::string());
+#else
         if (m_old) {
-            setenv("TZ", m_old->c_str(), 1);
+            Set(*m_old);
         } else {
             unsetenv("TZ");
+            tzset();
         }
-        tzset();
+#endif
     }
     LocalTimeZone(const LocalTimeZone&) = delete;
     LocalTimeZone& operator=(const LocalTimeZone&) = delete;
 
 private:
+#ifdef _WIN32
+    // The C runtime on Windows reads TZ as "name offset [summer name]" (hours west of UTC,
+    // summer time by the US rules), not by zone names.
+    static std::string ZoneText(const std::string& zone) {
+        if (zone == "UTC")
+            return "UTC0";
+        if (zone == "Asia/Shanghai")
+            return "CST-8";
+        if (zone == "America/New_York")
+            return "EST5EDT";
+        throw std::invalid_argument("no TZ text for the zone " + zone);
+    }
+    // An empty value removes TZ: the zone is the system's again.
+    static void Set(const std::string& text) {
+        _putenv_s("TZ", text.c_str());
+        _tzset();
+    }
+#else
+    static std::string ZoneText(const std::string& zone) {
+        return zone;
+    }
+    static void Set(const std::string& text) {
+        setenv("TZ", text.c_str(), 1);
+        tzset();
+    }
+#endif
+
     std::optional<std::string> m_old;
 };
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#endif
 
 #include <chrono>
 #include <regex>
@@ -16,12 +18,14 @@
 #include "platform/logger.h"
 #include "platform/text.h"
 #include "tests/service/push_fixture.h"
+#ifdef _WIN32
+#include "support/silent_listener.h"
+#endif
 
 namespace {
 
 using pushtest::PushTest;
 using pushtest::WaitUntil;
-using tcp = boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 size_t CountContaining(const plat::LogCapture& log, std::wstring_view fragment) {
@@ -30,6 +34,15 @@ size_t CountContaining(const plat::LogCapture& log, std::wstring_view fragment) 
         count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
     return count;
 }
+
+#ifdef _WIN32
+using testsupport::SilentListener;
+
+uint16_t ClosedPort() {
+    return testsupport::ClosedLoopbackPort();
+}
+#else
+using tcp = boost::asio::ip::tcp;
 
 // A loopback TCP listener that never accepts: connects complete in the kernel, the WebSocket
 // handshake is never answered.
@@ -50,6 +63,7 @@ uint16_t ClosedPort() {
     tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
     return acceptor.local_endpoint().port();
 }
+#endif
 
 std::string Address(uint16_t port) {
     return "ws://127.0.0.1:" + std::to_string(port);

@@ -148,7 +148,8 @@ protected:
         ServiceTest::TearDown();
     }
 
-    devserver::PushServer& push() { return dev->Push(); }
+    // The devserver's push server (under Wine, its stand-in driven through the control site).
+    auto& push() { return dev->Push(); }
 
     // Starts the client and connects it to the push server; fails the test unless it opens.
     void StartAndOpen() {

@@ -13,6 +13,18 @@ namespace {
 
 using servicetest::LocalTimeZone;
 
+// One character as wide text: its surrogate pair where wchar_t is a UTF-16 unit (Windows).
+std::wstring OneCharacter(char32_t c) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (c > 0xFFFF) {
+            const char32_t v = c - 0x10000;
+            return {static_cast<wchar_t>(0xD800 + (v >> 10)),
+                    static_cast<wchar_t>(0xDC00 + (v & 0x3FF))};
+        }
+    }
+    return std::wstring(1, static_cast<wchar_t>(c));
+}
+
 TEST(EscapeUnicode, EscapesEveryUtf16UnitWithFourLowerCaseDigits) {
     const struct {
         std::wstring input;
@@ -24,9 +36,9 @@ TEST(EscapeUnicode, EscapesEveryUtf16UnitWithFourLowerCaseDigits) {
         {L"\u4E2D\u6587", L"\\u4e2d\\u6587"},
         {L" \n", L"\\u0020\\u000a"},
         {std::wstring(L"\U0001F600"), L"\\ud83d\\ude00"},  // surrogate pair
-        {std::wstring(1, wchar_t(0x10FFFF)), L"\\udbff\\udfff"},
-        {std::wstring(1, wchar_t(0x10000)), L"\\ud800\\udc00"},
-        {std::wstring(1, wchar_t(0xFFFF)), L"\\uffff"},
+        {OneCharacter(0x10FFFF), L"\\udbff\\udfff"},
+        {OneCharacter(0x10000), L"\\ud800\\udc00"},
+        {OneCharacter(0xFFFF), L"\\uffff"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeUnicode(SOUI::SStringW(c.input)).str(), c.expected)
@@ -35,9 +47,11 @@ TEST(EscapeUnicode, EscapesEveryUtf16UnitWithFourLowerCaseDigits) {
 }
 
 TEST(EscapeUnicode, ResultIsAsciiWithSixCharactersPerUnit) {
-    const std::wstring text = L"北京 Beijing 电信" + std::wstring(1, wchar_t(0x20BB7));
+    const std::wstring head = L"北京 Beijing 电信";
+    const std::wstring text = head + OneCharacter(0x20BB7);
     const SOUI::SStringW escaped = EscapeUnicode(text.c_str());
-    EXPECT_EQ(escaped.GetLength(), 6 * (static_cast<int>(text.size()) + 1));
+    // The last character is two UTF-16 units.
+    EXPECT_EQ(escaped.GetLength(), 6 * (static_cast<int>(head.size()) + 2));
     for (const wchar_t ch : escaped.str()) {
         EXPECT_LT(static_cast<unsigned>(ch), 0x80u);
     }
@@ -116,7 +130,17 @@ TEST_F(DateTimeTest, FormatsLocalTimePlainAndQuoted) {
     EXPECT_EQ(FormatDateTimeQuoted(t).str(), L"'2010-03-28 13:12:52'");
     EXPECT_EQ(FormatDateTime(t).str(), L"2010-03-28 13:12:52");
     EXPECT_EQ(FormatDateTime(0).str(), L"1970-01-01 08:00:00");
+#ifdef _WIN32
+    // The Windows C runtime's localtime takes no time before 1970.
+    try {
+        FormatDateTime(-1);
+        ADD_FAILURE() << "no exception";
+    } catch (const plat::http::ComError& e) {
+        EXPECT_EQ(e.Error(), plat::kEInvalidArg);
+    }
+#else
     EXPECT_EQ(FormatDateTime(-1).str(), L"1970-01-01 07:59:59");
+#endif
 }
 
 TEST_F(DateTimeTest, RoundTripsValidLocalTimes) {

@@ -163,7 +163,13 @@ class TransportTimeouts : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
+#ifdef _WIN32
+        // Wine's WinHTTP takes longer over a request: 300 ms of real time between a reply's
+        // delay and the limit.
+        plat::SetTimeScale(0.1);
+#else
         plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 10000 ms -> 200 ms
+#endif
     }
     const testsupport::NetworkTimeoutsFullyScaled m_fullyScaled;
 };

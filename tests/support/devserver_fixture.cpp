@@ -11,16 +11,7 @@ std::wstring Widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-// The source tree (set by the build: a compiler cache may make __FILE__ relative).
-std::string SourceRoot() {
-    return std::string(BRIMLA_SOURCE_DIR) + "/";
-}
-
 }  // namespace
-
-devserver::DataSet DemoDataSet() {
-    return devserver::DataSet::Load(SourceRoot() + "devserver/data/demo.json");
-}
 
 DevServer::DevServer(devserver::DataSet data) : m_previous(GetServiceSettings()) {
     m_server = std::make_unique<devserver::Server>(

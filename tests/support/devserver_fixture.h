@@ -7,6 +7,15 @@
 //   dev.server().SetFault("/api/user/login", devserver::Fault::Status(500));
 #pragma once
 
+#include "devserver/data_set.h"
+
+namespace testsupport {
+
+// The shipped demo data set (devserver/data/demo.json).
+devserver::DataSet DemoDataSet();
+
+}  // namespace testsupport
+
 #ifdef _WIN32
 // Under Wine the devserver is the native program, outside the test process.
 #include "support/devserver_process.h"
@@ -16,14 +25,10 @@
 #include <string>
 
 #include "common/service_settings.h"
-#include "devserver/data_set.h"
 #include "devserver/server.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
-
-// The shipped demo data set (devserver/data/demo.json).
-devserver::DataSet DemoDataSet();
 
 class DevServer {
 public:

@@ -175,21 +175,6 @@ std::string RemoteState::SmsCode(const std::string& phone) const {
     return m_control.Post("/sms-code", body)["code"].asString();
 }
 
-void RemotePush::PushText(const std::string& frame) {
-    Json::Value body(Json::objectValue);
-    body["frame"] = devserver::ToHex(frame);
-    m_control.Post("/push/text", body);
-}
-
-std::vector<std::string> RemotePush::Received() const {
-    std::vector<std::string> frames;
-    // The reply is kept: a range-for over a member of a temporary reads freed memory.
-    const Json::Value reply = m_control.Post("/push/received");
-    for (const Json::Value& frame : reply["frames"])
-        frames.push_back(Bytes(frame));
-    return frames;
-}
-
 void RemoteServer::Stop() {
     m_control.Post("/stop");
 }

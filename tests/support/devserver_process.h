@@ -18,6 +18,7 @@
 #include "devserver/request_log.h"
 #include "devserver/service_state.h"
 #include "devserver/sites.h"
+#include "support/remote_push.h"
 
 namespace Json {
 class Value;
@@ -69,21 +70,10 @@ private:
     const ControlChannel& m_control;
 };
 
-// The push channel's server in the program: frames sent to every client, frames received.
-class RemotePush {
-public:
-    explicit RemotePush(const ControlChannel& control) : m_control(control) {}
-    void PushText(const std::string& frame);
-    std::vector<std::string> Received() const;
-
-private:
-    const ControlChannel& m_control;
-};
-
 // The running program: its addresses, as it printed them, and its control site.
 class RemoteServer {
 public:
-    RemoteServer() : m_log(m_control), m_state(m_control), m_push(m_control) {}
+    RemoteServer() : m_log(m_control), m_state(m_control), m_push(m_control, m_pushPort) {}
 
     std::string ApiHost() const { return m_apiHost; }
     std::string BackupHost() const { return m_backupHost; }
