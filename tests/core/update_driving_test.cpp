@@ -214,7 +214,12 @@ TEST_F(UpdateDriving, TheMoverFindsTheSingleInstanceNameFree) {
 
     // This run goes on (the exit is only recorded): it owns the name, and its mover is gone.
     ASSERT_EQ(plat::SingleInstance(name), 0u);
-    std::filesystem::remove(ProgramFile("update.exe"));
+    // Once the mover has ended: Windows keeps the file of a running program.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::error_code error;
+        std::filesystem::remove(ProgramFile("update.exe"), error);
+        return !error;
+    }));
     CClientFacade::GetInstance()->RunUpdater();
     EXPECT_EQ(ExitCodes(), std::vector<int>{0});
     EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
