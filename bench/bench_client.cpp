@@ -10,8 +10,10 @@
 //   build/default/bench/bench_client --benchmark_filter=Idle
 //
 // BM_LoginDialogShown      process start to the login dialog shown; per iteration one baseline
-//                          start and one client start; counters client_ms, bare_ms and
-//                          client_over_bare (ratio of the summed times; aim: at most 1.5).
+//                          start and one client start; counters client_ms, bare_ms,
+//                          client_over_bare (ratio of the summed times; aim: at most 1.5) and
+//                          median_ratio (the median of each iteration's client over bare, which
+//                          one start slowed by the machine's other work moves less).
 // BM_MainWindowAfterLogin  the log-in button clicked (demo account typed in, through xdotool) to
 //                          the main window shown; counters as above, over the same baseline.
 //                          The click's time is taken before xdotool starts, so the few
@@ -24,6 +26,7 @@
 //                          notice_fetches (the poller's fetches since the start).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client_run.h"
 #include "kit/sdl/sraster_render_target.h"
@@ -123,13 +127,14 @@ std::optional<LoggedIn> StartAndLogIn(bench::ClientRun& run, bench::XvfbDisplay&
 }
 
 // Per iteration one baseline start and one client start measured by `measure` (milliseconds,
-// negative when a window did not come); counters client_ms, bare_ms and client_over_bare (the
-// ratio of the summed times).
+// negative when a window did not come); counters client_ms, bare_ms, client_over_bare (the
+// ratio of the summed times) and median_ratio (the median of the iterations' ratios).
 void RatioToBare(benchmark::State& state,
                  const std::function<double(World&, bench::ClientRun&)>& measure) {
     World& world = TheWorld();
     double client = 0;
     double bare = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const double b = BareShownMs(world.display);
         bench::ClientRun run(world.display.Name(), world.dev.iniPath());
@@ -140,6 +145,8 @@ void RatioToBare(benchmark::State& state,
         }
         bare += b;
         client += c;
+        if (b > 0)
+            ratios.push_back(c / b);
         state.SetIterationTime(c / 1000);
     }
     const double n = static_cast<double>(state.iterations());
@@ -147,6 +154,12 @@ void RatioToBare(benchmark::State& state,
         state.counters["client_ms"] = client / n;
         state.counters["bare_ms"] = bare / n;
         state.counters["client_over_bare"] = client / bare;
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        const size_t half = ratios.size() / 2;
+        state.counters["median_ratio"] =
+            ratios.size() % 2 != 0 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2;
     }
 }
 

@@ -72,7 +72,7 @@ void CopyText(char* out, size_t room, const std::string& text) {
 
 }  // namespace
 
-CCrashGuard::CCrashGuard() {
+CCrashGuard::CCrashGuard(bool watchLater) {
     // The filter of an installed guard may run at any moment: leave its setup alone.
     bool expected = false;
     if (!g_claimed.compare_exchange_strong(expected, true))
@@ -80,9 +80,14 @@ CCrashGuard::CCrashGuard() {
     const std::wstring folder = plat::fs::ExeDir() + L"log/";
     CopyText(g_setup.folder, sizeof(g_setup.folder), plat::fs::Path(folder).native());
     CopyText(g_setup.version, sizeof(g_setup.version), GetAppVersionResource().text);
-    m_installed = plat::crash::InstallCrashFilter(CrashDumpFilter) == 0;
+    m_installed = plat::crash::InstallCrashFilter(CrashDumpFilter, watchLater) == 0;
     if (!m_installed)
         g_claimed = false;
+}
+
+void CCrashGuard::StartWatch() {
+    if (m_installed)
+        plat::crash::StartCrashFilterWatch();
 }
 
 CCrashGuard::~CCrashGuard() {

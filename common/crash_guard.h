@@ -40,13 +40,17 @@ class CCrashGuard {
 public:
     // Installs the handlers (and an alternate signal stack for this thread, so a stack
     // overflow is caught here too). While one guard is installed, another does nothing.
-    CCrashGuard();
+    // With `watchLater` the thread that puts back a handler other code set over the guard's
+    // waits for StartWatch, so the program can set itself up before it has a second thread.
+    explicit CCrashGuard(bool watchLater = false);
     // Puts back the handlers and the signal stack that were there before.
     ~CCrashGuard();
     CCrashGuard(const CCrashGuard&) = delete;
     CCrashGuard& operator=(const CCrashGuard&) = delete;
 
     bool IsInstalled() const { return m_installed; }
+    // Starts the held-back watch; it checks the handlers at once.
+    void StartWatch();
 
 private:
     bool m_installed = false;

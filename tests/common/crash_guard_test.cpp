@@ -384,4 +384,46 @@ TEST(CrashGuard, PutsBackTheHandlersItReplaced) {
     sigaction(SIGFPE, &saved, nullptr);
 }
 
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(CrashGuard, AHeldBackWatchMakesNoThreadUntilStarted) {
+    struct sigaction saved = {};
+    ASSERT_EQ(sigaction(SIGFPE, nullptr, &saved), 0);
+    struct sigaction theirs = {};
+    theirs.sa_handler = [](int) { _exit(3); };
+    sigemptyset(&theirs.sa_mask);
+    {
+        const int before = ThreadCount();
+        CCrashGuard guard(/*watchLater=*/true);
+        ASSERT_TRUE(guard.IsInstalled());
+        EXPECT_EQ(ThreadCount(), before);
+        // The guard's handler is there from the start.
+        struct sigaction now = {};
+        sigaction(SIGFPE, nullptr, &now);
+        EXPECT_NE(now.sa_flags & SA_SIGINFO, 0);
+
+        // Nothing puts a handler set over it back while the watch is held back...
+        ASSERT_EQ(sigaction(SIGFPE, &theirs, nullptr), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sigaction(SIGFPE, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, theirs.sa_handler);
+        EXPECT_EQ(ThreadCount(), before);
+
+        // ...and the started watch does; one watch however often it is started.
+        guard.StartWatch();
+        guard.StartWatch();
+        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_TRUE(WaitForGuardHandler(SIGFPE, theirs.sa_handler));
+    }
+    struct sigaction after = {};
+    sigaction(SIGFPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, theirs.sa_handler);
+    sigaction(SIGFPE, &saved, nullptr);
+}
+
 }  // namespace

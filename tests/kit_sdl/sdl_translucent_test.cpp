@@ -81,6 +81,21 @@ TEST_F(TranslucentX11Test, WithoutACompositorTheMarginIsCutAndBordered) {
     EXPECT_EQ(SurfacePixel(window, kPanel.left, 50) & 0xFFFFFF, 0xE5E5E5u);
     EXPECT_EQ(SurfacePixel(window, 80, kPanel.bottom - 1) & 0xFFFFFF, 0xE5E5E5u);
     EXPECT_EQ(SurfacePixel(window, 80, 50) & 0xFFFFFF, 0xFFFFFFu);
+    // Every pixel: the border exactly on the panel's edge, white inside, the shadow
+    // (alpha 0x20 black) over white outside.
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const bool inside = kPanel.PtInRect(CPoint(x, y));
+            const bool edge = inside && (x == kPanel.left || x == kPanel.right - 1 ||
+                                         y == kPanel.top || y == kPanel.bottom - 1);
+            const uint32_t want = edge ? 0xE5E5E5u : inside ? 0xFFFFFFu : 0xDFDFDFu;
+            const uint32_t got = SurfacePixel(window, x, y) & 0xFFFFFF;
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << got
+                              << " instead of " << want;
+        }
+    EXPECT_EQ(wrong, 0);
     // A window that is not translucent is left whole.
     auto plain = Open(L"LAYOUT:golden", 300, 40);
     EXPECT_TRUE(backend->GetStats(plain->GetHostHwnd()).shape.IsRectEmpty());

@@ -208,15 +208,25 @@ void SNativeWindow::UpdateShape() {
     // The opaque part: the panel inside the shadow.
     const SBitmap& back = m_back->Pixels();
     const uint32_t* px = back.GetPixelBits();
-    CRect keep(back.Width(), back.Height(), 0, 0);
-    for (int y = 0; y < back.Height(); ++y)
-        for (int x = 0; x < back.Width(); ++x)
-            if ((px[static_cast<size_t>(y) * back.Width() + x] >> 24) >= kOpaqueAlpha) {
-                keep.left = std::min<LONG>(keep.left, x);
-                keep.top = std::min<LONG>(keep.top, y);
-                keep.right = std::max<LONG>(keep.right, x + 1);
-                keep.bottom = std::max<LONG>(keep.bottom, y + 1);
-            }
+    const int width = back.Width();
+    CRect keep(width, back.Height(), 0, 0);
+    for (int y = 0; y < back.Height(); ++y) {
+        const uint32_t* row = px + static_cast<size_t>(y) * width;
+        auto opaque = [row](int x) { return (row[x] >> 24) >= kOpaqueAlpha; };
+        // Each row from both ends up to its first opaque pixel.
+        int first = 0;
+        while (first < width && !opaque(first))
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (!opaque(last))
+            --last;
+        keep.left = std::min<LONG>(keep.left, first);
+        keep.right = std::max<LONG>(keep.right, last + 1);
+        keep.top = std::min<LONG>(keep.top, y);
+        keep.bottom = std::max<LONG>(keep.bottom, y + 1);
+    }
     if (keep.IsRectEmpty())
         keep = CRect(0, 0, back.Width(), back.Height());
     if (keep == m_shape)
@@ -229,14 +239,30 @@ void SNativeWindow::UpdateShape() {
         PresentAll();
 }
 
-uint32_t SNativeWindow::Shown(uint32_t pixel, int x, int y) const {
-    if (m_composited)
-        return Premultiplied(pixel);
-    if (!m_shape.IsRectEmpty() && m_shape.PtInRect(CPoint(x, y)) &&
-        (x == m_shape.left || x == m_shape.right - 1 || y == m_shape.top ||
-         y == m_shape.bottom - 1))
-        return kBorder;
-    return OverOpaque(pixel, kBackground);
+void SNativeWindow::ShownRow(const uint32_t* in, uint32_t* out, int x, int y, int n) const {
+    if (m_composited) {
+        for (int i = 0; i < n; ++i)
+            out[i] = Premultiplied(in[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = in[i];
+        out[i] = (p >> 24) == 255 ? p : OverOpaque(p, kBackground);
+    }
+    // The border of a cut window: its first and last rows, and its first and last columns.
+    if (m_shape.IsRectEmpty() || y < m_shape.top || y >= m_shape.bottom)
+        return;
+    const int from = std::max<int>(x, m_shape.left);
+    const int to = std::min<int>(x + n, m_shape.right);
+    if (from >= to)
+        return;
+    if (y == m_shape.top || y == m_shape.bottom - 1) {
+        std::fill(out + (from - x), out + (to - x), kBorder);
+        return;
+    }
+    for (const int edge : {static_cast<int>(m_shape.left), static_cast<int>(m_shape.right) - 1})
+        if (edge >= from && edge < to)
+            out[edge - x] = kBorder;
 }
 
 void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface) const {
@@ -258,8 +284,7 @@ void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface
             auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                     static_cast<size_t>(row) * surface->pitch) +
                         dst.left;
-            for (int i = 0; i < dst.Width(); ++i)
-                out[i] = Shown(in[i], src.left + dst.left - x + i, src.top + row - y);
+            ShownRow(in, out, src.left + dst.left - x, src.top + row - y, dst.Width());
         }
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
@@ -275,8 +300,7 @@ void SNativeWindow::Compose(const CRect& src, int x, int y, SDL_Surface* surface
                              (src.left + dst.left - x);
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(tmp->pixels) +
                                                 static_cast<size_t>(row) * tmp->pitch);
-        for (int i = 0; i < dst.Width(); ++i)
-            out[i] = Shown(in[i], src.left + dst.left - x + i, src.top + dst.top - y + row);
+        ShownRow(in, out, src.left + dst.left - x, src.top + dst.top - y + row, dst.Width());
     }
     SDL_SetSurfaceBlendMode(tmp, SDL_BLENDMODE_NONE);
     SDL_Rect to{dst.left, dst.top, dst.Width(), dst.Height()};

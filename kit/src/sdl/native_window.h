@@ -72,10 +72,10 @@ private:
     void Present(const std::vector<CRect>& rects);
     // A layered window's whole picture, at the opacity (0-255).
     void PresentLayered(uint8_t opacity);
-    // The pixel shown at (x, y) of the back buffer: its colour over white; for
-    // a composited translucent window premultiplied with its alpha; on the
-    // border of a cut translucent window the border colour.
-    uint32_t Shown(uint32_t pixel, int x, int y) const;
+    // The n pixels of the back buffer's row y from column x, as shown, into out: their
+    // colour over white; for a composited translucent window premultiplied with their
+    // alpha; on the border of a cut translucent window the border colour.
+    void ShownRow(const uint32_t* in, uint32_t* out, int x, int y, int n) const;
     // Translucent windows that are not composited: cut to the opaque part.
     void UpdateShape();
     // Puts the back buffer's src part, as shown, at (x, y) of the surface.

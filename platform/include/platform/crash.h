@@ -44,7 +44,16 @@ using CrashFilter = void (*)(const CrashRecord& record);
 // Windows backend hooks the system's UnhandledExceptionFilter, so a top-level filter set
 // later is never reached, and sets the error mode SEM_NOOPENFILEERRORBOX |
 // SEM_NOGPFAULTERRORBOX).
-DWORD InstallCrashFilter(CrashFilter filter);
+//
+// The check runs on a thread of its own. With `watchLater` that thread waits for
+// StartCrashFilterWatch, which checks at once and then as always: for a start that makes no
+// thread until its set-up is done (once a second thread exists the C library locks every
+// stream call, which slows the reading of large files through getc). The filter itself is
+// installed at once either way.
+DWORD InstallCrashFilter(CrashFilter filter, bool watchLater = false);
+// Starts the held-back check of an installed filter; does nothing when it runs already or
+// no filter is installed (and on Windows, where nothing needs the check).
+void StartCrashFilterWatch();
 // Puts back the handlers and the signal stack that InstallCrashFilter replaced (a handler
 // other code set meanwhile is left in place), and removes the hook. The error mode stays.
 void RemoveCrashFilter();

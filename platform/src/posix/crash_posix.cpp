@@ -58,11 +58,13 @@ public:
     HandlerWatch(const HandlerWatch&) = delete;
     HandlerWatch& operator=(const HandlerWatch&) = delete;
 
-    void Start();
+    // With `checkFirst` the handlers are checked as soon as the thread runs.
+    void Start(bool checkFirst);
     void Stop();
+    bool IsRunning() const { return m_thread.joinable(); }
 
 private:
-    void Run();
+    void Run(bool checkFirst);
 
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -223,9 +225,9 @@ void RestoreHandlers() {
     }
 }
 
-void HandlerWatch::Start() {
+void HandlerWatch::Start(bool checkFirst) {
     m_stop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this, checkFirst] { Run(checkFirst); });
 }
 
 void HandlerWatch::Stop() {
@@ -238,8 +240,10 @@ void HandlerWatch::Stop() {
         m_thread.join();
 }
 
-void HandlerWatch::Run() {
+void HandlerWatch::Run(bool checkFirst) {
     std::unique_lock<std::mutex> hold(m_lock);
+    if (checkFirst && !m_stop)
+        RestoreHandlers();
     while (!m_wake.wait_for(hold, std::chrono::milliseconds(kHandlerCheckMs),
                             [this] { return m_stop; }))
         RestoreHandlers();
@@ -278,7 +282,7 @@ void CivilFromDays(long long days, int* year, int* month, int* day) {
 
 }  // namespace
 
-DWORD InstallCrashFilter(CrashFilter filter) {
+DWORD InstallCrashFilter(CrashFilter filter, bool watchLater) {
     bool expected = false;
     if (!g_active.compare_exchange_strong(expected, true))
         return 183;
@@ -300,8 +304,14 @@ DWORD InstallCrashFilter(CrashFilter filter) {
         g_installed.replaced[i] = false;
         InstallHandler(kSignals[i], &g_installed.previous[i]);
     }
-    g_watch.Start();
+    if (!watchLater)
+        g_watch.Start(false);
     return 0;
+}
+
+void StartCrashFilterWatch() {
+    if (g_active && !g_watch.IsRunning())
+        g_watch.Start(true);
 }
 
 void RemoveCrashFilter() {

@@ -126,7 +126,7 @@ void AddPointers(CrashText& text, const void* context) {
 
 }  // namespace
 
-DWORD InstallCrashFilter(CrashFilter filter) {
+DWORD InstallCrashFilter(CrashFilter filter, bool /*watchLater*/) {
     bool expected = false;
     if (!g_active.compare_exchange_strong(expected, true))
         return kErrorAlreadyExists;
@@ -138,6 +138,8 @@ DWORD InstallCrashFilter(CrashFilter filter) {
     g_installed.previousAbort = std::signal(SIGABRT, OnAbort);
     return 0;
 }
+
+void StartCrashFilterWatch() {}
 
 void RemoveCrashFilter() {
     if (!g_active.exchange(false))

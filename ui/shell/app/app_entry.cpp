@@ -61,7 +61,9 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     if (args.size() == 3 && args[1] == kCrashReporterArg)
         return RunCrashReporter(args[2]);
 
-    auto guard = std::make_unique<CCrashGuard>();
+    // No thread before the kit is set up: the display's set-up reads its input-method tables
+    // through getc, which the C library locks once the process has a second thread.
+    auto guard = std::make_unique<CCrashGuard>(/*watchLater=*/true);
     SetCrashReporter({kProgramName, kCrashReporterArg});
 
     auto core = std::make_unique<CClientCore>();
@@ -91,6 +93,7 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     kitOptions.display = options.display;
     kitOptions.qrCtrlFactory = windows.qrCtrlFactory;
     auto kit = std::make_unique<CKitSetup>(kitOptions);
+    guard->StartWatch();
 
     CAppInfo::GetInstance();
     CLogBuffer::GetInstance();
