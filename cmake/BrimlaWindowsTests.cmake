@@ -35,6 +35,8 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/probe_responder_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/ping_group.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/stand_in_mover.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/demo_data_set.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
@@ -46,7 +48,8 @@ add_library(test_support STATIC
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_support PUBLIC common platform GTest::gtest GTest::gmock
                                           PkgConfig::JSONCPP)
-target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
+target_compile_definitions(test_support PRIVATE BRIMLA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+                                                BRIMLA_BINARY_DIR="Z:${PROJECT_BINARY_DIR}")
 brimla_test_code(test_support)
 brimla_windows_test_warnings(test_support)
 # Files with <windows.h> build alone: its DWORD is not plat::DWORD.
@@ -54,9 +57,15 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
                             TARGET_DIRECTORY test_support PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# The movers the update tests hand over to (tests/support/stand_in_mover.h).
+add_executable(stand_in_mover ${PROJECT_SOURCE_DIR}/tests/windows/stand_in_mover.cpp)
+set_target_properties(stand_in_mover PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+add_dependencies(test_support stand_in_mover)
 
 # The controller's harness, with the simulation's control calls (RAS and routes through the
 # system DLL doubles).
@@ -103,10 +112,9 @@ set(windows_skip_common
   ipdb_build_test.cpp)      # runs the native ipdb-build tool
 set(windows_skip_service
   crash_reporter_test.cpp)  # crashes a child process with POSIX limits (setrlimit)
-set(windows_skip_update
-  # against the devserver's update host, driven as an object in the test process (its TLS
-  # identity made there with OpenSSL); the control site serves the service's sites only
-  download_worker_test.cpp update_check_test.cpp update_download_test.cpp)
+# (tests/update: the update host is the devserver program's, tests/support/update_host_fixture.h;
+# the download through the system's proxy is built on Linux only: there the environment names
+# the proxy, on Windows WinHTTP's setting does.)
 set(windows_skip_tunnel
   # the simulated registry, services, certificate store and system commands: under Wine these
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
@@ -116,14 +124,13 @@ set(windows_skip_shell
   # start this binary again as children on the platform simulation's set-up (its state folder
   # and single-instance lock files, a crash without a core file through setrlimit)
   app_entry_test.cpp
-  # the mover and the handed-over client are shell scripts, the update host the devserver's
-  # TLS one in the test process (OpenSSL)
-  login_handover_test.cpp login_update_test.cpp
+  # the handed-over client is this binary started again on the platform simulation's set-up,
+  # as above (its state folder and single-instance lock file), whose route overlay file the
+  # mover copies
+  login_handover_test.cpp
   main_tray_x11_test.cpp  # the tray icon on X11 through Xvfb and a stand-in tray manager
   resources_named_id_test.cpp)  # runs the res-compiler build tool (native) through the shell
 set(windows_skip_core
-  # the mover is a shell script, the update host the devserver's TLS one in the test process
-  update_driving_test.cpp
   service_pid_test.cpp)  # the simulated services (under Wine they are Wine's own)
 
 # Single tests left out under Wine, by folder (a gtest filter), each with the reason:
@@ -139,9 +146,17 @@ set(windows_skip_core
 # - the diagnostics page's service states (and its golden) read the simulated services, as
 #   above;
 # - the restart test's program is a shell script;
-# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file.
+# - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file;
+# - a file held open without delete sharing: Wine (as Windows) refuses to replace it with
+#   access denied (5), where the platform's Linux layer says sharing violation (32), which the
+#   mover's replacement test reads in the text it expects;
+# - update: Wine's WinHTTP sends the request on a server of another CA before the status
+#   callback where the CA check closes it, so that host logs the list request the test expects
+#   never to arrive (the check refuses the reply all the same, as the download conformance
+#   table shows under Wine).
 set(windows_filter_core
-  "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps")
+  "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps:UpdateRoad.AMoverThatCannotBePutInPlaceEndsTheUpdate")
+set(windows_filter_update "-UpdateCheckTest.NoListAddressAnswering")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
 # - shell: the start-with-Windows value is read from the simulated registry, as above;
@@ -149,11 +164,9 @@ set(windows_filter_infor
 #   desktop and work area, as the kit's centring test;
 # - the kit's message box wraps its text one character earlier under Wine (the fallback font
 #   of the characters the UI font lacks is another one without fontconfig);
-# - the refusal of both service addresses does not reach the dialog within the test's 20 s
-#   under Wine's WinHTTP (see its refused-connection code above);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:LoginDialog.EachRefusalIsShownAndTheDialogStaysReady:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
@@ -233,6 +246,9 @@ endforeach()
 target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
+# The shell's log-in dialog tests take some ten seconds each under Wine: more than the others'
+# limit for the whole binary on a busy machine.
+set_tests_properties(win32.test_shell PROPERTIES TIMEOUT 600)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
 set_tests_properties(win32.test_kit win32.test_infor win32.test_member PROPERTIES
                      RESOURCE_LOCK wine_clipboard)

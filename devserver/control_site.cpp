@@ -296,6 +296,20 @@ void ControlSite::Stop() {
     m_io.reset();
 }
 
+void ControlSite::AddPost(const std::string& path, Action action) {
+    m_router.Add("POST", path, [action = std::move(action)](const HttpRequest& request) {
+        try {
+            return HttpReply::Json(action(ParseBody(request)));
+        } catch (const std::exception& e) {
+            return HttpReply::Text(std::string(e.what()) + "\n", "text/plain", 400);
+        }
+    });
+}
+
+Json::Value LoggedRequestJson(const LoggedRequest& entry) {
+    return RequestJson(entry);
+}
+
 std::string ControlSite::Host() const {
     return "127.0.0.1:" + std::to_string(m_listener ? m_listener->port() : 0);
 }

@@ -33,10 +33,30 @@
 //   POST /probe/counts   {"id"}                          -> {"received", "answered"}
 //   POST /probe/stop     {"id"}                          -> {"received", "answered"}
 //
+// With the update host served (--update-host), its posts (devserver/update_control_posts.h):
+//
+//   POST /update/hosts                                   -> {"update", "update_fallback",
+//                                                            "ca", "cert", "key"}
+//   POST /update/put        {"path", "bytes", "more"?}   (bytes as hex; with "more" true a
+//                                                         piece, put with the last one)
+//   POST /update/remove     {"path"}
+//   POST /update/clear                                   (every content)
+//   POST /update/list       {"files": [[path, md5], ...]} (the update list of "/files/")
+//   POST /update/fault      {"path", "status"?, "location"?, "truncate_after"?, "no_length"?,
+//                            "delay_ms"?, "stall_after"?, "stall_ms"?, "drop"?, "times"?,
+//                            "site"?}
+//   POST /update/fault/clear {"path"?}                   (no path: every fault)
+//   POST /update/refusing   {"site", "refusing"}
+//   POST /update/log        {"path"?}                    -> {"requests": [...]}
+//   POST /update/log/clear
+//   POST /update/log/wait   {"path", "count", "timeout_ms"} -> {"ok"}
+//   POST /update/identity   {"ca_name"}                  -> {"ca", "cert", "key"} (a fresh one)
+//
 // A bad request gets 400 with the reason as text.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,10 +64,18 @@
 #include "devserver/control_probes.h"
 #include "devserver/router.h"
 
+namespace Json {
+class Value;
+}
+
 namespace devserver {
 
 class Server;
 class HttpListener;
+struct LoggedRequest;
+
+// A logged request as the control site's replies carry it (byte strings as hex).
+Json::Value LoggedRequestJson(const LoggedRequest& entry);
 
 class ControlSite {
 public:
@@ -55,6 +83,11 @@ public:
     ~ControlSite();
     ControlSite(const ControlSite&) = delete;
     ControlSite& operator=(const ControlSite&) = delete;
+
+    // Adds a post whose action answers a JSON body with a JSON reply (an exception is a 400).
+    // Call it before Start.
+    using Action = std::function<Json::Value(const Json::Value&)>;
+    void AddPost(const std::string& path, Action action);
 
     // Listens on an ephemeral port of 127.0.0.1 and starts its thread. Throws on failure.
     void Start();

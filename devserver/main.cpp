@@ -8,7 +8,8 @@
 // an update host over TLS that offers no update (devserver/served_update_host.h); the written
 // service.ini then points the update hosts at it and names its CA, written beside the ini as
 // "update-ca.pem". --control opens the control
-// site (devserver/control_site.h) for tests in another process, without the nodes' probe
+// site (devserver/control_site.h) for tests in another process (with --update-host, the update
+// host's posts too), without the nodes' probe
 // responders (such a test starts those it needs); --stop-at-eof also stops when
 // standard input ends (the starting test closed its end, or died).
 #include <poll.h>
@@ -31,6 +32,7 @@
 #include "devserver/served_update_host.h"
 #include "devserver/server.h"
 #include "devserver/service_ini.h"
+#include "devserver/update_control_posts.h"
 #include "platform/fs.h"
 
 namespace {
@@ -101,7 +103,12 @@ int main(int argc, char** argv) {
         std::printf("backup %s\n", server.BackupHost().c_str());
         std::printf("web %s\n", server.PublicIpUrl().c_str());
         std::printf("push ws://127.0.0.1:%u\n", static_cast<unsigned>(server.PushPort()));
+        std::unique_ptr<devserver::ServedUpdateHost> updates;
+        if (serveUpdates)
+            updates = std::make_unique<devserver::ServedUpdateHost>();
         devserver::ControlSite controlSite(server);
+        if (control && updates)
+            devserver::AddUpdateHostPosts(controlSite, updates->host(), updates->identity());
         if (control) {
             controlSite.Start();
             std::printf("control %s\n", controlSite.Host().c_str());
@@ -115,9 +122,7 @@ int main(int argc, char** argv) {
             std::printf("probe udp %s:%u\n", probe->address().c_str(), probe->port());
         for (const std::string& address : unbound)
             std::printf("probe udp %s: cannot bind, skipped\n", address.c_str());
-        std::unique_ptr<devserver::ServedUpdateHost> updates;
-        if (serveUpdates) {
-            updates = std::make_unique<devserver::ServedUpdateHost>();
+        if (updates) {
             std::printf("update https://%s\n", updates->HostOf(devserver::kSiteUpdate).c_str());
             std::printf("update-fallback https://%s\n",
                         updates->HostOf(devserver::kSiteUpdateFallback).c_str());

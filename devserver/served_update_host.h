@@ -25,6 +25,9 @@ public:
     ServedUpdateHost& operator=(const ServedUpdateHost&) = delete;
 
     const std::string& caPem() const { return m_identity.caPem; }
+    const TlsIdentity& identity() const { return m_identity; }
+    // The host itself, for the control site's posts.
+    UpdateHost& host() { return m_host; }
     // "127.0.0.1:port" of a listener (kSiteUpdate, kSiteUpdateFallback).
     std::string HostOf(const std::string& site) const { return m_host.HostOf(site); }
 

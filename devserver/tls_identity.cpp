@@ -1,5 +1,7 @@
 #include "devserver/tls_identity.h"
 
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -61,6 +63,35 @@ Cert NewCert(EVP_PKEY* key, const std::string& commonName, long serial) {
     return cert;
 }
 
+// Whether both numbers of the certificate's P-256 signature take their full 32 bytes.
+bool FullLengthSignature(const X509* cert) {
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, cert);
+    if (signature == nullptr)
+        return false;
+    const unsigned char* der = signature->data;
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &der, signature->length);
+    if (sig == nullptr)
+        return false;
+    const BIGNUM* r = nullptr;
+    const BIGNUM* s = nullptr;
+    ECDSA_SIG_get0(sig, &r, &s);
+    const bool full = BN_num_bytes(r) == 32 && BN_num_bytes(s) == 32;
+    ECDSA_SIG_free(sig);
+    return full;
+}
+
+// Signs until the signature's numbers take their full length: Wine's certificate chain check
+// refuses a signature with a shorter one (about one in a hundred).
+void Sign(X509* cert, EVP_PKEY* key, const char* what) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        Require(X509_sign(cert, key, EVP_sha256()) > 0, what);
+        if (FullLengthSignature(cert))
+            return;
+    }
+    Require(false, what);
+}
+
 std::string Pem(X509* cert) {
     std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
     Require(PEM_write_bio_X509(bio.get(), cert) == 1, "PEM");
@@ -87,7 +118,7 @@ TlsIdentity MakeTlsIdentity(const std::string& caName) {
     AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     AddExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
-    Require(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "signing the CA");
+    Sign(ca.get(), caKey.get(), "signing the CA");
 
     const Key serverKey = NewKey();
     const Cert server = NewCert(serverKey.get(), "127.0.0.1", 2);
@@ -95,9 +126,11 @@ TlsIdentity MakeTlsIdentity(const std::string& caName) {
     AddExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
     AddExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-    AddExtension(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    // The address also as a DNS name: Wine's WinHTTP matches a host only against DNS names.
+    AddExtension(server.get(), ca.get(), NID_subject_alt_name,
+                 "IP:127.0.0.1,DNS:127.0.0.1,DNS:localhost");
     AddExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
-    Require(X509_sign(server.get(), caKey.get(), EVP_sha256()) > 0, "signing the server");
+    Sign(server.get(), caKey.get(), "signing the server");
 
     return TlsIdentity{Pem(ca.get()), Pem(server.get()), Pem(serverKey.get())};
 }

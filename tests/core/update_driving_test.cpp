@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
+#include "support/stand_in_mover.h"
 #include "support/update_host_fixture.h"
 #include "update/update_records.h"
 
@@ -23,7 +24,7 @@ using testsupport::kOnUpdateCheckState;
 using testsupport::kOnUpdateProgress;
 
 // A mover that notes how many arguments it got after its name.
-constexpr char kMoverScript[] = "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/mover.ran\"\n";
+using testsupport::CountingMover;
 
 // A checker with a scripted outcome.
 struct ScriptedCheck {
@@ -60,7 +61,7 @@ protected:
     }
 
     void InstallMover() {
-        WriteProgramFile("update.exe", kMoverScript);
+        WriteProgramFile("update.exe", CountingMover());
         std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
     }
     void UseCheck(ScriptedCheck script) {
@@ -186,7 +187,7 @@ TEST_F(UpdateDriving, RunUpdaterStartsTheInstalledMover) {
     CClientFacade::GetInstance()->RunUpdater();
 
     EXPECT_EQ(ExitCodes(), std::vector<int>{0});
-    EXPECT_EQ(ReadProgramFile("update.exe"), kMoverScript);
+    EXPECT_EQ(ReadProgramFile("update.exe"), CountingMover());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ProgramFileExists("mover.ran"); }));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("mover.ran") == "0\n"; }));
     EXPECT_TRUE(log.Contains(L"准备启动移动程序"));
@@ -200,10 +201,7 @@ TEST_F(UpdateDriving, RunUpdaterStartsTheInstalledMover) {
 TEST_F(UpdateDriving, TheMoverFindsTheSingleInstanceNameFree) {
     const std::wstring name = L"BrimlaHandOverName";
     const std::string lock = ProgramFile("state") + "/locks/BrimlaHandOverName.lock";
-    WriteProgramFile("update.exe", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nif flock -n \"" + lock +
-                                       "\" true; then s=free; else s=held; fi\n"
-                                       "echo \"$s\" > \"$d/mover.tmp\"\n"
-                                       "mv \"$d/mover.tmp\" \"$d/mover.ran\"\n");
+    WriteProgramFile("update.exe", testsupport::NameProbeMover(name, lock));
     std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
     ASSERT_EQ(plat::SingleInstance(name), 0u);
     Core().SetSingleInstanceName(name);
@@ -216,7 +214,12 @@ TEST_F(UpdateDriving, TheMoverFindsTheSingleInstanceNameFree) {
 
     // This run goes on (the exit is only recorded): it owns the name, and its mover is gone.
     ASSERT_EQ(plat::SingleInstance(name), 0u);
-    std::filesystem::remove(ProgramFile("update.exe"));
+    // Once the mover has ended: Windows keeps the file of a running program.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::error_code error;
+        std::filesystem::remove(ProgramFile("update.exe"), error);
+        return !error;
+    }));
     CClientFacade::GetInstance()->RunUpdater();
     EXPECT_EQ(ExitCodes(), std::vector<int>{0});
     EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
@@ -261,7 +264,7 @@ TEST_F(UpdateRoad, AcceptedUpdateHandsOverToTheMover) {
 // started (it keeps the installed program's permissions, so it can run).
 TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
     InstallMover();
-    const std::string newMover = "#!/bin/sh\necho new > \"$(dirname \"$0\")/new.ran\"\n";
+    const std::string newMover = testsupport::MarkingMover("new", "new.ran");
     update.Publish({{"update.exe", newMover}});
     AnswerUpdate(1);
     RunCheck();
@@ -279,7 +282,7 @@ TEST_F(UpdateRoad, VerifiedMoverIsPutInPlaceAndStarted) {
 // not started, so nothing restarts the client as if the update had been applied.
 TEST_F(UpdateRoad, AMoverThatCannotBePutInPlaceEndsTheUpdate) {
     InstallMover();
-    update.Publish({{"update.exe", "#!/bin/sh\necho new > \"$(dirname \"$0\")/new.ran\"\n"}});
+    update.Publish({{"update.exe", testsupport::MarkingMover("new", "new.ran")}});
     plat::fs::File held;
     ASSERT_EQ(
         plat::fs::OpenShared(ProgramFile("update.exe"), plat::fs::OpenMode::kRead, true, &held),
@@ -308,7 +311,7 @@ TEST_F(UpdateRoad, AMoverThatCannotBePutInPlaceEndsTheUpdate) {
     EXPECT_TRUE(ExitCodes().empty());
     EXPECT_TRUE(LaunchText().empty());
     EXPECT_FALSE(log.Contains(L"准备启动移动程序"));
-    EXPECT_EQ(ReadProgramFile("update.exe"), kMoverScript);
+    EXPECT_EQ(ReadProgramFile("update.exe"), CountingMover());
     EXPECT_FALSE(ProgramFileExists("mover.ran"));
     EXPECT_FALSE(ProgramFileExists("new.ran"));
 }
@@ -317,7 +320,8 @@ TEST_F(UpdateRoad, AMoverThatCannotBePutInPlaceEndsTheUpdate) {
 // program goes on.
 TEST_F(UpdateRoad, AFailedMoverStartIsShown) {
     InstallMover();
-    const std::string newMover = "#!/nonexistent/interpreter\n";
+    const testsupport::UnstartableMover broken = testsupport::BrokenMover();
+    const std::string newMover = broken.bytes;
     update.Publish({{"update.exe", newMover}});
     AnswerUpdate(1);
     plat::LogCapture log;
@@ -326,7 +330,8 @@ TEST_F(UpdateRoad, AFailedMoverStartIsShown) {
 
     EXPECT_EQ(ReadProgramFile("update.exe"), newMover);
     EXPECT_TRUE(ExitCodes().empty());
-    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(2)");
+    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(" +
+                                std::to_wstring(broken.error) + L")");
     // The view hears 114 first; the log line follows on the worker.
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] { return log.Contains(L"启动自动更新程序失败，开启备用方案！"); }));

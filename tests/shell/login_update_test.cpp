@@ -11,6 +11,7 @@
 #include "login_fixture.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "support/stand_in_mover.h"
 #include "support/update_host_fixture.h"
 #include "update/update_records.h"
 
@@ -167,10 +168,6 @@ TEST_F(LoginUpdate, ResultOfTheLastInstallation) {
     });
 }
 
-// A stand-in mover: notes how many arguments follow its name (the command line "updater" is
-// the whole vector, so none).
-constexpr char kMoverScript[] = "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/mover.ran\"\n";
-
 // The update host offers an update to the dialog of a start without automatic log-in.
 class LoginUpdateHost : public LoginRoadTest {
 protected:
@@ -180,7 +177,9 @@ protected:
             std::lock_guard<std::mutex> guard(m_lock);
             m_exitCodes.push_back(code);
         });
-        WriteProgramFile("update.exe", kMoverScript);
+        // A stand-in mover: notes how many arguments follow its name (the command line
+        // "updater" is the whole vector, so none).
+        WriteProgramFile("update.exe", testsupport::CountingMover());
         std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
     }
     void TearDown() override {

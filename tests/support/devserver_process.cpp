@@ -122,7 +122,7 @@ std::vector<devserver::LoggedRequest> RemoteLog::To(const std::string& path) con
     if (!path.empty())
         body["path"] = path;
     std::vector<devserver::LoggedRequest> entries;
-    const Json::Value reply = m_control.Post("/log", body);
+    const Json::Value reply = m_control.Post(m_prefix + "/log", body);
     for (const Json::Value& r : reply["requests"]) {
         devserver::LoggedRequest entry;
         entry.request.site = r["site"].asString();
@@ -141,7 +141,7 @@ std::vector<devserver::LoggedRequest> RemoteLog::To(const std::string& path) con
 }
 
 void RemoteLog::Clear() {
-    m_control.Post("/log/clear");
+    m_control.Post(m_prefix + "/log/clear");
 }
 
 bool RemoteLog::WaitFor(const std::string& path, size_t count,
@@ -150,7 +150,7 @@ bool RemoteLog::WaitFor(const std::string& path, size_t count,
     body["path"] = path;
     body["count"] = static_cast<Json::UInt64>(count);
     body["timeout_ms"] = static_cast<Json::Int64>(timeout.count());
-    return m_control.Post("/log/wait", body)["ok"].asBool();
+    return m_control.Post(m_prefix + "/log/wait", body)["ok"].asBool();
 }
 
 std::string RemoteState::OpenSession(const std::string& username, const std::string& device) {
@@ -370,7 +370,10 @@ DevServer* g_newestDevServer = nullptr;
 
 }  // namespace
 
-DevServer::DevServer() : m_previous(GetServiceSettings()) {
+DevServer::DevServer() : DevServer(std::vector<std::wstring>{}) {}
+
+DevServer::DevServer(std::vector<std::wstring> moreArguments)
+    : m_moreArguments(std::move(moreArguments)), m_previous(GetServiceSettings()) {
     // The program takes the shipped field key; a test with another one needs --settings.
     if (m_previous.fieldKey != ServiceSettings{}.fieldKey)
         throw std::runtime_error("devserver fixture: only the shipped field key is served");
@@ -435,6 +438,8 @@ void DevServer::Launch(const char* program) {
             c = L'\\';
     }
     std::wstring command = L"\"" + exe + L"\" --data " + Quoted(data) + L" --control --stop-at-eof";
+    for (const std::wstring& argument : m_moreArguments)
+        command += L" " + argument;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/service_settings.h"
@@ -38,7 +39,9 @@ private:
 
 class RemoteLog {
 public:
-    explicit RemoteLog(const ControlChannel& control) : m_control(control) {}
+    // `prefix` names another host's log posts ("/update": "/update/log" ...).
+    explicit RemoteLog(const ControlChannel& control, std::string prefix = {})
+        : m_control(control), m_prefix(std::move(prefix)) {}
     std::vector<devserver::LoggedRequest> All() const;
     std::vector<devserver::LoggedRequest> To(const std::string& path) const;
     void Clear();
@@ -46,6 +49,7 @@ public:
 
 private:
     const ControlChannel& m_control;
+    std::string m_prefix;
 };
 
 class RemoteState {
@@ -93,6 +97,7 @@ public:
     RemoteState& State() { return m_state; }
     const RemoteState& State() const { return m_state; }
     RemotePush& Push() { return m_push; }
+    const ControlChannel& Control() const { return m_control; }
 
 private:
     friend class DevServer;
@@ -110,6 +115,8 @@ private:
 class DevServer {
 public:
     DevServer();
+    // The program started with more arguments ("--update-host").
+    explicit DevServer(std::vector<std::wstring> moreArguments);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -134,6 +141,7 @@ private:
     void Launch(const char* program);
     void ReadAddresses();
 
+    std::vector<std::wstring> m_moreArguments;
     // Our end of the program's standard input and output (a socket): closing it stops it.
     uintptr_t m_channel = 0;
     RemoteServer m_server;

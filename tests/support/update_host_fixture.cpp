@@ -1,3 +1,6 @@
+// The in-process update host (Windows: update_host_process.cpp).
+#ifndef _WIN32
+
 #include "support/update_host_fixture.h"
 
 #include <fstream>
@@ -20,6 +23,15 @@ UpdateHostFixture::UpdateHostFixture()
     m_host = std::make_unique<devserver::UpdateHost>(
         devserver::UpdateHostOptions{m_identity.certPem + m_identity.caPem, m_identity.keyPem});
     m_host->Start();
+    WriteFiles();
+}
+
+UpdateHostFixture::~UpdateHostFixture() {
+    m_host->Stop();
+    SetServiceSettings(m_previous);
+}
+
+void UpdateHostFixture::WriteFiles() {
     m_caFile = m_dir.file("update-ca.pem");
     {
         std::ofstream out(m_caFile, std::ios::binary | std::ios::trunc);
@@ -35,11 +47,6 @@ UpdateHostFixture::UpdateHostFixture()
     if (!devserver::WriteServiceIni(m_iniPath, m_settings))
         throw std::runtime_error("update host fixture: cannot write " + m_iniPath);
     SetServiceSettings(m_settings);
-}
-
-UpdateHostFixture::~UpdateHostFixture() {
-    m_host->Stop();
-    SetServiceSettings(m_previous);
 }
 
 void UpdateHostFixture::Publish(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -60,4 +67,10 @@ std::wstring UpdateHostFixture::UrlW(const std::string& site, const std::string&
     return WidenAscii(Url(site, path));
 }
 
+TlsIdentity UpdateHostFixture::MakeIdentity(const std::string& caName) const {
+    return devserver::MakeTlsIdentity(caName);
+}
+
 }  // namespace testsupport
+
+#endif  // !_WIN32

@@ -221,7 +221,7 @@ TEST_F(UpdateCheckTest, NoListAddressAnswering) {
         {"certificate of another CA",
          [](UpdateCheckTest& t) {
              const std::string other = t.app.outer() + "other-ca.pem";
-             std::ofstream(other) << testsupport::MakeTlsIdentity("Other CA").caPem;
+             std::ofstream(other) << t.update.MakeIdentity("Other CA").caPem;
              ServiceSettings s = GetServiceSettings();
              s.updateCaFile = W(other);
              SetServiceSettings(s);

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/connect_proxy.h"
 #include "update/auto_update.h"
 #include "update/move_list/move_list.h"
 #include "update_fixture.h"
+
+#ifndef _WIN32
+#include "support/connect_proxy.h"
+#endif
 
 namespace updatetest {
 namespace {
@@ -71,7 +74,8 @@ TEST_F(UpdateDownloadTest, OneChangedFile) {
 }
 
 // The list and the files come through the proxy the system names, each over a tunnel to the
-// update host.
+// update host. On Windows the system's proxy is WinHTTP's setting, not the environment's.
+#ifndef _WIN32
 TEST_F(UpdateDownloadTest, ListAndFilesComeThroughTheSystemsProxy) {
     app.Write("bin/core.dll", "old core");
     PublishList({{Md5Hex("new core"), "bin\\core.dll", "0"}});
@@ -87,6 +91,7 @@ TEST_F(UpdateDownloadTest, ListAndFilesComeThroughTheSystemsProxy) {
     EXPECT_EQ(1u, update.host().Log().To("/autoupdate.xml").size());
     EXPECT_EQ(1u, update.host().Log().To("/files/bin/core.dll").size());
 }
+#endif
 
 TEST_F(UpdateDownloadTest, ArchivesGiveOnlyTheirListedFile) {
     PublishList(
