@@ -1,6 +1,7 @@
 // Plain requests to the devserver through the platform's request object, for tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <memory>
@@ -55,6 +56,22 @@ inline Json::Value ParseJson(const std::string& text) {
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
         return Json::Value();  // null: not JSON
     return root;
+}
+
+// A post to a control site ("127.0.0.1:port"); the reply as sent.
+inline RawReply PostControl(const std::string& host, const std::string& path,
+                            const std::string& json = "") {
+    return Post(L"http://" + std::wstring(host.begin(), host.end()) +
+                    std::wstring(path.begin(), path.end()),
+                json);
+}
+
+// The JSON reply of a control post that must succeed.
+inline Json::Value PostControlJson(const std::string& host, const std::string& path,
+                                   const std::string& json = "") {
+    const RawReply reply = PostControl(host, path, json);
+    EXPECT_EQ(reply.status, 200) << path << ": " << reply.body;
+    return ParseJson(reply.body);
 }
 
 }  // namespace devtest

@@ -38,13 +38,10 @@ protected:
     }
 
     devtest::RawReply Control(const std::string& path, const std::string& json = "") {
-        return devtest::Post(L"http://" + plat::Utf8ToWide(control.Host()) + plat::Utf8ToWide(path),
-                             json);
+        return devtest::PostControl(control.Host(), path, json);
     }
     Json::Value ControlJson(const std::string& path, const std::string& json = "") {
-        const devtest::RawReply reply = Control(path, json);
-        EXPECT_EQ(reply.status, 200) << path << ": " << reply.body;
-        return ParseJson(reply.body);
+        return devtest::PostControlJson(control.Host(), path, json);
     }
 
     // A GET over the platform's TLS client, trusting the host's CA only.
