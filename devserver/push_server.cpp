@@ -70,11 +70,12 @@ public:
     }
 
     void Drop() {
+        // Counted as closed before the peer can see the end.
+        MarkClosed();
         beast::error_code ignored;
         tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
-        MarkClosed();
     }
 
 private:
@@ -97,12 +98,19 @@ private:
     }
 
     void OnRead(beast::error_code ec) {
-        if (ec == websocket::error::closed) {
-            const int code = m_ws.reason().code;
-            m_record->Update([&] { m_record->closeCodes.push_back(code); });
-        }
         if (ec) {
-            MarkClosed();
+            // The close code and the closed state change together: a wait for the one sees
+            // the other.
+            const bool withCode = ec == websocket::error::closed;
+            const int code = withCode ? m_ws.reason().code : 0;
+            const bool wasOpen = m_open;
+            m_open = false;
+            m_record->Update([&] {
+                if (withCode)
+                    m_record->closeCodes.push_back(code);
+                if (wasOpen)
+                    --m_record->open;
+            });
             return;
         }
         if (m_ws.got_text()) {
