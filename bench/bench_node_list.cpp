@@ -100,7 +100,18 @@ void BM_NodeListJsonCpp(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * reply.size());
 }
 
-// One parse of each per iteration; "ratio" is our time / jsoncpp's.
+// Ends each side's measured time: glibc puts small freed blocks aside and merges them at the
+// next large request, so without this the large buffers of one side would pay for the blocks
+// the other side freed (the tree jsoncpp's parse left). One request of a large block merges
+// them here, in the time of the side that freed them.
+void SettleFrees() {
+    void* p = std::malloc(4096);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+}
+
+// One parse of each per iteration, each with its frees settled; "ratio" is our time /
+// jsoncpp's.
 void BM_NodeListOursOverJsonCpp(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const std::string& reply = Reply();
@@ -109,8 +120,10 @@ void BM_NodeListOursOverJsonCpp(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         Ours(reply);
+        SettleFrees();
         const auto t1 = Clock::now();
         JsonCpp(reply);
+        SettleFrees();
         const auto t2 = Clock::now();
         ours += t1 - t0;
         jsoncpp += t2 - t1;

@@ -1,7 +1,8 @@
 // A node-list refresh of 5,000 nodes against the devserver on 127.0.0.1: the request, the
 // parse (address literals need no lookup worker), the list rebuild and the copy the controller
 // keeps, against the request and a plain jsoncpp parse of the same reply in the same run (the
-// baseline). Counters: the ratio refresh / baseline and the peak memory the refresh added.
+// baseline), each with its frees settled. Counters: the ratio refresh / baseline and the peak
+// memory the refresh added.
 //
 // Then the latency test's worker: CPU time per probed node for nodes that answer at once and
 // for silent nodes (two 200 ms waits each, time-scaled here). The worker must wait in the
@@ -10,6 +11,7 @@
 #include <json/json.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,6 +83,16 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Ends each side's measured time: glibc puts small freed blocks aside and merges them at the
+// next large request, so without this the large buffers of one side would pay for the blocks
+// the other side freed. One request of a large block merges them here, in the time of the
+// side that freed them.
+void SettleFrees() {
+    void* p = std::malloc(4096);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+}
+
 std::string Body() {
     return DynamicServerBody(L"", L"", g_strToken, 1);
 }
@@ -102,6 +114,7 @@ void BM_NodeRefresh(benchmark::State& state) {
             Json::Reader().parse(ReplyBytes(reply), root);
             benchmark::DoNotOptimize(root);
         }
+        SettleFrees();
         auto t1 = std::chrono::steady_clock::now();
         baselineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
 
@@ -116,6 +129,7 @@ void BM_NodeRefresh(benchmark::State& state) {
             manage.GetAllNodes(snapshot);
             benchmark::DoNotOptimize(snapshot.data());
         }
+        SettleFrees();
         t1 = std::chrono::steady_clock::now();
         refreshNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         peakAddedKb = std::max(peakAddedKb, StatusKb("VmHWM:") - before);

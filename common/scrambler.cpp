@@ -1,6 +1,7 @@
 #include "common/scrambler.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/hex_digit.h"
 #include "common/text_convert.h"
@@ -46,6 +47,32 @@ std::string XorHexDecode(std::string_view key, std::string_view hex) {
         out.push_back(static_cast<char>(static_cast<unsigned char>(high * 16 + low) ^ fold));
     }
     return out;
+}
+
+bool XorHexDecodeAsciiTo(std::string_view key, std::string_view hex, std::wstring& out) {
+    if (hex.size() % 2 != 0)
+        return false;
+    const unsigned char fold = FoldKey(key);
+    std::wstring text;
+    text.reserve(hex.size() / 2);
+    bool ended = false;  // a zero byte was decoded: the text ends there, the rest is checked
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        const unsigned char b = static_cast<unsigned char>(high * 16 + low) ^ fold;
+        if (ended)
+            continue;
+        if (b == 0)
+            ended = true;
+        else if (b >= 0x80)
+            return false;
+        else
+            text.push_back(static_cast<wchar_t>(b));
+    }
+    out = std::move(text);
+    return true;
 }
 
 std::string XorHexEncodeSalted(std::string key, std::string data, std::string salt) {

@@ -15,6 +15,12 @@ std::string XorHexEncode(std::string key, std::string data);
 // result.
 std::string XorHexDecode(std::string_view key, std::string_view hex);
 
+// XorHexDecode read as ANSI text, straight into wide text, for the common case of bytes that
+// are all ASCII up to the first zero byte (which every code page widens as they are). False,
+// with `out` unchanged, when the text is malformed or a byte before the end is outside ASCII:
+// XorHexDecode then gives the answer.
+bool XorHexDecodeAsciiTo(std::string_view key, std::string_view hex, std::wstring& out);
+
 // The salt followed by XorHexEncode under the key salt + key.
 std::string XorHexEncodeSalted(std::string key, std::string data, std::string salt);
 

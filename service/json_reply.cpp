@@ -2,31 +2,32 @@
 
 #include <json/reader.h>
 
-#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text.h"
 #include "service/text_chain.h"
 
 namespace {
 
-// The first '"' or '\\' at or after p; end when none. Eight bytes at a time while none is in
-// them.
-const char* StringRunEnd(const char* p, const char* end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    const auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    while (end - p >= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if (hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')))
-            break;
-        p += 8;
+// The number of '"' in [p, end), sixteen bytes at a time where the machine has SSE2.
+size_t QuotesIn(const char* p, const char* end) {
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int quotes = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote));
+        count += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(quotes)));
     }
-    while (p < end && *p != '"' && *p != '\\')
-        ++p;
-    return p;
+#endif
+    for (; p < end; ++p)
+        count += *p == '"';
+    return count;
 }
 
 size_t CountOf(std::string_view text, std::string_view what) {
@@ -37,6 +38,9 @@ size_t CountOf(std::string_view text, std::string_view what) {
     return count;
 }
 
+// Goes from backslash to backslash; the parity of the quotes between them says whether a
+// backslash is inside a string. Inside one it escapes the next byte (so an escaped quote is
+// never counted); outside it is an ordinary byte.
 void KeepUnicodeEscapesInto(std::string_view json, std::string& out) {
     out.clear();
     out.reserve(json.size() + CountOf(json, "\\u"));  // one byte more per escape at most
@@ -44,31 +48,23 @@ void KeepUnicodeEscapesInto(std::string_view json, std::string& out) {
     const char* const end = p + json.size();
     const char* copied = p;  // the bytes before it are in `out`
     bool inString = false;
-    while (p < end) {
-        if (!inString) {
-            p = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-            if (!p)
-                break;
-            inString = true;
-            ++p;
-            continue;
-        }
-        p = StringRunEnd(p, end);
-        if (p == end)
+    for (;;) {
+        const auto* backslash =
+            static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+        const char* const stop = backslash ? backslash : end;
+        if (QuotesIn(p, stop) & 1)
+            inString = !inString;
+        if (!backslash)
             break;
-        if (*p == '"') {
-            inString = false;
-            ++p;
-        } else if (p + 1 < end) {
-            if (p[1] == 'u') {  // the reader then yields the backslash itself
-                out.append(copied, p + 1);
-                out.push_back('\\');
-                copied = p + 1;
-            }
-            p += 2;
-        } else {
-            ++p;
+        p = backslash + 1;
+        if (!inString || p == end)
+            continue;
+        if (*p == 'u') {  // the reader then yields the backslash itself
+            out.append(copied, p);
+            out.push_back('\\');
+            copied = p;
         }
+        ++p;
     }
     out.append(copied, end);
 }

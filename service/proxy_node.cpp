@@ -1,6 +1,10 @@
 #include "service/proxy_node.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "common/scrambler_keys.h"
@@ -64,13 +68,44 @@ const KeyRule kRules[] = {
     Text("is_recommend", &ProxyNode::is_recommend),
 };
 
-const KeyRule* RuleOf(const char* name, size_t length) {
-    for (const KeyRule& rule : kRules) {
-        if (rule.length == length && std::memcmp(rule.name, name, length) == 0)
-            return &rule;
-    }
-    return nullptr;
+bool Names(const KeyRule& rule, const char* name, size_t length) {
+    return rule.length == length && std::memcmp(rule.name, name, length) == 0;
 }
+
+// The rules in the order of their names, as an object's members are walked. Each lookup
+// tries the rule after the last one found first, so a walk over a whole element mostly
+// compares each name once.
+class RuleCursor {
+public:
+    RuleCursor() {
+        static const std::array<const KeyRule*, std::size(kRules)> sorted = [] {
+            std::array<const KeyRule*, std::size(kRules)> rules{};
+            for (size_t i = 0; i < rules.size(); ++i)
+                rules[i] = &kRules[i];
+            std::sort(rules.begin(), rules.end(), [](const KeyRule* a, const KeyRule* b) {
+                return std::string_view(a->name, a->length) < std::string_view(b->name, b->length);
+            });
+            return rules;
+        }();
+        m_sorted = &sorted;
+    }
+
+    const KeyRule* Find(const char* name, size_t length) {
+        const size_t count = m_sorted->size();
+        for (size_t tried = 0; tried < count; ++tried) {
+            const size_t at = (m_next + tried) % count;
+            if (Names(*(*m_sorted)[at], name, length)) {
+                m_next = at + 1;
+                return (*m_sorted)[at];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const std::array<const KeyRule*, std::size(kRules)>* m_sorted;
+    size_t m_next = 0;
+};
 
 std::string HostBytes(const Json::Value& value, const std::string& key) {
     std::string host = ReplyScrambledBytes(value, key);
@@ -93,6 +128,7 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const s
     if (!server.isObject())
         return hosts;
     bool hasServerUser = false;
+    RuleCursor rules;
     // One walk over the members (absent and null keys leave their fields alone).
     const auto end = server.end();
     for (auto it = server.begin(); it != end; ++it) {
@@ -101,7 +137,8 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const s
             continue;
         const char* nameEnd = nullptr;
         const char* name = it.memberName(&nameEnd);
-        const KeyRule* rule = name ? RuleOf(name, static_cast<size_t>(nameEnd - name)) : nullptr;
+        const KeyRule* rule =
+            name ? rules.Find(name, static_cast<size_t>(nameEnd - name)) : nullptr;
         if (!rule)
             continue;
         switch (rule->kind) {

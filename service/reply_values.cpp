@@ -104,6 +104,12 @@ std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key
 }
 
 SOUI::SStringW ReplyScrambledText(const Json::Value& value, const std::string& key) {
+    std::string_view hex;
+    if (PlainString(value, &hex)) {
+        std::wstring text;
+        if (XorHexDecodeAsciiTo(key, hex, text))
+            return SOUI::SStringW(std::move(text));
+    }
     std::string bytes = ReplyScrambledBytes(value, key);
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
     if (IsAscii(bytes))

@@ -162,6 +162,38 @@ TEST(KeepUnicodeEscapes, RunsAroundEscapesAndEndsAreKept) {
     }
 }
 
+// The pass against a plain reading of it, byte by byte, on random texts of the bytes that
+// matter, long enough for the word-wide scans and their tails.
+std::string KeepUnicodeEscapesByteByByte(const std::string& json) {
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        out.push_back(json[i]);
+        if (json[i] == '"') {
+            inString = !inString;
+        } else if (inString && json[i] == '\\' && i + 1 < json.size()) {
+            if (json[i + 1] == 'u')
+                out.push_back('\\');
+            out.push_back(json[++i]);
+        }
+    }
+    return out;
+}
+
+TEST(KeepUnicodeEscapes, AgreesWithAByteByByteReading) {
+    const char alphabet[] = {'"', '\\', 'u', 'a', '{', ':', '"', '\\'};
+    unsigned seed = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        std::string json(seed >> 16 & 63, ' ');
+        for (char& c : json) {
+            seed = seed * 1103515245u + 12345u;
+            c = alphabet[seed >> 16 & 7];
+        }
+        ASSERT_EQ(KeepUnicodeEscapes(json), KeepUnicodeEscapesByteByByte(json)) << json;
+    }
+}
+
 // A reply with no escape is read as it is; one with escapes keeps them for the text readers.
 TEST(ReadJsonReply, TextsKeepTheirEscapesWithOrWithoutPrePass) {
     Json::Value root;

@@ -121,6 +121,16 @@ TEST(ProxyNodeFill, EdgeCases) {
              EXPECT_EQ(n.online, 0);
              EXPECT_EQ(n.server_name, L"");
          }},
+        {"keys the record lacks, between and around its own, are passed over",
+         R"({"a":"1","id":"7","idx":"8","l":"0","level":"2","levels":"9","server":"x",
+            "server_type":"3","server_types":"4","zz":"5","is_recommend":"1"})",
+         [](const ProxyNode& n, const ProxyNodeHosts&) {
+             EXPECT_EQ(n.id, L"7");
+             EXPECT_EQ(n.level, 2);
+             EXPECT_EQ(n.server_type, L"3");
+             EXPECT_EQ(n.is_recommend, L"1");
+             EXPECT_EQ(n.server_name, L"");
+         }},
         {"huge numbers are clamped", R"({"online":"99999999999","max_online":1e20})",
          [](const ProxyNode& n, const ProxyNodeHosts&) {
              EXPECT_EQ(n.online, 2147483647);
