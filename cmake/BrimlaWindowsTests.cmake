@@ -36,6 +36,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/probe_responder_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/ping_group.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/update_host_settings.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/stand_in_mover.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/demo_data_set.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp

@@ -22,10 +22,10 @@
 #include "common/service_settings.h"
 #include "devserver/tls_identity.h"
 #include "platform/fs.h"
-#include "platform/inet.h"
 #include "platform/text.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
+#include "tests/devserver/tls_fetch.h"
 
 extern char** environ;
 
@@ -129,33 +129,6 @@ private:
     int m_output = -1;
 };
 
-struct FetchedList {
-    plat::DWORD error = 0;
-    plat::DWORD status = 0;
-    std::string body;
-};
-
-// A GET over the platform's TLS client as the update check makes it, trusting only `caFile`.
-FetchedList FetchListTrusting(const std::wstring& url, const std::wstring& caFile) {
-    FetchedList out;
-    plat::inet::Session session;
-    if ((out.error = session.Open(L"devserver test")) != 0)
-        return out;
-    session.SetCaFile(caFile);
-    plat::inet::UrlHandle handle;
-    if ((out.error = handle.Open(session, url, plat::inet::kFlagReload)) != 0)
-        return out;
-    if ((out.error = handle.QueryStatusCode(&out.status)) != 0)
-        return out;
-    char chunk[4096];
-    for (;;) {
-        plat::DWORD got = 0;
-        if ((out.error = handle.Read(chunk, sizeof chunk, &got)) != 0 || got == 0)
-            return out;
-        out.body.append(chunk, got);
-    }
-}
-
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -189,8 +162,8 @@ TEST(ServedUpdateHost, WrittenIniReachesAnUpdateListThatOffersNothing) {
 
     for (const std::wstring& host : {settings.updateHost, settings.updateFallbackHost}) {
         SCOPED_TRACE(plat::WideToUtf8(host));
-        const FetchedList list =
-            FetchListTrusting(L"https://" + host + L"/autoupdate.xml", settings.updateCaFile);
+        const devtest::Fetched list =
+            devtest::FetchTrusting(L"https://" + host + L"/autoupdate.xml", settings.updateCaFile);
         ASSERT_EQ(list.error, 0u);
         EXPECT_EQ(list.status, 200u);
         EXPECT_NE(list.body.find("<update>"), std::string::npos) << list.body;
@@ -204,7 +177,7 @@ TEST(ServedUpdateHost, WrittenIniReachesAnUpdateListThatOffersNothing) {
     // Another CA is not trusted: the written one is what makes the handshake pass.
     const std::string otherCa = dir.file("other-ca.pem");
     std::ofstream(otherCa) << devserver::MakeTlsIdentity("Other CA").caPem;
-    const FetchedList refused = FetchListTrusting(
+    const devtest::Fetched refused = devtest::FetchTrusting(
         L"https://" + settings.updateHost + L"/autoupdate.xml", plat::Utf8ToWide(otherCa));
     EXPECT_NE(refused.error, 0u);
 }

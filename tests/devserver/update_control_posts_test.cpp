@@ -10,24 +10,19 @@
 
 #include "devserver/hex_bytes.h"
 #include "devserver/served_update_host.h"
-#include "platform/inet.h"
 #include "platform/text.h"
 #include "support/devserver_fixture.h"
 #include "support/temp_dir.h"
 #include "tests/devserver/raw_client.h"
+#include "tests/devserver/tls_fetch.h"
 
 namespace {
 
 using devserver::kSiteUpdate;
 using devserver::kSiteUpdateFallback;
 using devserver::ToHex;
+using devtest::Fetched;
 using devtest::ParseJson;
-
-struct Fetched {
-    plat::DWORD error = 0;
-    plat::DWORD status = 0;
-    std::string body;
-};
 
 class UpdateControlPosts : public ::testing::Test {
 protected:
@@ -46,24 +41,8 @@ protected:
 
     // A GET over the platform's TLS client, trusting the host's CA only.
     Fetched Fetch(const std::string& site, const std::string& path) const {
-        Fetched out;
-        plat::inet::Session session;
-        if ((out.error = session.Open(L"devserver test")) != 0)
-            return out;
-        session.SetCaFile(plat::Utf8ToWide(caFile));
-        plat::inet::UrlHandle handle;
-        const std::string url = "https://" + updates.HostOf(site) + path;
-        if ((out.error = handle.Open(session, plat::Utf8ToWide(url), plat::inet::kFlagReload)) != 0)
-            return out;
-        if ((out.error = handle.QueryStatusCode(&out.status)) != 0)
-            return out;
-        char chunk[4096];
-        for (;;) {
-            plat::DWORD got = 0;
-            if ((out.error = handle.Read(chunk, sizeof chunk, &got)) != 0 || got == 0)
-                return out;
-            out.body.append(chunk, got);
-        }
+        return devtest::FetchTrusting(plat::Utf8ToWide("https://" + updates.HostOf(site) + path),
+                                      plat::Utf8ToWide(caFile));
     }
 
     testsupport::TempDir dir;

@@ -49,20 +49,20 @@ void ProbeResponder::Stop() {
     m_answered = counts["answered"].asInt();
 }
 
-int ProbeResponder::ProbesReceived() const {
+int ProbeResponder::Count(const char* name, int stopped) const {
     if (m_id == 0)
-        return m_received;
+        return stopped;
     Json::Value body(Json::objectValue);
     body["id"] = m_id;
-    return m_control->Post("/probe/counts", body)["received"].asInt();
+    return m_control->Post("/probe/counts", body)[name].asInt();
+}
+
+int ProbeResponder::ProbesReceived() const {
+    return Count("received", m_received);
 }
 
 int ProbeResponder::AnswersSent() const {
-    if (m_id == 0)
-        return m_answered;
-    Json::Value body(Json::objectValue);
-    body["id"] = m_id;
-    return m_control->Post("/probe/counts", body)["answered"].asInt();
+    return Count("answered", m_answered);
 }
 
 }  // namespace devserver

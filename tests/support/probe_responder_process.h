@@ -32,6 +32,9 @@ public:
     int AnswersSent() const;
 
 private:
+    // One of the counts: the program's while it runs, the last ones after Stop.
+    int Count(const char* name, int stopped) const;
+
     const std::string m_address;
     const uint16_t m_port;
     const ProbeMode m_mode;

@@ -1,12 +1,11 @@
 // The Windows test build only: the update host of a devserver program of its own (Linux:
-// update_host_fixture.cpp).
+// update_host_fixture.cpp; both: update_host_settings.cpp).
 #ifdef _WIN32
 
 #include <json/json.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 
 #include "common/md5.h"
@@ -16,10 +15,6 @@
 
 namespace testsupport {
 namespace {
-
-std::wstring WidenAscii(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 // Scaled milliseconds as the real ones the program waits.
 Json::UInt RealMs(uint32_t scaledMs) {
@@ -128,22 +123,6 @@ UpdateHostFixture::~UpdateHostFixture() {
     m_program.reset();
 }
 
-void UpdateHostFixture::WriteFiles() {
-    m_caFile = m_dir.file("update-ca.pem");
-    {
-        std::ofstream out(m_caFile, std::ios::binary | std::ios::trunc);
-        out << m_identity.caPem;
-        if (!out.flush())
-            throw std::runtime_error("update host fixture: cannot write " + m_caFile);
-    }
-    m_settings = m_previous;
-    m_settings.updateHost = WidenAscii(m_host->HostOf(devserver::kSiteUpdate));
-    m_settings.updateFallbackHost = WidenAscii(m_host->HostOf(devserver::kSiteUpdateFallback));
-    m_settings.updateCaFile = WidenAscii(m_caFile);
-    // No service.ini here: the program's writer needs the server in the process.
-    SetServiceSettings(m_settings);
-}
-
 void UpdateHostFixture::Publish(const std::vector<std::pair<std::string, std::string>>& files) {
     Json::Value list(Json::arrayValue);
     for (const auto& [path, content] : files) {
@@ -156,14 +135,6 @@ void UpdateHostFixture::Publish(const std::vector<std::pair<std::string, std::st
     Json::Value body(Json::objectValue);
     body["files"] = list;
     m_program->server().Control().Post("/update/list", body);
-}
-
-std::string UpdateHostFixture::Url(const std::string& site, const std::string& path) const {
-    return "https://" + m_host->HostOf(site) + path;
-}
-
-std::wstring UpdateHostFixture::UrlW(const std::string& site, const std::string& path) const {
-    return WidenAscii(Url(site, path));
 }
 
 TlsIdentity UpdateHostFixture::MakeIdentity(const std::string& caName) const {
