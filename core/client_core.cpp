@@ -56,6 +56,7 @@ void CClientCore::Shutdown() {
         m_bQuitting = 1;
         m_bStopRequested = 1;
         m_hStopEvent.Set();
+        m_startWork.Release();
         m_workers.Close();
         m_viewRegistry.UnregisterAll();
         m_workers.WaitAll();

@@ -23,6 +23,7 @@
 #include "core/core_states.h"
 #include "core/ping_task.h"
 #include "core/proxy_node_manage.h"
+#include "core/start_work_gate.h"
 #include "core/user_account.h"
 #include "core/view_registry.h"
 #include "core/worker_set.h"
@@ -278,6 +279,14 @@ public:
     void ParseCommandLine(SOUI::SStringW commandLine);
     // The start sequence, run once by the login dialog's initialisation on the UI thread.
     void Start();
+    // The workers Start makes (crash reports, the update check, the service repair) wait
+    // while start work is held: HoldStartWork before Start, ReleaseStartWork once the first
+    // window is on the screen. They go on by themselves after two seconds, and at once
+    // on Shutdown.
+    void HoldStartWork();
+    void ReleaseStartWork();
+    // What each of those workers does first.
+    void AwaitStartWork() const;
 
     // "update.exe" missing: view code 5 and report 122; else the check worker.
     void CheckUpdate();
@@ -363,6 +372,7 @@ private:
     CRoute m_route;
     CCertInstall m_certInstall;
     plat::EventHandle m_hStopEvent;  // manual reset; set by Shutdown
+    CStartWorkGate m_startWork;
 
     // Worker threads kept by the operations that wait for them (copies of handles that
     // m_workers also holds); guarded by m_threadLock.

@@ -1,5 +1,6 @@
 // The start of a run: the log and its folder, the command line, and the start sequence the
 // login dialog runs when it initialises.
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ constexpr wchar_t kInstallFailedText[] =
     L"自动更新安装失败，建议重启电脑或者重新安装或到官网获取最新版本";
 constexpr int kInstallDone = 2;
 constexpr int kInstallFailed = 1;
+// Start work held for the first window goes on by itself after this long.
+constexpr std::chrono::milliseconds kStartWorkHold{2000};
 
 }  // namespace
 
@@ -82,7 +85,8 @@ void CClientCore::Start() {
     CErrorReporter::GetInstance()->SetMachineId(m_strMachineId);
     RegisterSocketHttpTransport();
     // Crashes of earlier runs, now that the log is open and reports can go.
-    StartWorker([] {
+    StartWorker([this] {
+        AwaitStartWork();
         ReportPendingCrashes();
         return plat::DWORD{0};
     });
@@ -127,5 +131,20 @@ void CClientCore::Start() {
     }
 
     SwitchProhibitIpSec();
-    StartWorker([this] { return ServiceRepairThread(); });
+    StartWorker([this] {
+        AwaitStartWork();
+        return ServiceRepairThread();
+    });
+}
+
+void CClientCore::HoldStartWork() {
+    m_startWork.Hold();
+}
+
+void CClientCore::ReleaseStartWork() {
+    m_startWork.Release();
+}
+
+void CClientCore::AwaitStartWork() const {
+    m_startWork.Await(kStartWorkHold);
 }

@@ -215,6 +215,16 @@ void CClientFacade::Start() {
         core->Start();
 }
 
+void CClientFacade::HoldStartWork() {
+    if (CClientCore* core = m_pCore)
+        core->HoldStartWork();
+}
+
+void CClientFacade::ReleaseStartWork() {
+    if (CClientCore* core = m_pCore)
+        core->ReleaseStartWork();
+}
+
 plat::ThreadHandle CClientFacade::StartUpdateThread() {
     CClientCore* core = m_pCore;
     return core ? core->StartUpdateThread() : plat::ThreadHandle();

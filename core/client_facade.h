@@ -118,6 +118,8 @@ public:
     int InitLogger();  // 1 (also without a controller)
     void ParseCommandLine(SOUI::SStringW commandLine);
     void Start();
+    void HoldStartWork();
+    void ReleaseStartWork();
     plat::ThreadHandle StartUpdateThread();
     void RunUpdater();
     plat::ThreadHandle StartNoticeThread();

@@ -1,13 +1,16 @@
 // The start of a run: the command line, the log folder's clean-up and the start sequence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/masked_logger.h"
 #include "core/log_cleanup.h"
+#include "core/start_work_gate.h"
 #include "core/update_check_codes.h"
 #include "core/url_encode.h"
 #include "platform/process.h"
@@ -194,6 +197,63 @@ TEST_F(Startup, NormalStartRunsTheCheckAndHandsOverTheAccounts) {
               (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}));
     EXPECT_FALSE(Core().IsLoginRunning());
     EXPECT_EQ(ReadProgramFile("update.exe"), "mover");
+}
+
+// The gate holds its waiters until it is released or their limit of real time passes; a
+// gate not held, or released before, lets them through at once.
+TEST(StartWorkGate, HoldsUntilReleasedOrTheLimit) {
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    auto waited = [](const CStartWorkGate& gate, milliseconds limit) {
+        const Clock::time_point from = Clock::now();
+        gate.Await(limit);
+        return Clock::now() - from;
+    };
+    CStartWorkGate gate;
+    EXPECT_LT(waited(gate, milliseconds(60000)), milliseconds(5000));
+    gate.Hold();
+    EXPECT_GE(waited(gate, milliseconds(50)), milliseconds(50));
+    std::thread releaser([&gate] {
+        std::this_thread::sleep_for(milliseconds(50));
+        gate.Release();
+    });
+    EXPECT_LT(waited(gate, milliseconds(60000)), milliseconds(30000));
+    releaser.join();
+    EXPECT_LT(waited(gate, milliseconds(60000)), milliseconds(5000));
+}
+
+// Start work held for the first window: the update check does not begin until the window
+// releases it; a teardown releases it too.
+TEST_F(Startup, HeldStartWorkWaitsForTheRelease) {
+    CAutoUpdate::SetMaker([] {
+        struct Nothing : CAutoUpdate {
+            int Check() override { return 1; }
+        };
+        return std::make_unique<Nothing>();
+    });
+    WriteProgramFile("update.exe", "mover");
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().ParseCommandLine(L"brimla");
+    Core().HoldStartWork();
+    Core().Start();
+    EXPECT_EQ(Core().m_bUpdateCheckStarted, 1);
+    // Held for two seconds of real time: nothing in the first few hundred milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(loginView.Codes(kOnUpdateCheckState), std::vector<intptr_t>{});
+    Core().ReleaseStartWork();
+    ASSERT_TRUE(loginView.WaitForCall(kOnUpdateCheckState, UPDATE_CHECK_NONE));
+    EXPECT_EQ(loginView.Codes(kOnUpdateCheckState),
+              (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}));
+
+    // Held again and never released: the teardown does not wait for the limit.
+    Core().HoldStartWork();
+    ASSERT_TRUE(Core().StartWorker([this] {
+        Core().AwaitStartWork();
+        return plat::DWORD{0};
+    }));
+    const auto from = std::chrono::steady_clock::now();
+    Core().Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(1500));
 }
 
 // After the mover: the result to the dialog, the update folder gone (its unverified mover with

@@ -1,4 +1,9 @@
 // Modal dialogs, menus, the tray icon and host window operations.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "kit_fixture.h"
 
 namespace {
@@ -111,6 +116,37 @@ TEST_F(KitTest, AnswerOfADialogThatEndedFirstCanBeForgotten) {
     EXPECT_EQ(ownRuns, 1);
     EXPECT_FALSE(driver->ForgetAnswer(own));
     EXPECT_EQ(app->PendingModalHooks(), 0u);
+}
+
+// A dialog hears of its loop's first idle once, shown, before the hooks answer it.
+TEST_F(KitTest, DialogHearsOfItsFirstIdleOnceBeforeTheHooks) {
+    AddLayout(L"box", kBox);
+    constexpr UINT kPoke = WM_USER + 7;
+    struct Watched : BoxDlg {
+        std::vector<std::string> seen;
+        int pokes = 0;
+        void OnFirstIdle() override { seen.push_back(IsWindowVisible() ? "idle, shown" : "idle"); }
+        BOOL ProcessWindowMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) override {
+            if (msg == kPoke && ++pokes == 3)
+                EndDialog(1);
+            return BoxDlg::ProcessWindowMessage(h, msg, wp, lp, r);
+        }
+    } dlg;
+    std::thread poker;
+    driver->OnNextModal([&dlg, &poker](SHostDialog&) {
+        dlg.seen.push_back("hook");
+        // The loop waits, idle, between the pokes.
+        poker = std::thread([&dlg] {
+            for (int i = 0; i < 3; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                dlg.PostMessage(kPoke);
+            }
+        });
+    });
+    EXPECT_EQ(dlg.DoModal(0), 1);
+    poker.join();
+    EXPECT_EQ(dlg.pokes, 3);
+    EXPECT_EQ(dlg.seen, (std::vector<std::string>{"idle, shown", "hook"}));
 }
 
 TEST_F(KitTest, DialogInitialisationKeepsThePositionItChose) {

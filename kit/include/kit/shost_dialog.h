@@ -37,6 +37,9 @@ protected:
     virtual void FillModalInfo(SModalInfo* info);
     // A modal loop nobody answered: ends with IDCANCEL.
     virtual void OnModalTimeout() { EndDialog(IDCANCEL); }
+    // Once, when the modal loop first has nothing left to do: the dialog is shown and its
+    // first frame painted (and on the screen, when there is one). Before the hooks run.
+    virtual void OnFirstIdle() {}
 
     bool m_bModal = false;
     bool m_bEnded = false;

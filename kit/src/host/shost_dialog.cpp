@@ -31,6 +31,9 @@ INT_PTR SHostDialog::DoModal(HWND owner) {
     app->GetMsgLoop().RunUntil(
         [this] { return m_bEnded || !m_hWnd; }, SMessageLoop::LoopKind::kModal,
         [this, app] {
+            OnFirstIdle();
+            if (m_bEnded || !m_hWnd)
+                return;
             SModalInfo info;
             FillModalInfo(&info);
             INT_PTR result = 0;

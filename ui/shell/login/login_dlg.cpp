@@ -141,11 +141,8 @@ LRESULT CLoginDlg::OnInitDialog() {
     facade->WriteMainWindowHandle(m_hWnd);
 
     m_pTrayIcon = FindChildByID2<SShellNotifyIcon>(kTrayIconId);
-    if (m_pTrayIcon) {
+    if (m_pTrayIcon)
         m_pTrayIcon->SetTip((UiString(L"title") + L":" + UiString(L"ver")).c_str());
-        if (m_pTrayIcon->GetNotifyData().cbSize == kFullNotifyDataSize)
-            Shell_NotifyIconW(NIM_ADD, m_pTrayIcon->GetIconData());
-    }
 
     RegisterView(ViewSlot::kLogin);
 
@@ -166,6 +163,8 @@ LRESULT CLoginDlg::OnInitDialog() {
     m_pTab = FindChildByName2<STabCtrl>(L"tab_login_main");
     m_pInputBlocker = FindChildByName(L"update_detection");
 
+    // The start's workers wait until the dialog is on the screen: its first frame comes first.
+    facade->HoldStartWork();
     facade->Start();
 
     m_bInitialised = 1;
@@ -176,6 +175,13 @@ LRESULT CLoginDlg::OnInitDialog() {
     if (m_pAutoLogin && m_pAutoLogin->IsChecked())
         OnLogin();
     return 0;
+}
+
+void CLoginDlg::OnFirstIdle() {
+    // What the first frame does not show waits for it: the tray icon, the start's workers.
+    if (m_pTrayIcon && m_pTrayIcon->GetNotifyData().cbSize == kFullNotifyDataSize)
+        Shell_NotifyIconW(NIM_ADD, m_pTrayIcon->GetIconData());
+    CClientFacade::GetInstance()->ReleaseStartWork();
 }
 
 // --- log-in --------------------------------------------------------------------------------

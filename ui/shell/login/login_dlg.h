@@ -88,6 +88,9 @@ public:
 
     int IsInitialised() const { return m_bInitialised; }
 
+protected:
+    void OnFirstIdle() override;
+
 private:
     LRESULT OnInitDialog();
     void SetStatus(const SOUI::SStringW& text);
