@@ -243,8 +243,9 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
-# The raster backend's tests reach its internal text renderer.
+# The raster backend's tests reach its internal text renderer, the kit's tests its lazy images.
 target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
+target_include_directories(test_kit PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # The shell's log-in dialog tests take some ten seconds each under Wine: more than the others'

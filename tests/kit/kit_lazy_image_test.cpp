@@ -1,5 +1,9 @@
 // PNG images are measured at load and decoded when their pixels are first used.
+#include <chrono>
+#include <thread>
+
 #include "kit_fixture.h"
+#include "render/lazy_bitmap.h"
 
 namespace {
 
@@ -25,6 +29,51 @@ TEST_F(KitTest, PngImagesKeepTheirSizeAndDecodeOnFirstUse) {
 
     EXPECT_FALSE(app->LoadImage(L"PNG:not_png"));
     EXPECT_FALSE(app->LoadImage(L"PNG:missing"));
+}
+
+// A window's build hands the images of the skins it uses to a helper that decodes them while
+// the set-up goes on; the images of other skins wait for their first use.
+TEST_F(KitTest, ImagesOfTheSkinsAWindowUsesAreDecodedBesideItsSetUp) {
+    res.Add(L"PNG", L"used", kit_test::MakePng(40, 10, 0xFF0000FFu));
+    res.Add(L"PNG", L"other", kit_test::MakePng(4, 4, 0xFF00FF00u));
+    LoadUiDef(R"(<uidef><skin><imglist name="skin_used" src="PNG:used" states="4"/>
+        <imglist name="skin_other" src="PNG:other"/></skin></uidef>)");
+    AddLayout(L"prep", R"(<SOUI size="200,100"><root>
+        <imgbtn name="a" pos="10,10" size="40,20" skin="skin_used"/>
+        <imgbtn name="b" pos="60,10" size="40,20" skin="skin_used"/></root></SOUI>)");
+    auto lazy = [this](const wchar_t* skin) {
+        const auto* list = dynamic_cast<SOUI::SSkinImgList*>(app->GetSkin(skin));
+        return list ? dynamic_cast<const SOUI::SLazyPngBitmap*>(list->GetImage()) : nullptr;
+    };
+    ASSERT_TRUE(lazy(L"skin_used") && lazy(L"skin_other"));
+    EXPECT_FALSE(lazy(L"skin_used")->IsDecoded());
+    {
+        SOUI::SHostWnd host(L"LAYOUT:prep");
+        ASSERT_NE(host.Create(0), 0u);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!lazy(L"skin_used")->IsDecoded() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(lazy(L"skin_used")->IsDecoded());
+        EXPECT_EQ(lazy(L"skin_used")->GetPixelBits()[399], 0xFF0000FFu);
+    }
+    EXPECT_FALSE(lazy(L"skin_other")->IsDecoded());
+    EXPECT_EQ(lazy(L"skin_other")->GetPixelBits()[15], 0xFF00FF00u);
+}
+
+// The UI thread and a helper asking for the same image at once get one decode between them.
+TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
+    for (int round = 0; round < 20; ++round) {
+        const std::wstring name = L"img" + std::to_wstring(round);
+        res.Add(L"PNG", name.c_str(), kit_test::MakePng(64, 64, 0xFF123456u));
+        SOUI::SAutoRefPtr<SOUI::IBitmap> image = app->LoadImage((L"PNG:" + name).c_str());
+        ASSERT_TRUE(image);
+        const uint32_t* seen = nullptr;
+        std::thread helper([&image, &seen] { seen = image->GetPixelBits(); });
+        const uint32_t* here = image->GetPixelBits();
+        helper.join();
+        EXPECT_EQ(seen, here);
+        EXPECT_EQ(here[64 * 64 - 1], 0xFF123456u);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The raster render target's pixels: blending, clipping, scaling, nine-patches,
 // text (Chinese included) and PNG input and output. No display is needed.
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "kit/sdl/sraster_render_target.h"
 #include "kit/sdl/ssdl_image.h"
 #include "kit/wtypes.h"
+#include "sdl/pixel_ops.h"
 
 namespace {
 
@@ -85,6 +87,66 @@ TEST_F(RasterTest, FillsBlendWithStraightAlphaInsideTheClip) {
     EXPECT_EQ(rt->Pixels().GetPixel(0, 5), 0xFF0000FFu);
     EXPECT_EQ(rt->Pixels().GetPixel(9, 9), 0xFF0000FFu);
     EXPECT_EQ(rt->Pixels().GetPixel(8, 8), 0xFFFFFFFFu);
+}
+
+// Fills and image blends that take whole runs of pixels at a time give what blending each
+// pixel on its own gives: rows of every width up to a few groups of four, over targets and
+// images that mix opaque, clear and translucent pixels.
+TEST(PixelOps, RunsBlendAsSinglePixelsDo) {
+    std::mt19937 random(7);
+    auto pixel = [&random]() {
+        const uint32_t rgb = random() & 0xFFFFFFu;
+        switch (random() % 4) {
+            case 0:
+            case 1:
+                return 0xFF000000u | rgb;
+            case 2:
+                return 0u;
+            default:
+                return static_cast<uint32_t>(1 + random() % 254) << 24 | rgb;
+        }
+    };
+    for (int width = 0; width <= 13; ++width) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", round " + std::to_string(round));
+            const int w = width + 2;  // a column either side stays untouched
+            std::vector<uint32_t> target(static_cast<size_t>(w) * 2);
+            std::vector<uint32_t> image(static_cast<size_t>(width) * 2 + 1);
+            for (uint32_t& p : target)
+                p = pixel();
+            for (uint32_t& p : image)
+                p = pixel();
+            const uint32_t colour =
+                static_cast<uint32_t>(1 + random() % 254) << 24 | (random() & 0xFFFFFFu);
+            const uint32_t alpha = round % 3 == 0 ? 255 : random() % 256;
+            const CRect rows(1, 0, 1 + width, 2);
+
+            SAutoRefPtr<SBitmap> filled = SBitmap::Create(w, 2, target.data());
+            raster::FillRect(*filled, rows, colour, true);
+            SAutoRefPtr<SBitmap> blended = SBitmap::Create(w, 2, target.data());
+            raster::BlendPixels(*blended, rows, image.data(), width, 0, 0, alpha);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t under = target[static_cast<size_t>(y * w + x)];
+                    const bool inside = x >= 1 && x <= width;
+                    const uint32_t over =
+                        inside ? image[static_cast<size_t>(y * width + x - 1)] : 0;
+                    EXPECT_EQ(filled->GetPixel(x, y),
+                              inside ? raster::BlendOver(under, colour, 255) : under)
+                        << x << "," << y;
+                    EXPECT_EQ(blended->GetPixel(x, y),
+                              inside ? raster::BlendOver(under, over, alpha) : under)
+                        << x << "," << y;
+                }
+            EXPECT_EQ(raster::AlphaRun(image.data(), width, image.empty() ? 0 : image[0] >> 24),
+                      [&] {
+                          int n = 0;
+                          while (n < width && image[static_cast<size_t>(n)] >> 24 == image[0] >> 24)
+                              ++n;
+                          return n;
+                      }());
+        }
+    }
 }
 
 TEST_F(RasterTest, BitmapsStretchTileAndFilter) {

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -48,6 +49,9 @@ public:
     // Adds a skin under its name; a skin of the same name is replaced.
     void AddSkin(std::unique_ptr<ISkinObj> skin);
     size_t GetSkinCount() const { return m_skins.size(); }
+    // While set, every skin GetSkin finds is appended to `log` (a window's build notes the
+    // skins it uses); null stops it. UI thread only.
+    void SetSkinLog(std::vector<ISkinObj*>* log) { m_skinLog = log; }
     // The attributes of a style class; an empty node when there is none.
     pugi::xml_node GetStyle(const SStringW& name) const;
 
@@ -57,6 +61,7 @@ private:
     std::map<SStringW, Color> m_colors;
     std::map<SStringW, std::unique_ptr<ISkinObj>> m_skins;
     pugi::xml_document m_styles;
+    std::vector<ISkinObj*>* m_skinLog = nullptr;
 };
 
 }  // namespace SOUI

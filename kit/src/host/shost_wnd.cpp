@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/image_prep.h"
 #include "kit/sapplication.h"
 #include "kit/sattr.h"
 #include "kit/scombo_view.h"
@@ -88,6 +89,14 @@ bool SHostWnd::BuildFromLayout() {
         return false;
     }
     const pugi::xml_node top = doc.document_element();
+    // The skins the build finds have their images decoded beside the rest of the set-up.
+    m_imagePrep.reset();
+    std::vector<ISkinObj*> skins;
+    app->GetUiDef().SetSkinLog(&skins);
+    struct StopLog {
+        SUiDef& uidef;
+        ~StopLog() { uidef.SetSkinLog(nullptr); }
+    } stopLog{app->GetUiDef()};
     int n = 0;
     CSize sz;
     for (pugi::xml_attribute a : top.attributes()) {
@@ -128,6 +137,7 @@ bool SHostWnd::BuildFromLayout() {
         CreateChildren(top);
     }
     m_bBuilding = false;
+    m_imagePrep = std::make_unique<detail::SImagePrep>(skins);
     return true;
 }
 

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SOUI {
 
 namespace {
@@ -38,10 +42,19 @@ bool UnfilterRow(unsigned char type, unsigned char* cur, const unsigned char* pr
             for (size_t i = bpp; i < rowBytes; ++i)
                 cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
             break;
-        case 2:
-            for (size_t i = 0; i < rowBytes; ++i)
+        case 2: {
+            size_t i = 0;
+#if defined(__SSE2__)
+            for (; i + 16 <= rowBytes; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi8(a, b));
+            }
+#endif
+            for (; i < rowBytes; ++i)
                 cur[i] = static_cast<unsigned char>(cur[i] + prev[i]);
             break;
+        }
         case 3:
             for (size_t i = 0; i < rowBytes; ++i) {
                 const int a = i >= bpp ? cur[i - bpp] : 0;
@@ -59,6 +72,25 @@ bool UnfilterRow(unsigned char type, unsigned char* cur, const unsigned char* pr
             return false;
     }
     return true;
+}
+
+// n pixels of R, G, B, A bytes as ARGB words.
+void RgbaToArgb(const unsigned char* px, uint32_t* out, uint32_t n) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Read as little-endian words, each is A B G R: R and B change places.
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; x + 4 <= n; x += 4, px += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        const __m128i r = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(r, b)));
+    }
+#endif
+    for (; x < n; ++x, px += 4)
+        out[x] = MakeArgb(px[3], px[0], px[1], px[2]);
 }
 
 // The image data of the IDAT chunks (in their order), inflated a row at a time: the whole
@@ -228,8 +260,7 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
             uint32_t* line = out + static_cast<size_t>(y) * width;
             const unsigned char* px = row;
             if (colorType == 6) {
-                for (uint32_t x = 0; x < width; ++x, px += 4)
-                    line[x] = MakeArgb(px[3], px[0], px[1], px[2]);
+                RgbaToArgb(px, line, width);
             } else {
                 for (uint32_t x = 0; x < width; ++x, px += 3)
                     line[x] = MakeArgb(255, px[0], px[1], px[2]);

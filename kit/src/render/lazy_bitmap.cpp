@@ -37,14 +37,15 @@ SLazyPngBitmap::SLazyPngBitmap(std::string bytes, const IImgDecoderFactory* deco
     : m_bytes(std::move(bytes)), m_decoder(decoder), m_key(key), m_width(width), m_height(height) {}
 
 SBitmap& SLazyPngBitmap::Decoded() const {
-    if (!m_pixels) {
+    std::call_once(m_decodeOnce, [this] {
         SAutoRefPtr<SBitmap> bmp = m_decoder ? m_decoder->Decode(m_bytes) : DecodePng(m_bytes);
         if (!bmp || bmp->Width() != m_width || bmp->Height() != m_height)
             bmp = SBitmap::Create(m_width, m_height);
         bmp->SetSourceKey(m_key);
         m_pixels = bmp;
         std::string().swap(m_bytes);
-    }
+        m_decoded.store(true, std::memory_order_release);
+    });
     return *m_pixels;
 }
 

@@ -1,8 +1,12 @@
 // A PNG image whose pixels are decoded on first use: its size comes from the PNG header, so
 // skins and layouts can measure it at load time while only the images that are drawn cost a
-// decode. Used on the UI thread, as every bitmap of the kit.
+// decode. The decode happens once, on the first thread that asks for the pixels: a window's
+// images may be decoded on a helper while the window is set up (image_prep.h); everything else
+// uses them on the UI thread, as every bitmap of the kit.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "kit/render.h"
@@ -21,6 +25,7 @@ public:
     uint32_t* LockPixelBits() override { return Decoded().LockPixelBits(); }
     const uint32_t* GetPixelBits() const override { return Decoded().GetPixelBits(); }
     SStringW GetSourceKey() const override { return m_key; }
+    bool IsDecoded() const { return m_decoded.load(std::memory_order_acquire); }
 
 private:
     SLazyPngBitmap(std::string bytes, const IImgDecoderFactory* decoder, const SStringW& key,
@@ -34,6 +39,8 @@ private:
     int m_width;
     int m_height;
     mutable SAutoRefPtr<SBitmap> m_pixels;
+    mutable std::once_flag m_decodeOnce;
+    mutable std::atomic<bool> m_decoded{false};
 };
 
 }  // namespace SOUI

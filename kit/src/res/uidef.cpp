@@ -127,7 +127,11 @@ bool SUiDef::GetColor(const SStringW& name, Color* out) const {
 
 ISkinObj* SUiDef::GetSkin(const SStringW& name) const {
     const auto it = m_skins.find(name);
-    return it == m_skins.end() ? nullptr : it->second.get();
+    if (it == m_skins.end())
+        return nullptr;
+    if (m_skinLog)
+        m_skinLog->push_back(it->second.get());
+    return it->second.get();
 }
 
 void SUiDef::AddSkin(std::unique_ptr<ISkinObj> skin) {

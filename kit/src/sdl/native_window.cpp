@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "kit/srecording_render_target.h"
@@ -240,15 +241,18 @@ void SNativeWindow::UpdateShape() {
 }
 
 void SNativeWindow::ShownRow(const uint32_t* in, uint32_t* out, int x, int y, int n) const {
-    if (m_composited) {
-        for (int i = 0; i < n; ++i)
-            out[i] = Premultiplied(in[i]);
+    // Opaque pixels go as they are, in runs.
+    for (int i = 0; i < n;) {
+        const int run = AlphaRun(in + i, n - i, 255);
+        std::memcpy(out + i, in + i, static_cast<size_t>(run) * sizeof(uint32_t));
+        i += run;
+        if (i < n) {
+            out[i] = m_composited ? Premultiplied(in[i]) : OverOpaque(in[i], kBackground);
+            ++i;
+        }
+    }
+    if (m_composited)
         return;
-    }
-    for (int i = 0; i < n; ++i) {
-        const uint32_t p = in[i];
-        out[i] = (p >> 24) == 255 ? p : OverOpaque(p, kBackground);
-    }
     // The border of a cut window: its first and last rows, and its first and last columns.
     if (m_shape.IsRectEmpty() || y < m_shape.top || y >= m_shape.bottom)
         return;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace SOUI {
 namespace raster {
@@ -20,19 +25,87 @@ CRect Union(const CRect& a, const CRect& b) {
                  std::max(a.bottom, b.bottom));
 }
 
+int AlphaRun(const uint32_t* p, int n, uint32_t alpha) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i want = _mm_set1_epi32(static_cast<int>(alpha << 24));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int same =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, mask), want)));
+        if (same != 0xF)
+            return i + __builtin_ctz(static_cast<unsigned>(~same));
+    }
+#endif
+    while (i < n && (p[i] >> 24) == alpha)
+        ++i;
+    return i;
+}
+
+namespace {
+
+// Blends one colour (alpha 1..254) over n opaque pixels, as BlendOver does.
+void BlendColourOverOpaque(uint32_t* out, int n, uint32_t color) {
+    const uint32_t sa = color >> 24;
+    const uint32_t inv = 255 - sa;
+    const uint32_t r = ((color >> 16) & 0xFF) * sa + 128;
+    const uint32_t g = ((color >> 8) & 0xFF) * sa + 128;
+    const uint32_t b = (color & 0xFF) * sa + 128;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels per half: 16-bit lanes b, g, r, a; (x + (x >> 8)) >> 8 stays within 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(inv));
+    const __m128i add =
+        _mm_set_epi16(0, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b), 0,
+                      static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto half = [&](__m128i px) {
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(px, weight), add);
+        x = _mm_add_epi16(x, _mm_srli_epi16(x, 8));
+        return _mm_srli_epi16(x, 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i lo = half(_mm_unpacklo_epi8(v, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    auto div255 = [](uint32_t x) { return (x + (x >> 8)) >> 8; };
+    for (; i < n; ++i) {
+        const uint32_t d = out[i];
+        out[i] = 0xFF000000u | (div255(r + ((d >> 16) & 0xFF) * inv) << 16) |
+                 (div255(g + ((d >> 8) & 0xFF) * inv) << 8) | div255(b + (d & 0xFF) * inv);
+    }
+}
+
+}  // namespace
+
 void FillRect(SBitmap& dst, const CRect& r, uint32_t color, bool blend) {
     if (r.IsRectEmpty())
         return;
     uint32_t* base = dst.LockPixelBits();
     const int stride = dst.Width();
-    const bool opaque = (color >> 24) == 255;
+    const uint32_t alpha = color >> 24;
+    if (blend && alpha == 0)
+        return;
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* row = base + static_cast<size_t>(y) * stride;
-        if (!blend || opaque) {
+        if (!blend || alpha == 255) {
             std::fill(row + r.left, row + r.right, color);
-        } else {
-            for (int x = r.left; x < r.right; ++x)
+            continue;
+        }
+        for (int x = r.left; x < r.right;) {
+            const int run = AlphaRun(row + x, r.right - x, 255);
+            BlendColourOverOpaque(row + x, run, color);
+            x += run;
+            if (x < r.right) {
                 row[x] = BlendOver(row[x], color, 255);
+                ++x;
+            }
         }
     }
 }
@@ -43,15 +116,30 @@ void BlendPixels(SBitmap& dst, const CRect& r, const uint32_t* src, int srcStrid
         return;
     uint32_t* base = dst.LockPixelBits();
     const int stride = dst.Width();
+    const int width = r.Width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* out = base + static_cast<size_t>(y) * stride + r.left;
         const uint32_t* in = src + static_cast<size_t>(sy + (y - r.top)) * srcStride + sx;
-        for (int i = 0; i < r.Width(); ++i) {
-            const uint32_t px = in[i];
-            if (alpha == 255 && (px >> 24) == 255)
-                out[i] = px;
-            else
-                out[i] = BlendOver(out[i], px, alpha);
+        if (alpha != 255) {
+            for (int i = 0; i < width; ++i)
+                out[i] = BlendOver(out[i], in[i], alpha);
+            continue;
+        }
+        // Runs of opaque pixels are copied, runs of clear ones leave the target alone.
+        for (int i = 0; i < width;) {
+            const int opaque = AlphaRun(in + i, width - i, 255);
+            if (opaque > 0) {
+                std::memcpy(out + i, in + i, static_cast<size_t>(opaque) * sizeof(uint32_t));
+                i += opaque;
+                continue;
+            }
+            const int clear = AlphaRun(in + i, width - i, 0);
+            if (clear > 0) {
+                i += clear;
+                continue;
+            }
+            out[i] = BlendOver(out[i], in[i], 255);
+            ++i;
         }
     }
 }

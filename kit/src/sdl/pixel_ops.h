@@ -41,6 +41,9 @@ inline uint32_t BlendOver(uint32_t dst, uint32_t src, uint32_t alpha) {
     return (outA << 24) | channel(16) | channel(8) | channel(0);
 }
 
+// The number of pixels from p on (at most n) whose alpha is `alpha`.
+int AlphaRun(const uint32_t* p, int n, uint32_t alpha);
+
 // The colour as seen over an opaque background.
 inline uint32_t OverOpaque(uint32_t src, uint32_t background) {
     return BlendOver(background | 0xFF000000u, src, 255);
