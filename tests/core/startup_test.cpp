@@ -40,6 +40,17 @@ protected:
         WriteProgramFile(name, bytes);
     }
 
+    // An installed mover and an update check that finds nothing newer.
+    void UseACheckThatFindsNothing() {
+        CAutoUpdate::SetMaker([] {
+            struct Nothing : CAutoUpdate {
+                int Check() override { return 1; }
+            };
+            return std::make_unique<Nothing>();
+        });
+        WriteProgramFile("update.exe", "mover");
+    }
+
     std::vector<int> ReportCodes() {
         std::vector<int> codes;
         for (const devserver::ErrorReport& r : dev->State().ErrorReports())
@@ -169,13 +180,7 @@ TEST_F(Startup, RestartAndAutoOffSkipTheUpdateAndTheAccounts) {
 // A normal start: the leftover update folder goes, the check runs, the first saved account is
 // handed over, and the log-in is left to the dialog.
 TEST_F(Startup, NormalStartRunsTheCheckAndHandsOverTheAccounts) {
-    CAutoUpdate::SetMaker([] {
-        struct Nothing : CAutoUpdate {
-            int Check() override { return 1; }
-        };
-        return std::make_unique<Nothing>();
-    });
-    WriteProgramFile("update.exe", "mover");
+    UseACheckThatFindsNothing();
     Put("autoTemp/update.exe", "left over");
     Core().GetUserSession()->RememberAccount(Account(L"other", L"pw", 1, 0));
     Core().GetUserSession()->RememberAccount(Account(L"demo", L"demo1234", 1, 1));
@@ -225,13 +230,7 @@ TEST(StartWorkGate, HoldsUntilReleasedOrTheLimit) {
 // Start work held for the first window: the update check does not begin until the window
 // releases it; a teardown releases it too.
 TEST_F(Startup, HeldStartWorkWaitsForTheRelease) {
-    CAutoUpdate::SetMaker([] {
-        struct Nothing : CAutoUpdate {
-            int Check() override { return 1; }
-        };
-        return std::make_unique<Nothing>();
-    });
-    WriteProgramFile("update.exe", "mover");
+    UseACheckThatFindsNothing();
     Core().RegisterView(ViewSlot::kLogin, &loginView);
     Core().ParseCommandLine(L"brimla");
     Core().HoldStartWork();
