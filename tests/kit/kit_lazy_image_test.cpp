@@ -2,6 +2,10 @@
 #include <chrono>
 #include <thread>
 
+#include <atomic>
+#include <memory>
+
+#include "app/background_work.h"
 #include "kit_fixture.h"
 #include "render/lazy_bitmap.h"
 
@@ -74,6 +78,23 @@ TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
         EXPECT_EQ(seen, here);
         EXPECT_EQ(here[64 * 64 - 1], 0xFF123456u);
     }
+}
+
+// The wait for the kit's background work returns once every piece has ended and let go of
+// what it held.
+TEST(BackgroundWork, WaitEndsAfterEveryPieceAndWhatItHeld) {
+    SOUI::detail::SBackgroundWork work;
+    std::atomic<int> ended{0};
+    auto held = std::make_shared<int>(0);
+    for (int i = 0; i < 4; ++i)
+        work.Run([&ended, held, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * i));
+            ++ended;
+        });
+    work.Wait();
+    EXPECT_EQ(ended.load(), 4);
+    EXPECT_EQ(held.use_count(), 1);
+    work.Wait();  // nothing running: at once
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ struct SMenuItemInfo;
 class SMessageLoop;
 namespace detail {
 class RemoteWindowServer;
-}
+class SBackgroundWork;
+}  // namespace detail
 
 // What a modal loop is running, for the hooks of tests (see SUiDriver).
 struct SModalInfo {
@@ -144,6 +145,9 @@ public:
     void SetActiveWindow(HWND hwnd) { m_hActive = hwnd; }
     // Keeps a detached window tree until no message is being handled.
     void DeferDelete(std::unique_ptr<SWindow> wnd);
+    // Runs the kit's own work on a thread of its own (a window's images decoded beside its
+    // set-up); the application waits for it before it goes.
+    void RunInBackground(std::function<void()> work);
 
     // --- screen, hooks and platform seams ---
     // The screen's work area: the platform's (plat::GetWorkArea: the display's
@@ -236,6 +240,7 @@ private:
     std::vector<std::pair<SStringW, SStringW>> m_msgBoxLog;
     std::unique_ptr<CStaticLogger> m_log;
     std::unique_ptr<detail::RemoteWindowServer> m_remote;
+    std::unique_ptr<detail::SBackgroundWork> m_background;
 };
 
 }  // namespace SOUI

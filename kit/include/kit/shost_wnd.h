@@ -36,7 +36,6 @@ constexpr UINT WM_KIT_IMECOMPOSITION = 0xBF12;
 
 namespace detail {
 class HostTarget;
-class SImagePrep;
 }  // namespace detail
 
 class SHostWnd : public SWindow {
@@ -210,7 +209,6 @@ protected:
     int m_nRaise = 0;
     pugi::xml_document m_localStyles;
     std::unique_ptr<detail::HostTarget> m_target;
-    std::unique_ptr<detail::SImagePrep> m_imagePrep;
 
     friend class SWindow;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/background_work.h"
 #include "kit/shost_dialog.h"
 #include "kit/simg_decoder.h"
 #include "kit/srecording_render_target.h"
@@ -39,7 +40,8 @@ SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
       m_clock(std::make_unique<SPlatformClock>()),
       m_urlOpener(&m_recordingUrlOpener),
       m_clipboard(&m_memClipboard),
-      m_log(std::make_unique<CStaticLogger>(100)) {
+      m_log(std::make_unique<CStaticLogger>(100)),
+      m_background(std::make_unique<detail::SBackgroundWork>()) {
     if (!m_renderFactory) {
         m_ownRenderFactory = std::make_unique<SRecordingRenderFactory>();
         m_renderFactory = m_ownRenderFactory.get();
@@ -62,6 +64,7 @@ SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
 }
 
 SApplication::~SApplication() {
+    m_background->Wait();
     m_loop->Core()->Close();
     m_remote.reset();
     detail::SetCurrentMsgCore(nullptr);
@@ -70,6 +73,10 @@ SApplication::~SApplication() {
     std::lock_guard<std::mutex> lock(g_appMutex);
     if (g_app == this)
         g_app = nullptr;
+}
+
+void SApplication::RunInBackground(std::function<void()> work) {
+    m_background->Run(std::move(work));
 }
 
 bool SApplication::IsUiThread() const {

@@ -1,13 +1,14 @@
 #include "host/image_prep.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/lazy_bitmap.h"
 
 namespace SOUI {
 namespace detail {
 
-SImagePrep::SImagePrep(const std::vector<ISkinObj*>& skins) {
+void PrepareSkinImages(SApplication& app, const std::vector<ISkinObj*>& skins) {
     std::vector<SAutoRefPtr<IBitmap>> images;
     for (ISkinObj* skin : skins) {
         const auto* list = dynamic_cast<const SSkinImgList*>(skin);
@@ -21,15 +22,10 @@ SImagePrep::SImagePrep(const std::vector<ISkinObj*>& skins) {
     }
     if (images.empty())
         return;
-    m_thread = std::thread([images = std::move(images)] {
+    app.RunInBackground([images = std::move(images)] {
         for (const SAutoRefPtr<IBitmap>& image : images)
             image->GetPixelBits();
     });
-}
-
-SImagePrep::~SImagePrep() {
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 }  // namespace detail

@@ -90,7 +90,6 @@ bool SHostWnd::BuildFromLayout() {
     }
     const pugi::xml_node top = doc.document_element();
     // The skins the build finds have their images decoded beside the rest of the set-up.
-    m_imagePrep.reset();
     std::vector<ISkinObj*> skins;
     app->GetUiDef().SetSkinLog(&skins);
     struct StopLog {
@@ -137,7 +136,7 @@ bool SHostWnd::BuildFromLayout() {
         CreateChildren(top);
     }
     m_bBuilding = false;
-    m_imagePrep = std::make_unique<detail::SImagePrep>(skins);
+    detail::PrepareSkinImages(*app, skins);
     return true;
 }
 
