@@ -88,7 +88,9 @@ TEST_F(ProcessScan, AnEndedProcessIsNotFound) {
         e2e::Session::WaitUntil([&] { return !Pids(e2e::ScanProcesses(0, Mark())).count(left); }));
     kill(same, SIGKILL);
     shell.Stop();
-    EXPECT_TRUE(e2e::ScanProcesses(shell.pid(), Mark()).empty());
+    // The killed program is gone once the system has reaped it, a moment after the kill.
+    EXPECT_TRUE(
+        e2e::Session::WaitUntil([&] { return e2e::ScanProcesses(shell.pid(), Mark()).empty(); }));
 }
 
 }  // namespace
