@@ -65,13 +65,17 @@ bool SNativeWindow::Create(SHostWnd& host, size_t animationsSeen, std::string* e
     m_translucent = host.IsTranslucent();
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool x11 = driver && std::string(driver) == "x11";
-    // Per-pixel alpha shows only through an ARGB visual under a compositor.
-    const unsigned long argb = m_translucent && x11 ? X11CompositingArgbVisual() : 0;
-    if (argb)
-        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argb).c_str());
     m_window = SDL_CreateWindow(Utf8(m_title).c_str(), rc.left, rc.top, size.cx, size.cy, flags);
-    if (argb)
+    // Per-pixel alpha shows only through an ARGB visual under a compositor, asked of the
+    // window's own display: when one runs, the window (not shown yet) is made again with it.
+    const unsigned long argb = m_translucent && x11 ? X11CompositingArgbVisual(m_window) : 0;
+    if (argb) {
+        SDL_DestroyWindow(m_window);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argb).c_str());
+        m_window =
+            SDL_CreateWindow(Utf8(m_title).c_str(), rc.left, rc.top, size.cx, size.cy, flags);
         SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
     if (!m_window) {
         if (error)
             *error = SDL_GetError();

@@ -14,7 +14,7 @@ namespace raster {
 
 void X11TolerateVanishedWindows() {}
 
-unsigned long X11CompositingArgbVisual() {
+unsigned long X11CompositingArgbVisual(SDL_Window*) {
     return 0;
 }
 

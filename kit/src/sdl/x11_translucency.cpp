@@ -25,19 +25,18 @@ bool X11Info(SDL_Window* window, Display** display, ::Window* xwindow) {
 
 }  // namespace
 
-unsigned long X11CompositingArgbVisual() {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
+unsigned long X11CompositingArgbVisual(SDL_Window* window) {
+    Display* dpy = nullptr;
+    ::Window xwin = 0;
+    if (!X11Info(window, &dpy, &xwin))
         return 0;
     const int screen = DefaultScreen(dpy);
     const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    unsigned long visual = 0;
     const Atom cm = XInternAtom(dpy, name.c_str(), False);
     XVisualInfo vi{};
     if (XGetSelectionOwner(dpy, cm) != None && XMatchVisualInfo(dpy, screen, 32, TrueColor, &vi))
-        visual = vi.visualid;
-    XCloseDisplay(dpy);
-    return visual;
+        return vi.visualid;
+    return 0;
 }
 
 bool X11ShapeWindow(SDL_Window* window, const CRect& rc) {

@@ -11,8 +11,8 @@ namespace SOUI {
 namespace raster {
 
 // The id of a 32-bit TrueColor visual when a compositing manager runs on the
-// display (it owns the selection _NET_WM_CM_S<screen>); 0 otherwise.
-unsigned long X11CompositingArgbVisual();
+// display of the window (it owns the selection _NET_WM_CM_S<screen>); 0 otherwise.
+unsigned long X11CompositingArgbVisual(SDL_Window* window);
 // Limits the window's shape to rc (window coordinates); false when it cannot.
 bool X11ShapeWindow(SDL_Window* window, const CRect& rc);
 // The depth of the window's visual (0 for a window not on X11).
