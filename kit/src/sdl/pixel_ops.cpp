@@ -25,7 +25,7 @@ CRect Union(const CRect& a, const CRect& b) {
                  std::max(a.bottom, b.bottom));
 }
 
-int AlphaRun(const uint32_t* p, int n, uint32_t alpha) {
+int AlphaRunFrom(const uint32_t* p, int n, uint32_t alpha) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));

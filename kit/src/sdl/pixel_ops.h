@@ -41,8 +41,12 @@ inline uint32_t BlendOver(uint32_t dst, uint32_t src, uint32_t alpha) {
     return (outA << 24) | channel(16) | channel(8) | channel(0);
 }
 
-// The number of pixels from p on (at most n) whose alpha is `alpha`.
-int AlphaRun(const uint32_t* p, int n, uint32_t alpha);
+// The number of pixels from p on (at most n) whose alpha is `alpha`. AlphaRun looks at the
+// first pixel inline (most runs that end at once end there) and leaves the rest to AlphaRunFrom.
+int AlphaRunFrom(const uint32_t* p, int n, uint32_t alpha);
+inline int AlphaRun(const uint32_t* p, int n, uint32_t alpha) {
+    return n > 0 && (p[0] >> 24) == alpha ? AlphaRunFrom(p, n, alpha) : 0;
+}
 
 // The colour as seen over an opaque background.
 inline uint32_t OverOpaque(uint32_t src, uint32_t background) {
