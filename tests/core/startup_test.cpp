@@ -1,6 +1,7 @@
 // The start of a run: the command line, the log folder's clean-up and the start sequence.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -244,15 +245,21 @@ TEST_F(Startup, HeldStartWorkWaitsForTheRelease) {
     EXPECT_EQ(loginView.Codes(kOnUpdateCheckState),
               (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}));
 
-    // Held again and never released: the teardown does not wait for the limit.
+    // Held again and never released: the teardown lets the held worker go at once, without
+    // the limit (the teardown itself also waits for the start's other workers).
+    using Clock = std::chrono::steady_clock;
     Core().HoldStartWork();
-    ASSERT_TRUE(Core().StartWorker([this] {
+    std::atomic<Clock::rep> passed{0};
+    ASSERT_TRUE(Core().StartWorker([this, &passed] {
         Core().AwaitStartWork();
+        passed = Clock::now().time_since_epoch().count();
         return plat::DWORD{0};
     }));
-    const auto from = std::chrono::steady_clock::now();
+    const Clock::time_point from = Clock::now();
     Core().Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(1500));
+    ASSERT_NE(passed.load(), 0);
+    EXPECT_LT(Clock::time_point(Clock::duration(passed.load())) - from,
+              std::chrono::milliseconds(1500));
 }
 
 // After the mover: the result to the dialog, the update folder gone (its unverified mover with
