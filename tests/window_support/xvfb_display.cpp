@@ -56,8 +56,14 @@ std::string StartXvfb() {
     if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+#if defined(__SANITIZE_THREAD__)
+        // No MIT-SHM under ThreadSanitizer: see tests/e2e/support/xvfb.cpp.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", "-noreset", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
+#else
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
+#endif
         _exit(127);
     }
     close(fds[1]);

@@ -18,6 +18,13 @@ Xvfb::Xvfb(const std::string& logFile, const std::string& screen) {
     options.argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
                     "-screen",       "0",          screen + "x24",
                     "-nolisten",     "tcp",        "-noreset"};
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer does not take a SysV shared-memory mapping for new memory: a window's
+    // surface there can keep what it knew of freed memory a finished thread wrote at that
+    // address, and the first present is reported as a race. Under it the server offers no
+    // MIT-SHM, so SDL sends its pictures in the requests themselves.
+    options.argv.insert(options.argv.end(), {"-extension", "MIT-SHM"});
+#endif
     options.outputFile = logFile;
     options.keepFd = fds[1];
     const bool started = m_process.Start(options);
