@@ -287,6 +287,14 @@ public:
     void ReleaseStartWork();
     // What each of those workers does first.
     void AwaitStartWork() const;
+    // Starts one of those workers: fn runs once the start work is let go.
+    template <typename Fn>
+    plat::ThreadHandle StartHeldWorker(Fn&& fn) {
+        return StartWorker([this, fn = std::forward<Fn>(fn)]() mutable {
+            AwaitStartWork();
+            return fn();
+        });
+    }
 
     // "update.exe" missing: view code 5 and report 122; else the check worker.
     void CheckUpdate();

@@ -85,8 +85,7 @@ void CClientCore::Start() {
     CErrorReporter::GetInstance()->SetMachineId(m_strMachineId);
     RegisterSocketHttpTransport();
     // Crashes of earlier runs, now that the log is open and reports can go.
-    StartWorker([this] {
-        AwaitStartWork();
+    StartHeldWorker([] {
         ReportPendingCrashes();
         return plat::DWORD{0};
     });
@@ -131,10 +130,7 @@ void CClientCore::Start() {
     }
 
     SwitchProhibitIpSec();
-    StartWorker([this] {
-        AwaitStartWork();
-        return ServiceRepairThread();
-    });
+    StartHeldWorker([this] { return ServiceRepairThread(); });
 }
 
 void CClientCore::HoldStartWork() {

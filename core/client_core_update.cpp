@@ -45,10 +45,7 @@ void CClientCore::CheckUpdate() {
     }
     // Kept under the lock before the worker runs, so a log-in started next waits for it.
     std::lock_guard<std::mutex> guard(m_threadLock);
-    m_hUpdateCheckThread = StartWorker([this] {
-        AwaitStartWork();
-        return CheckUpdateThread();
-    });
+    m_hUpdateCheckThread = StartHeldWorker([this] { return CheckUpdateThread(); });
 }
 
 plat::DWORD CClientCore::CheckUpdateThread() {
