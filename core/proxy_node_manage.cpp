@@ -6,6 +6,7 @@
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "service/http_transport.h"
+#include "service/node_list_reply.h"
 #include "service/reply_frame.h"
 #include "service/reply_parsers.h"
 #include "service/reply_values.h"
@@ -84,12 +85,13 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
     nodes->clear();
     std::vector<ProxyNode> copies;
 
-    ReplyFrame frame;
+    NodeListReply read;
     // A reply that is not JSON, or whose "code" is missing or no number, is unreadable.
-    if (!ReadReplyFrame(*reply, frame)) {
+    if (!ReadNodeListReply(*reply, FieldKey(), &read)) {
         ReplaceCopies({});
         return 0;
     }
+    const ReplyFrame& frame = read.frame;
     if (frame.hasMsg && !frame.Ok()) {
         *msg = frame.msg;
         ReplaceCopies({});
@@ -109,19 +111,15 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
         options.pingRoutine = m_pingRoutine;
         options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
 
-        const Json::Value& servers = JsonMember(data, "servers");
-        const std::string key = FieldKey();
-        nodes->reserve(servers.size());
-        copies.reserve(servers.size());
-        for (const Json::Value& server : servers) {
-            ProxyNode node;
-            const ProxyNodeHosts hosts = FillProxyNode(server, node, key);
-            ResolveNodeAddresses(m_resolve, hosts, node, options);
+        *nodes = std::move(read.nodes);
+        copies.reserve(nodes->size());
+        for (size_t i = 0; i < nodes->size(); ++i) {
+            ProxyNode& node = (*nodes)[i];
+            ResolveNodeAddresses(m_resolve, read.hosts[i], node, options);
             node.loss = L"0%";
             node.latency_text = L"--";
             node.seq = seq;
-            nodes->push_back(node);
-            copies.push_back(std::move(node));
+            copies.push_back(node);
         }
     }
     m_resolve.nResolveIndex = 0;

@@ -72,40 +72,36 @@ bool Names(const KeyRule& rule, const char* name, size_t length) {
     return rule.length == length && std::memcmp(rule.name, name, length) == 0;
 }
 
-// The rules in the order of their names, as an object's members are walked. Each lookup
-// tries the rule after the last one found first, so a walk over a whole element mostly
-// compares each name once.
-class RuleCursor {
-public:
-    RuleCursor() {
-        static const std::array<const KeyRule*, std::size(kRules)> sorted = [] {
-            std::array<const KeyRule*, std::size(kRules)> rules{};
-            for (size_t i = 0; i < rules.size(); ++i)
-                rules[i] = &kRules[i];
-            std::sort(rules.begin(), rules.end(), [](const KeyRule* a, const KeyRule* b) {
-                return std::string_view(a->name, a->length) < std::string_view(b->name, b->length);
-            });
-            return rules;
-        }();
-        m_sorted = &sorted;
-    }
+using SortedRules = std::array<const KeyRule*, std::size(kRules)>;
 
-    const KeyRule* Find(const char* name, size_t length) {
-        const size_t count = m_sorted->size();
-        for (size_t tried = 0; tried < count; ++tried) {
-            const size_t at = (m_next + tried) % count;
-            if (Names(*(*m_sorted)[at], name, length)) {
-                m_next = at + 1;
-                return (*m_sorted)[at];
-            }
+// The rules in the order of their names, as an object's members are walked.
+const SortedRules& RulesByName() {
+    static const SortedRules sorted = [] {
+        SortedRules rules{};
+        for (size_t i = 0; i < rules.size(); ++i)
+            rules[i] = &kRules[i];
+        std::sort(rules.begin(), rules.end(), [](const KeyRule* a, const KeyRule* b) {
+            return std::string_view(a->name, a->length) < std::string_view(b->name, b->length);
+        });
+        return rules;
+    }();
+    return sorted;
+}
+
+// The rule of a name; null for none. Each lookup tries the rule after the last one found
+// (*next) first, so a walk over a whole element mostly compares each name once.
+const KeyRule* FindRule(std::string_view name, size_t* next) {
+    const SortedRules& sorted = RulesByName();
+    const size_t count = sorted.size();
+    for (size_t tried = 0; tried < count; ++tried) {
+        const size_t at = (*next + tried) % count;
+        if (Names(*sorted[at], name.data(), name.size())) {
+            *next = at + 1;
+            return sorted[at];
         }
-        return nullptr;
     }
-
-private:
-    const std::array<const KeyRule*, std::size(kRules)>* m_sorted;
-    size_t m_next = 0;
-};
+    return nullptr;
+}
 
 std::string HostBytes(const Json::Value& value, const std::string& key) {
     std::string host = ReplyScrambledBytes(value, key);
@@ -124,50 +120,61 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node) {
 }
 
 ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const std::string& key) {
-    ProxyNodeHosts hosts;
     if (!server.isObject())
-        return hosts;
-    bool hasServerUser = false;
-    RuleCursor rules;
+        return ProxyNodeHosts();
+    ProxyNodeFill fill(node, key);
     // One walk over the members (absent and null keys leave their fields alone).
     const auto end = server.end();
     for (auto it = server.begin(); it != end; ++it) {
-        const Json::Value& value = *it;
-        if (value.isNull())
-            continue;
         const char* nameEnd = nullptr;
         const char* name = it.memberName(&nameEnd);
-        const KeyRule* rule =
-            name ? rules.Find(name, static_cast<size_t>(nameEnd - name)) : nullptr;
-        if (!rule)
-            continue;
-        switch (rule->kind) {
-            case Kind::kText:
-                node.*(rule->text) = ReplyTextW(value);
-                hasServerUser = hasServerUser || rule->text == &ProxyNode::server_user;
-                break;
-            case Kind::kInt:
-                node.*(rule->number) = ReplyTextToInt(value);
-                break;
-            case Kind::kScrambled:
-                node.*(rule->text) = ReplyScrambledText(value, key);
-                if (rule->copy)
-                    node.*(rule->copy) = node.*(rule->text);
-                break;
-            case Kind::kHost:
-                hosts.*(rule->hasHost) = true;
-                hosts.*(rule->host) = HostBytes(value, key);
-                break;
-        }
+        if (name)
+            fill.Member(std::string_view(name, static_cast<size_t>(nameEnd - name)), *it);
     }
-    if (hasServerUser) {
+    return fill.Finish();
+}
+
+ProxyNodeFill::ProxyNodeFill(ProxyNode& node, const std::string& key) : m_node(node), m_key(key) {}
+
+bool ProxyNodeFill::Member(std::string_view name, const Json::Value& value) {
+    const KeyRule* rule = FindRule(name, &m_nextRule);
+    if (!rule)
+        return true;
+    const auto bit = 1u << (rule - kRules);
+    const bool first = (m_seen & bit) == 0;
+    m_seen |= bit;
+    if (value.isNull())
+        return first;
+    switch (rule->kind) {
+        case Kind::kText:
+            m_node.*(rule->text) = ReplyTextW(value);
+            m_hasServerUser = m_hasServerUser || rule->text == &ProxyNode::server_user;
+            break;
+        case Kind::kInt:
+            m_node.*(rule->number) = ReplyTextToInt(value);
+            break;
+        case Kind::kScrambled:
+            m_node.*(rule->text) = ReplyScrambledText(value, m_key);
+            if (rule->copy)
+                m_node.*(rule->copy) = m_node.*(rule->text);
+            break;
+        case Kind::kHost:
+            m_hosts.*(rule->hasHost) = true;
+            m_hosts.*(rule->host) = HostBytes(value, m_key);
+            break;
+    }
+    return first;
+}
+
+ProxyNodeHosts ProxyNodeFill::Finish() {
+    if (m_hasServerUser) {
         for (int k = 0; k < 3; ++k) {
             const wchar_t digit[2] = {static_cast<wchar_t>(L'1' + k), L'\0'};
-            if (node.server_user.Find(digit) >= 0)
-                node.mode_supported[k] = 1;
+            if (m_node.server_user.Find(digit) >= 0)
+                m_node.mode_supported[k] = 1;
         }
     }
-    return hosts;
+    return std::move(m_hosts);
 }
 
 void SetNodeServerIp(ProxyNode& node, std::wstring ip) {

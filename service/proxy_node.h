@@ -1,7 +1,9 @@
 // One server node of the service's node list, with the results of the latency test.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "kit/sstring.h"
 
@@ -62,6 +64,28 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node);
 // The same with the field key given (read once for a whole list).
 ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node,
                              const std::string& fieldKey);
+
+// FillProxyNode member by member, for a reader that walks an element itself: Member takes
+// each member in the element's order (a null value leaves the field alone), Finish sets the
+// mode flags and gives the address texts.
+class ProxyNodeFill {
+public:
+    ProxyNodeFill(ProxyNode& node, const std::string& fieldKey);
+    ProxyNodeFill(const ProxyNodeFill&) = delete;
+    ProxyNodeFill& operator=(const ProxyNodeFill&) = delete;
+
+    // False when the name is one of the record's keys and came before in this element.
+    bool Member(std::string_view name, const Json::Value& value);
+    ProxyNodeHosts Finish();
+
+private:
+    ProxyNode& m_node;
+    const std::string& m_key;
+    size_t m_nextRule = 0;  // where the next name's rule is looked for first
+    ProxyNodeHosts m_hosts;
+    unsigned m_seen = 0;  // one bit per record key met
+    bool m_hasServerUser = false;
+};
 
 // An address text into its field and the field's copy.
 void SetNodeServerIp(ProxyNode& node, std::wstring ip);

@@ -2,6 +2,7 @@
 #include "common/scrambler_keys.h"
 #include "common/user_state.h"
 #include "service/host_resolve.h"
+#include "service/node_list_reply.h"
 #include "service/reply_frame.h"
 #include "service/reply_parsers.h"
 #include "service/reply_values.h"
@@ -40,9 +41,10 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options) {
     nodes.clear();
-    ReplyFrame frame;
-    if (!ReadReplyFrame(reply, frame))
+    NodeListReply read;
+    if (!ReadNodeListReply(reply, FieldKey(), &read))
         return false;
+    const ReplyFrame& frame = read.frame;
     if (frame.hasMsg && !frame.Ok()) {
         msg = frame.msg;
         return false;
@@ -55,14 +57,9 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
 
     StoreNodeListCounts(data);
 
-    const Json::Value& servers = JsonMember(data, "servers");
     HostResolveSlots block;
-    const std::string key = FieldKey();
-    nodes.reserve(servers.size());
-    for (const Json::Value& server : servers) {
-        ProxyNode& node = nodes.emplace_back();
-        const ProxyNodeHosts hosts = FillProxyNode(server, node, key);
-        ResolveNodeAddresses(block, hosts, node, options);
-    }
+    nodes = std::move(read.nodes);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ResolveNodeAddresses(block, read.hosts[i], nodes[i], options);
     return true;
 }

@@ -1,0 +1,341 @@
+#include "service/node_list_reply.h"
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "service/reply_parsers.h"
+
+namespace {
+namespace plain {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Deeper values are left to the tree (the reader's own depth limit stays its own).
+constexpr int kMaxDepth = 64;
+
+// A cursor over the reply's bytes. Every step is false where the text leaves the plain form.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    const char* At() const { return m_p; }
+
+    // The next byte after blanks; 0 at the end.
+    char Peek() {
+        while (m_p != m_end && IsBlank(*m_p))
+            ++m_p;
+        return m_p != m_end ? *m_p : '\0';
+    }
+
+    bool Take(char c) {
+        if (Peek() != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // A string's bytes between its quotes, escapes as written.
+    bool RawString(std::string_view* inside) {
+        if (!Take('"'))
+            return false;
+        const char* const begin = m_p;
+        while (m_p != m_end && *m_p != '"') {
+            if (*m_p == '\\' && ++m_p == m_end)
+                return false;
+            ++m_p;
+        }
+        if (m_p == m_end)
+            return false;
+        *inside = std::string_view(begin, static_cast<size_t>(m_p - begin));
+        ++m_p;
+        return true;
+    }
+
+    // Any value, not looked into; a comment anywhere ends the plain form.
+    bool SkipValue(int depth) {
+        if (depth > kMaxDepth)
+            return false;
+        const char c = Peek();
+        if (c == '"') {
+            std::string_view ignored;
+            return RawString(&ignored);
+        }
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++m_p;
+            if (Take(close))
+                return true;
+            do {
+                if (c == '{') {
+                    std::string_view ignored;
+                    if (!RawString(&ignored) || !Take(':'))
+                        return false;
+                }
+                if (!SkipValue(depth + 1))
+                    return false;
+            } while (Take(','));
+            return Take(close);
+        }
+        const char* const begin = m_p;
+        while (m_p != m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == '-' ||
+                                *m_p == '+' || *m_p == '.'))
+            ++m_p;
+        return m_p != begin;
+    }
+
+    // A text value decoded as the tree reader gives it: the usual escapes decoded, "\u" kept as
+    // its characters. No control bytes, no other escapes. `out` ends with a zero byte.
+    bool Text(std::string* out) {
+        out->clear();
+        if (!Take('"'))
+            return false;
+        for (;;) {
+            const char* run = m_p;
+            while (m_p != m_end && *m_p != '"' && *m_p != '\\' &&
+                   static_cast<unsigned char>(*m_p) >= 0x20)
+                ++m_p;
+            out->append(run, m_p);
+            if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20)
+                return false;
+            if (*m_p++ == '"')
+                return true;
+            if (m_p == m_end)
+                return false;
+            switch (const char e = *m_p++) {
+                case '"':
+                case '\\':
+                case '/':
+                    out->push_back(e);
+                    break;
+                case 'b':
+                    out->push_back('\b');
+                    break;
+                case 'f':
+                    out->push_back('\f');
+                    break;
+                case 'n':
+                    out->push_back('\n');
+                    break;
+                case 'r':
+                    out->push_back('\r');
+                    break;
+                case 't':
+                    out->push_back('\t');
+                    break;
+                case 'u':
+                    out->append("\\u");
+                    break;
+                default:
+                    return false;
+            }
+        }
+    }
+
+    // A whole number of at most nine digits, without leading zeros, and nothing of a
+    // fraction or an exponent after it.
+    bool SmallInt(int* value) {
+        bool negative = false;
+        if (m_p != m_end && *m_p == '-') {
+            negative = true;
+            ++m_p;
+        }
+        const char* const begin = m_p;
+        int number = 0;
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9' && m_p - begin < 10)
+            number = number * 10 + (*m_p++ - '0');
+        const size_t digits = static_cast<size_t>(m_p - begin);
+        if (digits == 0 || digits > 9 || (digits > 1 && *begin == '0') || (negative && !number))
+            return false;
+        if (m_p != m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == '.' ||
+                             *m_p == '+' || *m_p == '-'))
+            return false;
+        *value = negative ? -number : number;
+        return true;
+    }
+
+    bool Null() {
+        if (static_cast<size_t>(m_end - m_p) < 4 || std::memcmp(m_p, "null", 4) != 0)
+            return false;
+        m_p += 4;
+        return m_p == m_end || !std::isalnum(static_cast<unsigned char>(*m_p));
+    }
+
+private:
+    const char* m_p;
+    const char* const m_end;
+};
+
+// Where the root's "data"."servers" array lies: [*begin, *end) from its '[' to past its ']'.
+// False when there is none or the text around it is not plain (a repeated "data" or
+// "servers", a comment, a value nested too deep).
+bool FindServers(std::string_view reply, const char** begin, const char** end) {
+    Cursor at(reply);
+    if (!at.Take('{'))
+        return false;
+    bool data = false;
+    bool servers = false;
+    if (at.Take('}'))
+        return false;
+    do {
+        std::string_view key;
+        if (!at.RawString(&key) || !at.Take(':'))
+            return false;
+        if (key != "data" || at.Peek() != '{') {
+            if (key == "data" && data)
+                return false;
+            data = data || key == "data";
+            if (!at.SkipValue(1))
+                return false;
+            continue;
+        }
+        if (data)
+            return false;
+        data = true;
+        at.Take('{');
+        if (at.Take('}'))
+            continue;
+        do {
+            std::string_view member;
+            if (!at.RawString(&member) || !at.Take(':'))
+                return false;
+            if (member == "servers") {
+                if (servers)
+                    return false;
+                servers = at.Peek() == '[';
+                *begin = at.At();
+                if (!at.SkipValue(2))
+                    return false;
+                *end = at.At();
+                if (!servers)  // not an array: the tree says what that means
+                    return false;
+            } else if (!at.SkipValue(2)) {
+                return false;
+            }
+        } while (at.Take(','));
+        if (!at.Take('}'))
+            return false;
+    } while (at.Take(','));
+    return servers && at.Take('}');
+}
+
+// A member name as written, without escapes or control bytes.
+bool IsPlainName(std::string_view name) {
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+// One element: an object of texts, small integers and nulls, its record keys once each.
+bool ReadElement(Cursor& at, const std::string& fieldKey, std::string& text, ProxyNode* node,
+                 ProxyNodeHosts* hosts) {
+    if (!at.Take('{'))
+        return false;
+    ProxyNodeFill fill(*node, fieldKey);
+    if (!at.Take('}')) {
+        do {
+            std::string_view name;
+            if (!at.RawString(&name) || !IsPlainName(name) || !at.Take(':'))
+                return false;
+            const char c = at.Peek();
+            bool first = false;
+            if (c == '"') {
+                if (!at.Text(&text))
+                    return false;
+                // The text stays in `text` while the member is read: no copy into the value.
+                first = fill.Member(name, Json::Value(Json::StaticString(text.c_str())));
+            } else if (c == 'n') {
+                if (!at.Null())
+                    return false;
+                first = fill.Member(name, Json::Value());
+            } else {
+                int number = 0;
+                if (!at.SmallInt(&number))
+                    return false;
+                first = fill.Member(name, Json::Value(number));
+            }
+            if (!first)
+                return false;
+        } while (at.Take(','));
+        if (!at.Take('}'))
+            return false;
+    }
+    *hosts = fill.Finish();
+    return true;
+}
+
+bool ReadElements(std::string_view array, const std::string& fieldKey, NodeListReply* out) {
+    // Every element opens a brace: their count bounds the records.
+    const size_t most = static_cast<size_t>(std::count(array.begin(), array.end(), '{'));
+    out->nodes.reserve(most);
+    out->hosts.reserve(most);
+    Cursor at(array);
+    at.Take('[');
+    if (at.Take(']'))
+        return true;
+    std::string text;
+    do {
+        ProxyNode& node = out->nodes.emplace_back();
+        ProxyNodeHosts& hosts = out->hosts.emplace_back();
+        if (!ReadElement(at, fieldKey, text, &node, &hosts))
+            return false;
+    } while (at.Take(','));
+    return at.Take(']') && at.Peek() == '\0';
+}
+
+}  // namespace plain
+}  // namespace
+
+namespace detail {
+
+PlainNodeList ReadPlainNodeList(std::string_view reply, const std::string& fieldKey,
+                                NodeListReply* out) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!plain::FindServers(reply, &begin, &end) ||
+        !plain::ReadElements(std::string_view(begin, static_cast<size_t>(end - begin)), fieldKey,
+                             out))
+        return PlainNodeList::kNotPlain;
+    std::string rest;
+    rest.reserve(reply.size() - static_cast<size_t>(end - begin) + 2);
+    rest.append(reply.data(), begin);
+    rest.append("[]");
+    rest.append(end, reply.data() + reply.size());
+    return ReadReplyFrame(rest, out->frame) ? PlainNodeList::kRead : PlainNodeList::kUnreadable;
+}
+
+bool ReadNodeListAsTree(const std::string& reply, const std::string& fieldKey, NodeListReply* out) {
+    if (!ReadReplyFrame(reply, out->frame))
+        return false;
+    const Json::Value& data = out->frame.Data();
+    if (data.isNull() || !HasNodeListShape(data))
+        return true;
+    const Json::Value& servers = JsonMember(data, "servers");
+    out->nodes.resize(servers.size());
+    out->hosts.resize(servers.size());
+    for (Json::ArrayIndex i = 0; i < servers.size(); ++i)
+        out->hosts[i] = FillProxyNode(servers[i], out->nodes[i], fieldKey);
+    return true;
+}
+
+}  // namespace detail
+
+bool ReadNodeListReply(const std::string& reply, const std::string& fieldKey, NodeListReply* out) {
+    {
+        NodeListReply plain;
+        switch (detail::ReadPlainNodeList(reply, fieldKey, &plain)) {
+            case detail::PlainNodeList::kRead:
+                *out = std::move(plain);
+                return true;
+            case detail::PlainNodeList::kUnreadable:
+                return false;
+            case detail::PlainNodeList::kNotPlain:
+                break;
+        }
+    }
+    *out = NodeListReply();
+    return detail::ReadNodeListAsTree(reply, fieldKey, out);
+}
