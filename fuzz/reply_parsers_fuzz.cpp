@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/scrambler_keys.h"
 #include "service/host_resolve.h"
+#include "service/node_list_reply.h"
 #include "service/reply_parsers.h"
 
 namespace {
@@ -18,7 +20,33 @@ plat::DWORD EchoHost(const std::shared_ptr<ResolveJob>& job) {
     return 1;
 }
 
+// A node list read straight into records must give what the tree gives.
+void CompareNodeListWays(const std::string& reply) {
+    NodeListReply plain;
+    const detail::PlainNodeList way = detail::ReadPlainNodeList(reply, FieldKey(), &plain);
+    if (way == detail::PlainNodeList::kNotPlain)
+        return;
+    NodeListReply tree;
+    if (detail::ReadNodeListAsTree(reply, FieldKey(), &tree) !=
+        (way == detail::PlainNodeList::kRead))
+        std::abort();
+    if (way != detail::PlainNodeList::kRead)
+        return;
+    if (plain.frame.code != tree.frame.code || plain.frame.msg != tree.frame.msg ||
+        plain.nodes.size() != tree.nodes.size())
+        std::abort();
+    for (size_t i = 0; i < plain.nodes.size(); ++i) {
+        const ProxyNode& a = plain.nodes[i];
+        const ProxyNode& b = tree.nodes[i];
+        if (a.id != b.id || a.server_name != b.server_name || a.vp != b.vp ||
+            a.online != b.online || a.server_user != b.server_user ||
+            plain.hosts[i].serverHost != tree.hosts[i].serverHost)
+            std::abort();
+    }
+}
+
 void ParseAll(const std::string& reply) {
+    CompareNodeListWays(reply);
     SOUI::SStringW msg;
     SOUI::SStringW a;
     SOUI::SStringW b;

@@ -146,11 +146,12 @@ public:
         }
         const char* const begin = m_p;
         int number = 0;
-        while (m_p != m_end && *m_p >= '0' && *m_p <= '9' && m_p - begin < 10)
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9' && m_p - begin < 9)
             number = number * 10 + (*m_p++ - '0');
         const size_t digits = static_cast<size_t>(m_p - begin);
-        if (digits == 0 || digits > 9 || (digits > 1 && *begin == '0') || (negative && !number))
+        if (digits == 0 || (digits > 1 && *begin == '0') || (negative && !number))
             return false;
+        // A tenth digit ends the plain form here too.
         if (m_p != m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == '.' ||
                              *m_p == '+' || *m_p == '-'))
             return false;
