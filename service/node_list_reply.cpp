@@ -106,33 +106,17 @@ public:
                 return true;
             if (m_p == m_end)
                 return false;
-            switch (const char e = *m_p++) {
-                case '"':
-                case '\\':
-                case '/':
-                    out->push_back(e);
-                    break;
-                case 'b':
-                    out->push_back('\b');
-                    break;
-                case 'f':
-                    out->push_back('\f');
-                    break;
-                case 'n':
-                    out->push_back('\n');
-                    break;
-                case 'r':
-                    out->push_back('\r');
-                    break;
-                case 't':
-                    out->push_back('\t');
-                    break;
-                case 'u':
-                    out->append("\\u");
-                    break;
-                default:
-                    return false;
+            const char e = *m_p++;
+            if (e == 'u') {
+                out->append("\\u");
+                continue;
             }
+            static constexpr char kEscaped[] = "\"\\/bfnrt";
+            static constexpr char kMeant[] = "\"\\/\b\f\n\r\t";
+            const char* const at = e ? std::strchr(kEscaped, e) : nullptr;
+            if (!at)
+                return false;
+            out->push_back(kMeant[at - kEscaped]);
         }
     }
 
