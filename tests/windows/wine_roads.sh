@@ -26,7 +26,8 @@ own_server=
 if wineserver -p 2>/dev/null; then
   own_server=1
 fi
-trap '[ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
+log=$(mktemp)
+trap 'rm -f "$log"; [ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
 # Wine's services run before the first road: started by a client, they would stay in its
 # process group, which a road checks is empty at its end.
@@ -36,4 +37,19 @@ source "$(dirname "$0")/wine_desktop.sh"
 wait_for_displayless_desktop
 # One road at a time: the clients of one prefix share its named objects, so a second client
 # would take itself for a second start of the first.
-"$e2e" --gtest_filter="$filter"
+if "$e2e" --gtest_filter="$filter" 2>&1 | tee "$log"; then
+  exit 0
+fi
+# Wine 8.0's crypt32 closes the descriptor of the host's certificate file twice (fclose, then
+# close) when a process first reads its root certificates: a descriptor another thread of the
+# client made in between is lost, and Wine ends that thread with "wine client error:". The
+# roads that failed so, and only when no road failed otherwise, are walked once more.
+failed=$(awk '/^\[  FAILED  \] .* \([0-9]+ ms\)$/ {print $4}' "$log")
+by_wine=$(awk '/^\[ RUN      \] / {wine = 0} /wine client error:/ {wine = 1}
+  /^\[  FAILED  \] .* \([0-9]+ ms\)$/ {if (wine) print $4}' "$log")
+if [ -z "$failed" ] || [ "$failed" != "$by_wine" ]; then
+  exit 1
+fi
+again=$(echo "$by_wine" | paste -sd: -)
+echo "wine roads: Wine's own client failed in $again; walking it once more" >&2
+"$e2e" --gtest_filter="$again"
