@@ -309,17 +309,13 @@ bool ReadNodeListAsTree(const std::string& reply, const std::string& fieldKey, N
 }  // namespace detail
 
 bool ReadNodeListReply(const std::string& reply, const std::string& fieldKey, NodeListReply* out) {
-    {
-        NodeListReply plain;
-        switch (detail::ReadPlainNodeList(reply, fieldKey, &plain)) {
-            case detail::PlainNodeList::kRead:
-                *out = std::move(plain);
-                return true;
-            case detail::PlainNodeList::kUnreadable:
-                return false;
-            case detail::PlainNodeList::kNotPlain:
-                break;
-        }
+    switch (detail::ReadPlainNodeList(reply, fieldKey, out)) {
+        case detail::PlainNodeList::kRead:
+            return true;
+        case detail::PlainNodeList::kUnreadable:
+            return false;
+        case detail::PlainNodeList::kNotPlain:
+            break;
     }
     *out = NodeListReply();
     return detail::ReadNodeListAsTree(reply, fieldKey, out);

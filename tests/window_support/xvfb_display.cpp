@@ -56,14 +56,24 @@ std::string StartXvfb() {
     if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {
+            "Xvfb",
+            "-displayfd",
+            fd.c_str(),
+            "-screen",
+            "0",
+            "1024x768x24",
+            "-nolisten",
+            "tcp",
+            "-noreset",
 #if defined(__SANITIZE_THREAD__)
-        // No MIT-SHM under ThreadSanitizer: see tests/e2e/support/xvfb.cpp.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
-#else
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+            // No MIT-SHM under ThreadSanitizer: see tests/e2e/support/xvfb.cpp.
+            "-extension",
+            "MIT-SHM",
 #endif
+            nullptr
+        };
+        execvp("Xvfb", const_cast<char* const*>(argv));
         _exit(127);
     }
     close(fds[1]);
