@@ -8,6 +8,7 @@
 #include "app/background_work.h"
 #include "kit_fixture.h"
 #include "render/lazy_bitmap.h"
+#include "support/gif_bytes.h"
 
 namespace {
 
@@ -33,6 +34,30 @@ TEST_F(KitTest, PngImagesKeepTheirSizeAndDecodeOnFirstUse) {
 
     EXPECT_FALSE(app->LoadImage(L"PNG:not_png"));
     EXPECT_FALSE(app->LoadImage(L"PNG:missing"));
+}
+
+// A built-in PNG decodes from the program's own bytes; one added over it takes its place, and
+// a GIF (no lazy image) still decodes whole.
+TEST_F(KitTest, BuiltInPngImagesDecodeWhereTheyAre) {
+    static const std::string kDot = kit_test::MakePng(2, 2, 0xFF445566u);
+    res.AddStatic("PNG", "dot", reinterpret_cast<const unsigned char*>(kDot.data()), kDot.size());
+    SOUI::SAutoRefPtr<SOUI::IBitmap> dot = app->LoadImage(L"PNG:dot");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->Size(), SOUI::CSize(2, 2));
+    EXPECT_EQ(dot->GetPixelBits()[3], 0xFF445566u);
+    EXPECT_EQ(kDot, kit_test::MakePng(2, 2, 0xFF445566u)) << "the built-in bytes stay as they are";
+
+    res.Add(L"PNG", L"dot", kit_test::MakePng(1, 1, 0xFF010203u));
+    SOUI::SAutoRefPtr<SOUI::IBitmap> replaced = app->LoadImage(L"PNG:dot");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->Size(), SOUI::CSize(1, 1));
+    EXPECT_EQ(replaced->GetPixelBits()[0], 0xFF010203u);
+
+    static const std::string kGif = test_support::MakeGif({{0, 10}}, 3, 2);
+    res.AddStatic("GIF", "still", reinterpret_cast<const unsigned char*>(kGif.data()), kGif.size());
+    SOUI::SAutoRefPtr<SOUI::IBitmap> gif = app->LoadImage(L"GIF:still");
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->Size(), SOUI::CSize(3, 2));
 }
 
 // A window's build hands the images of the skins it uses to a helper that decodes them while

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "kit/simg_decoder.h"
 #include "kit_fixture.h"
@@ -29,6 +30,29 @@ TEST(ResProvider, LookupIgnoresCaseOfTypeAndName) {
     res.Add(L"values", L"模式1", "x");
     EXPECT_TRUE(res.HasRes(L"VALUES", L"模式1"));
     EXPECT_FALSE(res.HasRes(L"VALUES", L"模式2"));
+}
+
+// Built-in resources are read where they are; one added as a string over them replaces them.
+TEST(ResProvider, BuiltInResourcesAreReadWhereTheyAre) {
+    static const unsigned char kLayout[] = "<SOUI/>";
+    SResProviderMem res;
+    res.AddStatic("LAYOUT", "Login", kLayout, sizeof kLayout - 1);
+    std::string_view view;
+    ASSERT_TRUE(res.GetBuiltInRes(L"layout", L"LOGIN", &view));
+    EXPECT_EQ(static_cast<const void*>(view.data()), static_cast<const void*>(kLayout));
+    EXPECT_EQ(view.size(), sizeof kLayout - 1);
+    std::string copy;
+    ASSERT_TRUE(res.GetRes(L"LAYOUT", L"Login", &copy));
+    EXPECT_EQ(copy, "<SOUI/>");
+
+    res.Add(L"LAYOUT", L"login", "<mine/>");
+    EXPECT_FALSE(res.GetBuiltInRes(L"LAYOUT", L"Login", &view));
+    ASSERT_TRUE(res.GetRes(L"LAYOUT", L"Login", &copy));
+    EXPECT_EQ(copy, "<mine/>");
+    res.AddStatic("LAYOUT", "Login", kLayout, sizeof kLayout - 1);
+    ASSERT_TRUE(res.GetRes(L"LAYOUT", L"Login", &copy));
+    EXPECT_EQ(copy, "<SOUI/>");
+    EXPECT_FALSE(res.GetBuiltInRes(L"LAYOUT", L"missing", &view));
 }
 
 TEST(ResProvider, SplitKeyAtFirstColon) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -103,6 +104,8 @@ public:
     bool AddResProvider(IResProvider* provider, LPCWSTR uidef = L"uidef:xml_init");
     // The bytes of a resource "TYPE:name" ("file:<path>" reads a file).
     bool GetResource(const SStringW& key, std::string* out) const;
+    // The same without a copy, when the resource found is built into the program.
+    bool GetBuiltInResource(const SStringW& key, std::string_view* out) const;
     bool HasResource(const SStringW& key) const;
     // Parses an XML resource; false when missing or malformed.
     bool LoadXmlDocment(pugi::xml_document& doc, const SStringW& key) const;

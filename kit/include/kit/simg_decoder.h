@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/render.h"
@@ -23,7 +24,7 @@ public:
     virtual ~IImgDecoderFactory() = default;
     virtual SStringW GetName() const = 0;
     // Null when the bytes are no image this decoder reads.
-    virtual SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const = 0;
+    virtual SAutoRefPtr<SBitmap> Decode(std::string_view bytes) const = 0;
     // Every frame of an animated image (one for a still image); empty when the
     // bytes are no image this decoder reads.
     virtual std::vector<SImgFrame> DecodeFrames(const std::string& bytes) const;
@@ -32,8 +33,8 @@ public:
 std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(const SStringW& name);
 
 // The built-in decoders, also used when no factory was chosen.
-SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes);
-SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(const std::string& bytes);
+SAutoRefPtr<SBitmap> DecodePng(std::string_view bytes);
+SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(std::string_view bytes);
 // A GIF's frames with their delays, each an empty (transparent) picture of the
 // image's size: the headless kit counts and times frames without pixels.
 std::vector<SImgFrame> DecodeGifFrameTimes(const std::string& bytes);

@@ -140,6 +140,17 @@ bool SApplication::GetResource(const SStringW& key, std::string* out) const {
     return m_sysRes->GetRes(type, name, out);
 }
 
+bool SApplication::GetBuiltInResource(const SStringW& key, std::string_view* out) const {
+    SStringW type, name;
+    if (!SplitResKey(key, &type, &name) || type.CompareNoCase(L"file") == 0)
+        return false;
+    // The provider GetResource would read it from.
+    for (IResProvider* p : m_providers)
+        if (p->HasRes(type, name))
+            return p->GetBuiltInRes(type, name, out);
+    return m_sysRes->GetBuiltInRes(type, name, out);
+}
+
 bool SApplication::HasResource(const SStringW& key) const {
     SStringW type, name;
     if (!SplitResKey(key, &type, &name))
@@ -154,10 +165,14 @@ bool SApplication::HasResource(const SStringW& key) const {
 
 bool SApplication::LoadXmlDocment(pugi::xml_document& doc, const SStringW& key) const {
     std::string bytes;
-    if (!GetResource(key, &bytes))
-        return false;
+    std::string_view text;
+    if (!GetBuiltInResource(key, &text)) {
+        if (!GetResource(key, &bytes))
+            return false;
+        text = bytes;
+    }
     const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     return result && doc.document_element();
 }
 
@@ -173,12 +188,16 @@ SAutoRefPtr<IBitmap> SApplication::LoadImage(const SStringW& keyIn) const {
         if (colon > 0)
             name = name.Left(colon);
     }
+    IImgDecoderFactory* decoder = m_renderFactory->GetImgDecoderFactory();
+    // A PNG is decoded when its pixels are first used; a built-in one is not copied.
+    std::string_view builtIn;
+    if (GetBuiltInResource(type + L":" + name, &builtIn))
+        if (SAutoRefPtr<IBitmap> lazy = SLazyPngBitmap::CreateBuiltIn(builtIn, decoder, key))
+            return lazy;
     std::string bytes;
     if (!GetResource(type + L":" + name, &bytes))
         return SAutoRefPtr<IBitmap>();
-    IImgDecoderFactory* decoder = m_renderFactory->GetImgDecoderFactory();
-    // A PNG is decoded when its pixels are first used.
-    if (SAutoRefPtr<IBitmap> lazy = SLazyPngBitmap::Create(bytes, decoder, key))
+    if (SAutoRefPtr<IBitmap> lazy = SLazyPngBitmap::Create(std::move(bytes), decoder, key))
         return lazy;
     SAutoRefPtr<SBitmap> bmp;
     if (decoder) {

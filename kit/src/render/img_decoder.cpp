@@ -159,7 +159,7 @@ class KitDecoderFactory : public IImgDecoderFactory {
 public:
     explicit KitDecoderFactory(const SStringW& name) : m_name(name) {}
     SStringW GetName() const override { return m_name; }
-    SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const override {
+    SAutoRefPtr<SBitmap> Decode(std::string_view bytes) const override {
         SAutoRefPtr<SBitmap> bmp = DecodePng(bytes);
         if (!bmp)
             bmp = DecodeGifFirstFrameSize(bytes);
@@ -176,7 +176,7 @@ private:
 
 }  // namespace
 
-SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
+SAutoRefPtr<SBitmap> DecodePng(std::string_view bytes) {
     static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSig, 8) != 0)
         return SAutoRefPtr<SBitmap>();
@@ -335,7 +335,7 @@ SAutoRefPtr<SBitmap> DecodePng(const std::string& bytes) {
     return bmp;
 }
 
-SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(const std::string& bytes) {
+SAutoRefPtr<SBitmap> DecodeGifFirstFrameSize(std::string_view bytes) {
     if (bytes.size() < 10 ||
         (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0))
         return SAutoRefPtr<SBitmap>();

@@ -6,7 +6,7 @@ namespace SOUI {
 
 namespace {
 
-uint32_t Be32(const std::string& bytes, size_t at) {
+uint32_t Be32(std::string_view bytes, size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
@@ -14,27 +14,51 @@ uint32_t Be32(const std::string& bytes, size_t at) {
 
 }  // namespace
 
-SAutoRefPtr<IBitmap> SLazyPngBitmap::Create(std::string bytes, const IImgDecoderFactory* decoder,
-                                            const SStringW& key) {
+bool SLazyPngBitmap::PngSize(std::string_view bytes, int* width, int* height) {
     static const char kSignature[] = "\x89PNG\r\n\x1a\n";
     // Signature, then the IHDR chunk: length, "IHDR", width, height.
     if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
         std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
-        return SAutoRefPtr<IBitmap>();
-    const uint32_t width = Be32(bytes, 16);
-    const uint32_t height = Be32(bytes, 20);
+        return false;
+    const uint32_t w = Be32(bytes, 16);
+    const uint32_t h = Be32(bytes, 20);
     constexpr uint32_t kMaxSide = 1u << 14;
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-        return SAutoRefPtr<IBitmap>();
-    return SAutoRefPtr<IBitmap>(
-        new SLazyPngBitmap(std::move(bytes), decoder, key, static_cast<int>(width),
-                           static_cast<int>(height)),
-        false);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
 }
 
-SLazyPngBitmap::SLazyPngBitmap(std::string bytes, const IImgDecoderFactory* decoder,
-                               const SStringW& key, int width, int height)
-    : m_bytes(std::move(bytes)), m_decoder(decoder), m_key(key), m_width(width), m_height(height) {}
+SAutoRefPtr<IBitmap> SLazyPngBitmap::Create(std::string&& bytes, const IImgDecoderFactory* decoder,
+                                            const SStringW& key) {
+    int width = 0;
+    int height = 0;
+    if (!PngSize(bytes, &width, &height))
+        return SAutoRefPtr<IBitmap>();
+    return SAutoRefPtr<IBitmap>(
+        new SLazyPngBitmap(std::move(bytes), {}, decoder, key, width, height), false);
+}
+
+SAutoRefPtr<IBitmap> SLazyPngBitmap::CreateBuiltIn(std::string_view bytes,
+                                                   const IImgDecoderFactory* decoder,
+                                                   const SStringW& key) {
+    int width = 0;
+    int height = 0;
+    if (!PngSize(bytes, &width, &height))
+        return SAutoRefPtr<IBitmap>();
+    return SAutoRefPtr<IBitmap>(new SLazyPngBitmap({}, bytes, decoder, key, width, height), false);
+}
+
+SLazyPngBitmap::SLazyPngBitmap(std::string owned, std::string_view builtIn,
+                               const IImgDecoderFactory* decoder, const SStringW& key, int width,
+                               int height)
+    : m_owned(std::move(owned)),
+      m_bytes(builtIn.empty() ? std::string_view(m_owned) : builtIn),
+      m_decoder(decoder),
+      m_key(key),
+      m_width(width),
+      m_height(height) {}
 
 SBitmap& SLazyPngBitmap::Decoded() const {
     std::call_once(m_decodeOnce, [this] {
@@ -43,7 +67,8 @@ SBitmap& SLazyPngBitmap::Decoded() const {
             bmp = SBitmap::Create(m_width, m_height);
         bmp->SetSourceKey(m_key);
         m_pixels = bmp;
-        std::string().swap(m_bytes);
+        m_bytes = {};
+        std::string().swap(m_owned);
         m_decoded.store(true, std::memory_order_release);
     });
     return *m_pixels;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "kit/render.h"
 #include "kit/simg_decoder.h"
@@ -16,9 +17,14 @@ namespace SOUI {
 
 class SLazyPngBitmap : public TObjRefImpl<IBitmap> {
 public:
-    // Null when the bytes do not start with a PNG signature and header.
-    static SAutoRefPtr<IBitmap> Create(std::string bytes, const IImgDecoderFactory* decoder,
+    // Null when the bytes do not start with a PNG signature and header; the bytes are taken
+    // only when a bitmap is returned.
+    static SAutoRefPtr<IBitmap> Create(std::string&& bytes, const IImgDecoderFactory* decoder,
                                        const SStringW& key);
+    // The same over bytes built into the program, which are read where they are.
+    static SAutoRefPtr<IBitmap> CreateBuiltIn(std::string_view bytes,
+                                              const IImgDecoderFactory* decoder,
+                                              const SStringW& key);
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
@@ -28,12 +34,16 @@ public:
     bool IsDecoded() const { return m_decoded.load(std::memory_order_acquire); }
 
 private:
-    SLazyPngBitmap(std::string bytes, const IImgDecoderFactory* decoder, const SStringW& key,
-                   int width, int height);
+    SLazyPngBitmap(std::string owned, std::string_view builtIn, const IImgDecoderFactory* decoder,
+                   const SStringW& key, int width, int height);
+    // The width and height from a PNG's header; false when the bytes are no PNG of a
+    // reasonable size.
+    static bool PngSize(std::string_view bytes, int* width, int* height);
     // The pixels; an image that does not decode, or decodes to another size, is transparent.
     SBitmap& Decoded() const;
 
-    mutable std::string m_bytes;  // dropped once decoded
+    mutable std::string m_owned;       // the bytes, when they are not built in
+    mutable std::string_view m_bytes;  // m_owned's or the built-in ones; dropped once decoded
     const IImgDecoderFactory* m_decoder;
     SStringW m_key;
     int m_width;

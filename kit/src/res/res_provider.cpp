@@ -22,13 +22,18 @@ bool SplitResKey(const SStringW& key, SStringW* type, SStringW* name) {
 }
 
 void SResProviderMem::Add(const SStringW& type, const SStringW& name, std::string data) {
-    m_res[MakeKey(type, name)] = std::move(data);
+    Res& res = m_res[MakeKey(type, name)];
+    res.added = std::move(data);
+    res.built = {};
+    res.builtIn = false;
 }
 
 void SResProviderMem::AddStatic(const char* type, const char* name, const unsigned char* data,
                                 size_t size) {
-    Add(SStringW(plat::Utf8ToWide(type)), SStringW(plat::Utf8ToWide(name)),
-        std::string(reinterpret_cast<const char*>(data), size));
+    Res& res = m_res[MakeKey(SStringW(plat::Utf8ToWide(type)), SStringW(plat::Utf8ToWide(name)))];
+    res.added.clear();
+    res.built = std::string_view(reinterpret_cast<const char*>(data), size);
+    res.builtIn = true;
 }
 
 bool SResProviderMem::GetRes(const SStringW& type, const SStringW& name, std::string* out) const {
@@ -36,7 +41,16 @@ bool SResProviderMem::GetRes(const SStringW& type, const SStringW& name, std::st
     if (it == m_res.end())
         return false;
     if (out)
-        *out = it->second;
+        *out = it->second.builtIn ? std::string(it->second.built) : it->second.added;
+    return true;
+}
+
+bool SResProviderMem::GetBuiltInRes(const SStringW& type, const SStringW& name,
+                                    std::string_view* out) const {
+    const auto it = m_res.find(MakeKey(type, name));
+    if (it == m_res.end() || !it->second.builtIn)
+        return false;
+    *out = it->second.built;
     return true;
 }
 

@@ -69,7 +69,7 @@ int StringClose(SDL_RWops* ctx) {
 
 }  // namespace
 
-SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(const std::string& bytes) const {
+SAutoRefPtr<SBitmap> SSdlImgDecoder::Decode(std::string_view bytes) const {
     const raster::ImageApi* image = raster::Image();
     if (bytes.empty() || !image)
         return SAutoRefPtr<SBitmap>();

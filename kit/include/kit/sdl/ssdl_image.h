@@ -14,7 +14,7 @@ namespace SOUI {
 class SSdlImgDecoder : public IImgDecoderFactory {
 public:
     SStringW GetName() const override { return L"imgdecoder-sdl"; }
-    SAutoRefPtr<SBitmap> Decode(const std::string& bytes) const override;
+    SAutoRefPtr<SBitmap> Decode(std::string_view bytes) const override;
     // A GIF's frames as they show (each the whole picture), with their delays.
     std::vector<SImgFrame> DecodeFrames(const std::string& bytes) const override;
 };
