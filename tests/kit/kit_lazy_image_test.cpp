@@ -60,21 +60,30 @@ TEST_F(KitTest, BuiltInPngImagesDecodeWhereTheyAre) {
     EXPECT_EQ(gif->Size(), SOUI::CSize(3, 2));
 }
 
-// A window's build hands the images of the skins it uses to a helper that decodes them while
-// the set-up goes on; the images of other skins wait for their first use.
+// A window's build hands the images of the skins its shown windows use to a helper that decodes
+// them while the set-up goes on; the images of other skins, and of skins only hidden windows
+// use, wait for their first use. The hidden ones come first in the layout: the helper decodes in
+// layout order, so once the shown one is decoded a hidden one handed over would be too.
 TEST_F(KitTest, ImagesOfTheSkinsAWindowUsesAreDecodedBesideItsSetUp) {
     res.Add(L"PNG", L"used", kit_test::MakePng(40, 10, 0xFF0000FFu));
     res.Add(L"PNG", L"other", kit_test::MakePng(4, 4, 0xFF00FF00u));
+    res.Add(L"PNG", L"page", kit_test::MakePng(4, 4, 0xFF00FF00u));
+    res.Add(L"PNG", L"tip", kit_test::MakePng(4, 4, 0xFF00FF00u));
     LoadUiDef(R"(<uidef><skin><imglist name="skin_used" src="PNG:used" states="4"/>
-        <imglist name="skin_other" src="PNG:other"/></skin></uidef>)");
+        <imglist name="skin_other" src="PNG:other"/><imglist name="skin_page" src="PNG:page"/>
+        <imglist name="skin_tip" src="PNG:tip"/></skin></uidef>)");
     AddLayout(L"prep", R"(<SOUI size="200,100"><root>
+        <window name="page" pos="0,0" size="200,100" show="0">
+          <imgbtn name="p" pos="10,10" size="40,20" skin="skin_page"/></window>
+        <imgbtn name="tip" pos="10,10" size="40,20" skin="skin_tip" show="0"/>
         <imgbtn name="a" pos="10,10" size="40,20" skin="skin_used"/>
         <imgbtn name="b" pos="60,10" size="40,20" skin="skin_used"/></root></SOUI>)");
     auto lazy = [this](const wchar_t* skin) {
         const auto* list = dynamic_cast<SOUI::SSkinImgList*>(app->GetSkin(skin));
         return list ? dynamic_cast<const SOUI::SLazyPngBitmap*>(list->GetImage()) : nullptr;
     };
-    ASSERT_TRUE(lazy(L"skin_used") && lazy(L"skin_other"));
+    ASSERT_TRUE(lazy(L"skin_used") && lazy(L"skin_other") && lazy(L"skin_page") &&
+                lazy(L"skin_tip"));
     EXPECT_FALSE(lazy(L"skin_used")->IsDecoded());
     {
         SOUI::SHostWnd host(L"LAYOUT:prep");
@@ -84,6 +93,8 @@ TEST_F(KitTest, ImagesOfTheSkinsAWindowUsesAreDecodedBesideItsSetUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(lazy(L"skin_used")->IsDecoded());
         EXPECT_EQ(lazy(L"skin_used")->GetPixelBits()[399], 0xFF0000FFu);
+        EXPECT_FALSE(lazy(L"skin_page")->IsDecoded()) << "its window's parent is hidden";
+        EXPECT_FALSE(lazy(L"skin_tip")->IsDecoded()) << "its window is hidden";
     }
     EXPECT_FALSE(lazy(L"skin_other")->IsDecoded());
     EXPECT_EQ(lazy(L"skin_other")->GetPixelBits()[15], 0xFF00FF00u);

@@ -25,6 +25,8 @@
 
 namespace SOUI {
 
+class SWindow;
+
 class SUiDef {
 public:
     SUiDef();
@@ -49,9 +51,21 @@ public:
     // Adds a skin under its name; a skin of the same name is replaced.
     void AddSkin(std::unique_ptr<ISkinObj> skin);
     size_t GetSkinCount() const { return m_skins.size(); }
+    // A skin found while a log is set, and the window whose attributes asked for it (null:
+    // none).
+    struct SkinUse {
+        ISkinObj* skin;
+        const SWindow* user;
+    };
     // While set, every skin GetSkin finds is appended to `log` (a window's build notes the
     // skins it uses); null stops it. UI thread only.
-    void SetSkinLog(std::vector<ISkinObj*>* log) { m_skinLog = log; }
+    void SetSkinLog(std::vector<SkinUse>* log) { m_skinLog = log; }
+    // The window whose attributes are being set, for the log; returns the one before.
+    const SWindow* SetSkinUser(const SWindow* user) {
+        const SWindow* before = m_skinUser;
+        m_skinUser = user;
+        return before;
+    }
     // The attributes of a style class; an empty node when there is none.
     pugi::xml_node GetStyle(const SStringW& name) const;
 
@@ -61,7 +75,8 @@ private:
     std::map<SStringW, Color> m_colors;
     std::map<SStringW, std::unique_ptr<ISkinObj>> m_skins;
     pugi::xml_document m_styles;
-    std::vector<ISkinObj*>* m_skinLog = nullptr;
+    std::vector<SkinUse>* m_skinLog = nullptr;
+    const SWindow* m_skinUser = nullptr;
 };
 
 }  // namespace SOUI

@@ -89,8 +89,9 @@ bool SHostWnd::BuildFromLayout() {
         return false;
     }
     const pugi::xml_node top = doc.document_element();
-    // The skins the build finds have their images decoded beside the rest of the set-up.
-    std::vector<ISkinObj*> skins;
+    // The skins the build finds for windows it shows have their images decoded beside the rest
+    // of the set-up.
+    std::vector<SUiDef::SkinUse> skins;
     app->GetUiDef().SetSkinLog(&skins);
     struct StopLog {
         SUiDef& uidef;

@@ -130,7 +130,7 @@ ISkinObj* SUiDef::GetSkin(const SStringW& name) const {
     if (it == m_skins.end())
         return nullptr;
     if (m_skinLog)
-        m_skinLog->push_back(it->second.get());
+        m_skinLog->push_back(SkinUse{it->second.get(), m_skinUser});
     return it->second.get();
 }
 

@@ -151,6 +151,8 @@ BOOL SWindow::InitFromXml(pugi::xml_node xmlNode) {
     if (!xmlNode)
         return FALSE;
     m_bLoading = true;
+    SApplication* const app = SApplication::getSingletonPtr();
+    const SWindow* const skinUser = app ? app->GetUiDef().SetSkinUser(this) : nullptr;
     if (pugi::xml_attribute cls = xmlNode.attribute("class"))
         SetAttribute(L"class", Wide(cls.value()), TRUE);
     for (pugi::xml_attribute a : xmlNode.attributes()) {
@@ -162,10 +164,10 @@ BOOL SWindow::InitFromXml(pugi::xml_node xmlNode) {
                                  Wide(a.value()).c_str(), GetObjectClass()));
     }
     m_bLoading = false;
-    if (m_nID == 0 && !m_strName.IsEmpty()) {
-        if (SApplication* app = SApplication::getSingletonPtr())
-            m_nID = app->Name2ID(m_strName);
-    }
+    if (app)
+        app->GetUiDef().SetSkinUser(skinUser);
+    if (m_nID == 0 && !m_strName.IsEmpty() && app)
+        m_nID = app->Name2ID(m_strName);
     if (!xmlNode.attribute("text")) {
         SStringW inner = Wide(xmlNode.text().get());
         inner.Trim();
