@@ -129,8 +129,12 @@ void CClientCore::Start() {
         }
     }
 
-    SwitchProhibitIpSec();
-    StartHeldWorker([this] { return ServiceRepairThread(); });
+    // The IPsec switch is set on the service repair's worker, before the repair: the start does
+    // no registry work before the first frame.
+    StartHeldWorker([this] {
+        SwitchProhibitIpSec();
+        return ServiceRepairThread();
+    });
 }
 
 void CClientCore::HoldStartWork() {

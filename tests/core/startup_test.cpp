@@ -301,14 +301,20 @@ TEST_F(Startup, AfterTheMoverTheResultAndTheAutomaticLogIn) {
     }
 }
 
-// The IPsec switch is set at every start, also on a restart.
+// The IPsec switch is set at every start, also on a restart; with the start work held, only
+// once it is let go.
 TEST_F(Startup, StartSetsTheIpSecSwitch) {
+    const auto value = [] {
+        return plat::sim::registry::GetValueText(
+            L"HKLM\\System\\CurrentControlSet\\Services\\Rasman\\Parameters", L"ProhibitIpSec");
+    };
     Core().ParseCommandLine(L"change");
+    Core().HoldStartWork();
     Core().Start();
-    EXPECT_EQ(
-        plat::sim::registry::GetValueText(
-            L"HKLM\\System\\CurrentControlSet\\Services\\Rasman\\Parameters", L"ProhibitIpSec"),
-        L"dword:1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(value(), L"dword:1") << "set before the first frame";
+    Core().ReleaseStartWork();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return value() == L"dword:1"; }));
 }
 
 }  // namespace
