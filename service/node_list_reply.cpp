@@ -15,6 +15,11 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A byte of a bare value (a number, true, false, null) or of what runs on from one.
+bool IsWordByte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.';
+}
+
 // Deeper values are left to the tree (the reader's own depth limit stays its own).
 constexpr int kMaxDepth = 64;
 
@@ -82,8 +87,7 @@ public:
             return Take(close);
         }
         const char* const begin = m_p;
-        while (m_p != m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == '-' ||
-                                *m_p == '+' || *m_p == '.'))
+        while (m_p != m_end && IsWordByte(*m_p))
             ++m_p;
         return m_p != begin;
     }
@@ -136,8 +140,7 @@ public:
         if (digits == 0 || (digits > 1 && *begin == '0') || (negative && !number))
             return false;
         // A tenth digit ends the plain form here too.
-        if (m_p != m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == '.' ||
-                             *m_p == '+' || *m_p == '-'))
+        if (m_p != m_end && IsWordByte(*m_p))
             return false;
         *value = negative ? -number : number;
         return true;
