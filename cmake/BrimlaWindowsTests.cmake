@@ -150,14 +150,9 @@ set(windows_skip_core
 # - file names are case-blind on Windows: "LOG-" and "log-" of one day name one file;
 # - a file held open without delete sharing: Wine (as Windows) refuses to replace it with
 #   access denied (5), where the platform's Linux layer says sharing violation (32), which the
-#   mover's replacement test reads in the text it expects;
-# - update: Wine's WinHTTP sends the request on a server of another CA before the status
-#   callback where the CA check closes it, so that host logs the list request the test expects
-#   never to arrive (the check refuses the reply all the same, as the download conformance
-#   table shows under Wine).
+#   mover's replacement test reads in the text it expects.
 set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps:UpdateRoad.AMoverThatCannotBePutInPlaceEndsTheUpdate")
-set(windows_filter_update "-UpdateCheckTest.NoListAddressAnswering")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
 # - shell: the start-with-Windows value is read from the simulated registry, as above;
@@ -243,6 +238,16 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# Windows' notification area beside the kit's windows: its test speaks Win32 alone.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/kit_sdl/notify_area_win32_test.cpp
+                            TARGET_DIRECTORY test_kit_sdl PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The notification area needs a taskbar, which the unit tests above (run without an X display)
+# lack: its test runs again on a display of its own, in a prefix of its own.
+add_test(NAME win32.tray
+         COMMAND xvfb-run -a bash ${PROJECT_SOURCE_DIR}/tests/windows/wine_on_display.sh
+                 ${CMAKE_BINARY_DIR}/display-prefix ${BRIMLA_WINE} $<TARGET_FILE:test_kit_sdl>
+                 --gtest_filter=NotifyArea.*)
+set_tests_properties(win32.tray PROPERTIES TIMEOUT 300)
 # The raster backend's tests reach its internal text renderer, the kit's tests its lazy images.
 target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 target_include_directories(test_kit PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)

@@ -9,6 +9,9 @@ namespace {
 
 const wchar_t kKeyPath[] = L"System\\CurrentControlSet\\Services\\Rasman\\Parameters";
 const wchar_t kValueName[] = L"ProhibitIpSec";
+// Read the value, write it, and make the subkey written before a missing value.
+constexpr plat::DWORD kKeyRights =
+    plat::kKeyQueryValue | plat::kKeySetValue | plat::kKeyCreateSubKey;
 
 }  // namespace
 
@@ -23,8 +26,8 @@ void CProhibitIpSec::Fail(const wchar_t* format, plat::DWORD code) {
 }
 
 bool CProhibitIpSec::Open() {
-    const plat::DWORD result = plat::Registry().OpenKey(plat::kHkeyLocalMachine, kKeyPath, 0,
-                                                        plat::kKeyAllAccess, &m_hKey);
+    const plat::DWORD result =
+        plat::Registry().OpenKey(plat::kHkeyLocalMachine, kKeyPath, 0, kKeyRights, &m_hKey);
     if (result != 0) {
         m_hKey = 0;
         Fail(L"RegOpenKeyEx error: %d \n", result);
@@ -72,7 +75,7 @@ int CProhibitIpSec::Set() {
 bool CProhibitIpSec::CreateSubKey() {
     plat::HKEY subKey = 0;
     const plat::DWORD result = plat::Registry().CreateKey(
-        m_hKey, kValueName, plat::kRegOptionVolatile, plat::kKeyAllAccess, &subKey, nullptr);
+        m_hKey, kValueName, plat::kRegOptionVolatile, plat::kKeyQueryValue, &subKey, nullptr);
     if (result != 0) {
         Fail(L"CreateKey error: %d \n", result);
         return false;

@@ -29,11 +29,12 @@ private:
     plat::SC_HANDLE m_handle = 0;
 };
 
-// Opens the manager and the service; the system's code, 0 on success.
+// Opens the manager and the service with the rights the caller's calls need; the system's
+// code, 0 on success.
 plat::DWORD OpenService(const SStringW& name, plat::DWORD access, ScHandle& manager,
                         ScHandle& service) {
     plat::IServiceControl& scm = plat::ServiceControl();
-    if (const plat::DWORD result = scm.OpenSCManager(plat::kScManagerAllAccess, manager.out());
+    if (const plat::DWORD result = scm.OpenSCManager(plat::kScManagerConnect, manager.out());
         result != 0) {
         return result;
     }
@@ -54,8 +55,9 @@ plat::DWORD QueryState(const ScHandle& service, bool* ok = nullptr) {
 bool StartServiceIfStopped(int& error, const SStringW& name) {
     ScHandle manager;
     ScHandle service;
-    if (const plat::DWORD result = OpenService(name, plat::kServiceAllAccess, manager, service);
-        result != 0) {
+    constexpr plat::DWORD kRights =
+        plat::kServiceQueryStatus | plat::kServiceStart | plat::kServiceChangeConfig;
+    if (const plat::DWORD result = OpenService(name, kRights, manager, service); result != 0) {
         error = static_cast<int>(result);
         return false;
     }
@@ -96,7 +98,7 @@ bool GetServiceConfig(const SStringW& name, ServiceInfo& info) {
 bool SetServiceAutoStart(const SStringW& name) {
     ScHandle manager;
     ScHandle service;
-    if (OpenService(name, plat::kServiceAllAccess, manager, service) != 0)
+    if (OpenService(name, plat::kServiceChangeConfig, manager, service) != 0)
         return false;
     ServiceInfo info;
     if (GetServiceConfig(name, info) && info.startType == static_cast<int>(plat::kServiceAutoStart))
@@ -109,7 +111,7 @@ bool SetServiceAutoStart(const SStringW& name) {
 bool IsServiceRunning(int& error, const SStringW& name) {
     ScHandle manager;
     ScHandle service;
-    if (const plat::DWORD result = OpenService(name, plat::kServiceAllAccess, manager, service);
+    if (const plat::DWORD result = OpenService(name, plat::kServiceQueryStatus, manager, service);
         result != 0) {
         error = static_cast<int>(result);
         return false;
@@ -120,7 +122,8 @@ bool IsServiceRunning(int& error, const SStringW& name) {
 bool RestartService(int& error, const SStringW& name) {
     ScHandle manager;
     ScHandle service;
-    if (const plat::DWORD result = OpenService(name, plat::kServiceAllAccess, manager, service);
+    // Stopped and started through the system's commands: the handle only reads the state.
+    if (const plat::DWORD result = OpenService(name, plat::kServiceQueryStatus, manager, service);
         result != 0) {
         error = static_cast<int>(result);
         return false;

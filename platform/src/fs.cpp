@@ -166,7 +166,10 @@ bool TreeHoldsHeldFile(const std::string& native) {
         return false;
     if (IsHeld(native))
         return true;
+    // A link to a folder is removed itself: what it points to does not count.
     std::error_code ec;
+    if (std::filesystem::is_symlink(native, ec))
+        return false;
     std::filesystem::recursive_directory_iterator it(native, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         if (IsHeld(it->path().string()))
@@ -313,7 +316,10 @@ DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& bac
 }
 
 DWORD DeleteTree(const Path& path) {
-    const std::string& native = path.native();
+    // "link/" would name the folder a link points to.
+    std::string native = path.native();
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0)
         return ErrorFor(errno, native);

@@ -9,6 +9,7 @@
 #include "kit/sapplication.h"
 #include "kit/sclipboard.h"
 #include "platform/clipboard.h"
+#include "platform/config.h"
 #include "platform/scm.h"
 #include "platform/sim.h"
 
@@ -119,6 +120,15 @@ TEST_F(Diagnostics, ServiceStatesInTheFixedOrder) {
     EXPECT_EQ(lines[3], L"RasMan  服务关闭");
     EXPECT_EQ(lines[5], L"TapiSrv  服务关闭");
     EXPECT_EQ(lines[4], L"PolicyAgent  已经开启服务");
+
+    // The states need no administrator rights (Windows grants anyone the query right).
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig config = saved;
+    config.elevated = false;
+    plat::SetConfig(config);
+    const std::vector<SOUI::SStringW> unelevated = CInforDlg::QueryServiceStates();
+    plat::SetConfig(saved);
+    EXPECT_EQ(lines, unelevated);
 
     // Without rights to the manager every service reads as closed.
     simscm::DenyManager(true);

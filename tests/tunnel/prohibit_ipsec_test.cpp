@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/logger.h"
+#include "platform/registry.h"
 #include "platform/sim.h"
 #include "tests/tunnel/tunnel_fixture.h"
 #include "tunnel/prohibit_ipsec.h"
@@ -42,6 +43,30 @@ TEST_F(ProhibitIpSec, SetResultsByTheValueFound) {
     EXPECT_TRUE(ipsec.Read(value));
     EXPECT_EQ(1u, value);
     EXPECT_EQ(0, ipsec.Set());  // already 1: not written again
+}
+
+// The key is opened for what the switch does (read the value, write it, make the subkey):
+// an access list that withholds other rights (deleting the key, changing its access list or
+// owner), which a request for all rights would need, leaves it working.
+TEST_F(ProhibitIpSec, AsksOnlyForTheRightsItUses) {
+    constexpr plat::DWORD kDelete = 0x00010000;
+    constexpr plat::DWORD kWriteDac = 0x00040000;
+    constexpr plat::DWORD kWriteOwner = 0x00080000;
+    simreg::WithholdRights(kKey, kDelete | kWriteDac | kWriteOwner);
+    plat::LogCapture log;
+    SwitchProhibitIpSec();
+    EXPECT_TRUE(log.Contains(L"注册表写入成功"));
+    EXPECT_EQ(L"dword:1", simreg::GetValueText(kKey, L"ProhibitIpSec"));
+    EXPECT_TRUE(simreg::IsVolatile(kSubKey));
+
+    // A right it uses, withheld, is refused.
+    simreg::WithholdRights(kKey, plat::kKeySetValue);
+    simreg::SetDword(kKey, L"ProhibitIpSec", 0);
+    CProhibitIpSec ipsec;
+    EXPECT_FALSE(ipsec.Open());
+    EXPECT_EQ(SOUI::SStringW(L"RegOpenKeyEx error: 5 \n"), ipsec.GetErrorText());
+    simreg::WithholdRights(kKey, 0);
+    EXPECT_TRUE(ipsec.Open());
 }
 
 TEST_F(ProhibitIpSec, KeyThatCannotBeOpenedIsLogged) {

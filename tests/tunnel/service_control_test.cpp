@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/scm.h"
 #include "platform/sim.h"
@@ -111,6 +112,32 @@ TEST_F(ServiceControl, NetworkRepairSetsAutomaticStartAndStartsTheSixServices) {
         EXPECT_TRUE(StartServiceIfStopped(error, SStringW(name)));
         EXPECT_EQ(0, error);
     }
+}
+
+// Each call asks for the rights it uses and no more: a process without administrator rights
+// (which Windows grants connect and query rights only) still reads the states and settings,
+// and is refused what changes a service.
+TEST_F(ServiceControl, StateAndSettingsAreReadWithoutAdministratorRights) {
+    simscm::SetState(L"SstpSvc", plat::kServiceStopped);
+    plat::PlatformConfig config = plat::Config();
+    config.elevated = false;
+    plat::SetConfig(config);
+
+    int error = 7;
+    EXPECT_TRUE(IsServiceRunning(error, L"RasMan"));
+    EXPECT_FALSE(IsServiceRunning(error, L"SstpSvc"));
+    EXPECT_EQ(7, error);
+    ServiceInfo info;
+    ASSERT_TRUE(GetServiceConfig(L"RasAuto", info));
+    EXPECT_EQ(static_cast<int>(plat::kServiceDemandStart), info.startType);
+    EXPECT_TRUE(RestartService(error, L"RasMan")) << "running: only its state is read";
+    EXPECT_EQ(7, error);
+
+    EXPECT_FALSE(StartServiceIfStopped(error, L"SstpSvc"));
+    EXPECT_EQ(5, error);
+    EXPECT_FALSE(SetServiceAutoStart(L"RasAuto"));
+    EXPECT_EQ(plat::kServiceStopped, Find(L"SstpSvc").state);
+    EXPECT_EQ(plat::kServiceDemandStart, Find(L"RasAuto").startType);
 }
 
 TEST_F(ServiceControl, RunningStateAndRestart) {

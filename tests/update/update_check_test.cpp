@@ -15,6 +15,12 @@ using devserver::kSiteUpdate;
 using devserver::kSiteUpdateFallback;
 using devserver::UpdateFault;
 
+#ifdef _WIN32
+constexpr bool kWindowsBuild = true;
+#else
+constexpr bool kWindowsBuild = false;
+#endif
+
 std::wstring W(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
@@ -236,8 +242,12 @@ TEST_F(UpdateCheckTest, NoListAddressAnswering) {
         EXPECT_FALSE(check.Check());
         EXPECT_EQ(UPDATE_STATUS_LIST_UNREACHABLE, check.m_nStatus);
         EXPECT_EQ(0u, check.m_strError.str().rfind(L"获取自动更新url错误", 0));
-        EXPECT_TRUE(update.host().Log().To("/autoupdate.xml").empty() ||
-                    std::string(c.name) == "both 404");
+        // On Windows a host of another CA gets the request (a GET: WinHTTP shows the server's
+        // certificate only once it is sent); its reply is never read.
+        const bool askedThere =
+            std::string(c.name) == "both 404" ||
+            (kWindowsBuild && std::string(c.name) == "certificate of another CA");
+        EXPECT_TRUE(update.host().Log().To("/autoupdate.xml").empty() || askedThere);
         SetServiceSettings(before);
         update.host().SetRefusing(kSiteUpdate, false);
         update.host().SetRefusing(kSiteUpdateFallback, false);

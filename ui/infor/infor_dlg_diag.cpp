@@ -67,8 +67,8 @@ std::vector<SStringW> CInforDlg::QueryServiceStates() {
         plat::SC_HANDLE service = 0;
         plat::ServiceStatus status;
         bool running = false;
-        if (scm.OpenSCManager(plat::kScManagerAllAccess, &manager) == 0 &&
-            scm.OpenService(manager, name, plat::kServiceAllAccess, &service) == 0 &&
+        if (scm.OpenSCManager(plat::kScManagerConnect, &manager) == 0 &&
+            scm.OpenService(manager, name, plat::kServiceQueryStatus, &service) == 0 &&
             scm.QueryServiceStatus(service, &status) == 0)
             running = status.currentState == plat::kServiceRunning;
         SStringW line;

@@ -2,6 +2,8 @@
 // the tray). Its icons belong to a hidden window of the calling thread, which that thread's
 // message pump serves: a top-level window, never shown, since "TaskbarCreated" is broadcast to
 // top-level windows only (a message-only window would never hear that Explorer restarted).
+// The program runs elevated and Explorer does not: the window lets Explorer's two messages
+// (its restart and the icons' callback) through the system's message filter.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@ public:
 
     // Whether a taskbar runs to show icons in.
     bool IsAvailable() const;
+    // Whether the window lets Explorer's messages in (both filter changes succeeded).
+    bool ExplorerMessagesAllowed() const;
     // Adds or changes an icon: its tip and its picture (w x h, 0xAARRGGBB, not premultiplied;
     // none: the application's icon).
     bool Show(unsigned icon, const std::wstring& tip, const uint32_t* argb, int w, int h);

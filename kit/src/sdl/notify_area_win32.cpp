@@ -60,6 +60,7 @@ struct NotifyArea::Impl {
     Recreated recreated;
     HWND window = nullptr;
     UINT taskbarCreated = 0;
+    bool explorerAllowed = false;
     std::map<unsigned, HICON> icons;
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -102,9 +103,17 @@ NotifyArea::NotifyArea(Clicked clicked, Recreated recreated) : m_impl(std::make_
     ::RegisterClassW(&wc);  // fails harmlessly when registered already
     m_impl->window = ::CreateWindowExW(WS_EX_TOOLWINDOW, kClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                        nullptr, wc.hInstance, nullptr);
-    if (m_impl->window)
-        ::SetWindowLongPtrW(m_impl->window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(m_impl.get()));
+    if (!m_impl->window)
+        return;
+    ::SetWindowLongPtrW(m_impl->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m_impl.get()));
+    // Explorer runs at a lower integrity level than this program: without the window's leave,
+    // the system drops its restart notice and its messages about the icons' clicks.
+    const bool restart = m_impl->taskbarCreated != 0 &&
+                         ::ChangeWindowMessageFilterEx(m_impl->window, m_impl->taskbarCreated,
+                                                       MSGFLT_ALLOW, nullptr);
+    const bool clicks =
+        ::ChangeWindowMessageFilterEx(m_impl->window, kCallback, MSGFLT_ALLOW, nullptr);
+    m_impl->explorerAllowed = restart && clicks;
 }
 
 NotifyArea::~NotifyArea() {
@@ -120,6 +129,10 @@ NotifyArea::~NotifyArea() {
 
 bool NotifyArea::IsAvailable() const {
     return m_impl->window && ::FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+}
+
+bool NotifyArea::ExplorerMessagesAllowed() const {
+    return m_impl->explorerAllowed;
 }
 
 bool NotifyArea::Show(unsigned icon, const std::wstring& tip, const uint32_t* argb, int w, int h) {

@@ -70,7 +70,9 @@ DWORD MoveReplace(const Path& from, const Path& to);
 DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& backup);
 
 // Removes a file or a folder with everything in it; 2 when nothing is there, 32 (nothing
-// removed) when a file inside is held open without delete sharing.
+// removed) when a file inside is held open without delete sharing. A link to a folder (a
+// junction or a symbolic link), inside or at the path, is removed itself: what it points to
+// stays.
 DWORD DeleteTree(const Path& path);
 
 struct DirEntry {

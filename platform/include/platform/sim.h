@@ -111,6 +111,10 @@ namespace registry {
 // Paths are "HKLM\..." or "HKCU\..." (also the long hive names).
 // Opens of the key and of keys below it fail with 5 while denied.
 void Deny(const std::wstring& keyPath, bool deny);
+// The key's access list withholds these rights (0: none again): an open or a create of that
+// key asking for any of them fails with 5, as on Windows, where a caller asking for more than
+// it uses is refused.
+void WithholdRights(const std::wstring& keyPath, DWORD rights);
 // Removes a key with everything below it; false when it did not exist.
 bool RemoveKey(const std::wstring& keyPath);
 void SetDword(const std::wstring& keyPath, const std::wstring& name, DWORD value);

@@ -20,6 +20,8 @@ std::wstring Opener() {
 
 }  // namespace
 
+void SkipDesktopShellForTest(bool) {}
+
 void SetOpenerForTest(const std::wstring& program) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opener = program;

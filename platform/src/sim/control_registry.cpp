@@ -73,6 +73,20 @@ void Deny(const std::wstring& keyPath, bool deny) {
     tx.Commit();
 }
 
+void WithholdRights(const std::wstring& keyPath, DWORD rights) {
+    KeyPath key;
+    if (!Parse(keyPath, &key))
+        return;
+    const std::string entry = key.lower.empty() ? key.hive : key.hive + "\\" + key.lower;
+    simstate::Transaction tx;
+    Json::Value& withheld = tx.Edit(simreg::kRegistryFile)["withhold"];
+    if (rights != 0)
+        withheld[entry] = rights;
+    else if (withheld.isObject())
+        withheld.removeMember(entry);
+    tx.Commit();
+}
+
 bool RemoveKey(const std::wstring& keyPath) {
     KeyPath key;
     if (!Parse(keyPath, &key))

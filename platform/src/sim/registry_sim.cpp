@@ -101,7 +101,8 @@ public:
             return kErrorInternal;
         const Json::Value& file = simreg::Hives(tx.Edit(simreg::kRegistryFile));
         const std::string lower = simreg::LowerPath(simreg::JoinPath(target.parts));
-        if (simreg::IsDenied(file, target.hive, lower) || WriteRefused(target.hive, access)) {
+        if (simreg::IsDenied(file, target.hive, lower) || WriteRefused(target.hive, access) ||
+            Withheld(file, target.hive, lower, access)) {
             return tx.Commit() ? kErrorAccessDenied : kErrorInternal;
         }
         if (!simreg::KeyExists(file, target.hive, lower)) {
@@ -131,6 +132,7 @@ public:
         const std::string lower = simreg::LowerPath(simreg::JoinPath(target.parts));
         const bool exists = simreg::KeyExists(file, target.hive, lower);
         if (simreg::IsDenied(file, target.hive, lower) || WriteRefused(target.hive, access) ||
+            Withheld(file, target.hive, lower, access) ||
             (!exists && WriteRefused(target.hive, kKeyCreateSubKey))) {
             return tx.Commit() ? kErrorAccessDenied : kErrorInternal;
         }
@@ -267,6 +269,15 @@ public:
 private:
     static bool IsPredefined(HKEY key) {
         return key == kHkeyLocalMachine || key == kHkeyCurrentUser;
+    }
+
+    // Whether the access asked for holds a right the key withholds (a generic right asks for
+    // all of them).
+    static bool Withheld(const Json::Value& file, const std::string& hive, const std::string& lower,
+                         DWORD access) {
+        constexpr DWORD kGenericAll = 0x10000000;
+        const DWORD asked = (access & kGenericAll) ? kKeyAllAccess : access;
+        return (asked & simreg::WithheldRights(file, hive, lower)) != 0;
     }
 
     static bool WriteRefused(const std::string& hive, DWORD access) {

@@ -88,6 +88,12 @@ bool KeyExists(const Json::Value& file, const std::string& hive, const std::stri
     return lowerPath.empty() || file[hive].isMember(lowerPath);
 }
 
+DWORD WithheldRights(const Json::Value& file, const std::string& hive,
+                     const std::string& lowerPath) {
+    const std::string entry = lowerPath.empty() ? hive : hive + "\\" + lowerPath;
+    return file["withhold"].isObject() ? file["withhold"][entry].asUInt() : 0;
+}
+
 bool IsDenied(const Json::Value& file, const std::string& hive, const std::string& lowerPath) {
     for (const Json::Value& entry : file["deny"]) {
         const std::string text = entry.asString();

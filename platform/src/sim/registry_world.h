@@ -1,7 +1,8 @@
 // The simulated registry as kept in "registry.json":
 // {"HKLM": {"<key path, lower case>": {"name": "<spelling>", "volatile": bool,
 //   "values": {"<name, lower case>": {"name", "type", "data" (hex)}}}},
-//  "HKCU": {...}, "deny": ["HKLM\\<path, lower case>", ...]}
+//  "HKCU": {...}, "deny": ["HKLM\\<path, lower case>", ...],
+//  "withhold": {"HKLM\\<path, lower case>": rights}}
 // A hive's own key has the path "". Seeded on first use with the keys a
 // Windows machine has.
 #pragma once
@@ -31,6 +32,9 @@ std::string LowerPath(const std::string& path);
 
 bool KeyExists(const Json::Value& file, const std::string& hive, const std::string& lowerPath);
 bool IsDenied(const Json::Value& file, const std::string& hive, const std::string& lowerPath);
+// The rights the key's access list withholds from this user (0: none).
+DWORD WithheldRights(const Json::Value& file, const std::string& hive,
+                     const std::string& lowerPath);
 
 // Creates the key and missing keys above it. Returns 0, or 1021 when a
 // non-volatile key would go under a volatile one. *created: the key was new.

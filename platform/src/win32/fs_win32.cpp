@@ -32,12 +32,27 @@ DWORD LastError() {
     return ::GetLastError();
 }
 
+// A junction or a symbolic link: removed itself, never what it points to.
+bool IsLink(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The error of a failed call; a failure the system gave no number for is still one.
+DWORD FailedWith(DWORD fallback) {
+    const DWORD err = LastError();
+    return err != 0 ? err : fallback;
+}
+
 // Whether some file below (or at) `path` cannot be deleted now (held open without sharing).
+// A link is looked at, not followed.
 bool TreeHasHeldFile(const std::wstring& path) {
-    if (!IsDir(Attributes(path))) {
+    const DWORD attributes = Attributes(path);
+    if (IsLink(attributes) && IsDir(attributes))
+        return false;
+    if (!IsDir(attributes)) {
         HANDLE h = ::CreateFileW(path.c_str(), DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return ::GetLastError() == kErrorSharingViolation;
         ::CloseHandle(h);
@@ -59,14 +74,18 @@ DWORD RemoveTree(const std::wstring& path) {
     if (attributes & FILE_ATTRIBUTE_READONLY)
         ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (!IsDir(attributes))
-        return ::DeleteFileW(path.c_str()) ? 0 : LastError();
-    std::vector<DirEntry> entries;
-    List(Path(path), &entries);
-    for (const auto& e : entries) {
-        if (const DWORD err = RemoveTree(path + L"/" + e.name))
-            return err;
+        return ::DeleteFileW(path.c_str()) ? 0 : FailedWith(kErrorAccessDenied);
+    // A junction or a link to a folder goes as an empty folder would: its target and the
+    // files there stay.
+    if (!IsLink(attributes)) {
+        std::vector<DirEntry> entries;
+        List(Path(path), &entries);
+        for (const auto& e : entries) {
+            if (const DWORD err = RemoveTree(path + L"/" + e.name))
+                return err;
+        }
     }
-    return ::RemoveDirectoryW(path.c_str()) ? 0 : LastError();
+    return ::RemoveDirectoryW(path.c_str()) ? 0 : FailedWith(kErrorDirNotEmpty);
 }
 
 HANDLE OpenHandle(const std::wstring& path, OpenMode mode, bool denyDelete) {
@@ -181,7 +200,10 @@ DWORD ReplaceFile(const Path& replaced, const Path& replacement, const Path& bac
 }
 
 DWORD DeleteTree(const Path& path) {
-    const std::wstring wide = W(path);
+    // "link/" would name the folder a link points to; a drive's root keeps its separator.
+    std::wstring wide = W(path);
+    while (wide.size() > 1 && wide.back() == L'/' && wide[wide.size() - 2] != L':')
+        wide.pop_back();
     if (Attributes(wide) == INVALID_FILE_ATTRIBUTES)
         return kErrorFileNotFound;
     if (TreeHasHeldFile(wide))

@@ -1,6 +1,6 @@
 // Download handles in the WinINet role on WinHTTP: https only, the system's proxy, redirects
-// followed by the layer (never away from https), the CA file checked before a request goes
-// out, and reads that fill the buffer as far as the body goes.
+// followed by the layer (never away from https), the CA file checked before a reply is read,
+// and reads that fill the buffer as far as the body goes.
 #include "platform/src/win32/winhttp_util.h"
 // the Win32 headers first
 #include <algorithm>
@@ -59,7 +59,7 @@ struct UrlHandle::Impl {
                                  WINHTTP_FLAG_SECURE | (reload ? WINHTTP_FLAG_REFRESH : 0)));
         if (!request)
             return win32::LastHttpError();
-        if (checkCa && !caCheck.Arm(request.get()))
+        if (checkCa && !win32::ServerCaCheck::Arm(request.get()))
             return win32::LastHttpError();
         if (reload) {
             const wchar_t kNoCache[] = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
@@ -68,14 +68,15 @@ struct UrlHandle::Impl {
         }
         const bool sent = ::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
-        const bool received = sent && ::WinHttpReceiveResponse(request.get(), nullptr);
-        const DWORD e = received ? 0 : SecureFailureAsOne(win32::LastHttpError());
-        if (caCheck.Failed()) {
-            (void)request.release();  // closed by the check
+        // The handshake is done and the request (a GET, no data of ours) is out: a server the
+        // CA file does not vouch for is left before anything of its reply is read.
+        if (sent && checkCa && !caCheck.Verify(request.get(), parts.host)) {
+            request.reset();
             return kHttpSecureFailure;
         }
+        const bool received = sent && ::WinHttpReceiveResponse(request.get(), nullptr);
         if (!received)
-            return e;
+            return SecureFailureAsOne(win32::LastHttpError());
         reply = win32::Reply{};
         if (const DWORD e = win32::ReadReplyHead(request.get(), &reply))
             return e;

@@ -43,49 +43,59 @@ bool ServerCaCheck::Load(const std::wstring& pemFile) {
 
 bool ServerCaCheck::Arm(HINTERNET request) {
     ::DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-    DWORD_PTR self = reinterpret_cast<DWORD_PTR>(this);
-    return ::WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags)) &&
-           ::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &self, sizeof(self)) &&
-           ::WinHttpSetStatusCallback(request, &ServerCaCheck::OnStatus,
-                                      WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
-                                      0) != WINHTTP_INVALID_STATUS_CALLBACK;
+    return ::WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
 }
 
-void CALLBACK ServerCaCheck::OnStatus(HINTERNET request, DWORD_PTR context, ::DWORD status, void*,
-                                      ::DWORD) {
-    if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || !context)
-        return;
-    auto* self = reinterpret_cast<ServerCaCheck*>(context);
+bool ServerCaCheck::Verify(HINTERNET request, const std::wstring& host) const {
     PCCERT_CONTEXT server = nullptr;
     ::DWORD size = sizeof(server);
     const bool got =
         ::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size);
-    const bool trusted = got && server && self->Trusted(server);
+    const bool trusted = got && server && Trusted(server, host);
     if (server)
         ::CertFreeCertificateContext(server);
-    if (!trusted) {
-        // Nothing is sent: closing the request ends the send with an error.
-        self->m_failed = true;
-        ::WinHttpCloseHandle(request);
-    }
+    return trusted;
 }
 
-bool ServerCaCheck::Trusted(PCCERT_CONTEXT server) const {
+bool ServerCaCheck::Trusted(PCCERT_CONTEXT server, const std::wstring& host) const {
+    if (!m_roots || !server || host.empty())
+        return false;
     CERT_CHAIN_ENGINE_CONFIG config{};
     config.cbSize = sizeof(config);
     config.hExclusiveRoot = m_roots;
     HCERTCHAINENGINE engine = nullptr;
     if (!::CertCreateCertificateChainEngine(&config, &engine))
         return false;
+    // The chain is built for server authentication only.
+    LPSTR serverAuth[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof(para);
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = serverAuth;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     bool trusted = false;
     if (::CertGetCertificateChain(engine, server, nullptr, server->hCertStore, &para, 0, nullptr,
                                   &chain)) {
+        // No revocation list is asked for, so its status is unknown; anything else counts.
         const ::DWORD ignored =
             CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
-        trusted = (chain->TrustStatus.dwErrorStatus & ~ignored) == CERT_TRUST_NO_ERROR;
+        if ((chain->TrustStatus.dwErrorStatus & ~ignored) == CERT_TRUST_NO_ERROR) {
+            // The SSL policy for a server of that name: usage, name, dates and root.
+            SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+            ssl.cbSize = sizeof(ssl);
+            ssl.dwAuthType = AUTHTYPE_SERVER;
+            ssl.fdwChecks = 0;
+            ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+            CERT_CHAIN_POLICY_PARA policy{};
+            policy.cbSize = sizeof(policy);
+            policy.pvExtraPolicyPara = &ssl;
+            CERT_CHAIN_POLICY_STATUS status{};
+            status.cbSize = sizeof(status);
+            trusted = ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy,
+                                                         &status) &&
+                      status.dwError == 0;
+        }
         ::CertFreeCertificateChain(chain);
     }
     ::CertFreeCertificateChainEngine(engine);

@@ -1,5 +1,6 @@
 // Trust in one CA file instead of the system store: the server's certificate must chain to
-// one of the file's certificates. Used by the download handles on WinHTTP.
+// one of the file's certificates, be meant for server authentication and carry the host's
+// name. Used by the download handles on WinHTTP.
 #pragma once
 
 #include "platform/src/win32/winhttp_util.h"
@@ -20,20 +21,20 @@ public:
     // Reads the PEM certificates of the file; false when it holds none.
     bool Load(const std::wstring& pemFile);
 
-    // Arms the check on a request: the system's CA verdict is waived for it, and the server's
-    // certificate is checked against the file before the request goes out; a request whose
-    // server fails the check is closed (Failed() then tells).
-    bool Arm(HINTERNET request);
+    // Waives the system store's verdict on the request's CA (WinHTTP still checks the name and
+    // the dates); the caller then checks the server with Verify once WinHttpSendRequest has
+    // returned, before it reads anything of the reply.
+    static bool Arm(HINTERNET request);
 
-    bool Failed() const { return m_failed; }
+    // Whether the server of a sent request passes the check.
+    bool Verify(HINTERNET request, const std::wstring& host) const;
+
+    // Whether the certificate chains to the file's CAs for server authentication and names
+    // the host (the system's SSL policy for a server).
+    bool Trusted(PCCERT_CONTEXT server, const std::wstring& host) const;
 
 private:
-    static void CALLBACK OnStatus(HINTERNET request, DWORD_PTR context, ::DWORD status, void*,
-                                  ::DWORD);
-    bool Trusted(PCCERT_CONTEXT server) const;
-
     HCERTSTORE m_roots = nullptr;
-    bool m_failed = false;
 };
 
 }  // namespace plat::win32

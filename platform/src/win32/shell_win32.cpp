@@ -1,23 +1,147 @@
-// The shell hand-over through ShellExecuteExW with the "open" verb: no parameters, no
-// command line, no user interface of its own on failure.
-#include "platform/src/win32/win32_util.h"
-// the Win32 headers first
+// The shell hand-over with the "open" verb: no parameters, no command line, no user interface
+// of its own on failure. The program runs elevated, and what ShellExecuteExW starts would run
+// elevated too: a web page is handed to the desktop's own shell (Explorer, the user's
+// unelevated process) through its window's automation objects, and opened by this process
+// only where that way fails.
+#include <winsock2.h>
+// winsock2.h before windows.h
+#include <windows.h>
+// The shell's headers hold inline code that uses S_OK, which the backend's header takes away:
+// they come first, and this file builds on its own.
+#include <exdisp.h>
+#include <servprov.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+
+#include "platform/src/win32/win32_util.h"
+
+#include <atomic>
 
 #include "platform/errors.h"
 #include "platform/shell.h"
 
 namespace plat::shell {
+namespace {
 
-void SetOpenerForTest(const std::wstring&) {}
+std::atomic<bool> g_skipDesktopShell{false};  // a test's
 
-DWORD Open(const std::wstring& target) {
-    if (!IsWebAddress(target)) {
-        if (!IsFullPath(target))
-            return kErrorInvalidParameter;
-        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return kErrorFileNotFound;
+// A COM interface pointer released when it ends.
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    ~Com() {
+        if (m_p)
+            m_p->Release();
     }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    T** out() { return &m_p; }
+    void** outVoid() { return reinterpret_cast<void**>(&m_p); }
+
+private:
+    T* m_p = nullptr;
+};
+
+// COM for the calling thread while it lives; a thread that has it in another model keeps it.
+class ComScope {
+public:
+    ComScope() : m_hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(m_hr))
+            ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+    bool Usable() const { return SUCCEEDED(m_hr) || m_hr == RPC_E_CHANGED_MODE; }
+
+private:
+    const HRESULT m_hr;
+};
+
+// A BSTR variant freed when it ends.
+class TextVariant {
+public:
+    explicit TextVariant(const wchar_t* text) {
+        ::VariantInit(&m_v);
+        m_v.vt = VT_BSTR;
+        m_v.bstrVal = ::SysAllocString(text);
+    }
+    ~TextVariant() { ::VariantClear(&m_v); }
+    TextVariant(const TextVariant&) = delete;
+    TextVariant& operator=(const TextVariant&) = delete;
+
+    bool ok() const { return m_v.bstrVal != nullptr; }
+    const VARIANT& get() const { return m_v; }
+
+private:
+    VARIANT m_v;
+};
+
+// Runs the "open" verb on the target in the desktop's shell: its window's browser, the view
+// it shows, that view's automation object and the shell application behind it.
+HRESULT OpenInDesktopShell(const std::wstring& target) {
+    ComScope com;
+    if (!com.Usable())
+        return E_FAIL;
+    Com<IShellWindows> windows;
+    HRESULT hr = ::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+                                    IID_IShellWindows, windows.outVoid());
+    if (FAILED(hr))
+        return hr;
+    VARIANT none;
+    ::VariantInit(&none);
+    VARIANT root;
+    ::VariantInit(&root);
+    long window = 0;
+    Com<IDispatch> desktop;
+    hr =
+        windows->FindWindowSW(&none, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.out());
+    if (hr != S_OK || !desktop.get())
+        return FAILED(hr) ? hr : E_FAIL;
+    Com<IServiceProvider> services;
+    if (FAILED(hr = desktop->QueryInterface(IID_IServiceProvider, services.outVoid())))
+        return hr;
+    Com<IShellBrowser> browser;
+    if (FAILED(hr = services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
+                                           browser.outVoid())))
+        return hr;
+    Com<IShellView> view;
+    if (FAILED(hr = browser->QueryActiveShellView(view.out())))
+        return hr;
+    Com<IDispatch> background;
+    if (FAILED(hr = view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.outVoid())))
+        return hr;
+    Com<IShellFolderViewDual> folderView;
+    if (FAILED(hr = background->QueryInterface(IID_IShellFolderViewDual, folderView.outVoid())))
+        return hr;
+    Com<IDispatch> application;
+    if (FAILED(hr = folderView->get_Application(application.out())))
+        return hr;
+    Com<IShellDispatch2> shell;
+    if (FAILED(hr = application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
+        return hr;
+    BSTR file = ::SysAllocString(target.c_str());
+    if (!file)
+        return E_OUTOFMEMORY;
+    const TextVariant verb(L"open");
+    VARIANT show;
+    ::VariantInit(&show);
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    hr = verb.ok() ? shell->ShellExecute(file, none, none, verb.get(), show) : E_OUTOFMEMORY;
+    ::SysFreeString(file);
+    return hr;
+}
+
+// The hand-over by this process.
+DWORD OpenHere(const std::wstring& target) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -29,6 +153,27 @@ DWORD Open(const std::wstring& target) {
         return error != 0 ? error : kErrorAccessDenied;
     }
     return 0;
+}
+
+}  // namespace
+
+void SetOpenerForTest(const std::wstring&) {}
+
+void SkipDesktopShellForTest(bool skip) {
+    g_skipDesktopShell = skip;
+}
+
+DWORD Open(const std::wstring& target) {
+    if (IsWebAddress(target)) {
+        if (!g_skipDesktopShell && SUCCEEDED(OpenInDesktopShell(target)))
+            return 0;
+        return OpenHere(target);
+    }
+    if (!IsFullPath(target))
+        return kErrorInvalidParameter;
+    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return kErrorFileNotFound;
+    return OpenHere(target);
 }
 
 }  // namespace plat::shell

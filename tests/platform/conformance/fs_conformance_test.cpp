@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "tests/platform/conformance/conformance.h"
+#include "tests/platform/conformance/folder_link.h"
 
 namespace {
 
@@ -91,6 +92,68 @@ TEST_F(FsConformance, HeldFileBlocksDeletion) {
     EXPECT_EQ(0u, fs::DeleteTree(File("tree")));
     EXPECT_FALSE(fs::Exists(File("tree"), true));
     EXPECT_EQ(plat::kErrorFileNotFound, fs::DeleteTree(File("tree")));
+}
+
+// A link to a folder outside the tree (inside the tree, or the path itself, with or without a
+// trailing separator) is removed itself: the folder it points to keeps every file, and a file
+// held open there does not stop the removal. Wine cannot remove the host's link to a folder
+// (nor make a junction): there the removal must fail, never report success.
+TEST_F(FsConformance, DeleteTreeRemovesALinkNotWhatItPointsTo) {
+    ASSERT_EQ(0u, fs::CreateDirs(File("outside/inner")));
+    ASSERT_EQ(0u, fs::WriteAll(File("outside/kept.txt"), "kept"));
+    ASSERT_EQ(0u, fs::WriteAll(File("outside/inner/deep.txt"), "deep"));
+    ASSERT_EQ(0u, fs::WriteAll(File("outside/held.log"), "log"));
+    struct Row {
+        const char* name;
+        std::string removed;  // what DeleteTree is given
+        std::string link;
+        std::string own;  // a file of the tree beside the link ("" for none)
+        bool hold;        // outside/held.log held open without delete sharing
+    };
+    const std::vector<Row> rows = {
+        {"link inside the tree", File("tree"), File("tree/sub/link"), File("tree/sub/own.txt"),
+         false},
+        {"link inside the tree, a file held there", File("tree"), File("tree/sub/link"),
+         File("tree/sub/own.txt"), true},
+        {"the path is the link", File("top-link"), File("top-link"), "", false},
+        {"the path is the link with a separator", File("top-link") + "/", File("top-link"), "",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::File held;
+        if (row.hold) {
+            ASSERT_EQ(0u,
+                      fs::OpenShared(File("outside/held.log"), fs::OpenMode::kAppend, true, &held));
+        }
+        if (!row.own.empty()) {
+            ASSERT_EQ(0u, fs::CreateDirs(File("tree/sub")));
+            ASSERT_EQ(0u, fs::WriteAll(row.own, "own"));
+        }
+        ASSERT_TRUE(conformance::MakeFolderLink(row.link, File("outside")));
+        ASSERT_TRUE(fs::Exists(row.link + "/kept.txt", false)) << "the link leads there";
+
+        const DWORD result = fs::DeleteTree(row.removed);
+        if (conformance::UnderWine()) {
+            // The removal stops at the link (and may have left the tree's own files).
+            EXPECT_NE(0u, result);
+            conformance::DropFolderLink(row.link);
+        } else {
+            EXPECT_EQ(0u, result);
+            EXPECT_FALSE(fs::Exists(row.link, true));
+            EXPECT_FALSE(fs::Exists(row.removed, true));
+            if (!row.own.empty()) {
+                EXPECT_FALSE(fs::Exists(row.own, false));
+            }
+        }
+        std::string bytes;
+        EXPECT_EQ(0u, fs::ReadAll(File("outside/kept.txt"), &bytes));
+        EXPECT_EQ("kept", bytes);
+        EXPECT_EQ(0u, fs::ReadAll(File("outside/inner/deep.txt"), &bytes));
+        EXPECT_EQ("deep", bytes);
+        EXPECT_TRUE(fs::Exists(File("outside/held.log"), false));
+        fs::DeleteTree(File("tree"));
+    }
 }
 
 // A replacement takes the replaced file's name and the replaced file goes to the backup name;

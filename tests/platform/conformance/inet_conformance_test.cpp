@@ -125,11 +125,16 @@ protected:
             GTEST_SKIP() << "no TLS server (BRIMLA_TLS_FIXTURE) in this run";
         m_dir = dir;
 #endif
+        m_base = Base("port");
+    }
+
+    // The address of the fixture's server whose port is in `portFile`.
+    std::wstring Base(const std::string& portFile) const {
         std::string port;
-        ASSERT_EQ(0u, plat::fs::ReadAll(plat::Utf8ToWide(m_dir + "/port"), &port));
+        EXPECT_EQ(0u, plat::fs::ReadAll(plat::Utf8ToWide(m_dir + "/" + portFile), &port));
         while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
             port.pop_back();
-        m_base = plat::Utf8ToWide("https://127.0.0.1:" + port);
+        return plat::Utf8ToWide("https://127.0.0.1:" + port);
     }
     void TearDown() override {
         plat::inet::SetShortReadsForTest(false);
@@ -201,10 +206,25 @@ TEST_F(InetTlsConformance, ServerOfAnotherCaIsRefused) {
         EXPECT_EQ(plat::kHttpSecureFailure,
                   handle.Open(Trusting(caFile), m_base + L"/hello.txt", 0));
     }
-    // WinHTTP under Wine still sends the request the CA check has closed (its reply is never
-    // read); libcurl sends none.
-    if (!conformance::UnderWine()) {
+    // A synchronous WinHTTP request shows the server's certificate only once it is sent (a
+    // GET, no data of ours), so the CA file's check leaves it there and never reads its reply;
+    // libcurl checks during the handshake and sends none.
+    if (!conformance::kWindows) {
         EXPECT_EQ(0, Requests("/hello.txt"));
+    }
+}
+
+// Trusting the CA file is trusting its certificates for web servers of their own names: a
+// certificate of that CA for another name, or for client authentication only, is refused.
+TEST_F(InetTlsConformance, CertificateOfTheCaForAnotherUseOrNameIsRefused) {
+    for (const char* portFile : {"port-wrong-name", "port-client-only"}) {
+        SCOPED_TRACE(portFile);
+        const std::wstring base = Base(portFile);
+        UrlHandle handle;
+        EXPECT_EQ(plat::kHttpSecureFailure,
+                  handle.Open(Trusting("ca.pem"), base + L"/hello.txt", plat::inet::kFlagReload));
+        plat::DWORD status = 0;
+        EXPECT_EQ(plat::inet::kErrorIncorrectHandleState, handle.QueryStatusCode(&status));
     }
 }
 

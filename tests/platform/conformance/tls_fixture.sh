@@ -4,13 +4,17 @@
 # holds a whole HTTP reply) under a certificate of a test CA.
 #   tls_fixture.sh start <dir>   writes <dir>/ca.pem, <dir>/other-ca.pem, <dir>/port
 #   tls_fixture.sh stop <dir>
+# Beside it, servers whose certificates of the same CA are not a web server's for 127.0.0.1:
+# <dir>/port-wrong-name (another name) and <dir>/port-client-only (for client authentication
+# only).
 set -euo pipefail
 action=$1
 dir=$2
 
 if [ "$action" = stop ]; then
   if [ -f "$dir/pid" ]; then
-    kill "$(cat "$dir/pid")" 2>/dev/null || true
+    # shellcheck disable=SC2046
+    kill $(cat "$dir/pid") 2>/dev/null || true
     rm -f "$dir/pid"
   fi
   exit 0
@@ -26,12 +30,19 @@ ca() {  # ca <name> <subject>
 }
 ca ca "Conformance CA"
 ca other-ca "Other CA"
-openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=127.0.0.1" \
-  2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
-  > server.ext
-openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
-  -days 2 -extfile server.ext 2>/dev/null
+leaf() {  # leaf <name> <common name> <extensions>: a certificate of the test CA
+  openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$2" \
+    2>/dev/null
+  printf '%b' "$3" > "$1.ext"
+  openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -out "$1.pem" \
+    -days 2 -extfile "$1.ext" 2>/dev/null
+}
+leaf server 127.0.0.1 \
+  'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'
+leaf wrong-name wrong.example \
+  'subjectAltName=DNS:wrong.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'
+leaf client-only 127.0.0.1 \
+  'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n'
 reply() {  # reply <file> <body bytes>: the reply with its length, the connection closed after it
   printf 'HTTP/1.0 200 OK\r\nContent-Length: %s\r\nConnection: close\r\n\r\n' "${#2}" > "www/$1"
   printf '%s' "$2" >> "www/$1"
@@ -39,19 +50,24 @@ reply() {  # reply <file> <body bytes>: the reply with its length, the connectio
 reply big.bin "$(head -c 204800 /dev/zero | tr '\0' 'x')"
 reply hello.txt "hello over tls"
 
-# The server outlives this script, so it must not hold ctest's output pipe.
+# The servers outlive this script, so they must not hold ctest's output pipe.
 # A time limit in case the stop step never runs.
-(cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert ../server.pem \
-  -key ../server.key -HTTP > ../server.log 2>&1 < /dev/null) &
-echo $! > pid
-for _ in $(seq 1 500); do
-  port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' server.log)
-  if [ -n "$port" ]; then
-    echo "$port" > port
-    exit 0
-  fi
-  sleep 0.02
-done
-echo "tls_fixture: the server did not start" >&2
-cat server.log >&2
-exit 1
+serve() {  # serve <certificate name> <port file>
+  (cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert "../$1.pem" \
+    -key "../$1.key" -HTTP > "../$1.log" 2>&1 < /dev/null) &
+  echo $! >> pid
+  for _ in $(seq 1 500); do
+    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$1.log")
+    if [ -n "$port" ]; then
+      echo "$port" > "$2"
+      return 0
+    fi
+    sleep 0.02
+  done
+  echo "tls_fixture: the server $1 did not start" >&2
+  cat "$1.log" >&2
+  return 1
+}
+serve server port
+serve wrong-name port-wrong-name
+serve client-only port-client-only
