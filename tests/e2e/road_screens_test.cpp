@@ -4,11 +4,14 @@
 // window beside it and its four pages and province drop-down; the information window back
 // after it was hidden and after a drop, with the off-line window; the account menu; the member
 // centre's pages and QR code, wider than an 800 px screen and then keeping its close button in
-// view; the exit prompt. Where one window lies over a control of another, it is closed first,
-// as a person does. With E2E_SCREENSHOTS set, the whole screen is saved at each step.
+// view; the exit prompt. The windows the program opens by itself leave the main window's
+// title bar, connect button and menu button uncovered where the screen has room. Where one
+// window lies over a control of another, it is closed first, as a person does. With
+// E2E_SCREENSHOTS set, the whole screen is saved at each step.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "e2e/road_steps.h"
 #include "e2e/support/session.h"
@@ -54,23 +57,38 @@ protected:
         return x >= outer.left && x < outer.right && y >= outer.top && y < outer.bottom;
     }
 
-    // The main window's menu button lies under no other shown window of the program. The
-    // notice pop-up is left out: it slides up in the screen's corner, whatever lies there,
-    // until the user closes it (as Uncover does).
-    void ExpectMenuButtonUncovered() {
-        const e2e::Control menu = s.Find(e2e::kMainLayout, "name_menu_btn");
-        ASSERT_TRUE(menu.shown);
-        const e2e::Rect& b = menu.rect;
-        for (const e2e::WindowInfo& w : s.Windows()) {
-            if (!w.shown || w.layout.find(e2e::kMainLayout) != std::string::npos ||
-                w.layout.find(kNotice) != std::string::npos)
+    // The main window's title bar buttons, menu button and shown connect buttons lie under no
+    // other shown window of the program, but for the user button and the connect buttons under
+    // the information window on a screen too narrow for the two side by side (it then lies
+    // over the main window's left part).
+    void ExpectMainControlsUncovered() {
+        ASSERT_TRUE(s.Find(e2e::kMainLayout, "name_menu_btn").shown);
+        const e2e::Rect main = s.ShownWindow(e2e::kMainLayout)->rect;
+        const bool pairFits = main.Width() + 580 - 10 <= GetParam().width;
+        const std::pair<const char*, bool> controls[] = {// under a narrow screen's infor
+                                                         {"name_menu_btn", false},
+                                                         {"btn_min", false},
+                                                         {"btn_close", false},
+                                                         {"btn_username", true},
+                                                         {"name_main_one_key_IP_btn", true},
+                                                         {"name_main_break_btn", true},
+                                                         {"name_main_change_IP_btn", true}};
+        for (const auto& [name, underInfor] : controls) {
+            const e2e::Control c = s.Find(e2e::kMainLayout, name);
+            if (!c.shown)
                 continue;
-            const e2e::Rect& r = w.rect;
-            EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom &&
-                         b.top < r.bottom)
-                << w.layout << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
-                << " covers the menu button at " << b.left << "," << b.top << " on "
-                << GetParam().size;
+            const e2e::Rect& b = c.rect;
+            for (const e2e::WindowInfo& w : s.Windows()) {
+                if (!w.shown || w.layout.find(e2e::kMainLayout) != std::string::npos ||
+                    (underInfor && !pairFits && w.layout.find(kInfor) != std::string::npos))
+                    continue;
+                const e2e::Rect& r = w.rect;
+                EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom &&
+                             b.top < r.bottom)
+                    << w.layout << " at " << r.left << "," << r.top << "," << r.right << ","
+                    << r.bottom << " covers " << name << " at " << b.left << "," << b.top << " on "
+                    << GetParam().size;
+            }
         }
     }
 
@@ -151,7 +169,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
 
     // The main window with the information window beside it: both whole, side by side with
     // their 10 px overlap where the screen has room for the two; else the information window
-    // over the main window's upper part, the bottom bar with the menu button clear.
+    // over the main window's upper left part, the bottom bar with the menu button clear.
     ASSERT_TRUE(s.WaitWindow(kInfor));
     ASSERT_TRUE(s.WaitShown(kInfor, "list_advance#0"));
     ExpectWhole(e2e::kMainLayout);
@@ -163,7 +181,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
         EXPECT_TRUE(infor.left == main.right - 10 || infor.right == main.left + 10)
             << infor.left << " beside " << main.left << ".." << main.right;
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
+    ASSERT_NO_FATAL_FAILURE(ExpectMainControlsUncovered());
     // The main window's close button stays out from under the information window.
     const e2e::Control close = s.Find(e2e::kMainLayout, "btn_close");
     EXPECT_FALSE(Inside(infor, close.rect.CenterX(), close.rect.CenterY()));
@@ -202,7 +220,7 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
                              [&] { return s.ShownWindow(kInfor).has_value(); }));
     ExpectWhole(kInfor);
     ExpectWhole(e2e::kMainLayout);
-    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
+    ASSERT_NO_FATAL_FAILURE(ExpectMainControlsUncovered());
 
     // Connected, the information window goes; the tunnel drops: it comes back, whole, with the
     // off-line window.
@@ -215,9 +233,9 @@ TEST_P(SmallScreen, EveryWindowLiesOnTheScreen) {
     ExpectWhole(kOffline);
     ExpectWhole(kInfor);
     ExpectWhole(e2e::kMainLayout);
+    ASSERT_NO_FATAL_FAILURE(ExpectMainControlsUncovered());
     Shot("dropped");
     ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
-    ASSERT_NO_FATAL_FAILURE(ExpectMenuButtonUncovered());
 
     // The account menu and the member centre's pages.
     ASSERT_NO_FATAL_FAILURE(MemberPage("btn_xufei", "member-plans"));

@@ -1,7 +1,10 @@
 // Windows kept whole on the work area: a window moved into it, a companion placed beside
 // another, and the pair moved so that both are whole, on 1280x800, 1024x768 and 800x600
-// screens with the program's window sizes.
+// screens with the program's window sizes; a window moved the least off another's parts.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 #include "kit/screen_fit.h"
 
@@ -183,6 +186,64 @@ TEST(ScreenFit, ACompanionOverItsDraggedAnchorRisesAboveTheBottomBarAsFarAsTheAr
         EXPECT_EQ(out.TopLeft(), c.at);
         EXPECT_EQ(out.Size(), kInfor);
         EXPECT_TRUE(Inside(out, c.area));
+    }
+}
+
+TEST(ScreenFit, AWindowMovesTheLeastOffThePartsToKeepClearWhereTheAreaHasRoom) {
+    // The main window's title bar, connect buttons and bottom bar, the window at `at`.
+    auto mainParts = [](CPoint at) {
+        std::vector<CRect> parts{CRect(0, 0, 350, 42), CRect(40, 366, 310, 412),
+                                 CRect(48, 502, 302, 534)};
+        for (CRect& part : parts)
+            part.OffsetRect(at.x, at.y);
+        return parts;
+    };
+    const CSize notice(316, 216);
+    const CRect small(0, 0, 800, 600);
+    const CPoint mainOnSmall(450, 48);
+    struct Case {
+        const char* what;
+        CRect rc;
+        std::vector<CRect> clear;
+        CRect area;
+        std::optional<CPoint> at;
+    };
+    const Case cases[] = {
+        {"clear already: it stays", CRect(CPoint(1584, 824), notice), mainParts(CPoint(785, 245)),
+         CRect(0, 0, 1920, 1040), CPoint(1584, 824)},
+        {"off the whole main window: to its left",
+         CRect(CPoint(464, 384), notice),
+         {CRect(mainOnSmall, kMain)},
+         small,
+         CPoint(134, 384)},
+        {"off its parts: up between the title bar and the buttons", CRect(CPoint(464, 384), notice),
+         mainParts(mainOnSmall), small, CPoint(464, 198)},
+        {"the off-line window: up off the connect button", CRect(CPoint(473, 295), CSize(300, 150)),
+         mainParts(mainOnSmall), small, CPoint(473, 264)},
+        {"no part to keep clear: moved into the area",
+         CRect(CPoint(700, -20), notice),
+         {},
+         small,
+         CPoint(484, 0)},
+        {"no room between the parts",
+         CRect(CPoint(50, 50), CSize(700, 500)),
+         {CRect(350, 250, 450, 350)},
+         small,
+         std::nullopt},
+        {"larger than the area", CRect(CPoint(0, 0), kMember), {}, small, std::nullopt},
+        {"no area", CRect(CPoint(0, 0), notice), {}, CRect(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<CRect> out = SOUI::FindClearPlace(c.rc, c.clear, c.area);
+        ASSERT_EQ(out.has_value(), c.at.has_value());
+        if (!out)
+            continue;
+        EXPECT_EQ(out->TopLeft(), *c.at);
+        EXPECT_EQ(out->Size(), c.rc.Size());
+        EXPECT_TRUE(Inside(*out, c.area));
+        for (const CRect& part : c.clear)
+            EXPECT_TRUE((*out & part).IsRectEmpty());
     }
 }
 

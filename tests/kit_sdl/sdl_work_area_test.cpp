@@ -67,10 +67,15 @@ TEST_F(WorkAreaX11Test, FollowsTheDesktopsWorkAreaAndCentresOnIt) {
     EXPECT_EQ(WorkArea(), CRect(0, 0, w, h - 40));
     const CRect rc = host->GetWindowRect();
     EXPECT_EQ(rc.top, (h - 40 - rc.Height()) / 2);
-    // The platform's is the display's while the backend is attached.
+    // The platform's is the display's while the backend is attached; with one screen, every
+    // window is on it wherever it lies.
     plat::ScreenRect area;
     ASSERT_EQ(plat::GetWorkArea(&area), 0u);
     EXPECT_EQ(area.bottom, h - 40);
+    ASSERT_EQ(plat::GetWorkAreaNear(plat::ScreenRect{w + 500, -300, w + 850, 250}, &area), 0u);
+    EXPECT_EQ(area, (plat::ScreenRect{0, 0, w, h - 40}));
+    ASSERT_EQ(plat::GetWorkAreaAt(w / 2, h / 2, &area), 0u);
+    EXPECT_EQ(area, (plat::ScreenRect{0, 0, w, h - 40}));
     backend->Detach();
     ASSERT_EQ(plat::GetWorkArea(&area), 0u);
     const plat::PlatformConfig config = plat::Config();

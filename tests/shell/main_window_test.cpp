@@ -13,7 +13,10 @@
 #include "platform/logger.h"
 #include "platform/sim.h"
 #include "platform/text.h"
+#include "service/notice_info.h"
 #include "ui/shell/account/user_name_menu.h"
+#include "ui/shell/notice/notice_wnd.h"
+#include "ui/shell/offline/offline_wnd.h"
 #include "ui/shell/view/view_messages.h"
 
 namespace maintest {
@@ -149,6 +152,116 @@ TEST_F(MainWindow, TheWindowAndItsCompanionsStayWholeOnSmallScreens) {
             const CRect back = Main().GetWindowRect();
             EXPECT_TRUE(InforRect().left == back.right - 10 || InforRect().right == back.left + 10);
         }
+    }
+}
+
+// The windows the program opens over or beside the main window by itself (the information
+// window beside it, the notice pop-up in the screen's corner, the off-line windows over it)
+// leave its title bar and connect buttons uncovered wherever the screen has room for that;
+// on a large screen the notice and the information window lie where they always did.
+TEST_F(MainWindow, WindowsItOpensLeaveItsTitleBarAndConnectButtonsUncovered) {
+    const CSize inforSize(580, 550);
+    const CSize noticeSize(316, 216);
+    struct Case {
+        std::vector<CRect> screens;  // the work areas, the primary first
+        CPoint dragTo;               // where the user drags the main window (none: 0,0)
+        bool inforClear;             // the screen has room for the pair side by side
+        bool noticeInCorner;         // the corner is clear: the notice lies there
+    };
+    const CRect large(0, 0, 1920, 1040);
+    const Case cases[] = {
+        {{CRect(0, 0, 800, 600)}, CPoint(), false, false},
+        {{CRect(0, 0, 800, 560)}, CPoint(), false, false},  // a 40 px panel
+        {{CRect(0, 0, 1024, 768)}, CPoint(), true, true},
+        {{large}, CPoint(), true, true},
+        // Dragged to the bottom right corner: the notice moves off it.
+        {{large}, CPoint(1560, 480), true, false},
+        // On a second, small screen on the right: the notice pops up in that screen's corner.
+        {{large, CRect(1920, 0, 2944, 768)}, CPoint(2500, 200), true, false},
+    };
+    auto onScreen = [&](const wchar_t* name) {
+        const SOUI::SWindow* control = Main().FindChildByName(name);
+        EXPECT_NE(control, nullptr) << plat::WideToUtf8(name);
+        CRect rc = control ? control->GetWindowRect() : CRect();
+        rc.OffsetRect(Main().GetWindowRect().left, Main().GetWindowRect().top);
+        return rc;
+    };
+    auto expectUncovered = [&](const char* what, const CRect& rc) {
+        const CRect main = Main().GetWindowRect();
+        // Within the 10 px the information window may overlap at the sides (the shadow).
+        const CRect title(main.left + 10, main.top, main.right - 10, onScreen(L"btn_close").bottom);
+        EXPECT_TRUE((rc & title).IsRectEmpty()) << what << " over the title bar";
+        for (const wchar_t* button :
+             {L"name_main_one_key_IP_btn", L"name_main_break_btn", L"name_main_change_IP_btn"})
+            EXPECT_TRUE((rc & onScreen(button)).IsRectEmpty())
+                << what << " over " << plat::WideToUtf8(button);
+    };
+    auto inside = [](const CRect& rc, const CRect& area) {
+        return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right &&
+               rc.bottom <= area.bottom;
+    };
+    LogIn();
+    for (const Case& c : cases) {
+        const CRect& last = c.screens.back();
+        SCOPED_TRACE(testing::Message() << c.screens.size() << " screens, the last " << last.right
+                                        << "x" << last.bottom);
+        App().SetWorkAreas(c.screens);
+        InforRect() = CRect(CPoint(0, 0), inforSize);
+        OpenMain();
+        if (c.dragTo != CPoint()) {
+            Driver().MoveHost(Main(), c.dragTo.x, c.dragTo.y);
+            EXPECT_EQ(Main().GetWindowRect().TopLeft(), c.dragTo);
+        }
+        const CRect area = Main().GetScreenWorkArea();
+        EXPECT_EQ(area, last);
+        EXPECT_TRUE(inside(InforRect(), area));
+        if (c.inforClear)
+            expectUncovered("the information window", InforRect());
+
+        CNoticeWnd notice;
+        ASSERT_NE(notice.Create(Main().GetHostHwnd()), 0u);
+        notice.SendMessage(WM_INITDIALOG);
+        notice.CenterWindow();
+        notice.ShowWindow(SW_HIDE);
+        NoticeInfo info;
+        info.title = L"维护通知";
+        info.content = L"系统维护";
+        notice.ShowNotice(info);
+        const CRect shown = notice.GetWindowRect();
+        EXPECT_TRUE(notice.IsWindowVisible());
+        EXPECT_EQ(shown.Size(), noticeSize);
+        EXPECT_TRUE(inside(shown, area));
+        const CPoint corner(area.right - noticeSize.cx - 20, area.bottom - noticeSize.cy);
+        EXPECT_EQ(shown.TopLeft() == corner, c.noticeInCorner);
+        expectUncovered("the notice", shown);
+        notice.DestroyWindow();
+
+        const CRect main = Main().GetWindowRect();
+        g_nMainWndLeft = main.left;
+        g_nMainWndTop = main.top;
+        COffLineWnd offline;
+        ASSERT_NE(offline.Create(Main().GetHostHwnd()), 0u);
+        offline.SendMessage(WM_INITDIALOG);
+        offline.CenterWindow();
+        offline.ShowWindow(SW_HIDE);
+        offline.ShowOffline(Main().GetHostHwnd());
+        // Over the main window, where its place puts it, moved up off the connect button.
+        EXPECT_EQ(offline.GetWindowRect().left, main.left + 23);
+        EXPECT_LE(offline.GetWindowRect().top, main.top + 247);
+        EXPECT_TRUE(inside(offline.GetWindowRect(), main));
+        expectUncovered("the off-line window", offline.GetWindowRect());
+        offline.DestroyWindow();
+
+        COffLineWnd200 offline200([](int) {});
+        ASSERT_NE(offline200.Create(Main().GetHostHwnd()), 0u);
+        offline200.SendMessage(WM_INITDIALOG);
+        offline200.CenterWindow();
+        offline200.ShowWindow(SW_HIDE);
+        offline200.ShowOffline(Main().GetHostHwnd());
+        EXPECT_EQ(offline200.GetWindowRect().left, main.left + 38);
+        EXPECT_TRUE(inside(offline200.GetWindowRect(), main));
+        expectUncovered("the multi-device off-line window", offline200.GetWindowRect());
+        offline200.DestroyWindow();
     }
 }
 

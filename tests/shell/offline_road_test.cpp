@@ -1,6 +1,7 @@
 // The off-line windows at the end of the roads that lead to them: a tunnel dropped under the
 // simulation, a dial the system refuses with 691, and the push channel's kicks, each through the
 // controller and the main window to the real COffLineWnd or COffLineWnd200 with its text.
+#include <algorithm>
 #include <memory>
 
 #include "common/user_state.h"
@@ -82,12 +83,18 @@ protected:
     std::string OfflineText() {
         return plat::WideToUtf8(Driver().GetText(Offline(), L"maintipText").str());
     }
-    // The window shows above the main window, at its place beside the main window's corner.
+    // The window shows above the main window, at its place beside the main window's corner,
+    // raised where it would lie over the connect button so that it ends above it.
     void ExpectShownOverTheMainWindow(SHostWnd& wnd, int dx, int dy) {
         EXPECT_TRUE(wnd.IsWindowVisible());
         EXPECT_TRUE(wnd.IsTopmost());
         const CRect main = Main().GetWindowRect();
-        EXPECT_EQ(wnd.GetWindowRect().TopLeft(), CPoint(main.left + dx, main.top + dy));
+        const SWindow* button = Main().FindChildByName(L"name_main_one_key_IP_btn");
+        ASSERT_NE(button, nullptr);
+        const LONG buttonTop = main.top + button->GetWindowRect().top;
+        const CRect rc = wnd.GetWindowRect();
+        EXPECT_EQ(rc.TopLeft(),
+                  CPoint(main.left + dx, std::min(main.top + dy, buttonTop - rc.Height())));
     }
 
     std::shared_ptr<OfflineWindows> windows = std::make_shared<OfflineWindows>();

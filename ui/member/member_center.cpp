@@ -30,7 +30,7 @@ void CMemberCenter::ShowPage(int page) {
     if (auto* tab = sobj_cast<STabCtrl>(m_pTab))
         tab->SetCurSel(page);
     if (!IsWindowVisible()) {
-        KeepInWorkArea();
+        KeepOwnerClear();
         AnimateHostWindow(220, 0x40010);
         SetForegroundWindow();
     }

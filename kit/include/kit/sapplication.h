@@ -153,11 +153,19 @@ public:
     void RunInBackground(std::function<void()> work);
 
     // --- screen, hooks and platform seams ---
-    // The screen's work area: the platform's (plat::GetWorkArea: the display's
+    // The primary screen's work area: the platform's (plat::GetWorkArea: the display's
     // while the SDL backend is attached to one), or the one fixed by SetWorkArea.
     CRect GetWorkArea() const;
-    // Fixes the work area (tests); the platform's is no longer asked.
-    void SetWorkArea(const CRect& rc) { m_workArea = rc; }
+    // The work area of the screen a window with this rectangle is on (the one holding most of
+    // it, else the nearest), or the fixed one.
+    CRect GetWorkAreaNear(const CRect& rc) const;
+    // The work area of the screen under the point (the nearest one), or the fixed one.
+    CRect GetWorkAreaAt(CPoint pt) const;
+    // Fixes the work area (tests): one screen; the platform's are no longer asked.
+    void SetWorkArea(const CRect& rc) { m_workAreas = {rc}; }
+    // Fixes the screens (tests): their work areas, each the whole of its screen, the primary
+    // first; a window is on the one chosen as plat::ScreenIndexNear chooses.
+    void SetWorkAreas(std::vector<CRect> areas) { m_workAreas = std::move(areas); }
     // When the platform has none to give.
     static constexpr RECT kDefaultWorkArea{0, 0, 1920, 1040};
     IUrlOpener& GetUrlOpener() { return *m_urlOpener; }
@@ -229,7 +237,7 @@ private:
     std::vector<SHostWnd*> m_hosts;
     HWND m_hActive = 0;
     std::vector<std::unique_ptr<SWindow>> m_deferred;
-    std::optional<CRect> m_workArea;  // fixed by SetWorkArea
+    std::vector<CRect> m_workAreas;  // fixed by SetWorkArea(s)
     SRecordingUrlOpener m_recordingUrlOpener;
     IUrlOpener* m_urlOpener;
     SMemClipboard m_memClipboard;

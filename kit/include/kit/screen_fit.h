@@ -4,7 +4,11 @@
 //   CRect rc = FitIntoArea(wnd.GetWindowRect(), app->GetWorkArea());
 //   CRect main = PlacePair(mainRect, inforSize, 10, area, 48);   // the main window, moved
 //   CRect infor = PlaceBeside(main, inforSize, 10, area, 48);    // its companion beside it
+//   auto at = FindClearPlace(notice, {mainTitleBar, mainButton}, area);  // off those parts
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "kit/rect.h"
 
@@ -29,5 +33,10 @@ CRect PlaceBeside(const CRect& anchor, CSize size, int overlap, const CRect& are
 // down so far that the companion at the area's top leaves the anchor's bottom `keepClear`
 // pixels uncovered (to the area's bottom when it is not tall enough for that).
 CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area, int keepClear = 0);
+
+// The rectangle moved (not resized) the least, inside the area, so that it lies over none of
+// the rectangles in `clear`; none when the area has no such place (or is empty).
+std::optional<CRect> FindClearPlace(const CRect& rc, const std::vector<CRect>& clear,
+                                    const CRect& area);
 
 }  // namespace SOUI

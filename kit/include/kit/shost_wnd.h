@@ -60,11 +60,24 @@ public:
     BOOL IsWindowVisible() const { return m_bVisible; }
     BOOL IsIconic() const { return m_bIconic; }
     BOOL IsZoomed() const { return FALSE; }
-    // Centres on the owner (or parent) when it is visible, else on the work area; either way
-    // kept inside the work area (screen_fit.h).
+    // The work area of the screen the window is on; while it is hidden or minimised, that of
+    // its owner's screen when the owner is shown.
+    CRect GetScreenWorkArea() const;
+    // Centres on the owner (or parent) when it is visible, within its screen's work area, else
+    // on the work area of the window's screen; either way kept inside that work area
+    // (screen_fit.h).
     void CenterWindow(HWND parent = 0);
-    // Moves the window into the work area when part of it lies outside.
+    // Moves the window into its screen's work area when part of it lies outside; a hidden
+    // window that lies off that screen (its owner's) goes to the middle of it.
     void KeepInWorkArea();
+    // The parts of the window (window coordinates) that the windows it owns leave uncovered
+    // where the screen has room: none by default.
+    virtual std::vector<CRect> GetKeepClearParts() { return {}; }
+    // Moves the window (not resized) the least from where it is so that it lies inside its
+    // work area and over none of its owner's parts to keep clear, when the owner is shown and
+    // the work area has room for that; with `offOwner`, off the owner whole first where there
+    // is room. Else as KeepInWorkArea.
+    void KeepOwnerClear(bool offOwner = false);
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     BOOL GetWindowRect(LPRECT rc) const;

@@ -286,13 +286,41 @@ SHostWnd* SApplication::GetHost(HWND hwnd) const {
     return nullptr;
 }
 
-CRect SApplication::GetWorkArea() const {
-    if (m_workArea)
-        return *m_workArea;
-    plat::ScreenRect area;
-    if (plat::GetWorkArea(&area) == 0 && area.right > area.left && area.bottom > area.top)
+namespace {
+
+// The platform's answer, or the default when it has none.
+CRect WorkAreaFrom(DWORD error, const plat::ScreenRect& area) {
+    if (error == 0 && area.right > area.left && area.bottom > area.top)
         return CRect(area.left, area.top, area.right, area.bottom);
-    return CRect(kDefaultWorkArea);
+    return CRect(SApplication::kDefaultWorkArea);
+}
+
+}  // namespace
+
+CRect SApplication::GetWorkArea() const {
+    if (!m_workAreas.empty())
+        return m_workAreas.front();
+    plat::ScreenRect area;
+    return WorkAreaFrom(plat::GetWorkArea(&area), area);
+}
+
+CRect SApplication::GetWorkAreaNear(const CRect& rc) const {
+    const plat::ScreenRect rect{rc.left, rc.top, rc.right, rc.bottom};
+    if (!m_workAreas.empty()) {
+        std::vector<plat::ScreenRect> screens;
+        for (const CRect& area : m_workAreas)
+            screens.push_back(plat::ScreenRect{area.left, area.top, area.right, area.bottom});
+        return m_workAreas[plat::ScreenIndexNear(screens, rect)];
+    }
+    plat::ScreenRect area;
+    return WorkAreaFrom(plat::GetWorkAreaNear(rect, &area), area);
+}
+
+CRect SApplication::GetWorkAreaAt(CPoint pt) const {
+    if (!m_workAreas.empty())
+        return GetWorkAreaNear(CRect(pt.x, pt.y, pt.x, pt.y));  // the point's pixel
+    plat::ScreenRect area;
+    return WorkAreaFrom(plat::GetWorkAreaAt(pt.x, pt.y, &area), area);
 }
 
 uint32_t SApplication::GetHandleSlot() const {

@@ -148,10 +148,10 @@ INT_PTR SMenuPresenter::Present(const SModalInfo& info) {
     SMenuPopup popup(*info.menu);
     if (!popup.Create(0, 0, 0))
         return 0;
-    // At the pointer, kept inside the work area.
+    // At the pointer, kept inside the work area of the screen it is on.
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    const CRect area = m_app.GetWorkArea();
+    const CRect area = m_app.GetWorkAreaAt(CPoint(x, y));
     const CSize size = popup.GetWindowRect().Size();
     x = std::max<int>(area.left, std::min<int>(x, area.right - size.cx));
     y = std::max<int>(area.top, std::min<int>(y, area.bottom - size.cy));

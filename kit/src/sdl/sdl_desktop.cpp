@@ -2,9 +2,27 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/text.h"
 
 namespace SOUI::raster {
+
+namespace {
+
+plat::ScreenRect ToScreenRect(const SDL_Rect& r) {
+    return plat::ScreenRect{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+bool UsableBounds(int display, plat::ScreenRect* area) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return false;
+    *area = ToScreenRect(usable);
+    return true;
+}
+
+}  // namespace
 
 bool SSdlDesktop::SetClipboardText(const std::wstring& text) {
     return OnOwnThread() && SDL_SetClipboardText(plat::WideToUtf8(text).c_str()) == 0;
@@ -22,12 +40,22 @@ bool SSdlDesktop::GetClipboardText(std::wstring* text) {
 }
 
 bool SSdlDesktop::GetWorkArea(plat::ScreenRect* area) {
-    SDL_Rect usable;
-    if (!OnOwnThread() || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 ||
-        usable.h <= 0)
+    return OnOwnThread() && UsableBounds(0, area);
+}
+
+bool SSdlDesktop::GetWorkAreaNear(const plat::ScreenRect& rect, plat::ScreenRect* area) {
+    if (!OnOwnThread())
         return false;
-    *area = plat::ScreenRect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-    return true;
+    const int count = SDL_GetNumVideoDisplays();
+    std::vector<plat::ScreenRect> screens;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0)
+            return false;
+        screens.push_back(ToScreenRect(bounds));
+    }
+    return !screens.empty() &&
+           UsableBounds(static_cast<int>(plat::ScreenIndexNear(screens, rect)), area);
 }
 
 }  // namespace SOUI::raster

@@ -1,6 +1,7 @@
 #include "kit/screen_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace SOUI {
@@ -82,6 +83,43 @@ CRect PlacePair(const CRect& anchor, CSize size, int overlap, const CRect& area,
     }
     out.MoveToXY(x, y);
     return out;
+}
+
+std::optional<CRect> FindClearPlace(const CRect& rc, const std::vector<CRect>& clear,
+                                    const CRect& area) {
+    const LONG w = rc.Width();
+    const LONG h = rc.Height();
+    if (area.IsRectEmpty() || w > area.Width() || h > area.Height())
+        return std::nullopt;
+    // The nearest place has each coordinate where it is now (moved into the area), at an edge
+    // of the area, or against an edge of a rectangle to keep clear.
+    std::vector<LONG> xs{std::clamp(rc.left, area.left, area.right - w), area.left, area.right - w};
+    std::vector<LONG> ys{std::clamp(rc.top, area.top, area.bottom - h), area.top, area.bottom - h};
+    for (const CRect& c : clear) {
+        xs.insert(xs.end(), {c.left - w, c.right});
+        ys.insert(ys.end(), {c.top - h, c.bottom});
+    }
+    std::optional<CRect> best;
+    int64_t bestDistance = INT64_MAX;
+    for (const LONG x : xs) {
+        if (x < area.left || x + w > area.right)
+            continue;
+        for (const LONG y : ys) {
+            if (y < area.top || y + h > area.bottom)
+                continue;
+            const CRect at(CPoint(x, y), CSize(w, h));
+            const bool covers = std::any_of(clear.begin(), clear.end(), [&](const CRect& c) {
+                return !c.IsRectEmpty() && !(at & c).IsRectEmpty();
+            });
+            const int64_t dx = x - rc.left;
+            const int64_t dy = y - rc.top;
+            if (!covers && dx * dx + dy * dy < bestDistance) {
+                bestDistance = dx * dx + dy * dy;
+                best = at;
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace SOUI

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/screen.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -19,6 +21,8 @@ struct PlatformConfig {
     bool elevated = true;         // false: machine-wide writes fail with access denied
     long long cpuidEdx1 = -1;     // >= 0 overrides the CPUID leaf-1 EDX value
     LONG workArea[4] = {0, 0, 1920, 1040};  // simulated screen work area: left top right bottom
+    // Further simulated screens beside the primary one, each its work area whole.
+    std::vector<ScreenRect> otherWorkAreas;
     // The user's own data folder (the data-protection key); empty = $XDG_DATA_HOME/brimla,
     // else ~/.local/share/brimla.
     std::string userDataDir;

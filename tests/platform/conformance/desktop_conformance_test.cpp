@@ -114,4 +114,40 @@ TEST_F(ScreenConformance, WorkAreaIsARectangle) {
     }
 }
 
+// With one screen (Wine's desktop, the simulation's default) every window and point is on it,
+// wherever it lies: the work area of a window's or the pointer's screen is the primary one.
+TEST_F(ScreenConformance, TheScreenOfAWindowOrPointIsTheNearestOne) {
+    plat::ScreenRect primary;
+    ASSERT_EQ(0u, plat::GetWorkArea(&primary));
+    const plat::LONG w = primary.right - primary.left;
+    const plat::LONG h = primary.bottom - primary.top;
+    const plat::ScreenRect rects[] = {
+        primary,
+        {primary.left + 10, primary.top + 10, primary.left + 360, primary.top + 560},
+        {primary.right - 100, primary.top + 20, primary.right + 250, primary.top + 570},  // across
+        {primary.right + 5000, primary.bottom + 5000, primary.right + 5350, primary.bottom + 5550},
+        {primary.left - 400, primary.top - 600, primary.left - 50, primary.top - 50},
+        {primary.left + 20, primary.top + 20, primary.left + 20, primary.top + 20},  // no size
+    };
+    for (const plat::ScreenRect& rect : rects) {
+        plat::ScreenRect area;
+        ASSERT_EQ(0u, plat::GetWorkAreaNear(rect, &area)) << rect.left << "," << rect.top;
+        EXPECT_EQ(area, primary) << rect.left << "," << rect.top;
+    }
+    struct Point {
+        plat::LONG x;
+        plat::LONG y;
+    };
+    const Point points[] = {{primary.left + w / 2, primary.top + h / 2},
+                            {primary.left, primary.top},
+                            {primary.right + 3000, primary.top - 3000}};
+    for (const Point& p : points) {
+        plat::ScreenRect area;
+        ASSERT_EQ(0u, plat::GetWorkAreaAt(p.x, p.y, &area)) << p.x << "," << p.y;
+        EXPECT_EQ(area, primary) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::GetWorkAreaNear(primary, nullptr));
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::GetWorkAreaAt(0, 0, nullptr));
+}
+
 }  // namespace

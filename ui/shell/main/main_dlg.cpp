@@ -210,7 +210,7 @@ void CMainDlg::ShowUserNameTip() {
 
 void CMainDlg::MoveCompanions() {
     const CRect rc = GetWindowRect();
-    const CRect area = WorkArea();
+    const CRect area = GetScreenWorkArea();
     // Beside the right edge, or where it is whole when there is no room there.
     const CSize infor = m_pChildren->InforSize();
     const CPoint at = infor.cx > 0
@@ -228,7 +228,7 @@ void CMainDlg::MoveCompanions() {
 void CMainDlg::PlaceOnScreen() {
     const CRect rc = GetWindowRect();
     const CSize infor = m_pChildren->InforSize();
-    const CRect area = WorkArea();
+    const CRect area = GetScreenWorkArea();
     const CRect at = infor.cx > 0 ? PlacePair(rc, infor, kInforOverlap, area, BottomBarHeight())
                                   : FitIntoArea(rc, area);
     if (at.TopLeft() != rc.TopLeft())
@@ -253,9 +253,34 @@ int CMainDlg::BottomBarHeight() {
     return static_cast<int>(height - top);
 }
 
-CRect CMainDlg::WorkArea() {
-    SApplication* app = SApplication::getSingletonPtr();
-    return app ? app->GetWorkArea() : CRect();
+std::vector<CRect> CMainDlg::GetKeepClearParts() {
+    // The bounds of the named controls that are laid out.
+    auto bounds = [this](std::initializer_list<const wchar_t*> names) {
+        CRect all;
+        for (const wchar_t* name : names) {
+            const SWindow* control = FindChildByName(name);
+            if (!control || control->GetWindowRect().IsRectEmpty())
+                continue;
+            const CRect rc = control->GetWindowRect();
+            all = all.IsRectEmpty()
+                      ? rc
+                      : CRect(std::min(all.left, rc.left), std::min(all.top, rc.top),
+                              std::max(all.right, rc.right), std::max(all.bottom, rc.bottom));
+        }
+        return all;
+    };
+    std::vector<CRect> parts;
+    // The title bar: the window's top down to its buttons' bottom edge, as wide as the window
+    // within the margin a companion beside it overlaps (the shadow).
+    const CRect title = bounds({L"btn_username", L"btn_min", L"btn_close"});
+    if (!title.IsRectEmpty())
+        parts.emplace_back(kInforOverlap, 0, GetWindowRect().Width() - kInforOverlap, title.bottom);
+    for (const CRect& part :
+         {bounds({L"name_main_one_key_IP_btn", L"name_main_break_btn", L"name_main_change_IP_btn"}),
+          bounds({L"name_menu_btn", L"name_AccountCenter_btn"})})
+        if (!part.IsRectEmpty())
+            parts.push_back(part);
+    return parts;
 }
 
 void CMainDlg::StoreRect() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/main_window_ops.h"
 #include "kit/shost_wnd.h"
@@ -107,6 +108,11 @@ public:
 
     IMainChildren& Children() { return *m_pChildren; }
 
+    // The title bar, the connect buttons (whichever state shows) and the bottom bar's buttons:
+    // the windows the program opens over or beside this one leave them uncovered where the
+    // screen has room.
+    std::vector<SOUI::CRect> GetKeepClearParts() override;
+
 private:
     LRESULT OnInitDialog();
     void FindControls();
@@ -118,7 +124,6 @@ private:
     void PlaceOnScreen();
     // Before the information window slides in: the pair placed on screen.
     void BringInforBack();
-    static SOUI::CRect WorkArea();
     // The bottom bar's height (from its buttons' top): kept clear of the information window.
     int BottomBarHeight();
     void StoreRect();

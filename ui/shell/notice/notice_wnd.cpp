@@ -58,11 +58,13 @@ void CNoticeWnd::ShowNotice(const NoticeInfo& notice) {
 }
 
 void CNoticeWnd::PopUp() {
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The bottom right corner of the work area of the main window's screen; moved off the
+    // main window, or at least off its title bar and buttons, where the screen has room.
+    const CRect work = GetScreenWorkArea();
     const CRect rc = GetWindowRect();
     SetWindowPos(0, work.right - rc.Width() - kRightGap, work.bottom - rc.Height(), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
+    KeepOwnerClear(true);
     AnimateHostWindow(kSlideMs, AW_SLIDE | AW_VER_NEGATIVE);
 }
 

@@ -39,7 +39,7 @@ void COffLineWndBase::Place(HWND owner, int x, int y, int cx, int cy, UINT flags
     if (m_pTab)
         m_pTab->SetCurSel(0);
     SetWindowPos(HWND_TOPMOST, x, y, cx, cy, flags);
-    KeepInWorkArea();
+    KeepOwnerClear();
 }
 
 void COffLineWndBase::HideToOwner() {
