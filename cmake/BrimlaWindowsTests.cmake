@@ -221,6 +221,12 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
     continue()
   endif()
   add_executable(test_${folder} ${srcs})
+  # Test files that see <windows.h> (*_win32.cpp) build on their own, as the libraries' do.
+  foreach(src ${srcs})
+    if(src MATCHES "_win32\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   brimla_test_code(test_${folder})
   brimla_windows_test_warnings(test_${folder})
   target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
