@@ -271,6 +271,14 @@ add_test(NAME win32.system_imports
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
 
+# The DLL tests/windows/wine_untrusted.sh plants beside the program, which must never load it.
+add_library(planted_dll SHARED ${PROJECT_SOURCE_DIR}/tests/windows/planted_dll.cpp)
+set_target_properties(planted_dll PROPERTIES OUTPUT_NAME planted PREFIX ""
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+target_link_options(planted_dll PRIVATE -static -static-libgcc -static-libstdc++)
+add_dependencies(test_binaries planted_dll)
+add_dependencies(test_platform planted_dll)
+
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.
 add_executable(bench_startup_bare ${PROJECT_SOURCE_DIR}/bench/bench_startup_bare.cpp)
