@@ -45,7 +45,8 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
 
 // A program folder's path may hold any character, whatever the system's code page.
 TEST_F(ConfigConformance, FileNamedByAnyCharacters) {
-    const std::string file = File("设置 ü.json");
+    // UTF-8 joined by hand: the C++ library's own path conversion follows the locale.
+    const std::string file = File("") + "设置 ü.json";
     ASSERT_EQ(0u, plat::fs::WriteAll(plat::fs::Path::FromNative(file), "{\"timeScale\": 0.25}"));
     plat::PlatformConfig config;
     ASSERT_TRUE(plat::LoadConfigFile(file, &config));
