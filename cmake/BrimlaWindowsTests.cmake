@@ -216,6 +216,12 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
     continue()
   endif()
   add_executable(test_${folder} ${srcs})
+  # Test files that see <windows.h> (*_win32.cpp) build on their own, as the libraries' do.
+  foreach(src ${srcs})
+    if(src MATCHES "_win32\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   brimla_test_code(test_${folder})
   brimla_windows_test_warnings(test_${folder})
   target_link_libraries(test_${folder} PRIVATE ${tests_${folder}} test_support GTest::gtest
@@ -269,6 +275,14 @@ add_test(NAME win32.system_imports
 # The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
+
+# The DLL tests/windows/wine_untrusted.sh plants beside the program, which must never load it.
+add_library(planted_dll SHARED ${PROJECT_SOURCE_DIR}/tests/windows/planted_dll.cpp)
+set_target_properties(planted_dll PROPERTIES OUTPUT_NAME planted PREFIX ""
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+target_link_options(planted_dll PRIVATE -static -static-libgcc -static-libstdc++)
+add_dependencies(test_binaries planted_dll)
+add_dependencies(test_platform planted_dll)
 
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.

@@ -1,7 +1,18 @@
 // update.exe: started by the client with the command line "updater" once an update is verified.
 #include "mover/mover.h"
+#include "platform/dll_search.h"
 #include "platform/fs.h"
 #include "platform/logger.h"
+
+namespace {
+
+// DLLs by name from the system folder only, before any other initialiser of the program runs
+// (the lowest priority number a program may take).
+__attribute__((constructor(101))) void LimitDllSearch() {
+    plat::LimitDllSearchToSystemFolder();
+}
+
+}  // namespace
 
 int main() {
     CStaticLogger log(1);

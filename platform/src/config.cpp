@@ -1,7 +1,8 @@
 #include "platform/config.h"
 
-#include <cstdlib>
 #include <mutex>
+
+#include "platform/src/config_source.h"
 
 namespace plat {
 namespace {
@@ -22,9 +23,8 @@ void LoadOnce(ConfigState& state) {
     if (state.loaded)
         return;
     state.loaded = true;
-    if (const char* path = std::getenv("BRIMLA_PLATFORM"); path && *path) {
+    if (const std::string path = TestSettingsFile(); !path.empty())
         LoadConfigFile(path, &state.config);
-    }
 }
 
 }  // namespace

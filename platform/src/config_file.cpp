@@ -42,6 +42,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.elevated = root["elevated"].asBool();
         if (root.isMember("cpuidEdx1"))
             cfg.cpuidEdx1 = root["cpuidEdx1"].asInt64();
+        if (root.isMember("driverChannel"))
+            cfg.driverChannel = root["driverChannel"].asString();
     } catch (const Json::Exception&) {
         return false;
     }

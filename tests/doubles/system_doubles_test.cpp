@@ -18,14 +18,15 @@
 #include "platform/ras.h"
 #include "platform/sim.h"
 #include "platform/text.h"
+#include "support/sim_doubles.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using plat::DWORD;
 
-// One state folder for the process: the doubles read their configuration once, from the
-// file BRIMLA_PLATFORM names, at their first call.
+// One state folder for the process, handed to the doubles as well (they take no setting from
+// the environment, and this program's folder holds no settings file for them).
 class DoublesEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -34,14 +35,11 @@ public:
             if (c == '\\')
                 c = '/';
         }
-        const std::string configPath = m_dir.file("platform.json");
-        std::ofstream(configPath) << "{\"simDir\": \"" << dir << "\", \"timeScale\": 0.01}\n";
-        const std::string assignment = "BRIMLA_PLATFORM=" + configPath;
-        _putenv(assignment.c_str());
         plat::PlatformConfig config = plat::Config();
         config.simDir = dir;
         config.timeScale = 0.01;
         plat::SetConfig(config);
+        testsupport::ShareConfigWithDoubles();
     }
 
     std::string File(const std::string& name) const { return m_dir.file(name); }

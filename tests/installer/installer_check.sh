@@ -111,7 +111,9 @@ cp "$work/update/ca.pem" "$program/update-ca.pem"
   echo "CA_FILE=C:\\Program Files\\Brimla\\update-ca.pem"
 } >"$program/service.ini"
 pipe="\\\\.\\pipe\\brimla-installer-check-$$"
-(cd "$program" && SUI_DRIVER_CHANNEL="$pipe" exec wine "C:\\Program Files\\Brimla\\brimla.exe") \
+# The channel is named by the test settings file in the program folder (never the environment).
+printf '{"driverChannel": "%s"}\n' "${pipe//\\/\\\\}" >"$program/platform-test.json"
+(cd "$program" && exec wine "C:\\Program Files\\Brimla\\brimla.exe") \
   >"$work/client-update.out" 2>&1 &
 client_pid=$!
 # The channel through the relay; a new relay once the mover's restart holds the pipe again, on
@@ -163,7 +165,7 @@ wait_for 60 gone || fail "the updated client did not end"
 exec 3>&- 4<&-
 wait "$relay_pid" 2>/dev/null || true
 relay_pid=
-rm -f "$program/update-ca.pem"
+rm -f "$program/update-ca.pem" "$program/platform-test.json"
 
 # 4. What the client leaves for the uninstaller: the start-with-Windows value and a phonebook.
 wine reg add "$run_key" /v brimla /d "\"C:\\Program Files\\Brimla\\brimla.exe\"" /f >/dev/null

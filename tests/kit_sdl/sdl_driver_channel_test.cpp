@@ -62,7 +62,7 @@ TEST_F(DriverChannel, ListensOnlyInAPrivateFolderAndNeverOverAnotherFile) {
 
     // Without the variable a normal start has none.
     unsetenv(SUiDriverChannel::kEnvVariable);
-    EXPECT_EQ(SUiDriverChannel::StartFromEnvironment(*app, backend.get()), nullptr);
+    EXPECT_EQ(SUiDriverChannel::StartFromSettings(*app, backend.get()), nullptr);
 }
 
 TEST_F(DriverChannel, CommandsReadAndDriveAHostWindow) {

@@ -65,7 +65,9 @@ source "$src/tests/windows/wine_desktop.sh"
 wait_for_displayless_desktop
 start=$(date +%s%N)
 pipe="\\\\.\\pipe\\brimla-smoke-$$"
-(cd "$out/app" && SUI_DRIVER_CHANNEL="$pipe" exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
+# The program takes its test settings only from its own folder, never from its environment.
+printf '{"driverChannel": "%s"}\n' "${pipe//\\/\\\\}" >"$out/app/platform-test.json"
+(cd "$out/app" && exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
 client=$!
 pids+=($client)
 # The relay's input and output through FIFOs (a coprocess's would be closed in subshells).

@@ -2,8 +2,11 @@
 // command per line and answers each with one line of JSON. Off unless the
 // environment variable SUI_DRIVER_CHANNEL names the socket's path; the socket is
 // made 0600 in a folder only this user may use, and only a peer of the same user
-// is served, one at a time. On Windows the variable names a named pipe
-// ("\\.\pipe\<name>"), open to this user alone and to no other machine.
+// is served, one at a time. On Windows, where the program runs with administrator
+// rights, no variable turns it on: only the test settings file in the program's folder
+// (platform/config.h, "driverChannel") names a named pipe ("\\.\pipe\<name>"), open
+// to this user alone, at high integrity (a process of the user without administrator
+// rights is refused), and to no other machine.
 //
 //   windows                      host windows: layout key, whether it is the pop-up
 //                                menu on screen, title, shown (on the screen),
@@ -58,10 +61,10 @@ public:
     static constexpr char kEnvVariable[] = "SUI_DRIVER_CHANNEL";
     static constexpr char kMenuLayout[] = "menu";
 
-    // The channel when SUI_DRIVER_CHANNEL is set and its socket could be made;
-    // null otherwise (a normal start). sdl may be null (no screenshots, no X ids).
-    static std::unique_ptr<SUiDriverChannel> StartFromEnvironment(SApplication& app,
-                                                                  SSdlBackend* sdl);
+    // The channel when SUI_DRIVER_CHANNEL is set (on Windows: the settings file names a
+    // pipe) and its socket could be made; null otherwise (a normal start). sdl may be null
+    // (no screenshots, no X ids).
+    static std::unique_ptr<SUiDriverChannel> StartFromSettings(SApplication& app, SSdlBackend* sdl);
 
     // Listens on path (see IsListening).
     SUiDriverChannel(SApplication& app, SSdlBackend* sdl, const std::string& path);

@@ -1,6 +1,6 @@
 // The driver channel on Windows: a named pipe made first (so nobody else held the name) and
-// never let go while the channel serves, open to this user alone and refused to other
-// machines; one peer at a time.
+// never let go while the channel serves, open to this user alone at high integrity and
+// refused to other machines; one peer at a time.
 #include <windows.h>
 // after windows.h
 #include <sddl.h>
@@ -25,7 +25,9 @@ std::wstring Wide(const std::string& utf8) {
     return out;
 }
 
-// "D:P(A;;GA;;;<this user's SID>)": full access for the user running us, nobody else.
+// "D:P(A;;GA;;;<this user's SID>)S:(ML;;NWNR;;;HI)": full access for the user running us,
+// nobody else; and a high mandatory label, so the user's processes without administrator
+// rights (medium integrity and below) can neither write nor read it.
 bool UserOnlySecurity(std::string* sddl) {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -40,7 +42,7 @@ bool UserOnlySecurity(std::string* sddl) {
     char* sid = nullptr;
     if (!::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buf.get())->User.Sid, &sid))
         return false;
-    *sddl = std::string("D:P(A;;GA;;;") + sid + ")";
+    *sddl = std::string("D:P(A;;GA;;;") + sid + ")S:(ML;;NWNR;;;HI)";
     ::LocalFree(sid);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/dll_search.h"
 #include "sdl/layered_window.h"
 
 namespace SOUI {
@@ -24,8 +25,9 @@ HWND WindowOf(SDL_Window* window) {
 }  // namespace
 
 bool DesktopComposites() {
-    // Through dwmapi when the system has it (looked up, so the program starts without it).
-    HMODULE dwm = ::LoadLibraryW(L"dwmapi.dll");
+    // Through dwmapi when the system has it (looked up, so the program starts without it), the
+    // system folder's own, never a copy beside the program.
+    HMODULE dwm = static_cast<HMODULE>(plat::LoadSystemDll(L"dwmapi.dll"));
     if (!dwm)
         return false;
     using IsEnabled = HRESULT(WINAPI*)(BOOL*);

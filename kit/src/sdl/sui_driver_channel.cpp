@@ -18,6 +18,7 @@
 #include "kit/slist_view.h"
 #include "kit/sui_driver.h"
 #include "loop/msg_core.h"
+#include "platform/config.h"
 #include "platform/text.h"
 #include "sdl/driver_channel_socket.h"
 
@@ -201,10 +202,16 @@ SWindow* ResolveTarget(SHostWnd& host, const std::string& spec) {
 
 }  // namespace
 
-std::unique_ptr<SUiDriverChannel> SUiDriverChannel::StartFromEnvironment(SApplication& app,
-                                                                         SSdlBackend* sdl) {
-    const char* path = std::getenv(kEnvVariable);
-    if (!path || !*path)
+std::unique_ptr<SUiDriverChannel> SUiDriverChannel::StartFromSettings(SApplication& app,
+                                                                      SSdlBackend* sdl) {
+#ifdef _WIN32
+    // Never from the environment, which any process of the user may set for this elevated one.
+    const std::string path = plat::Config().driverChannel;
+#else
+    const char* variable = std::getenv(kEnvVariable);
+    const std::string path = variable ? variable : "";
+#endif
+    if (path.empty())
         return nullptr;
     auto channel = std::make_unique<SUiDriverChannel>(app, sdl, path);
     if (!channel->IsListening()) {

@@ -1,5 +1,11 @@
-// Platform configuration: read once from the JSON file named by BRIMLA_PLATFORM,
-// defaults otherwise. Tests replace it in-process with SetConfig.
+// Platform configuration: test settings read once from a JSON file, defaults otherwise. Tests
+// replace it in-process with SetConfig.
+//
+// Where the file is: on Linux the file the environment variable BRIMLA_PLATFORM names. On
+// Windows the programs run with administrator rights, and any process of the user may set an
+// environment variable: there the settings come only from the file "platform-test.json" in
+// the folder of the running program's own file, a folder only an administrator may write (an
+// administrator could replace the program itself). Shipped program folders hold no such file.
 #pragma once
 
 #include <string>
@@ -27,6 +33,9 @@ struct PlatformConfig {
     // else ~/.local/share/brimla.
     std::string userDataDir;
     bool secretService = true;  // keep that key in the desktop's secret service where one runs
+    // The UI driver channel's named pipe ("\\.\pipe\<name>"); empty = none. Windows only:
+    // on Linux the channel is named by the SUI_DRIVER_CHANNEL variable (kit/sui_driver_channel.h).
+    std::string driverChannel;
 };
 
 // The configuration in force. Loaded on first use; thread-safe.
@@ -35,7 +44,10 @@ PlatformConfig Config();
 // Replaces the configuration (tests). Applies to calls made after it.
 void SetConfig(const PlatformConfig& config);
 
-// Parses a configuration file; missing members keep their defaults.
+// The name of the Windows programs' settings file, beside the program.
+constexpr char kTestSettingsFileName[] = "platform-test.json";
+
+// Parses a configuration file (a UTF-8 path); missing members keep their defaults.
 // Returns false (and leaves *out untouched) when the file cannot be read or parsed.
 bool LoadConfigFile(const std::string& path, PlatformConfig* out);
 

@@ -1,5 +1,8 @@
 // The configuration file on Windows, where the cross-build has no JSON library: a reader of
 // the one flat object the file holds (strings, numbers, true and false).
+#include "platform/src/win32/win32_util.h"
+// the Win32 headers first
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +105,8 @@ private:
 }  // namespace
 
 bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
-    std::ifstream in(path, std::ios::binary);
+    // By its wide name: a program folder's path need not fit the ANSI code page.
+    std::ifstream in(win32::Wide(path).c_str(), std::ios::binary);
     if (!in)
         return false;
     std::stringstream text;
@@ -132,6 +136,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
         cfg.elevated = m["elevated"] == "true";
     if (has("cpuidEdx1"))
         cfg.cpuidEdx1 = std::strtoll(m["cpuidEdx1"].c_str(), nullptr, 10);
+    if (has("driverChannel"))
+        cfg.driverChannel = m["driverChannel"];
     if (!(cfg.timeScale > 0))
         cfg.timeScale = 1.0;
     *out = cfg;

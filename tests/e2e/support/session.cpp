@@ -21,6 +21,7 @@
 #include "e2e/support/process_scan.h"
 #include "e2e/support/screen_grab.h"
 #include "e2e/support/x_top_level.h"
+#include "platform/config.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,21 @@ size_t Utf8Length(const std::string& text) {
     return n;
 }
 
+// A text as a JSON string.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        if (ch == '\\' || ch == '"')
+            out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+// Names the processes of a road under Wine (the client, the mover, the client it starts):
+// the program itself takes no setting from its environment.
+constexpr char kWineRoadMark[] = "BRIMLA_E2E_ROAD";
+
 // Wine's own programs a client under Wine starts on first use (its desktop, services, RPC);
 // they serve every Windows program of the prefix and stay.
 bool IsWineSystemProcess(std::string command) {
@@ -107,10 +123,13 @@ Session::Session(SessionOptions options) : m_wine(WineProgramFromEnvironment()) 
             PlaceFile(m_wine->programDir + "/" + file, ProgramFile(file));
         for (const char* file : {"rasapi32.dll", "iphlpapi.dll"})
             PlaceFile(m_wine->doublesDir + "/" + file, ProgramFile(file));
-        // The simulation's folder as the client and the doubles under Wine name it.
-        std::ofstream(m_dir.file("platform-wine.json"))
-            << "{\"simDir\": \"Z:" << m_simDir << "\", \"timeScale\": " << options.timeScale
-            << "}\n";
+        // The Windows program reads its test settings only from its own folder, never from
+        // its environment: the simulation's folder as the client and the doubles under Wine
+        // name it, and the driver channel's pipe.
+        std::ofstream(ProgramFile(plat::kTestSettingsFileName))
+            << "{\"simDir\": " << JsonString("Z:" + m_simDir)
+            << ", \"timeScale\": " << options.timeScale
+            << ", \"driverChannel\": " << JsonString(m_channelPath) << "}\n";
     } else {
         PlaceFile(Built("ui/shell/brimla"), ProgramFile("brimla"));
         PlaceFile(Built("mover/update.exe"), ProgramFile("update.exe"));
@@ -205,7 +224,7 @@ void Session::ReportFailure() {
 }
 
 std::string Session::ProcessMark() const {
-    return m_wine ? "BRIMLA_PLATFORM=" + WinePath(m_dir.file("platform-wine.json"))
+    return m_wine ? std::string(kWineRoadMark) + "=" + m_dir.str()
                   : "BRIMLA_PLATFORM=" + m_dir.file("platform.json");
 }
 
@@ -325,7 +344,8 @@ ChildProcess::Options Session::ClientOptions(const std::vector<std::string>& arg
         options.argv = {kWineLoader, ProgramName()};
         // The Windows build's own video driver, not the Linux one's name.
         options.env.erase("SDL_VIDEODRIVER");
-        options.env["BRIMLA_PLATFORM"] = WinePath(m_dir.file("platform-wine.json"));
+        options.env.erase("BRIMLA_PLATFORM");
+        options.env[kWineRoadMark] = m_dir.str();
         options.env["WINEDLLOVERRIDES"] = kWineDllOverrides;
         // E2E_WINE_DEBUG: Wine's debug channels for the client ("+winhttp"), in its output.
         const char* debug = std::getenv("E2E_WINE_DEBUG");
@@ -346,9 +366,10 @@ bool Session::StartClient(const std::vector<std::string>& args) {
     if (m_client && m_client->Running())
         return false;
     ChildProcess::Options options = ClientOptions(args);
-    options.env["SUI_DRIVER_CHANNEL"] = m_channelPath;
-    if (!m_wine)
+    if (!m_wine) {
+        options.env["SUI_DRIVER_CHANNEL"] = m_channelPath;
         fs::remove(m_channelPath);
+    }
     m_client = std::make_unique<ChildProcess>();
     if (!m_client->Start(options))
         return false;

@@ -16,7 +16,8 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
                                      "  \"oemCp\": 437, \"ansiCp\": 1252,\n"
                                      "  \"windowsVersion\": \"6.1.7601.24545\",\n"
                                      "  \"timeScale\": 0.5, \"elevated\": false,\n"
-                                     "  \"cpuidEdx1\": 5, \"unknown\": \"kept out\"\n}\n"));
+                                     "  \"cpuidEdx1\": 5, \"unknown\": \"kept out\",\n"
+                                     "  \"driverChannel\": \"\\\\\\\\.\\\\pipe\\\\ch\"\n}\n"));
     plat::PlatformConfig config;
     ASSERT_TRUE(plat::LoadConfigFile(file, &config));
     EXPECT_EQ("C:\\state \"q\"", config.simDir);
@@ -26,6 +27,7 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
     EXPECT_EQ(0.5, config.timeScale);
     EXPECT_FALSE(config.elevated);
     EXPECT_EQ(5, config.cpuidEdx1);
+    EXPECT_EQ("\\\\.\\pipe\\ch", config.driverChannel);
     EXPECT_EQ("", config.exePathOverride);  // missing members keep their defaults
 
     ASSERT_EQ(0u, plat::fs::WriteAll(file, "{\"timeScale\": -2}"));
@@ -39,6 +41,16 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
     }
     EXPECT_EQ(before.oemCp, config.oemCp);
     EXPECT_FALSE(plat::LoadConfigFile(File("none.json"), &config));
+}
+
+// A program folder's path may hold any character, whatever the system's code page.
+TEST_F(ConfigConformance, FileNamedByAnyCharacters) {
+    // UTF-8 joined by hand: the C++ library's own path conversion follows the locale.
+    const std::string file = File("") + "设置 ü.json";
+    ASSERT_EQ(0u, plat::fs::WriteAll(plat::fs::Path::FromNative(file), "{\"timeScale\": 0.25}"));
+    plat::PlatformConfig config;
+    ASSERT_TRUE(plat::LoadConfigFile(file, &config));
+    EXPECT_EQ(0.25, config.timeScale);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     SetCoreUrlHandler(
         [app = m_app.get()](const SStringW& url) { app->GetUrlOpener().OpenUrl(url); });
 
-    m_driverChannel = SOUI::SUiDriverChannel::StartFromEnvironment(*m_app, m_sdl.get());
+    m_driverChannel = SOUI::SUiDriverChannel::StartFromSettings(*m_app, m_sdl.get());
 }
 
 CKitSetup::~CKitSetup() {

@@ -6,8 +6,9 @@
 // definition "uidef:xml_init"; the translator with "lang_cn"; the tray-icon class; the edit
 // menu template "LAYOUT:XML_EDITMENU". While the object lives the controller's waits keep the
 // UI thread serving calls sent from workers, and its message boxes and web pages go through
-// the kit (on a display, web pages open in the browser). With SUI_DRIVER_CHANNEL set, the UI
-// test driver's channel listens (kit/sui_driver_channel.h).
+// the kit (on a display, web pages open in the browser). When the test settings ask for it
+// (SUI_DRIVER_CHANNEL; on Windows the program folder's settings file), the UI test driver's
+// channel listens (kit/sui_driver_channel.h).
 //
 // Teardown is the entry's: UnregisterGifPlayer at its turn, then the destructor deletes the
 // application and releases the translator, the resource provider, the render factory and the
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<SOUI::SResProviderMem> m_resources;
     std::unique_ptr<SOUI::IUrlOpener> m_browser;
     std::unique_ptr<SOUI::SApplication> m_app;
-    // The UI test driver's channel, when the environment asks for it.
+    // The UI test driver's channel, when the test settings ask for it.
     std::unique_ptr<SOUI::SUiDriverChannel> m_driverChannel;
     std::vector<SOUI::SObjectInfo> m_registered;
     int m_namedIdCount = 0;

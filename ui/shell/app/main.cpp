@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kit/sobj_factory.h"
+#include "platform/dll_search.h"
 #include "platform/process.h"
 #include "ui/member/member_center_pay.h"
 #include "ui/member/qr_ctrl.h"
@@ -15,6 +16,12 @@
 void InstallProgramChildren();
 
 namespace {
+
+// DLLs by name from the system folder only, before any other initialiser of the program runs
+// (the lowest priority number a program may take).
+__attribute__((constructor(101))) void LimitDllSearch() {
+    plat::LimitDllSearchToSystemFolder();
+}
 
 std::vector<std::wstring> g_args;
 const SOUI::TplSObjectFactory<SQrCtrl> g_qrCtrlFactory;

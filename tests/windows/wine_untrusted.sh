@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The shipped programs run with administrator rights: under Wine they take nothing that a
+# process of the same user without those rights can set or place.
+#   1. update.exe and brimla.exe started with BRIMLA_PLATFORM (a settings file that moves the
+#      program folder to a decoy folder) and SUI_DRIVER_CHANNEL (the UI driver's pipe) in their
+#      environment, and no settings file beside them, use neither: their logs land in their own
+#      folder, the decoy folder stays empty, no pipe comes up.
+#   2. DLLs planted beside brimla.exe under the names of DLLs loaded at run time (dwmapi.dll,
+#      which the kit loads; uxtheme.dll, which Wine's user32 loads) are never loaded, although
+#      Wine is told to prefer such a copy: every DLL comes from the system folder.
+#   3. With the settings file in the program folder the same check sees the channel come up.
+#   wine_untrusted.sh <program folder> <channel_relay.exe> <planted.dll> <output folder>
+# The program folder holds brimla.exe, update.exe and brimla.dat; WINEPREFIX names a prepared
+# prefix. Nothing leaves the loopback: every host of the client is a closed port of 127.0.0.1.
+set -euo pipefail
+program=$1 relay=$2 planted=$3 out=$(realpath -m "$4")
+src=$(cd "$(dirname "$0")/../.." && pwd)
+
+rm -rf "$out"
+mkdir -p "$out/app" "$out/decoy"
+{
+  echo "[HOST]"
+  for k in API PUSH UPDATE UPDATE_FALLBACK PAY PAY2 SITE SITE2 LOG CHAT; do echo "$k=127.0.0.1:9"; done
+  echo "BACKUP=127.0.0.1"
+  echo "PUBLIC_IP_URL=http://127.0.0.1:9/"
+} >"$out/app/service.ini"
+planted_names=(dwmapi uxtheme)
+for dll in "${planted_names[@]}"; do cp "$planted" "$out/app/$dll.dll"; done
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;$(IFS=,; echo "${planted_names[*]}")=n,b"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "untrusted: FAILED: $*" >&2
+  for f in "$out"/*.out; do
+    echo "--- $f:" >&2
+    grep -v ':trace:' "$f" | tail -10 >&2 || true
+  done
+  exit 1
+}
+wait_until() {  # <seconds> <command...>
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.3
+  done
+}
+wine_path() { echo "Z:$1" | tr / '\\'; }
+json_text() { printf '%s' "${1//\\/\\\\}"; }
+# The DLLs Wine's trace in <file> shows loaded from the program's folder, the programs aside.
+here=$(wine_path "$out/app")
+dlls_from_here() {
+  grep -o 'Loaded L"[^"]*"' "$1" | sed 's/^Loaded L"//; s/"$//; s/\\\\/\\/g' |
+    grep -iF "$here\\" | grep -viE '\\(brimla|update)\.exe$' || true
+}
+# Ends a client started in the background and waits for it.
+end_client() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# The windows, and with them the run-time loads of their DLLs, need an X display.
+Xvfb -displayfd 8 -screen 0 1280x800x24 -nolisten tcp 8>"$out/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$out/display")"
+source "$src/tests/windows/wine_desktop.sh"
+wait_for_displayless_desktop
+
+# What any process of the user can set for the programs it starts.
+printf '{"exePathOverride": "%s", "timeScale": 0.01}\n' \
+  "$(json_text "$(wine_path "$out/decoy/brimla.exe")")" >"$out/decoy.json"
+pipe="\\\\.\\pipe\\brimla-untrusted-$$"
+untrusted_env=(BRIMLA_PLATFORM="$(wine_path "$out/decoy.json")" SUI_DRIVER_CHANNEL="$pipe")
+
+# 1a. update.exe, alone in its folder: with no move list it logs, fails to start the client
+# again (there is none) and ends.
+cp "$program/update.exe" "$out/app/"
+(cd "$out/app" && exec env "${untrusted_env[@]}" WINEDEBUG=+loaddll timeout 120 wine update.exe) \
+  >"$out/update.out" 2>&1 || true
+[ -z "$(ls -A "$out/decoy")" ] || fail "update.exe used the folder its environment named"
+compgen -G "$out/app/log/mover/*.log" >/dev/null || fail "update.exe wrote no log in its own folder"
+from_here=$(dlls_from_here "$out/update.out")
+[ -z "$from_here" ] || fail "update.exe loaded DLLs from its folder: $from_here"
+
+# 1b, 2. brimla.exe with the same environment, Wine tracing every DLL it loads, up to its
+# login dialog (whose window loads dwmapi.dll).
+cp "$program/brimla.exe" "$program/brimla.dat" "$out/app/"
+(cd "$out/app" && exec env "${untrusted_env[@]}" WINEDEBUG=+loaddll wine brimla.exe) \
+  >"$out/brimla.out" 2>&1 &
+client=$!
+pids+=($client)
+loaded_dwmapi() { grep -qi 'Loaded L"[^"]*\\dwmapi\.dll"' "$out/brimla.out"; }
+ended() { ! kill -0 "$client" 2>/dev/null; }
+wait_until 120 eval 'loaded_dwmapi || ended' || fail "brimla.exe did not come to its windows"
+ended && fail "brimla.exe ended"
+rc=0
+wine "$relay" "$pipe" 3000 </dev/null >"$out/relay.out" 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "brimla.exe opened the driver channel its environment named ($rc)"
+[ -z "$(ls -A "$out/decoy")" ] || fail "brimla.exe used the folder its environment named"
+compgen -G "$out/app/log/*.log" >/dev/null || fail "brimla.exe wrote no log in its own folder"
+# Every DLL Wine loaded for it came from elsewhere than the program's folder, and no planted
+# copy left its mark.
+from_here=$(dlls_from_here "$out/brimla.out")
+[ -z "$from_here" ] || fail "brimla.exe loaded DLLs from its folder: $from_here"
+for dll in "${planted_names[@]}"; do
+  [ ! -e "$out/app/$dll.dll.loaded" ] || fail "the planted $dll.dll was loaded"
+done
+end_client "$client"
+
+# 3. The settings file in the program folder names the channel: it comes up and answers.
+printf '{"driverChannel": "%s"}\n' "$(json_text "$pipe")" >"$out/app/platform-test.json"
+(cd "$out/app" && exec wine brimla.exe) >"$out/brimla-2.out" 2>&1 &
+client=$!
+pids+=($client)
+echo windows | wine "$relay" "$pipe" 120000 >"$out/relay-2.out" 2>&1 || true
+grep -q '"ok":true' "$out/relay-2.out" || fail "the channel of the settings file did not answer"
+end_client "$client"
+echo "untrusted: passed"
