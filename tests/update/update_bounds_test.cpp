@@ -115,7 +115,7 @@ TEST_F(UpdateBoundsTest, AFilePastItsBoundsEndsTheUpdate) {
     } cases[] = {
         {"declared past the file bound, endless", UpdateFault::Endless(kUpdateFileMaxBytes + 1),
          L"错误码:116  InternetOpenUrl  error：223   bin\\core.dll"},
-        {"declared past what is left of the update", UpdateFault::Endless(uint64_t{4000} << 20),
+        {"declared near the largest length, endless", UpdateFault::Endless(uint64_t{4000} << 20),
          L"错误码:116  InternetOpenUrl  error：223   bin\\core.dll"},
         {"trickling", UpdateFault::Trickle(Scaled(kTrickleRealMs)),
          L"错误码:116  InternetOpenUrl  error：12002   bin\\core.dll"},
