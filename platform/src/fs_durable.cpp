@@ -15,14 +15,14 @@ namespace plat {
 namespace fs {
 namespace {
 
-std::string FolderOf(const std::string& native) {
+std::string DurableFolderOf(const std::string& native) {
     const size_t slash = native.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : native.substr(0, slash);
 }
 
-DWORD SyncPath(const std::string& native, bool folder) {
+DWORD SyncToDisk(const std::string& native, bool folder) {
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return Win32FromErrno(errno);
@@ -34,15 +34,15 @@ DWORD SyncPath(const std::string& native, bool folder) {
     return result;
 }
 
-DWORD SyncFolders(const std::string& a, const std::string& b) {
-    const std::string first = FolderOf(a);
-    const std::string second = FolderOf(b);
-    if (const DWORD e = SyncPath(first, true))
+DWORD SyncFoldersToDisk(const std::string& a, const std::string& b) {
+    const std::string first = DurableFolderOf(a);
+    const std::string second = DurableFolderOf(b);
+    if (const DWORD e = SyncToDisk(first, true))
         return e;
-    return second == first ? 0 : SyncPath(second, true);
+    return second == first ? 0 : SyncToDisk(second, true);
 }
 
-DWORD WriteFd(int fd, std::string_view data) {
+DWORD WriteAllToFd(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = write(fd, data.data(), data.size());
         if (n < 0) {
@@ -60,23 +60,23 @@ DWORD WriteFd(int fd, std::string_view data) {
 DWORD MoveWriteThrough(const Path& from, const Path& to) {
     if (const DWORD e = MoveReplace(from, to))
         return e;
-    if (const DWORD e = SyncPath(to.native(), false))
+    if (const DWORD e = SyncToDisk(to.native(), false))
         return e;
-    return SyncFolders(from.native(), to.native());
+    return SyncFoldersToDisk(from.native(), to.native());
 }
 
 DWORD ReplaceWriteThrough(const Path& replaced, const Path& replacement, const Path& backup) {
     if (const DWORD e = ReplaceFile(replaced, replacement, backup))
         return e;
-    if (const DWORD e = SyncPath(replaced.native(), false))
+    if (const DWORD e = SyncToDisk(replaced.native(), false))
         return e;
-    if (const DWORD e = SyncFolders(replaced.native(), backup.native()))
+    if (const DWORD e = SyncFoldersToDisk(replaced.native(), backup.native()))
         return e;
-    return SyncPath(FolderOf(replacement.native()), true);
+    return SyncToDisk(DurableFolderOf(replacement.native()), true);
 }
 
 DWORD FlushFile(const Path& path) {
-    return SyncPath(path.native(), false);
+    return SyncToDisk(path.native(), false);
 }
 
 DWORD WriteAllFlushed(const Path& path, std::string_view data) {
@@ -88,7 +88,7 @@ DWORD WriteAllFlushed(const Path& path, std::string_view data) {
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)  // a new file: a missing name is a missing folder
         return errno == ENOENT ? kErrorPathNotFound : Win32FromErrno(errno);
-    DWORD result = WriteFd(fd, data);
+    DWORD result = WriteAllToFd(fd, data);
     if (!result && fsync(fd) != 0)
         result = Win32FromErrno(errno);
     if (close(fd) != 0 && !result)
@@ -99,7 +99,7 @@ DWORD WriteAllFlushed(const Path& path, std::string_view data) {
         unlink(temp.c_str());
         return result;
     }
-    return SyncPath(FolderOf(native), true);
+    return SyncToDisk(DurableFolderOf(native), true);
 }
 
 }  // namespace fs

@@ -12,17 +12,17 @@ namespace plat {
 namespace fs {
 namespace {
 
-std::wstring W(const Path& path) {
+std::wstring DurableWide(const Path& path) {
     return win32::Wide(path.native());
 }
 
-DWORD Move(const std::wstring& from, const std::wstring& to, ::DWORD flags) {
+DWORD MoveThrough(const std::wstring& from, const std::wstring& to, ::DWORD flags) {
     return ::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)
                ? 0
                : ::GetLastError();
 }
 
-bool IsFolder(const std::wstring& path) {
+bool IsDurableFolder(const std::wstring& path) {
     const ::DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -30,28 +30,28 @@ bool IsFolder(const std::wstring& path) {
 }  // namespace
 
 DWORD MoveWriteThrough(const Path& from, const Path& to) {
-    return Move(W(from), W(to), MOVEFILE_REPLACE_EXISTING);
+    return MoveThrough(DurableWide(from), DurableWide(to), MOVEFILE_REPLACE_EXISTING);
 }
 
 DWORD ReplaceWriteThrough(const Path& replaced, const Path& replacement, const Path& backup) {
-    const std::wstring target = W(replaced);
-    const std::wstring source = W(replacement);
-    const std::wstring kept = W(backup);
+    const std::wstring target = DurableWide(replaced);
+    const std::wstring source = DurableWide(replacement);
+    const std::wstring kept = DurableWide(backup);
     if (::GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES)
         return ::GetLastError();
-    if (IsFolder(target) || IsFolder(source) || IsFolder(kept))
+    if (IsDurableFolder(target) || IsDurableFolder(source) || IsDurableFolder(kept))
         return kErrorAccessDenied;
-    if (const DWORD e = Move(target, kept, MOVEFILE_REPLACE_EXISTING))
+    if (const DWORD e = MoveThrough(target, kept, MOVEFILE_REPLACE_EXISTING))
         return e;
-    if (const DWORD e = Move(source, target, MOVEFILE_REPLACE_EXISTING)) {
-        Move(kept, target, 0);  // the replaced file back under its name
+    if (const DWORD e = MoveThrough(source, target, MOVEFILE_REPLACE_EXISTING)) {
+        MoveThrough(kept, target, 0);  // the replaced file back under its name
         return e;
     }
     return 0;
 }
 
 DWORD FlushFile(const Path& path) {
-    HANDLE file = ::CreateFileW(W(path).c_str(), GENERIC_WRITE,
+    HANDLE file = ::CreateFileW(DurableWide(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -62,8 +62,8 @@ DWORD FlushFile(const Path& path) {
 }
 
 DWORD WriteAllFlushed(const Path& path, std::string_view data) {
-    const std::wstring target = W(path);
-    if (IsFolder(target))
+    const std::wstring target = DurableWide(path);
+    if (IsDurableFolder(target))
         return kErrorAccessDenied;
     const std::wstring temp = target + L".tmp" + std::to_wstring(::GetCurrentProcessId());
     HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -82,7 +82,7 @@ DWORD WriteAllFlushed(const Path& path, std::string_view data) {
         result = ::GetLastError();
     ::CloseHandle(file);
     if (!result)
-        result = Move(temp, target, MOVEFILE_REPLACE_EXISTING);
+        result = MoveThrough(temp, target, MOVEFILE_REPLACE_EXISTING);
     if (result)
         ::DeleteFileW(temp.c_str());
     return result;

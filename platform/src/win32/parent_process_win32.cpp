@@ -13,7 +13,7 @@
 namespace plat {
 namespace {
 
-::DWORD ParentId() {
+::DWORD ParentProcessId() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return 0;
@@ -32,7 +32,7 @@ namespace {
     return parent;
 }
 
-bool StartTime(HANDLE process, ULARGE_INTEGER* at) {
+bool ProcessStartTime(HANDLE process, ULARGE_INTEGER* at) {
     FILETIME created{};
     FILETIME exited{};
     FILETIME kernel{};
@@ -44,7 +44,7 @@ bool StartTime(HANDLE process, ULARGE_INTEGER* at) {
     return true;
 }
 
-std::wstring FullPath(const std::wstring& path) {
+std::wstring FullProgramPath(const std::wstring& path) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const ::DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<::DWORD>(buffer.size()),
@@ -72,7 +72,7 @@ struct ParentProcess::Impl {
 };
 
 ParentProcess::ParentProcess() {
-    const ::DWORD id = ParentId();
+    const ::DWORD id = ParentProcessId();
     if (id == 0)
         return;
     auto impl = std::make_unique<Impl>();
@@ -82,7 +82,8 @@ ParentProcess::ParentProcess() {
         return;
     ULARGE_INTEGER parentStart{};
     ULARGE_INTEGER ownStart{};
-    if (!StartTime(impl->handle, &parentStart) || !StartTime(::GetCurrentProcess(), &ownStart) ||
+    if (!ProcessStartTime(impl->handle, &parentStart) ||
+        !ProcessStartTime(::GetCurrentProcess(), &ownStart) ||
         parentStart.QuadPart > ownStart.QuadPart)
         return;
     std::wstring image(32768, L'\0');
@@ -107,7 +108,7 @@ ProcessId ParentProcess::Id() const {
 bool ParentProcess::Runs(const std::wstring& path) const {
     if (!m_impl || m_impl->image.empty())
         return false;
-    const std::wstring full = FullPath(win32::Wide(fs::Path(path).native()));
+    const std::wstring full = FullProgramPath(win32::Wide(fs::Path(path).native()));
     return ::CompareStringOrdinal(full.c_str(), static_cast<int>(full.size()),
                                   m_impl->image.c_str(), static_cast<int>(m_impl->image.size()),
                                   TRUE) == CSTR_EQUAL;
