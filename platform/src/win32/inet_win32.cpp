@@ -90,8 +90,16 @@ struct UrlHandle::Impl {
             if (const DWORD e = Bounds())
                 return e;
             LimitNextWait(request.get());
+            // What has come in, waiting for some: a read then never waits for more, so the
+            // bounds are looked at again between the pieces of a slow body.
+            ::DWORD available = 0;
+            if (!::WinHttpQueryDataAvailable(request.get(), &available))
+                return win32::LastHttpError();
+            if (available == 0)
+                break;
             ::DWORD got = 0;
-            if (!::WinHttpReadData(request.get(), buffer + *read, size - *read, &got))
+            if (!::WinHttpReadData(request.get(), buffer + *read,
+                                   std::min<::DWORD>(available, size - *read), &got))
                 return win32::LastHttpError();
             if (got == 0)
                 break;
