@@ -7,7 +7,8 @@ objdump=$1
 shift
 status=0
 for program in "$@"; do
-  subsystem=$("$objdump" -p "$program" | awk '$1 == "Subsystem" {print $2; exit}')
+  headers=$("$objdump" -p "$program")
+  subsystem=$(awk '$1 == "Subsystem" {print $2}' <<<"$headers")
   echo "$program: subsystem $subsystem"
   if [ "$((16#${subsystem:-0}))" -ne 2 ]; then
     echo "$program is not a GUI-subsystem program (subsystem ${subsystem:-none})" >&2
