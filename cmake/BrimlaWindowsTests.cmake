@@ -254,6 +254,10 @@ add_test(NAME win32.tray
                  ${CMAKE_BINARY_DIR}/display-prefix ${BRIMLA_WINE} $<TARGET_FILE:test_kit_sdl>
                  --gtest_filter=NotifyArea.*)
 set_tests_properties(win32.tray PROPERTIES TIMEOUT 300)
+# The mover's tests run the mover program itself too.
+add_dependencies(test_mover update.exe)
+target_compile_definitions(test_mover PRIVATE
+                           BRIMLA_MOVER_PROGRAM="Z:$<TARGET_FILE:update.exe>")
 # The raster backend's tests reach its internal text renderer, the kit's tests its lazy images.
 target_include_directories(test_kit_sdl PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 target_include_directories(test_kit PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
@@ -266,8 +270,13 @@ set_tests_properties(win32.test_shell PROPERTIES TIMEOUT 600)
 set_tests_properties(win32.test_kit win32.test_infor win32.test_member PROPERTIES
                      RESOURCE_LOCK wine_clipboard)
 
-# The programs import Windows' own DLLs only.
 find_program(BRIMLA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+# The programs are GUI-subsystem programs: none opens a console a person could close.
+add_test(NAME win32.gui_subsystem
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/gui_subsystem.sh ${BRIMLA_OBJDUMP}
+                 $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)
+
+# The programs import Windows' own DLLs only.
 add_test(NAME win32.system_imports
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/system_imports.sh ${BRIMLA_OBJDUMP}
                  $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>)

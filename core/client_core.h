@@ -465,8 +465,13 @@ private:
     SOUI::SStringW LogFolder() const;  // the program folder's "log" folder, separator at the end
     SOUI::SStringW MoverPath() const;  // "update.exe" in the program folder
     int NotifyUpdateCheckState(int code, intptr_t value);
-    // Starts the mover; 0, or the error after the failure was shown and the second way tried.
+    // Starts the mover; 0 when either way started it, else the first way's error (shown)
+    // once the second way failed too.
     plat::DWORD LaunchMover();
+    // Finishes or rolls back an update that a cut left half moved (the mover's journal);
+    // false while the update folder must stay: a mover works in the program folder, or the
+    // journal could not be carried out.
+    bool RecoverInterruptedUpdate();
     // The verified mover could not replace the installed one: the update ends with the file
     // error (progress 104, log, report 117) and nothing is started.
     void FailMoverHandOver(plat::DWORD error);

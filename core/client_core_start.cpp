@@ -90,6 +90,10 @@ void CClientCore::Start() {
         return plat::DWORD{0};
     });
 
+    // An update that a cut left half moved is finished or rolled back before anything is
+    // deleted; the update folder stays while it may still be needed.
+    const bool tempDirFree = RecoverInterruptedUpdate();
+
     const SStringW autoText =
         CIniFile(kUserIniFileName).GetString(kIniSectionInfor, kIniKeyAuto, L"");
     if (m_bRestarted == 1 || autoText == kAutoOff) {
@@ -100,7 +104,8 @@ void CClientCore::Start() {
         const SStringW tempDir = m_strAppDir + L"\\autoTemp";
         if (m_nUpdateMoveResult == 0) {
             plat::DWORD error = 0;
-            if (plat::fs::Exists(tempDir.str(), true) && !DeleteDirectoryWithFile(tempDir, &error))
+            if (tempDirFree && plat::fs::Exists(tempDir.str(), true) &&
+                !DeleteDirectoryWithFile(tempDir, &error))
                 g_logger->Error(L"DeleteDirectoryWithFile error %d", static_cast<int>(error));
             m_bUpdateCheckStarted = 1;
             CheckUpdate();
@@ -114,7 +119,8 @@ void CClientCore::Start() {
             // The mover left by this update was not verified in this run, so it is not put in
             // place; the folder removal below takes it away.
             plat::DWORD error = 0;
-            if (!DeleteDirectoryWithFile(tempDir, &error) && error != plat::kErrorFileNotFound)
+            if (tempDirFree && !DeleteDirectoryWithFile(tempDir, &error) &&
+                error != plat::kErrorFileNotFound)
                 g_logger->Error(L"DeleteDirectoryWithFile error %d", static_cast<int>(error));
         }
 

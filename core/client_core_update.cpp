@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "service/error_reporter.h"
+#include "update/move_list/move_journal.h"
+#include "update/move_list/move_recovery.h"
 #include "update/update_records.h"
 
 using SOUI::SStringW;
@@ -22,7 +24,6 @@ constexpr wchar_t kMoverName[] = L"update.exe";
 constexpr wchar_t kMoverArgument[] = L"updater";
 constexpr int kMoverMissingCode = 122;
 constexpr size_t kMaxDeletePath = 260;
-constexpr plat::DWORD kMoverWaitSliceMs = 500;
 
 }  // namespace
 
@@ -57,6 +58,9 @@ void CClientCore::DoCheckUpdate() {
     m_pAutoUpdate.reset();
     m_pAutoUpdate = CAutoUpdate::Create();
     m_pAutoUpdate->SetUpdaterStarter([this] { RunUpdater(); });
+    // The list and the downloads end as soon as the program quits: the exit never waits on
+    // them.
+    m_pAutoUpdate->SetCancelCheck([this] { return m_bQuitting.load() != 0; });
 
     NotifyUpdateCheckState(UPDATE_CHECK_BEGIN, 0);
     const plat::DWORD begin = plat::GetTickCount();
@@ -72,6 +76,8 @@ void CClientCore::DoCheckUpdate() {
         g_logger->Info(L"无需自动更新 %d", static_cast<int>(plat::GetTickCount() - begin));
         return;
     }
+    if (m_bQuitting)
+        return;  // the list was cut off by the exit: nothing to show or report
     const int status = m_pAutoUpdate->m_nStatus;
     NotifyUpdateCheckState(UPDATE_CHECK_ERROR, status);
     SStringW text;
@@ -183,14 +189,31 @@ plat::DWORD CClientCore::LaunchMover() {
     g_logger->Error(L"%s", text);
     g_logger->Info(L"启动自动更新程序失败，开启备用方案！");
 
-    // The second way: one more start of the same program, awaited until it ends or the
-    // controller quits.
+    // The second way: one more start of the same program. A mover it started is the
+    // hand-over done: this process ends as after the first way (the mover waits for that
+    // before it moves anything), so no client stays beside the one the mover starts.
     plat::ProcessId fallback = 0;
-    if (plat::StartProcess(path, args, &fallback) != 0)
+    if (const plat::DWORD again = plat::StartProcess(path, args, &fallback)) {
+        g_logger->Error(L"启动自动更新程序失败(%d)", static_cast<int>(again));
         return error;
-    while (plat::WaitProcess(fallback, kMoverWaitSliceMs) == plat::kWaitTimeout && !m_bQuitting) {
     }
-    return error;
+    g_logger->Info(L"自动更新完毕，启动移动程序");
+    return 0;
+}
+
+bool CClientCore::RecoverInterruptedUpdate() {
+    const std::wstring dir = m_strAppDir.str() + L"\\";
+    if (!plat::fs::Exists(dir + kMoveJournalFileName, false))
+        return true;
+    // Never beside a mover at work: its journal is its own until it ends.
+    const std::wstring lock = MoverLockName(dir);
+    if (const plat::DWORD e = plat::SingleInstance(lock)) {
+        g_logger->Info(L"移动程序正在运行，更新文件留给它 (%d)", static_cast<int>(e));
+        return false;
+    }
+    const MoveRecovery result = RecoverInterruptedMove(dir, &*g_logger);
+    plat::ReleaseSingleInstance(lock);
+    return result != MoveRecovery::kUnfinished;
 }
 
 void CClientCore::SetUpdateExitHandler(UpdateExitHandler handler) {

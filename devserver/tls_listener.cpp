@@ -27,6 +27,8 @@ using tcp = asio::ip::tcp;
 // system store between the two, which takes well over ten seconds on a busy machine.
 constexpr std::chrono::seconds kHandshakeLimit{60};
 constexpr std::chrono::seconds kCloseLimit{2};
+// Filler of an endless body, sent a piece at a time.
+constexpr size_t kFillerPiece = 64 * 1024;
 
 // One connection: the handshake, one request, its reply, the TLS close.
 class TlsSession : public std::enable_shared_from_this<TlsSession> {
@@ -88,6 +90,11 @@ private:
             Close();
             return;
         }
+        if (m_reply.trickleMs != 0 || m_reply.endless) {
+            m_out = m_reply.Head();
+            Write([](TlsSession& s) { s.SendPiece(); });
+            return;
+        }
         size_t first = m_reply.sendBytes;
         if (m_reply.stallAfter && *m_reply.stallAfter < first)
             first = *m_reply.stallAfter;
@@ -117,6 +124,34 @@ private:
         asio::async_write(
             m_stream, asio::buffer(m_out),
             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+    }
+
+    // A trickled or endless body: the next byte (or filler piece) after the pause, until the
+    // body is out (and, when endless, until the client goes).
+    void SendPiece() {
+        if (m_sent < m_reply.sendBytes) {
+            const size_t n = m_reply.trickleMs != 0 ? 1 : m_reply.sendBytes - m_sent;
+            m_out.assign(m_reply.body, m_sent, n);
+            m_sent += n;
+        } else if (m_reply.endless) {
+            m_out.assign(m_reply.trickleMs != 0 ? 1 : kFillerPiece, 'x');
+        } else {
+            Finish();
+            return;
+        }
+        After(m_reply.trickleMs,
+              [](TlsSession& s) { s.Write([](TlsSession& again) { again.SendPiece(); }); });
+    }
+
+    template <typename Next>
+    void Write(Next next) {
+        asio::async_write(m_stream, asio::buffer(m_out),
+                          [self = shared_from_this(), next](beast::error_code ec, size_t) {
+                              if (ec)
+                                  self->Close();
+                              else
+                                  next(*self);
+                          });
     }
 
     // Sends the TLS close, which also ends a body without a length.

@@ -46,6 +46,10 @@ UpdateFault FaultFrom(const Json::Value& body) {
         fault.stallAfter = body["stall_after"].asUInt64();
     fault.stallMs = body.get("stall_ms", 0).asUInt();
     fault.drop = body.get("drop", false).asBool();
+    if (body.isMember("declare_length"))
+        fault.declareLength = body["declare_length"].asUInt64();
+    fault.endless = body.get("endless", false).asBool();
+    fault.trickleMs = body.get("trickle_ms", 0).asUInt();
     fault.times = body.get("times", -1).asInt();
     fault.site = body.get("site", "").asString();
     return fault;

@@ -47,7 +47,7 @@ std::string UpdateReply::Head() const {
     head += "Server: devserver\r\n";
     head += "Connection: close\r\n";
     if (sendLength)
-        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string(declareLength.value_or(body.size())) + "\r\n";
     for (const auto& [name, value] : headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
@@ -217,6 +217,9 @@ UpdateReply UpdateHost::Answer(const HttpRequest& request) {
         reply.stallAfter = fault->stallAfter;
         reply.stallMs = fault->stallMs;
         reply.drop = fault->drop;
+        reply.declareLength = fault->declareLength;
+        reply.endless = fault->endless;
+        reply.trickleMs = fault->trickleMs;
     }
     reply.sendBytes = reply.body.size();
     if (fault && fault->truncateAfter && *fault->truncateAfter < reply.sendBytes)

@@ -48,16 +48,19 @@ struct UpdateHostOptions {
 
 // Scripted misbehaviour of a path.
 struct UpdateFault {
-    std::optional<int> status;            // this status with a short text body instead
-    std::optional<std::string> location;  // a redirect there (status 302 unless set)
-    std::optional<size_t> truncateAfter;  // the whole Content-Length, then only so many bytes
-    bool noLength = false;                // no Content-Length: the body ends at the close
-    uint32_t delayMs = 0;                 // wait before the reply, scaled milliseconds
-    std::optional<size_t> stallAfter;     // pause this long after so many body bytes...
-    uint32_t stallMs = 0;                 // ...in scaled milliseconds
-    bool drop = false;                    // close without a reply (after the delay)
-    int times = -1;                       // requests it applies to; <= 0 until cleared
-    std::string site;                     // "" = both listeners
+    std::optional<int> status;              // this status with a short text body instead
+    std::optional<std::string> location;    // a redirect there (status 302 unless set)
+    std::optional<size_t> truncateAfter;    // the whole Content-Length, then only so many bytes
+    bool noLength = false;                  // no Content-Length: the body ends at the close
+    uint32_t delayMs = 0;                   // wait before the reply, scaled milliseconds
+    std::optional<size_t> stallAfter;       // pause this long after so many body bytes...
+    uint32_t stallMs = 0;                   // ...in scaled milliseconds
+    bool drop = false;                      // close without a reply (after the delay)
+    std::optional<uint64_t> declareLength;  // this Content-Length whatever the body
+    bool endless = false;                   // after the body, filler bytes until the client goes
+    uint32_t trickleMs = 0;                 // the body one byte at a time, this far apart (scaled)
+    int times = -1;                         // requests it applies to; <= 0 until cleared
+    std::string site;                       // "" = both listeners
 
     static UpdateFault Status(int code) {
         UpdateFault f;
@@ -79,6 +82,21 @@ struct UpdateFault {
         f.location = std::move(to);
         return f;
     }
+    // A body that never ends, without a length unless one is declared.
+    static UpdateFault Endless(std::optional<uint64_t> declared = std::nullopt) {
+        UpdateFault f;
+        f.endless = true;
+        f.noLength = !declared;
+        f.declareLength = declared;
+        return f;
+    }
+    // The body (and, when endless, filler after it) one byte every `ms`.
+    static UpdateFault Trickle(uint32_t ms, bool endless = false) {
+        UpdateFault f;
+        f.trickleMs = ms;
+        f.endless = endless;
+        return f;
+    }
     static UpdateFault Stall(size_t afterBytes, uint32_t ms) {
         UpdateFault f;
         f.stallAfter = afterBytes;
@@ -98,6 +116,9 @@ struct UpdateReply {
     std::optional<size_t> stallAfter;
     uint32_t stallMs = 0;
     bool drop = false;
+    std::optional<uint64_t> declareLength;
+    bool endless = false;
+    uint32_t trickleMs = 0;
 
     // The status line and headers, ending with the blank line.
     std::string Head() const;

@@ -1,4 +1,6 @@
-// update.exe: started by the client with the command line "updater" once an update is verified.
+// update.exe: started by the client with the command line "updater" once an update is
+// verified. A program without a console or a window (the GUI subsystem on Windows): nothing a
+// person does to a window ends it half-way; a forced end is made good by its journal.
 #include "mover/mover.h"
 #include "platform/dll_search.h"
 #include "platform/fs.h"

@@ -1,55 +1,24 @@
 #include "mover/mover.h"
 
-#include <cwctype>
 #include <vector>
 
 #include "common/md5.h"
 #include "platform/errors.h"
 #include "platform/format.h"
 #include "platform/fs.h"
+#include "platform/fs_durable.h"
 #include "platform/logger.h"
+#include "platform/parent_process.h"
 #include "platform/text.h"
-#include "platform/thread.h"
+#include "update/move_list/file_digest.h"
+#include "update/move_list/held_file_retry.h"
 #include "update/move_list/move_list.h"
+#include "update/move_list/move_recovery.h"
 #include "update/move_list/update_path.h"
 
 namespace {
 
-constexpr int kMoveAttempts = 20;
-constexpr plat::DWORD kMoveRetryMs = 250;
-constexpr plat::DWORD kSettleMs = 500;
 constexpr int kKeptFolderTries = 100;
-// ReplaceFile's answer while the replaced file is still held.
-constexpr plat::DWORD kErrorUnableToRemoveReplaced = 1175;
-constexpr size_t kHashChunk = 64 * 1024;
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// The file's MD5 as lower-case hexadecimal; "" when it cannot be read.
-std::wstring FileDigest(const std::wstring& path) {
-    plat::fs::File file;
-    if (plat::fs::OpenShared(path, plat::fs::OpenMode::kRead, false, &file) != 0)
-        return std::wstring();
-    MD5 md5;
-    std::vector<char> chunk(kHashChunk);
-    for (;;) {
-        size_t got = 0;
-        if (file.Read(chunk.data(), chunk.size(), &got) != 0)
-            return std::wstring();
-        if (got == 0)
-            break;
-        md5.update(chunk.data(), got);
-    }
-    return plat::Utf8ToWide(md5.toString());
-}
 
 std::wstring ParentOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -58,6 +27,51 @@ std::wstring ParentOf(const std::wstring& path) {
 
 std::wstring FirstPart(const std::wstring& path) {
     return path.substr(0, path.find_first_of(L"\\/"));
+}
+
+// The single-instance name of the mover for one program folder, owned while this object
+// lives.
+class MoverLock {
+public:
+    explicit MoverLock(const std::wstring& dir)
+        : m_name(MoverLockName(dir)), m_error(plat::SingleInstance(m_name)) {}
+    ~MoverLock() {
+        if (m_error == 0)
+            plat::ReleaseSingleInstance(m_name);
+    }
+    MoverLock(const MoverLock&) = delete;
+    MoverLock& operator=(const MoverLock&) = delete;
+
+    plat::DWORD Error() const { return m_error; }
+
+private:
+    const std::wstring m_name;
+    const plat::DWORD m_error;
+};
+
+// The client that started the mover ends before anything moves: its program and the files it
+// holds are free then. A mover started by something else (a test, a person) waits for
+// nothing.
+void WaitForClient(const std::wstring& dir, ILogger* log) {
+    const plat::ParentProcess parent;
+    if (!parent.IsOpen()) {
+        if (log)
+            log->Info(L"the program that started the mover has ended");
+        return;
+    }
+    const int id = static_cast<int>(parent.Id());
+    if (!parent.Runs(dir + kClientFileName)) {
+        if (log)
+            log->Info(L"started by process %d, not the client: no wait", id);
+        return;
+    }
+    if (parent.WaitForEnd(kClientEndLimit)) {
+        if (log)
+            log->Info(L"the client (process %d) has ended", id);
+    } else if (log) {
+        log->Error(L"the client (process %d) still runs after %d s: its files are tried again", id,
+                   static_cast<int>(kClientEndLimit.count() / 1000));
+    }
 }
 
 }  // namespace
@@ -73,13 +87,28 @@ bool CMover::Fail(std::wstring text) {
 
 bool CMover::Apply() {
     const std::wstring listPath = m_dir + kMoveListFileName;
+    const std::wstring journalPath = m_dir + kMoveJournalFileName;
+    if (plat::fs::Exists(journalPath, false)) {
+        plat::fs::DeleteFile(listPath);
+        return Fail(L"an interrupted update is not undone yet: " + journalPath);
+    }
     std::string bytes;
-    if (const plat::DWORD e = plat::fs::ReadAll(listPath, &bytes))
+    if (const plat::DWORD e = plat::fs::ReadAll(listPath, &bytes)) {
+        plat::fs::DeleteFile(listPath);
         return Fail(plat::FormatW(L"cannot read %s (%d)", listPath, static_cast<int>(e)));
+    }
 
     std::vector<MoveListEntry> toMove;
-    const bool moved = CheckList(bytes, &toMove) && CheckTargets(toMove) && MoveAll(toMove);
-    plat::fs::DeleteFile(listPath);  // applied at most once, whatever happened
+    MoveJournal journal;
+    const bool ready = CheckList(bytes, &toMove) && CheckTargets(toMove) &&
+                       Plan(bytes, toMove, &journal) && WriteJournal(journal);
+    const bool moved = ready && MoveAll(journal);
+    // Applied at most once, whatever happened.
+    plat::fs::DeleteFile(listPath);
+    // The journal goes last. After a failure the put-back removed it once every file was
+    // back; it stays when one could not be put back, for the next start.
+    if (moved)
+        plat::fs::DeleteFile(journalPath);
     return moved;
 }
 
@@ -93,7 +122,7 @@ bool CMover::CheckList(std::string_view bytes, std::vector<MoveListEntry>* toMov
     for (MoveListEntry& entry : entries) {
         if (!IsSafeUpdatePath(entry.path))
             return Fail(L"unsafe path in the move list: " + entry.path);
-        if (SameNoCase(entry.path, kUpdaterFileName)) {
+        if (SameTextNoCase(entry.path, kUpdaterFileName)) {
             if (m_log)
                 m_log->Info(L"%s is in place already", entry.path);
             continue;
@@ -102,7 +131,7 @@ bool CMover::CheckList(std::string_view bytes, std::vector<MoveListEntry>* toMov
         const std::wstring digest = FileDigest(source);
         if (digest.empty())
             return Fail(L"missing " + source);
-        if (!SameNoCase(digest, entry.md5))
+        if (!SameTextNoCase(digest, entry.md5))
             return Fail(L"digest mismatch " + source);
         toMove->push_back(std::move(entry));
     }
@@ -127,15 +156,7 @@ bool CMover::CheckTargets(const std::vector<MoveListEntry>& toMove) {
 
 template <typename Op>
 plat::DWORD CMover::WithRetries(Op op) const {
-    plat::DWORD e = 0;
-    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-        e = op();
-        if (e != plat::kErrorSharingViolation && e != plat::kErrorAccessDenied &&
-            e != kErrorUnableToRemoveReplaced)
-            return e;
-        plat::Sleep(kMoveRetryMs);
-    }
-    return e;
+    return RetryWhileHeld(op, m_heldLimit);
 }
 
 std::wstring CMover::KeptFolder(const std::vector<MoveListEntry>& toMove) const {
@@ -145,28 +166,74 @@ std::wstring CMover::KeptFolder(const std::vector<MoveListEntry>& toMove) const 
         // Never a folder the update writes to, nor one left by an earlier run.
         bool taken = plat::fs::Exists(m_dir + name, true) || plat::fs::Exists(m_dir + name, false);
         for (const MoveListEntry& entry : toMove)
-            taken = taken || SameNoCase(FirstPart(entry.path), name);
+            taken = taken || SameTextNoCase(FirstPart(entry.path), name);
         if (!taken)
-            return m_dir + name + L"\\";
+            return name;
     }
     return std::wstring();
 }
 
-bool CMover::MoveAll(const std::vector<MoveListEntry>& toMove) {
-    const std::wstring keptDir = KeptFolder(toMove);
-    if (keptDir.empty())
+// The journal of the moves: where each file comes from and goes, where the file it replaces
+// is kept, the folders the moves will make. The files to move are flushed to the disk first:
+// once the journal is written they are the update.
+bool CMover::Plan(std::string_view listBytes, const std::vector<MoveListEntry>& toMove,
+                  MoveJournal* journal) {
+    journal->update = plat::Utf8ToWide(MD5(std::string(listBytes)).toString());
+    journal->keptDir = KeptFolder(toMove);
+    if (journal->keptDir.empty())
         return Fail(L"no free name for the kept files in " + m_dir);
-    std::vector<Done> done;
-    std::vector<std::wstring> madeDirs;
     for (const MoveListEntry& entry : toMove) {
-        if (!MoveOne(entry, keptDir, &done, &madeDirs)) {
-            PutBack(done, madeDirs, keptDir);
+        JournalMove move;
+        move.source = std::wstring(kUpdateTempDirName) + L"\\" + entry.path;
+        move.target = entry.path;
+        if (plat::fs::Exists(m_dir + entry.path, false))
+            move.kept = journal->keptDir + L"\\" + entry.path;
+        move.md5 = entry.md5;
+        // The first missing folder on the way is made with the ones below it.
+        for (size_t at = entry.path.find_first_of(L"\\/"); at != std::wstring::npos;
+             at = entry.path.find_first_of(L"\\/", at + 1)) {
+            const std::wstring folder = entry.path.substr(0, at);
+            if (plat::fs::Exists(m_dir + folder, true))
+                continue;
+            bool noted = false;
+            for (const std::wstring& made : journal->madeDirs)
+                noted = noted || SameTextNoCase(made, folder);
+            if (!noted)
+                journal->madeDirs.push_back(folder);
+            break;
+        }
+        if (const plat::DWORD e = plat::fs::FlushFile(m_dir + move.source)) {
+            return Fail(
+                plat::FormatW(L"cannot flush %s (%d)", m_dir + move.source, static_cast<int>(e)));
+        }
+        journal->moves.push_back(std::move(move));
+    }
+    return true;
+}
+
+bool CMover::WriteJournal(const MoveJournal& journal) {
+    if (journal.moves.empty())
+        return true;
+    const std::wstring path = m_dir + kMoveJournalFileName;
+    if (const plat::DWORD e = plat::fs::WriteAllFlushed(path, MoveJournalXml(journal)))
+        return Fail(plat::FormatW(L"cannot write %s (%d)", path, static_cast<int>(e)));
+    if (m_log)
+        m_log->Info(L"update %s: journal of %d moves written", journal.update,
+                    static_cast<int>(journal.moves.size()));
+    return true;
+}
+
+bool CMover::MoveAll(const MoveJournal& journal) {
+    for (size_t i = 0; i < journal.moves.size(); ++i) {
+        if (!MoveOne(journal.moves[i])) {
+            PutBack(journal, i);
             return false;
         }
         if (m_log)
-            m_log->Info(L"moved %s", entry.path);
+            m_log->Info(L"moved %s", journal.moves[i].target);
     }
     // Every file is in place: the replaced ones go.
+    const std::wstring keptDir = m_dir + journal.keptDir;
     if (plat::fs::Exists(keptDir, true)) {
         if (const plat::DWORD e = plat::fs::DeleteTree(keptDir)) {
             if (m_log)
@@ -176,75 +243,70 @@ bool CMover::MoveAll(const std::vector<MoveListEntry>& toMove) {
     return true;
 }
 
-bool CMover::MoveOne(const MoveListEntry& entry, const std::wstring& keptDir,
-                     std::vector<Done>* done, std::vector<std::wstring>* madeDirs) {
-    const std::wstring source = m_dir + kUpdateTempDirName + L"\\" + entry.path;
-    const std::wstring target = m_dir + entry.path;
-
-    // The first missing folder on the way is made with the ones below it, and noted.
-    for (size_t at = entry.path.find_first_of(L"\\/"); at != std::wstring::npos;
-         at = entry.path.find_first_of(L"\\/", at + 1)) {
-        const std::wstring folder = m_dir + entry.path.substr(0, at);
-        if (plat::fs::Exists(folder, true))
-            continue;
-        madeDirs->push_back(folder);
-        if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(target))) {
-            return Fail(
-                plat::FormatW(L"cannot make the folder of %s (%d)", target, static_cast<int>(e)));
-        }
-        break;
+bool CMover::MoveOne(const JournalMove& move) {
+    const std::wstring source = m_dir + move.source;
+    const std::wstring target = m_dir + move.target;
+    if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(target))) {
+        return Fail(
+            plat::FormatW(L"cannot make the folder of %s (%d)", target, static_cast<int>(e)));
     }
-
-    if (!plat::fs::Exists(target, false)) {
+    if (move.kept.empty()) {
         if (const plat::DWORD e = WithRetries([&] { return MoveFile(source, target); }))
             return Fail(plat::FormatW(L"cannot move %s (%d)", target, static_cast<int>(e)));
-        done->push_back({source, target, std::wstring()});
         return true;
     }
-    const std::wstring kept = keptDir + entry.path;
+    const std::wstring kept = m_dir + move.kept;
     if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(kept)))
         return Fail(plat::FormatW(L"cannot make the folder of %s (%d)", kept, static_cast<int>(e)));
     if (const plat::DWORD e = WithRetries([&] { return ReplaceFile(target, source, kept); }))
         return Fail(plat::FormatW(L"cannot replace %s (%d)", target, static_cast<int>(e)));
-    done->push_back({source, target, kept});
     return true;
 }
 
-void CMover::PutBack(const std::vector<Done>& done, const std::vector<std::wstring>& madeDirs,
-                     const std::wstring& keptDir) {
+// Undoes the first `done` moves of the journal; true when every file is back.
+bool CMover::PutBack(const MoveJournal& journal, size_t done) {
     bool whole = true;
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    for (size_t i = done; i-- > 0;) {
+        const JournalMove& move = journal.moves[i];
+        const std::wstring source = m_dir + move.source;
+        const std::wstring target = m_dir + move.target;
+        const std::wstring kept = m_dir + move.kept;
         // A replaced file returns over the new one; a new file returns into "autoTemp".
-        const plat::DWORD e = it->kept.empty()
-                                  ? WithRetries([&] { return MoveFile(it->target, it->source); })
-                                  : WithRetries([&] { return MoveFile(it->kept, it->target); });
+        const plat::DWORD e = move.kept.empty()
+                                  ? WithRetries([&] { return MoveFile(target, source); })
+                                  : WithRetries([&] { return MoveFile(kept, target); });
         if (e == 0)
             continue;
         whole = false;
         if (m_log)
-            m_log->Error(L"cannot put back %s (%d)", it->target, static_cast<int>(e));
+            m_log->Error(L"cannot put back %s (%d)", target, static_cast<int>(e));
     }
     // Folders made by this run hold nothing else.
-    for (auto it = madeDirs.rbegin(); it != madeDirs.rend(); ++it)
-        plat::fs::DeleteTree(*it);
-    if (!whole) {
+    for (auto it = journal.madeDirs.rbegin(); it != journal.madeDirs.rend(); ++it) {
+        if (plat::fs::Exists(m_dir + *it, true) && FolderHoldsNoFile(m_dir + *it))
+            plat::fs::DeleteTree(m_dir + *it);
+    }
+    const std::wstring keptDir = m_dir + journal.keptDir;
+    if (!whole || (plat::fs::Exists(keptDir, true) && !FolderHoldsNoFile(keptDir))) {
         if (m_log)
-            m_log->Error(L"the replaced files stay in %s", keptDir);
-        return;
+            m_log->Error(L"the replaced files stay in %s; the next start puts them back", keptDir);
+        return false;
     }
     if (plat::fs::Exists(keptDir, true))
         plat::fs::DeleteTree(keptDir);
+    plat::fs::DeleteFile(m_dir + kMoveJournalFileName);
     if (m_log)
         m_log->Info(L"every file put back");
+    return true;
 }
 
 plat::DWORD CMover::MoveFile(const std::wstring& from, const std::wstring& to) {
-    return plat::fs::MoveReplace(from, to);
+    return plat::fs::MoveWriteThrough(from, to);
 }
 
 plat::DWORD CMover::ReplaceFile(const std::wstring& target, const std::wstring& source,
                                 const std::wstring& kept) {
-    return plat::fs::ReplaceFile(target, source, kept);
+    return plat::fs::ReplaceWriteThrough(target, source, kept);
 }
 
 plat::DWORD CMover::RestartClient(bool moved, plat::ProcessId* pid) const {
@@ -258,12 +320,23 @@ plat::DWORD CMover::RestartClient(bool moved, plat::ProcessId* pid) const {
 
 int RunMover(ILogger* log, plat::ProcessId* clientPid) {
     const std::wstring dir = plat::fs::ExeDir();
-    plat::Sleep(kSettleMs);  // the client that started this program is ending
-    CMover mover(dir, log);
-    const bool moved = mover.Apply();
-    if (log)
-        log->Info(moved ? L"update moved into place" : L"update not moved");
-    if (const plat::DWORD e = mover.RestartClient(moved, clientPid)) {
+    bool moved = false;
+    {
+        const MoverLock lock(dir);
+        if (lock.Error() != 0) {
+            if (log)
+                log->Error(L"another mover works in %s (%d)", dir, static_cast<int>(lock.Error()));
+            return 2;
+        }
+        WaitForClient(dir, log);
+        RecoverInterruptedMove(dir, log);
+        CMover mover(dir, log);
+        moved = mover.Apply();
+        if (log)
+            log->Info(moved ? L"update moved into place" : L"update not moved");
+    }
+    // The lock is free again: a client that finds a journal left can recover at once.
+    if (const plat::DWORD e = CMover(dir, log).RestartClient(moved, clientPid)) {
         if (log)
             log->Error(L"cannot start %s (%d)", dir + kClientFileName, static_cast<int>(e));
         return 1;

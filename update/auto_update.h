@@ -21,6 +21,12 @@
 // hand-over only when it was verified in this run; a failed write of "move.xml" stops the
 // update (104, report 117) before the starter.
 //
+// Bounds (update_source.h): the list and every file are bounded in size and time, and the
+// cancel check (the program quits) ends a transfer between its waits without a failure
+// report; an archive item is unpacked only within its declared size, the item bound and the
+// whole update's bound, and only when the update folder's volume has room for every item
+// first. A file cut short by a bound is removed, never kept half-written.
+//
 // Check, DoUpdate and OnDownload run on one thread (the controller's workers, one after the
 // other).
 #pragma once
@@ -63,6 +69,10 @@ public:
     // True when "update.exe" was among the files verified by this update.
     bool IsUpdaterVerified() const { return m_bUpdaterVerified; }
 
+    // Asked (on the check's and the download's thread) between the waits of every transfer;
+    // true ends it: the program quits.
+    void SetCancelCheck(std::function<bool()> cancelled) { m_cancelCheck = std::move(cancelled); }
+
     // A new checker: the installed maker's (tests install fakes), else this class.
     using Maker = std::function<std::unique_ptr<CAutoUpdate>()>;
     static std::unique_ptr<CAutoUpdate> Create();
@@ -104,7 +114,8 @@ private:
     bool WriteChunk(const void* buffer, int length);
     void RetryTask(DownloadTaskList* list);
     bool UnzipAll();
-    bool UnzipFile(const UpdateFileEntry& entry);
+    bool UnzipFile(const UpdateFileEntry& entry, uint64_t* unpacked);
+    void RemoveUnfinishedFiles(const DownloadTaskList& list) const;
     bool VerifyMd5();
     bool WriteMoveXml();
     bool RemoveStaleUpdater();
@@ -134,4 +145,5 @@ private:
     IView* m_pView = nullptr;
     bool m_bUpdaterVerified = false;
     std::function<void()> m_updaterStarter;
+    std::function<bool()> m_cancelCheck;
 };

@@ -64,7 +64,7 @@ int CAutoUpdate::Check() {
     bool fetched = false;
     for (const SOUI::SStringW& url : m_listUrls) {
         error.Empty();
-        if (FetchUpdateList(url, reply, error)) {
+        if (FetchUpdateList(url, reply, error, m_cancelCheck)) {
             fetched = true;
             break;
         }

@@ -64,6 +64,7 @@ void CAutoUpdate::DoUpdate(IView* view) {
         return;
 
     m_pWorker = std::make_unique<CDownloadWorker>();
+    m_pWorker->SetCancelCheck(m_cancelCheck);
     DownloadTaskList list;
     list.baseUrl = m_strBaseUrl.c_str();
     for (const size_t index : m_fetchList) {
@@ -75,6 +76,7 @@ void CAutoUpdate::DoUpdate(IView* view) {
     const bool downloaded = m_pWorker->Run(&list, this);
     m_file.Close();
     if (!downloaded) {
+        RemoveUnfinishedFiles(list);
         if (!m_pWorker->IsCancelled()) {
             SOUI::SStringW message;
             message.Format(L"错误码:%d  %s", REPORT_UPDATE_WORKER, m_pWorker->GetErrorText());
@@ -91,6 +93,15 @@ void CAutoUpdate::DoUpdate(IView* view) {
             m_updaterStarter();
         else
             g_logger->Error(L"更新完成，未设置移动程序的启动");
+    }
+}
+
+// A file the download did not finish is of no use (a retry starts from its first byte): it
+// goes, so nothing half-written stays.
+void CAutoUpdate::RemoveUnfinishedFiles(const DownloadTaskList& list) const {
+    for (const DownloadTask& task : list.tasks) {
+        if (!task.done)
+            plat::fs::DeleteFile((m_strTempDir + task.path.c_str()).str());
     }
 }
 

@@ -3,11 +3,16 @@
 
 #include <cwctype>
 
+#include <algorithm>
+
 #include "common/masked_logger.h"
+#include "platform/disk_space.h"
+#include "platform/errors.h"
 #include "platform/fs.h"
 #include "update/archive_item.h"
 #include "update/auto_update.h"
 #include "update/move_list/move_list.h"
+#include "update/update_source.h"
 #include "update/zip_reader.h"
 
 namespace {
@@ -15,6 +20,9 @@ namespace {
 constexpr int kVerifyPercent = 90;
 constexpr float kUnzipBase = 80.0f;
 constexpr float kUnzipShare = 10.0f;
+// ERROR_FILE_TOO_LARGE and ERROR_DISK_FULL: the numbers an unpacking past its bound or without
+// room shows in its message.
+constexpr int kItemTooLargeNumber = 223;
 
 bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size())
@@ -38,6 +46,7 @@ bool CAutoUpdate::UnzipAll() {
         return true;
     g_logger->Info(L"解压文件开始");
     int k = 0;
+    uint64_t unpacked = 0;  // by every archive so far
     for (const size_t index : m_fetchList) {
         const UpdateFileEntry& entry = m_listEntries[index];
         if (!entry.zip)
@@ -48,15 +57,17 @@ bool CAutoUpdate::UnzipAll() {
         const int percent = static_cast<int>(
             static_cast<float>(k) * (kUnzipShare / static_cast<float>(m_nZipCount)) + kUnzipBase);
         SendProgress(UPDATE_SINK_UNZIP, text, percent);
-        if (!UnzipFile(entry))
+        if (!UnzipFile(entry, &unpacked))
             return false;
     }
     return true;
 }
 
 // Takes from the archive only the file it is listed for (the archive's path without ".zip");
-// an item whose name would leave the temp folder makes the whole archive unusable.
-bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry) {
+// an item whose name would leave the temp folder makes the whole archive unusable. The item
+// is unpacked within its declared size, the file bound and what is left of the update's bound,
+// and only when its volume has room for it.
+bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry, uint64_t* unpacked) {
     const SOUI::SStringW archive = m_strTempDir + entry.path.c_str();
     const std::wstring movePath =
         entry.path.size() < 4 ? entry.path : entry.path.substr(0, entry.path.size() - 4);
@@ -87,9 +98,39 @@ bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry) {
             result = UNZ_ERRNO;
             break;
         }
-        result = zip.ExtractCurrent(target);
+        const uint64_t bound = std::min(
+            kUpdateFileMaxBytes, kUpdateTotalMaxBytes - std::min(*unpacked, kUpdateTotalMaxBytes));
+        uint64_t declared = 0;
+        uint64_t room = 0;
+        if (!zip.CurrentSize(&declared)) {
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        if (declared > bound) {
+            g_logger->Error(L"压缩文件 %s 中的 %s 解压后 %llu 字节，超过上限 %llu 字节", archive,
+                            name, static_cast<unsigned long long>(declared),
+                            static_cast<unsigned long long>(bound));
+            result = kItemTooLargeNumber;
+            break;
+        }
+        const plat::DWORD spaceError = plat::fs::FreeSpace(m_strTempDir.str(), &room);
+        if (spaceError != 0 || declared > room) {
+            g_logger->Error(L"解压 %s 需要 %llu 字节，磁盘可用 %llu 字节 (%d)", name,
+                            static_cast<unsigned long long>(declared),
+                            static_cast<unsigned long long>(room), static_cast<int>(spaceError));
+            result = static_cast<int>(spaceError != 0 ? spaceError : plat::kErrorDiskFull);
+            break;
+        }
+        uint64_t written = 0;
+        result = zip.ExtractCurrent(target, bound, &written);
+        if (result == kZipItemTooLarge) {
+            g_logger->Error(L"压缩文件 %s 中的 %s 解压后超过它声明的 %llu 字节", archive, name,
+                            static_cast<unsigned long long>(declared));
+            result = kItemTooLargeNumber;
+        }
         if (result != UNZ_OK)
             break;
+        *unpacked += written;
     }
     zip.Close();
     if (result == UNZ_OK)

@@ -1,8 +1,10 @@
 #include "update/download_worker.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/inet.h"
+#include "platform/thread.h"
 #include "update/update_source.h"
 
 namespace {
@@ -29,9 +31,16 @@ int CDownloadWorker::Cancel() {
     return 1;
 }
 
+int CDownloadWorker::IsCancelled() const {
+    return m_bCancel || (m_cancelCheck && m_cancelCheck()) ? 1 : 0;
+}
+
 bool CDownloadWorker::Run(DownloadTaskList* list, IDownLoad* callback) {
+    m_deadline =
+        std::chrono::steady_clock::now() + plat::NetworkDuration(kUpdateDownloadDeadlineMs);
+    m_received = 0;
     for (;;) {
-        if (m_bCancel)
+        if (IsCancelled())
             return false;
         const int index = NextOpenTask(*list);
         if (index < 0)
@@ -52,6 +61,9 @@ bool CDownloadWorker::FetchCurrent(DownloadTaskList* list, IDownLoad* callback) 
         m_strError.Format(kOpenError, static_cast<int>(e), path);
         return false;
     }
+    session.SetDeadline(m_deadline);
+    session.SetMaxBody(std::min(kUpdateFileMaxBytes, kUpdateTotalMaxBytes - m_received));
+    session.SetCancelCheck(m_cancelCheck);
     plat::inet::UrlHandle handle;
     if (const plat::DWORD e = handle.Open(session, url, plat::inet::kFlagReload)) {
         m_strError.Format(kOpenUrlError, static_cast<int>(e), path);
@@ -78,7 +90,7 @@ bool CDownloadWorker::FetchCurrent(DownloadTaskList* list, IDownLoad* callback) 
     // gives fewer bytes than asked is no end of the file.
     std::vector<char> block(kBlockSize);
     uint64_t delivered = 0;
-    while (!m_bCancel) {
+    while (!IsCancelled()) {
         int filled = 0;
         bool atEnd = false;
         plat::DWORD error = 0;
@@ -103,9 +115,10 @@ bool CDownloadWorker::FetchCurrent(DownloadTaskList* list, IDownLoad* callback) 
         }
         callback->OnDownload(block.data(), filled, list, DOWNLOAD_DATA);
         delivered += static_cast<uint64_t>(filled);
-        if (m_bCancel)
+        if (IsCancelled())
             break;
         if (atEnd) {
+            m_received += delivered;
             callback->OnDownload(nullptr, 0, list, DOWNLOAD_DONE);
             break;
         }

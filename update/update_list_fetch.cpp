@@ -1,5 +1,6 @@
 #include "update/update_list_fetch.h"
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -24,12 +25,17 @@ SOUI::SStringW TransferErrorText(plat::DWORD code) {
     return SOUI::SStringW(plat::FormatW(kHttpErrorComFormat, description).c_str());
 }
 
-bool Fetch(const SOUI::SStringW& url, std::string& bytes, SOUI::SStringW& error) {
+bool Fetch(const SOUI::SStringW& url, std::string& bytes, SOUI::SStringW& error,
+           const std::function<bool()>& cancelled) {
     plat::inet::Session session;
     if (const plat::DWORD e = OpenUpdateSession(&session)) {
         error = TransferErrorText(e);
         return false;
     }
+    session.SetMaxBody(kUpdateListMaxBytes);
+    session.SetDeadline(std::chrono::steady_clock::now() +
+                        plat::NetworkDuration(kUpdateListDeadlineMs));
+    session.SetCancelCheck(cancelled);
     plat::inet::UrlHandle handle;
     if (const plat::DWORD e = handle.Open(session, url.str(), plat::inet::kFlagReload)) {
         error = TransferErrorText(e);
@@ -64,16 +70,19 @@ bool Fetch(const SOUI::SStringW& url, std::string& bytes, SOUI::SStringW& error)
 
 }  // namespace
 
-bool FetchUpdateList(const SOUI::SStringW& url, std::wstring& reply, SOUI::SStringW& error) {
+bool FetchUpdateList(const SOUI::SStringW& url, std::wstring& reply, SOUI::SStringW& error,
+                     const std::function<bool()>& cancelled) {
     const plat::DWORD start = plat::GetTickCount();
     std::string bytes;
-    if (Fetch(url, bytes, error)) {
+    if (Fetch(url, bytes, error, cancelled)) {
         reply = plat::Utf8ToWide(std::string_view(bytes.c_str(), std::strlen(bytes.c_str())));
         return true;
     }
     g_logger->Info(L"接口使用时间：%d", static_cast<int>(plat::GetTickCount() - start));
     g_logger->Error(L"接口访问异常：%s%s", url, error);
     error = url + error;
+    if (cancelled && cancelled())
+        return false;  // the program quits: nothing to report
     if (CErrorReporter* reporter = CErrorReporter::GetInstance())
         reporter->Report(kFetchFailureCode, error, SOUI::SStringW());
     return false;

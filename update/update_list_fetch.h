@@ -4,9 +4,13 @@
 // error report with code 134.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "kit/sstring.h"
 
-// The reply is the body decoded from UTF-8 (up to a zero byte).
-bool FetchUpdateList(const SOUI::SStringW& url, std::wstring& reply, SOUI::SStringW& error);
+// The reply is the body decoded from UTF-8 (up to a zero byte). The list is bounded in size
+// and time (update_source.h); `cancelled`, when set, is asked between the transfer's waits and
+// ends it (the program quits).
+bool FetchUpdateList(const SOUI::SStringW& url, std::wstring& reply, SOUI::SStringW& error,
+                     const std::function<bool()>& cancelled = {});

@@ -4,6 +4,7 @@
 // against the system's trust store.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kit/sstring.h"
@@ -11,6 +12,19 @@
 
 constexpr wchar_t kUpdateAgent[] = L"BRIMLA";
 constexpr wchar_t kUpdateListPath[] = L"/autoupdate.xml";
+
+// Bounds of the update's transfers and unpacking, beside the download layer's connect and
+// silence time-outs (platform/inet.h). The update list is an XML line per file: 1 MiB holds
+// thousands. The list declares no sizes, so a file is bounded by the length its reply
+// declares, which must stay under 256 MiB (no file of the program comes near) and under what
+// is left of 1 GiB for the whole update; what an archive unpacks is bounded by its item's
+// declared size and the same two figures. Deadlines (scaled, never under the network floor):
+// one minute for the list, half an hour for all the files with their retries.
+constexpr uint64_t kUpdateListMaxBytes = uint64_t{1} << 20;
+constexpr plat::DWORD kUpdateListDeadlineMs = 60 * 1000;
+constexpr uint64_t kUpdateFileMaxBytes = uint64_t{256} << 20;
+constexpr uint64_t kUpdateTotalMaxBytes = uint64_t{1} << 30;
+constexpr plat::DWORD kUpdateDownloadDeadlineMs = 30 * 60 * 1000;
 
 // The list address of a host setting: "https://" + host + "/autoupdate.xml"; a setting that
 // already names a scheme keeps it (a plain http:// address is then refused by the download).

@@ -62,10 +62,27 @@ bool CZipReader::CurrentName(std::wstring* name) const {
     return true;
 }
 
-int CZipReader::ExtractCurrent(const std::wstring& target) {
+bool CZipReader::CurrentSize(uint64_t* size) const {
+    *size = 0;
+    unz_file_info64 info{};
+    if (!m_zip || unzGetCurrentFileInfo64(static_cast<unzFile>(m_zip), &info, nullptr, 0, nullptr,
+                                          0, nullptr, 0) != UNZ_OK)
+        return false;
+    *size = info.uncompressed_size;
+    return true;
+}
+
+int CZipReader::ExtractCurrent(const std::wstring& target, uint64_t maxBytes, uint64_t* written) {
+    if (written)
+        *written = 0;
     if (!m_zip)
         return UNZ_PARAMERROR;
     const auto zip = static_cast<unzFile>(m_zip);
+    uint64_t declared = 0;
+    if (!CurrentSize(&declared))
+        return UNZ_BADZIPFILE;
+    if (declared > maxBytes)
+        return kZipItemTooLarge;
     int result = unzOpenCurrentFile(zip);
     if (result != UNZ_OK)
         return result;
@@ -75,6 +92,7 @@ int CZipReader::ExtractCurrent(const std::wstring& target) {
         return UNZ_ERRNO;
     }
     std::vector<char> buffer(kChunk);
+    uint64_t total = 0;
     for (;;) {
         const int got = unzReadCurrentFile(zip, buffer.data(), kChunk);
         if (got < 0) {
@@ -83,6 +101,11 @@ int CZipReader::ExtractCurrent(const std::wstring& target) {
         }
         if (got == 0)
             break;
+        total += static_cast<uint64_t>(got);
+        if (total > declared) {
+            result = kZipItemTooLarge;
+            break;
+        }
         if (out.Write(buffer.data(), static_cast<size_t>(got)) != 0) {
             result = UNZ_ERRNO;
             break;
@@ -92,5 +115,12 @@ int CZipReader::ExtractCurrent(const std::wstring& target) {
     const int closed = unzCloseCurrentFile(zip);
     if (result == UNZ_OK)
         result = closed;
-    return result;
+    out.Close();
+    if (result != UNZ_OK) {
+        plat::fs::DeleteFile(target);
+        return result;
+    }
+    if (written)
+        *written = total;
+    return UNZ_OK;
 }

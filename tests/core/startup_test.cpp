@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/masked_logger.h"
+#include "common/md5.h"
 #include "core/log_cleanup.h"
 #include "core/start_work_gate.h"
 #include "core/update_check_codes.h"
@@ -17,6 +18,8 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
+#include "update/move_list/move_journal.h"
+#include "update/move_list/move_recovery.h"
 
 namespace {
 
@@ -298,6 +301,56 @@ TEST_F(Startup, AfterTheMoverTheResultAndTheAutomaticLogIn) {
         EXPECT_EQ(loginView.CallsOf(kOnAccountsLoaded).size(), 1u);
         ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
         Core().Shutdown();
+    }
+}
+
+// A start that finds the journal of an update a cut left half moved rolls it back before it
+// deletes the update folder (the originals wait in the kept folder): the program folder is the
+// old one whole. While a mover works in the folder, the start leaves its files alone.
+TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
+    for (const bool moverAtWork : {false, true}) {
+        SCOPED_TRACE(moverAtWork ? "a mover at work" : "no mover");
+        DestroyCore();
+        UseACheckThatFindsNothing();
+        // The first move was done (its original kept aside), the second not yet.
+        Put(".update-kept/data.txt", "old data");
+        Put("data.txt", "new data");
+        Put("autoTemp/extra.txt", "extra");
+        Put("move.xml", "<update/>");
+        MoveJournal journal;
+        journal.update = L"u1";
+        journal.keptDir = L".update-kept";
+        journal.moves = {{L"autoTemp\\data.txt", L"data.txt", L".update-kept\\data.txt",
+                          plat::Utf8ToWide(MD5(std::string("new data")).toString())},
+                         {L"autoTemp\\extra.txt", L"extra.txt", L"",
+                          plat::Utf8ToWide(MD5(std::string("extra")).toString())}};
+        Put(".update-journal", MoveJournalXml(journal));
+        const std::wstring lock = MoverLockName(plat::Utf8ToWide(m_dir.file("")));
+        if (moverAtWork) {
+            ASSERT_EQ(plat::SingleInstance(lock), 0u);
+        }
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().ParseCommandLine(L"brimla");
+        plat::LogCapture log;
+        Core().Start();
+
+        if (moverAtWork) {
+            plat::ReleaseSingleInstance(lock);
+            EXPECT_EQ(ReadProgramFile("data.txt"), "new data");
+            EXPECT_EQ(ReadProgramFile(".update-kept/data.txt"), "old data");
+            EXPECT_TRUE(ProgramFileExists(".update-journal"));
+            EXPECT_EQ(ReadProgramFile("autoTemp/extra.txt"), "extra") << "left to the mover";
+            std::filesystem::remove_all(m_dir.file(".update-kept"));
+            std::filesystem::remove(m_dir.file(".update-journal"));
+            continue;
+        }
+        EXPECT_EQ(ReadProgramFile("data.txt"), "old data");
+        EXPECT_FALSE(ProgramFileExists("extra.txt"));
+        EXPECT_FALSE(ProgramFileExists(".update-kept"));
+        EXPECT_FALSE(ProgramFileExists(".update-journal"));
+        EXPECT_FALSE(ProgramFileExists("move.xml"));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
+        EXPECT_TRUE(log.Contains(L"update u1 rolled back"));
     }
 }
 

@@ -2,6 +2,8 @@
 // check through the download to the hand-over to the mover, against the update host over TLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
+#include "support/real_time.h"
 #include "support/stand_in_mover.h"
 #include "support/update_host_fixture.h"
 #include "update/update_records.h"
@@ -227,6 +230,41 @@ TEST_F(UpdateDriving, TheMoverFindsTheSingleInstanceNameFree) {
     plat::ReleaseSingleInstance(name);
 }
 
+// A mover that only the second way starts is a hand-over all the same: the failure of the
+// first way is shown, then the process ends and keeps no single-instance name, so no client
+// stays beside the one the mover starts.
+TEST_F(UpdateDriving, AMoverStartedOnTheSecondTryEndsTheRun) {
+    const std::wstring name = L"BrimlaSecondTryName";
+    const testsupport::UnstartableMover broken = testsupport::BrokenMover();
+    WriteProgramFile("update.exe", broken.bytes);
+    std::filesystem::permissions(ProgramFile("update.exe"), std::filesystem::perms::owner_all);
+    // The first start fails on the broken file; the mover is whole by the second.
+    loginView.SetHandler(kOnUpdateProgress, [this](intptr_t code, intptr_t value) {
+        if (code == UPDATE_SINK_LAUNCH_FAILED) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_launchText = reinterpret_cast<const SOUI::SStringW*>(value)->c_str();
+            }
+            InstallMover();
+        }
+        return 0;
+    });
+    ASSERT_EQ(plat::SingleInstance(name), 0u);
+    Core().SetSingleInstanceName(name);
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    plat::LogCapture log;
+
+    CClientFacade::GetInstance()->RunUpdater();
+    EXPECT_EQ(LaunchText(), L"启动自动更新程序失败，请联系客服或者重新安装(" +
+                                std::to_wstring(broken.error) + L")");
+    EXPECT_EQ(ExitCodes(), std::vector<int>{0}) << "the run ends for the mover";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ReadProgramFile("mover.ran") == "0\n"; }));
+    EXPECT_TRUE(log.Contains(L"启动自动更新程序失败，开启备用方案！"));
+    EXPECT_TRUE(log.Contains(L"自动更新完毕，启动移动程序"));
+    EXPECT_EQ(plat::SingleInstance(name), 0u) << "the name was left for the restarted client";
+    plat::ReleaseSingleInstance(name);
+}
+
 class UpdateRoad : public UpdateDriving {
 protected:
     bool WaitForEnd() {
@@ -314,6 +352,28 @@ TEST_F(UpdateRoad, AMoverThatCannotBePutInPlaceEndsTheUpdate) {
     EXPECT_EQ(ReadProgramFile("update.exe"), CountingMover());
     EXPECT_FALSE(ProgramFileExists("mover.ran"));
     EXPECT_FALSE(ProgramFileExists("new.ran"));
+}
+
+// The client quits while an update file trickles in: the exit does not wait for it.
+TEST_F(UpdateRoad, QuitEndsARunningDownloadAtOnce) {
+    InstallMover();
+    update.Publish({{"data.txt", std::string(10, 'd')}});
+    // One byte a second: the whole file would take ten seconds.
+    update.host().SetFault("/files/data.txt",
+                           devserver::UpdateFault::Trickle(testsupport::RealMs(1000)));
+    AnswerUpdate(1);
+    RunCheck();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const auto codes = loginView.Codes(kOnUpdateProgress);
+            return std::find(codes.begin(), codes.end(), UPDATE_SINK_OPENED) != codes.end();
+        },
+        20000));
+    const auto from = std::chrono::steady_clock::now();
+    DestroyCore();
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(3));
+    EXPECT_TRUE(ExitCodes().empty()) << "no hand-over";
+    EXPECT_FALSE(ProgramFileExists("autoTemp/data.txt")) << "nothing half-written stays";
 }
 
 // A verified mover that cannot be started: the view hears 114 with the system error and the

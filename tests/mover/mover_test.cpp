@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,35 +11,59 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/md5.h"
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
+#include "platform/fs_durable.h"
 #include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
+#include "update/move_list/move_journal.h"
 #include "update/move_list/move_list.h"
+#include "update/move_list/move_recovery.h"
 
 namespace {
 
-constexpr char kRecordEnv[] = "BRIMLA_MOVER_TEST_RECORD";
+namespace fs = std::filesystem;
 
-// The restarted client: this test binary started again as "brimla". In that role it writes
-// its command line to the file the environment names and ends before any test runs.
+constexpr char kRecordEnv[] = "BRIMLA_MOVER_TEST_RECORD";
+constexpr char kStarterEnv[] = "BRIMLA_MOVER_TEST_STARTER";
+
+void SetEnv(const char* name, const std::string& value);
+std::string Read(const fs::path& path);
+void Write(const fs::path& path, const std::string& bytes);
+
+// The ending client, in the roles this test binary plays when started again as "brimla":
+//  - the starter (kStarterEnv names its program folder): starts the mover there with
+//    "updater", as the client's hand-over does, stays a while as an ending client may, notes
+//    what "data.txt" holds when it ends (in "seen.txt"), and ends;
+//  - the restarted client (kRecordEnv): writes its command line to the file named and ends.
+// Either ends before any test runs.
 const bool g_clientRole = [] {
+    if (const char* folder = std::getenv(kStarterEnv)) {
+        const fs::path dir = folder;
+        SetEnv(kStarterEnv, "");
+        plat::ProcessId mover = 0;
+        if (plat::StartProcess(plat::Utf8ToWide((dir / "update.exe").string()), {L"updater"},
+                               &mover) != 0)
+            std::_Exit(3);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        Write(dir / "seen.txt", Read(dir / "data.txt"));
+        std::_Exit(0);
+    }
     if (const char* record = std::getenv(kRecordEnv)) {
         std::ofstream(record, std::ios::binary) << plat::WideToUtf8(plat::CommandLine());
         std::_Exit(0);
     }
     return false;
 }();
-
-namespace fs = std::filesystem;
 
 void SetEnv(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -131,6 +156,10 @@ protected:
         Write(app / "move.xml", MoveListXml(entries));
     }
 
+    std::wstring Dir() const {
+        return plat::Utf8ToWide(app.string() + "/");
+    }
+
     std::vector<std::string> FilesOutsideApp() const {
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(outer.path())) {
@@ -147,9 +176,10 @@ protected:
     const fs::path client = app / fs::path(kClientFileName);
     const std::string record = (outer.path() / "record.txt").string();
 
+    CStaticLogger m_log{7};
+
 private:
     plat::PlatformConfig m_previous;
-    CStaticLogger m_log{7};
 };
 
 TEST_F(MoverTest, AppliesTheMoveListAndRestartsWithMoveOk) {
@@ -298,8 +328,9 @@ TEST_F(MoverTest, AFailureAtAnyMovePutsEveryFileBack) {
     }
 }
 
-// A file that cannot be put back is not lost: the replaced files stay in the kept folder.
-TEST_F(MoverTest, AFileThatCannotBePutBackStaysInTheKeptFolder) {
+// A file that cannot be put back is not lost: it stays in the kept folder, and so does the
+// journal, which stops another update from moving anything until a start has put it back.
+TEST_F(MoverTest, AFileThatCannotBePutBackWaitsForTheNextStart) {
     Write(app / "bin/core.dll", "old core");
     Write(app / "autoTemp/bin/core.dll", "new core");
     Write(app / "autoTemp/readme.txt", "readme");
@@ -308,22 +339,26 @@ TEST_F(MoverTest, AFileThatCannotBePutBackStaysInTheKeptFolder) {
     FailingMover mover(app, 2, true);
     EXPECT_FALSE(mover.Apply());
     EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
+    EXPECT_TRUE(fs::exists(app / ".update-journal"));
     EXPECT_FALSE(fs::exists(app / "move.xml"));
 
-    // The next run keeps away from that folder.
-    Write(app / "autoTemp/bin/core.dll", "newer core");
-    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
-    FailingMover next(app, 1, false);
+    // No other update moves anything over it.
+    Write(app / "autoTemp/lang/cn.dat", "cn data");
+    WriteMoveList({{Md5W("cn data"), L"lang\\cn.dat"}});
+    CMover next(Dir(), nullptr);
     EXPECT_FALSE(next.Apply());
-    EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
-    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
-    EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
-    CMover working(plat::Utf8ToWide(app.string() + "/"), nullptr);
-    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
+    EXPECT_FALSE(fs::exists(app / "lang"));
+    EXPECT_FALSE(fs::exists(app / "move.xml"));
+
+    // A start puts the original back and clears the way.
+    EXPECT_EQ(MoveRecovery::kRolledBack, RecoverInterruptedMove(Dir(), nullptr));
+    EXPECT_EQ("old core", Read(app / "bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / ".update-kept"));
+    EXPECT_FALSE(fs::exists(app / ".update-journal"));
+    WriteMoveList({{Md5W("cn data"), L"lang\\cn.dat"}});
+    CMover working(Dir(), nullptr);
     EXPECT_TRUE(working.Apply()) << plat::WideToUtf8(working.GetErrorText());
-    EXPECT_EQ("newer core", Read(app / "bin/core.dll"));
-    EXPECT_EQ("old core", Read(app / ".update-kept/bin/core.dll"));
-    EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
+    EXPECT_EQ("cn data", Read(app / "lang/cn.dat"));
 }
 
 // The kept folder's name is never one the update writes to.
@@ -331,7 +366,7 @@ TEST_F(MoverTest, TheKeptFolderAvoidsTheListedPaths) {
     Write(app / ".update-kept/x.dat", "old x");
     Write(app / "autoTemp/.update-kept/x.dat", "new x");
     WriteMoveList({{Md5W("new x"), L".update-kept\\x.dat"}});
-    CMover mover(plat::Utf8ToWide(app.string() + "/"), nullptr);
+    CMover mover(Dir(), nullptr);
     EXPECT_TRUE(mover.Apply()) << plat::WideToUtf8(mover.GetErrorText());
     EXPECT_EQ("new x", Read(app / ".update-kept/x.dat"));
     EXPECT_FALSE(fs::exists(app / ".update-kept-2"));
@@ -344,5 +379,209 @@ TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
     EXPECT_EQ(1, RunMover(nullptr, &pid));
     EXPECT_EQ(0, pid);
 }
+
+// The power goes (or the mover is killed) at one point of its moves: the n-th file operation
+// (counting from 1) is cut before it, in its middle (a replace whose replaced file has gone
+// to the kept folder while the new one has not moved yet) or after it.
+struct PowerCut {};
+
+class CutMover : public CMover {
+public:
+    enum class When { kBefore, kMiddle, kAfter };
+    CutMover(const std::wstring& dir, int cutAt, When when)
+        : CMover(dir, nullptr), m_cutAt(cutAt), m_when(when) {}
+
+protected:
+    plat::DWORD MoveFile(const std::wstring& from, const std::wstring& to) override {
+        Step(false, [] {});
+        const plat::DWORD e = CMover::MoveFile(from, to);
+        After();
+        return e;
+    }
+    plat::DWORD ReplaceFile(const std::wstring& target, const std::wstring& source,
+                            const std::wstring& kept) override {
+        Step(true, [&] { plat::fs::MoveWriteThrough(target, kept); });
+        const plat::DWORD e = CMover::ReplaceFile(target, source, kept);
+        After();
+        return e;
+    }
+
+private:
+    template <typename Half>
+    void Step(bool replace, Half half) {
+        ++m_count;
+        if (m_count != m_cutAt)
+            return;
+        if (m_when == When::kBefore)
+            throw PowerCut{};
+        if (m_when == When::kMiddle && replace) {
+            half();
+            throw PowerCut{};
+        }
+    }
+    void After() const {
+        if (m_count == m_cutAt && m_when != When::kBefore)
+            throw PowerCut{};
+    }
+
+    int m_cutAt;
+    When m_when;
+    int m_count = 0;
+};
+
+// Whatever step the cut comes at, the next start (the client's, or the mover's own) leaves
+// the program folder whole old or whole new, never a mix; until then nothing saved is gone.
+TEST_F(MoverTest, APowerCutAtAnyStepLeavesAWholeOldOrNewFolder) {
+    const std::vector<MoveListEntry> list = {{Md5W("new core"), L"bin\\core.dll"},
+                                             {Md5W("cn data"), L"lang\\deep\\cn.dat"},
+                                             {Md5W("new exe"), L"brimla.bin"},
+                                             {Md5W("readme"), L"readme.txt"}};
+    const auto arrange = [&] {
+        fs::remove_all(app / "autoTemp");
+        fs::remove_all(app / "lang");
+        fs::remove_all(app / ".update-kept");
+        fs::remove(app / "readme.txt");
+        fs::remove(app / ".update-journal");
+        Write(app / "bin/core.dll", "old core");
+        Write(app / "brimla.bin", "old exe");
+        fs::permissions(app / "brimla.bin", fs::perms::owner_all);
+        Write(app / "autoTemp/bin/core.dll", "new core");
+        Write(app / "autoTemp/lang/deep/cn.dat", "cn data");
+        Write(app / "autoTemp/brimla.bin", "new exe");
+        Write(app / "autoTemp/readme.txt", "readme");
+        WriteMoveList(list);
+    };
+    arrange();
+    const auto oldFolder = ProgramFolder(app);
+    {
+        CMover whole(Dir(), nullptr);
+        ASSERT_TRUE(whole.Apply()) << plat::WideToUtf8(whole.GetErrorText());
+    }
+    const auto newFolder = ProgramFolder(app);
+    ASSERT_NE(oldFolder, newFolder);
+
+    using When = CutMover::When;
+    for (int cutAt = 1; cutAt <= static_cast<int>(list.size()); ++cutAt) {
+        for (const When when : {When::kBefore, When::kMiddle, When::kAfter}) {
+            SCOPED_TRACE("cut at operation " + std::to_string(cutAt) + ", step " +
+                         std::to_string(static_cast<int>(when)));
+            arrange();
+            CutMover mover(Dir(), cutAt, when);
+            EXPECT_THROW(mover.Apply(), PowerCut);
+            ASSERT_TRUE(fs::exists(app / ".update-journal"));
+            // Every original that left its place waits in the kept folder.
+            const auto kept = fs::exists(app / ".update-kept")
+                                  ? ProgramFolder(app / ".update-kept")
+                                  : std::map<std::string, std::string>();
+            for (const auto& [name, bytes] : oldFolder) {
+                if (bytes == "folder" || bytes == "link")
+                    continue;
+                const std::string content = bytes.substr(0, bytes.rfind(" mode "));
+                const bool inPlace = fs::is_regular_file(app / name) && Read(app / name) == content;
+                const auto at = kept.find(name);
+                EXPECT_TRUE(inPlace || (at != kept.end() && at->second == bytes)) << name;
+            }
+
+            const MoveRecovery result = RecoverInterruptedMove(Dir(), &*m_log);
+            // The last move is of a new file: no middle, so a cut there comes after it.
+            const bool lastDone = cutAt == static_cast<int>(list.size()) && when != When::kBefore;
+            EXPECT_EQ(lastDone ? MoveRecovery::kFinished : MoveRecovery::kRolledBack, result);
+            EXPECT_EQ(lastDone ? newFolder : oldFolder, ProgramFolder(app));
+            EXPECT_FALSE(fs::exists(app / ".update-journal"));
+            EXPECT_FALSE(fs::exists(app / "move.xml"));
+            EXPECT_EQ(MoveRecovery::kNone, RecoverInterruptedMove(Dir(), nullptr));
+        }
+    }
+
+    // The mover's own start recovers the same way before it does anything, and tells the
+    // restarted client that no update was applied.
+    arrange();
+    CutMover mover(Dir(), 3, When::kMiddle);
+    EXPECT_THROW(mover.Apply(), PowerCut);
+    EXPECT_EQ("\"movefail~ \"", RunAndWaitForClient());
+    EXPECT_EQ(oldFolder, ProgramFolder(app));
+    EXPECT_FALSE(fs::exists(app / ".update-journal"));
+}
+
+// A journal that cannot be read is kept, and nothing is moved or deleted by it.
+TEST_F(MoverTest, AnUnreadableJournalIsKept) {
+    Write(app / "bin/core.dll", "core");
+    Write(app / ".update-kept/bin/core.dll", "kept core");
+    for (const std::string& journal :
+         {std::string("<journal"), std::string("<other/>"),
+          MoveJournalXml({L"x", L"..\\outside", {}, {}}),
+          MoveJournalXml({L"x", L".update-kept", {}, {{L"autoTemp\\a", L"..\\a", L"", L"00"}}})}) {
+        SCOPED_TRACE(journal);
+        Write(app / ".update-journal", journal);
+        EXPECT_EQ(MoveRecovery::kUnfinished, RecoverInterruptedMove(Dir(), nullptr));
+        EXPECT_EQ(journal, Read(app / ".update-journal"));
+        EXPECT_EQ("core", Read(app / "bin/core.dll"));
+        EXPECT_EQ("kept core", Read(app / ".update-kept/bin/core.dll"));
+    }
+}
+
+// A file held by another program (a scanner that opened the new program, the ending client)
+// is tried again for longer than the few seconds the mover once waited, then moved.
+TEST_F(MoverTest, AHeldFileIsTriedAgainUntilItIsFree) {
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    plat::fs::File held;
+    ASSERT_EQ(0u, plat::fs::OpenShared((app / "bin/core.dll").string(), plat::fs::OpenMode::kRead,
+                                       true, &held));
+    constexpr auto kHold = std::chrono::milliseconds(6500);
+    std::thread scanner([&held, kHold] {
+        std::this_thread::sleep_for(kHold);
+        held.Close();
+    });
+    const auto from = std::chrono::steady_clock::now();
+    CMover mover(Dir(), nullptr);
+    const bool moved = mover.Apply();
+    const auto took = std::chrono::steady_clock::now() - from;
+    scanner.join();
+    EXPECT_TRUE(moved) << plat::WideToUtf8(mover.GetErrorText());
+    EXPECT_GE(took, kHold);
+    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+
+    // A hold past the bound fails the update whole.
+    Write(app / "autoTemp/bin/core.dll", "newer core");
+    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
+    ASSERT_EQ(0u, plat::fs::OpenShared((app / "bin/core.dll").string(), plat::fs::OpenMode::kRead,
+                                       true, &held));
+    CMover bounded(Dir(), nullptr);
+    bounded.SetHeldFileLimit(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bounded.Apply());
+    held.Close();
+    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / ".update-journal"));
+}
+
+#ifdef BRIMLA_MOVER_PROGRAM
+// The mover program started by an ending client waits for that client to end before it moves
+// anything (its program and files are the client's until then), then starts it again.
+TEST_F(MoverTest, TheMoverWaitsForTheClientThatStartedIt) {
+    fs::copy_file(BRIMLA_MOVER_PROGRAM, app / "update.exe");
+    Write(app / "data.txt", "old data");
+    Write(app / "autoTemp/data.txt", "new data");
+    WriteMoveList({{Md5W("new data"), L"data.txt"}});
+    SetEnv(kStarterEnv, app.string());
+    plat::ProcessId starter = 0;
+    const plat::DWORD started =
+        plat::StartProcess(plat::Utf8ToWide(client.string()), {L"brimla"}, &starter);
+    SetEnv(kStarterEnv, "");
+    ASSERT_EQ(0u, started);
+    plat::DWORD code = 99;
+    ASSERT_EQ(plat::kWaitObject0,
+              plat::WaitProcess(starter, testsupport::RealMs(testsupport::kRealProcessMs), &code));
+    EXPECT_EQ(0u, code);
+    // The restarted client reports once the mover is through.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Read(record).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ("moveok~", Read(record));
+    EXPECT_EQ("old data", Read(app / "seen.txt")) << "the client ended before the move";
+    EXPECT_EQ("new data", Read(app / "data.txt"));
+}
+#endif
 
 }  // namespace

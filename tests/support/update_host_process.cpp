@@ -78,6 +78,11 @@ void RemoteUpdateHost::SetFault(const std::string& path, const devserver::Update
     if (fault.stallMs != 0)
         body["stall_ms"] = RealMs(fault.stallMs);
     body["drop"] = fault.drop;
+    if (fault.declareLength)
+        body["declare_length"] = static_cast<Json::UInt64>(*fault.declareLength);
+    body["endless"] = fault.endless;
+    if (fault.trickleMs != 0)
+        body["trickle_ms"] = RealMs(fault.trickleMs);
     body["times"] = fault.times;
     body["site"] = fault.site;
     m_control.Post("/update/fault", body);

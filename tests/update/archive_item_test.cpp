@@ -28,6 +28,8 @@ TEST(ArchiveItem, NamesAgainstTheListedFile) {
         {L"bin/co\x01re.dll", ArchiveItemUse::kRefuse},
         {L"bin/aux.dll", ArchiveItemUse::kRefuse},
         {L"Lpt3/core.dll", ArchiveItemUse::kRefuse},
+        {L"bin/CONIN$.dll", ArchiveItemUse::kRefuse},
+        {L"conout$/core.dll", ArchiveItemUse::kRefuse},
         {L"bin./core.dll", ArchiveItemUse::kRefuse},
         {L"bin/core.dll.", ArchiveItemUse::kRefuse},
         {L"bin/core.dll ", ArchiveItemUse::kRefuse},

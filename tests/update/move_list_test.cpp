@@ -54,6 +54,15 @@ TEST(UpdatePath, TakesOnlyPathsThatStayInsideTheFolder) {
         {L"LpT9.dat", false},
         {L"com\u00B9.txt", false},
         {L"lpt\u00B3", false},
+        {L"LPT\u00B2.log", false},
+        {L"CONIN$", false},
+        {L"conout$", false},
+        {L"CoNiN$.txt", false},
+        {L"bin\\conout$.dll", false},
+        {L"conin$ .x", false},
+        {L"CONOUT$ ", false},
+        {L"conin$.", false},
+        {L"conin$\\x", false},
         {L"conx", true},
         {L"xcon", true},
         {L"con_\\x", true},
@@ -66,6 +75,10 @@ TEST(UpdatePath, TakesOnlyPathsThatStayInsideTheFolder) {
         {L"lptx.dat", true},
         {L".con", true},
         {L"x. y", true},
+        {L"conin", true},
+        {L"conin$x", true},
+        {L"conout$$", true},
+        {L"xconin$", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.safe, IsSafeUpdatePath(c.path)) << std::wstring(c.path).c_str();

@@ -43,6 +43,31 @@ std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& items)
     return bytes.str();
 }
 
+std::string ZipOfZeros(const std::string& name, uint64_t size) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("archive.zip");
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw std::runtime_error("zipOpen64 failed");
+    zip_fileinfo info{};
+    bool ok = zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_BEST_SPEED, size >= 0xFFFFFFFFu) == ZIP_OK;
+    const std::string zeros(1 << 20, '\0');
+    for (uint64_t left = size; ok && left > 0;) {
+        const unsigned n = static_cast<unsigned>(std::min<uint64_t>(left, zeros.size()));
+        ok = zipWriteInFileInZip(zip, zeros.data(), n) == ZIP_OK;
+        left -= n;
+    }
+    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    zipClose(zip, nullptr);
+    if (!ok)
+        throw std::runtime_error("writing a ZIP item failed");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string ListXml(const std::string& baseUrl, const std::vector<ListFile>& files) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("update");

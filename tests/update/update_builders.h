@@ -2,6 +2,7 @@
 // laid out in a temporary folder, and a view that records the progress it is sent.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,6 +18,9 @@ std::string Md5Hex(const std::string& bytes);
 
 // Bytes of a ZIP archive holding the items (name as stored, content) in order.
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& items);
+
+// An archive of one item of `size` zero bytes (deflated to a few hundred bytes a mebibyte).
+std::string ZipOfZeros(const std::string& name, uint64_t size);
 
 struct ListFile {
     std::string md5;

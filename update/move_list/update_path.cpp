@@ -34,7 +34,8 @@ bool IsDeviceName(std::wstring_view part) {
     std::wstring_view stem = part.substr(0, part.find(L'.'));
     while (!stem.empty() && stem.back() == L' ')
         stem.remove_suffix(1);
-    constexpr std::array<std::wstring_view, 4> kPlain = {L"CON", L"PRN", L"AUX", L"NUL"};
+    constexpr std::array<std::wstring_view, 6> kPlain = {L"CON", L"PRN",    L"AUX",
+                                                         L"NUL", L"CONIN$", L"CONOUT$"};
     for (const std::wstring_view name : kPlain) {
         if (SameLetters(stem, name))
             return true;

@@ -9,7 +9,8 @@
 // True when the path is relative ('\' or '/' between parts) and has no drive, no root, no
 // empty part, no part made only of dots and blanks ("..", "." and what Windows reads as
 // them), no part ending in a dot or a blank (Windows strips them), no device name as a part
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, in any case, with or without an extension), no ':'
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9, in any case, with or without an
+// extension), no ':'
 // (drive or stream) and no control character.
 bool IsSafeUpdatePath(std::wstring_view path);
 

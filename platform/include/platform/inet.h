@@ -30,12 +30,22 @@
 //     once the body is complete;
 //   - a body that ends before its Content-Length is a failed read (12030), never a complete
 //     file;
+//   - beside the time-outs, each session may bound its transfers: a deadline for the whole
+//     transfer from Open to the body's end (12002 past it, also for an Open after it), the
+//     most body bytes taken (ERROR_FILE_TOO_LARGE, 223: at Open when the reply declares more,
+//     at Read when it sends more) and a cancel check made between the transfer's waits
+//     (12017 once it says so; libcurl looks at least every 100 ms, WinHTTP between reads, so
+//     within the receive limit);
 //   - a '\' in the URL becomes '/', and characters outside printable ASCII are sent
 //     percent-encoded as UTF-8.
 // Handles are used by one thread at a time; separate handles are independent.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +60,9 @@ constexpr DWORD kFlagReload = 0x80000000u;
 // WinINet numbers of this layer beside the shared HTTP ones of errors.h.
 constexpr DWORD kErrorOutOfHandles = 12001;
 constexpr DWORD kErrorInternal = 12004;
+constexpr DWORD kErrorOperationCancelled = 12017;
+// ERROR_FILE_TOO_LARGE: a body past the session's bound.
+constexpr DWORD kErrorBodyTooLarge = 223;
 constexpr DWORD kErrorIncorrectHandleState = 12019;
 constexpr DWORD kErrorHttpsToHttpOnRedirect = 12040;
 constexpr DWORD kErrorRedirectFailed = 12156;
@@ -69,11 +82,22 @@ public:
     // Scaled milliseconds; 0 = no limit.
     void SetConnectTimeout(DWORD ms) { m_connectMs = ms; }
     void SetReceiveTimeout(DWORD ms) { m_receiveMs = ms; }
+    // The moment every transfer of the session must have ended by (none by default).
+    void SetDeadline(std::chrono::steady_clock::time_point at) { m_deadline = at; }
+    // The most body bytes a transfer takes (no bound by default).
+    void SetMaxBody(uint64_t bytes) { m_maxBody = bytes; }
+    // Called on the transfer's thread between its waits; true cancels the transfer.
+    void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
     const std::string& Agent() const { return m_agent; }
     const std::wstring& CaFile() const { return m_caFile; }
     DWORD ConnectTimeout() const { return m_connectMs; }
     DWORD ReceiveTimeout() const { return m_receiveMs; }
+    const std::optional<std::chrono::steady_clock::time_point>& Deadline() const {
+        return m_deadline;
+    }
+    uint64_t MaxBody() const { return m_maxBody; }
+    const std::function<bool()>& CancelCheck() const { return m_cancelled; }
 
 private:
     bool m_open = false;
@@ -81,6 +105,9 @@ private:
     std::wstring m_caFile;
     DWORD m_connectMs = kDefaultConnectTimeoutMs;
     DWORD m_receiveMs = kDefaultReceiveTimeoutMs;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    uint64_t m_maxBody = UINT64_MAX;
+    std::function<bool()> m_cancelled;
 };
 
 // The handle of InternetOpenUrlW: one GET and its reply.

@@ -51,6 +51,12 @@ std::wstring ErrorDescription(DWORD code) {
         case kErrorHttpsToHttpOnRedirect:
             return L"The application is moving from an SSL to an non-SSL connection because of "
                    L"a redirect";
+        case kHttpTimeout:
+            return L"The operation timed out";
+        case kErrorOperationCancelled:
+            return L"The operation was canceled";
+        case kErrorBodyTooLarge:
+            return L"The file size exceeds the limit allowed and cannot be saved";
         case kErrorRedirectFailed:
             return L"The redirection failed because either the scheme changed or all the "
                    L"attempts made to redirect failed";

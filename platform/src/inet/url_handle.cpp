@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMs = 1000;
+// How often a transfer with a cancel check looks at it.
+constexpr int kCancelPollMs = 100;
 // Consumed bytes are dropped from the front of the buffer once this many have piled up.
 constexpr size_t kCompactAt = 1u << 20;
 
@@ -73,6 +77,9 @@ struct UrlHandle::Impl {
     DWORD connectMs = 0;
     DWORD receiveMs = 0;
     bool reload = false;
+    std::optional<Clock::time_point> deadline;
+    uint64_t maxBody = UINT64_MAX;
+    std::function<bool()> cancelled;
 
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<CURLM, MultiDeleter> multi;
@@ -90,6 +97,8 @@ struct UrlHandle::Impl {
     curl_off_t dlNow = 0;
     std::string body;
     size_t readPos = 0;
+    uint64_t bodyBytes = 0;  // of the current reply
+    bool tooLarge = false;
 
     bool finished = false;
     DWORD error = 0;
@@ -106,6 +115,11 @@ struct UrlHandle::Impl {
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
+        self->bodyBytes += size * count;
+        if (self->bodyBytes > self->maxBody) {
+            self->tooLarge = true;
+            return 0;  // libcurl ends the transfer
+        }
         self->body.append(data, size * count);
         ++self->activity;
         return size * count;
@@ -120,6 +134,7 @@ struct UrlHandle::Impl {
             self->headers.clear();
             self->body.clear();
             self->readPos = 0;
+            self->bodyBytes = 0;
             self->hasLocation = false;
             self->headersDone = false;
             const auto blank = line.find(' ');
@@ -222,12 +237,27 @@ struct UrlHandle::Impl {
         Detach();
     }
 
+    // The session's bounds: the error that ends the transfer now, or 0.
+    DWORD Bounds(Clock::time_point now) const {
+        if (tooLarge)
+            return kErrorBodyTooLarge;
+        if (cancelled && cancelled())
+            return kErrorOperationCancelled;
+        if (deadline && now >= *deadline)
+            return kHttpTimeout;
+        return 0;
+    }
+
     // Drives the transfer until `enough` holds or it ends; the transfer's error, if any.
     template <typename Enough>
     DWORD Pump(Enough enough) {
         uint64_t seen = activity;
         auto lastActivity = Clock::now();
         while (!finished && !enough()) {
+            if (const DWORD e = Bounds(Clock::now())) {
+                Finish(e);
+                break;
+            }
             int running = 0;
             if (http::Curl()->multi_perform(multi.get(), &running) != CURLM_OK) {
                 Finish(kErrorInternal);
@@ -245,12 +275,21 @@ struct UrlHandle::Impl {
                     if (msg->msg == CURLMSG_DONE)
                         code = msg->data.result;
                 }
-                Finish(MapCurlCode(code, redirecting));
+                Finish(tooLarge ? kErrorBodyTooLarge : MapCurlCode(code, redirecting));
                 break;
             }
             if (enough())
                 break;
-            int waitMs = kPollMs;
+            if (const DWORD e = Bounds(now)) {
+                Finish(e);
+                break;
+            }
+            int waitMs = cancelled ? kCancelPollMs : kPollMs;
+            if (deadline) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, waitMs));
+            }
             if (connected && receiveMs > 0) {
                 const auto limit = NetworkDuration(receiveMs);
                 const auto idle = now - lastActivity;
@@ -260,7 +299,7 @@ struct UrlHandle::Impl {
                 }
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(limit - idle).count();
-                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kPollMs));
+                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, waitMs));
             }
             http::Curl()->multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
         }
@@ -294,6 +333,11 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     impl->connectMs = session.ConnectTimeout();
     impl->receiveMs = session.ReceiveTimeout();
     impl->reload = (flags & kFlagReload) != 0;
+    impl->deadline = session.Deadline();
+    impl->maxBody = session.MaxBody();
+    impl->cancelled = session.CancelCheck();
+    if (const DWORD e = impl->Bounds(Clock::now()))
+        return e;
     if (const DWORD e = impl->Start())
         return e;
     Impl* self = impl.get();
@@ -301,6 +345,13 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     // A transfer that failed after the headers fails at Read, as the body's reads would.
     if (!impl->headersDone)
         return e ? e : kHttpInvalidServerResponse;
+    // A body declared larger than the bound is refused before any of it is read.
+    DWORD declared = 0;
+    for (const auto& [name, value] : impl->headers) {
+        if (SameName(name, "content-length") && detail::ParseContentLength(value, &declared) == 0 &&
+            declared > impl->maxBody)
+            return kErrorBodyTooLarge;
+    }
     m_impl = std::move(impl);
     return 0;
 }

@@ -1,10 +1,15 @@
 // Download handles in the WinINet role on WinHTTP: https only, the system's proxy, redirects
 // followed by the layer (never away from https), the CA file checked before a reply is read,
-// and reads that fill the buffer as far as the body goes.
+// and reads that fill the buffer as far as the body goes. The session's bounds are looked at
+// before each wait of a synchronous call, and each wait for data is limited to the time left
+// before the deadline.
 #include "platform/src/win32/winhttp_util.h"
 // the Win32 headers first
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/inet.h"
@@ -31,6 +36,8 @@ int Limit(DWORD ms) {
     return ms > 0 ? win32::NetworkMs(ms) : 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
 struct UrlHandle::Impl {
@@ -42,7 +49,66 @@ struct UrlHandle::Impl {
     bool reload = false;
     win32::Reply reply;
     unsigned long long received = 0;
-    DWORD error = 0;  // a failed read ends the handle's body
+    DWORD error = 0;    // a failed read ends the handle's body
+    int receiveMs = 0;  // real milliseconds, 0 = no limit
+    std::optional<Clock::time_point> deadline;
+    uint64_t maxBody = UINT64_MAX;
+    std::function<bool()> cancelled;
+
+    // The session's bounds: the error that ends the transfer now, or 0.
+    DWORD Bounds() const {
+        if (cancelled && cancelled())
+            return kErrorOperationCancelled;
+        if (deadline && Clock::now() >= *deadline)
+            return kHttpTimeout;
+        return 0;
+    }
+
+    // The next wait of the request (the reply's head, a read) ends by the deadline at the
+    // latest: its limits are the receive limit or the time left, whichever is shorter.
+    void LimitNextWait(HINTERNET handle) const {
+        int ms = receiveMs;
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now())
+                    .count();
+            const int bounded = static_cast<int>(std::clamp<long long>(left, 1, INT32_MAX));
+            ms = ms > 0 ? std::min(ms, bounded) : bounded;
+        }
+        if (ms <= 0)
+            return;
+        ::DWORD value = static_cast<::DWORD>(ms);
+        ::WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &value, sizeof(value));
+        ::WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &value, sizeof(value));
+    }
+
+    // Reads up to `size` bytes, as many as the body still holds (0 at its end), within the
+    // bounds.
+    DWORD ReadLimited(char* buffer, DWORD size, DWORD* read) {
+        *read = 0;
+        while (*read < size) {
+            if (const DWORD e = Bounds())
+                return e;
+            LimitNextWait(request.get());
+            // What has come in, waiting for some: a read then never waits for more, so the
+            // bounds are looked at again between the pieces of a slow body.
+            ::DWORD available = 0;
+            if (!::WinHttpQueryDataAvailable(request.get(), &available))
+                return win32::LastHttpError();
+            if (available == 0)
+                break;
+            ::DWORD got = 0;
+            if (!::WinHttpReadData(request.get(), buffer + *read,
+                                   std::min<::DWORD>(available, size - *read), &got))
+                return win32::LastHttpError();
+            if (got == 0)
+                break;
+            *read += got;
+            if (received + *read > maxBody)
+                return kErrorBodyTooLarge;
+        }
+        return 0;
+    }
 
     // One GET of `url`; *location is the target of a redirect reply ("" for none).
     DWORD Get(const std::wstring& url, std::wstring* location) {
@@ -61,6 +127,9 @@ struct UrlHandle::Impl {
             return win32::LastHttpError();
         if (checkCa && !win32::ServerCaCheck::Arm(request.get()))
             return win32::LastHttpError();
+        if (const DWORD e = Bounds())
+            return e;
+        LimitNextWait(request.get());
         if (reload) {
             const wchar_t kNoCache[] = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
             ::WinHttpAddRequestHeaders(request.get(), kNoCache, static_cast<::DWORD>(-1),
@@ -111,6 +180,11 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
 
     auto impl = std::make_unique<Impl>();
     impl->reload = (flags & kFlagReload) != 0;
+    impl->deadline = session.Deadline();
+    impl->maxBody = session.MaxBody();
+    impl->cancelled = session.CancelCheck();
+    if (const DWORD e = impl->Bounds())
+        return e;
     if (!session.CaFile().empty()) {
         // No request goes out before the trust is settled.
         if (!impl->caCheck.Load(session.CaFile()))
@@ -132,6 +206,7 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     // longest time without data.
     const int connect = Limit(session.ConnectTimeout());
     const int receive = Limit(session.ReceiveTimeout());
+    impl->receiveMs = receive;
     ::WinHttpSetTimeouts(impl->session.get(), connect, connect, receive, receive);
     ::DWORD response = receive > 0 ? static_cast<::DWORD>(receive) : INFINITE;
     ::WinHttpSetOption(impl->session.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
@@ -153,6 +228,9 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
         if (detail::CheckDownloadUrl(win32::Utf8(current)) != 0)
             return kErrorHttpsToHttpOnRedirect;
     }
+    // A body declared larger than the bound is refused before any of it is read.
+    if (impl->reply.hasLength && impl->reply.length > impl->maxBody)
+        return kErrorBodyTooLarge;
     m_impl = std::move(impl);
     return 0;
 }
@@ -185,7 +263,7 @@ DWORD UrlHandle::Read(void* buffer, DWORD size, DWORD* read) {
         return 0;
     const DWORD want = detail::ShortReadsForTest() ? std::max<DWORD>(1, size / 2) : size;
     DWORD got = 0;
-    DWORD e = win32::ReadBody(impl.request.get(), static_cast<char*>(buffer), want, &got);
+    DWORD e = impl.ReadLimited(static_cast<char*>(buffer), want, &got);
     // A body that ends before its Content-Length is a broken connection, never a whole file.
     if (e == 0 && got == 0 && impl.reply.hasLength && impl.received < impl.reply.length)
         e = kHttpConnectionError;

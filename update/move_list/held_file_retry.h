@@ -1,0 +1,36 @@
+// File operations of the update retried while Windows reports the file held by another
+// program: the ending client, or a scanner that opened a freshly written program.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/types.h"
+
+// ERROR_LOCK_VIOLATION, and ReplaceFile's answer while the replaced file is held.
+constexpr plat::DWORD kErrorLockViolation = 33;
+constexpr plat::DWORD kErrorUnableToRemoveReplaced = 1175;
+
+inline bool IsHeldFileError(plat::DWORD e) {
+    return e == plat::kErrorSharingViolation || e == kErrorLockViolation ||
+           e == plat::kErrorAccessDenied || e == kErrorUnableToRemoveReplaced;
+}
+
+// Runs `op` until it gives something other than a held-file error or `limit` of real time
+// has passed (a hold ends in real time, whatever the time scale); its last result. The pause
+// between tries grows from 50 ms to 1 s.
+template <typename Op>
+plat::DWORD RetryWhileHeld(Op op, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + limit;
+    std::chrono::milliseconds pause(50);
+    for (;;) {
+        const plat::DWORD e = op();
+        if (!IsHeldFileError(e) || Clock::now() >= until)
+            return e;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - Clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+    }
+}

@@ -1,0 +1,165 @@
+#include "update/move_list/move_recovery.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cwctype>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/format.h"
+#include "platform/fs.h"
+#include "platform/fs_durable.h"
+#include "platform/logger.h"
+#include "update/move_list/file_digest.h"
+#include "update/move_list/held_file_retry.h"
+#include "update/move_list/move_journal.h"
+#include "update/move_list/move_list.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kHeldLimit(10000);
+
+std::wstring ParentOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+plat::DWORD Move(const std::wstring& from, const std::wstring& to) {
+    plat::fs::CreateDirs(ParentOf(to));
+    return RetryWhileHeld([&] { return plat::fs::MoveWriteThrough(from, to); }, kHeldLimit);
+}
+
+class Recovery {
+public:
+    Recovery(const std::wstring& dir, ILogger* log) : m_dir(dir), m_log(log) {}
+
+    MoveRecovery Run() {
+        const std::wstring path = m_dir + kMoveJournalFileName;
+        if (!plat::fs::Exists(path, false))
+            return MoveRecovery::kNone;
+        std::string bytes;
+        if (const plat::DWORD e = plat::fs::ReadAll(path, &bytes)) {
+            Error(plat::FormatW(L"cannot read the update journal %s (%d)", path,
+                                static_cast<int>(e)));
+            return MoveRecovery::kUnfinished;
+        }
+        if (!ParseMoveJournal(bytes, &m_journal)) {
+            Error(L"the update journal " + path + L" is unreadable: it stays");
+            return MoveRecovery::kUnfinished;
+        }
+        Info(plat::FormatW(L"update %s was interrupted after its journal (%d moves)",
+                           m_journal.update, static_cast<int>(m_journal.moves.size())));
+        if (EveryMoveDone()) {
+            RemoveLeftovers(true);
+            Info(L"update " + m_journal.update + L" finished: every new file was in place");
+            return MoveRecovery::kFinished;
+        }
+        if (!RollBack()) {
+            Error(L"update " + m_journal.update +
+                  L" could not be rolled back whole: the journal stays for the next start");
+            return MoveRecovery::kUnfinished;
+        }
+        RemoveLeftovers(false);
+        Info(L"update " + m_journal.update + L" rolled back: every file is as before it");
+        return MoveRecovery::kRolledBack;
+    }
+
+private:
+    bool EveryMoveDone() const {
+        for (const JournalMove& move : m_journal.moves) {
+            if (!SameTextNoCase(FileDigest(m_dir + move.target), move.md5))
+                return false;
+        }
+        return true;
+    }
+
+    bool RollBack() {
+        bool whole = true;
+        for (auto it = m_journal.moves.rbegin(); it != m_journal.moves.rend(); ++it) {
+            const std::wstring target = m_dir + it->target;
+            const std::wstring source = m_dir + it->source;
+            const std::wstring kept = it->kept.empty() ? std::wstring() : m_dir + it->kept;
+            const bool original = !kept.empty() && plat::fs::Exists(kept, false);
+            // The new file back where it waited: a new one that is in place, or one that an
+            // original kept aside must make room for.
+            if (plat::fs::Exists(target, false) && !plat::fs::Exists(source, false) &&
+                (kept.empty() || original)) {
+                if (const plat::DWORD e = Move(target, source)) {
+                    Error(plat::FormatW(L"cannot move %s back (%d)", target, static_cast<int>(e)));
+                    whole = false;
+                    continue;
+                }
+            }
+            if (original) {
+                if (const plat::DWORD e = Move(kept, target)) {
+                    Error(plat::FormatW(L"cannot put back %s (%d)", target, static_cast<int>(e)));
+                    whole = false;
+                    continue;
+                }
+                Info(L"put back " + it->target);
+            }
+        }
+        for (auto it = m_journal.madeDirs.rbegin(); it != m_journal.madeDirs.rend(); ++it) {
+            const std::wstring folder = m_dir + *it;
+            if (plat::fs::Exists(folder, true) && FolderHoldsNoFile(folder))
+                plat::fs::DeleteTree(folder);
+        }
+        return whole;
+    }
+
+    // The kept folder (once the update is whole, or when it holds no original any more), the
+    // move list, and the journal last.
+    void RemoveLeftovers(bool whole) {
+        const std::wstring keptDir = m_dir + m_journal.keptDir;
+        if (plat::fs::Exists(keptDir, true) && (whole || FolderHoldsNoFile(keptDir))) {
+            if (const plat::DWORD e = plat::fs::DeleteTree(keptDir))
+                Error(plat::FormatW(L"cannot remove %s (%d)", keptDir, static_cast<int>(e)));
+        }
+        plat::fs::DeleteFile(m_dir + kMoveListFileName);
+        if (const plat::DWORD e = plat::fs::DeleteFile(m_dir + kMoveJournalFileName))
+            Error(plat::FormatW(L"cannot remove the update journal (%d)", static_cast<int>(e)));
+    }
+
+    void Info(const std::wstring& text) const {
+        if (m_log)
+            m_log->Info(L"%s", text);
+    }
+    void Error(const std::wstring& text) const {
+        if (m_log)
+            m_log->Error(L"%s", text);
+    }
+
+    const std::wstring m_dir;
+    ILogger* const m_log;
+    MoveJournal m_journal;
+};
+
+}  // namespace
+
+bool FolderHoldsNoFile(const std::wstring& folder) {
+    std::vector<plat::fs::DirEntry> entries;
+    if (plat::fs::List(folder, &entries) != 0)
+        return false;
+    for (const plat::fs::DirEntry& entry : entries) {
+        if (!entry.isDir || !FolderHoldsNoFile(folder + L"\\" + entry.name))
+            return false;
+    }
+    return true;
+}
+
+MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log) {
+    return Recovery(dir, log).Run();
+}
+
+std::wstring MoverLockName(const std::wstring& dir) {
+    // FNV-1a of the folder without regard to case or separator: one name per program folder.
+    std::wstring folder = dir;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    uint64_t hash = 1469598103934665603ull;
+    for (wchar_t c : folder) {
+        c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+        hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+    }
+    return plat::FormatW(L"BrimlaUpdateMover-%016llx", static_cast<unsigned long long>(hash));
+}
