@@ -13,7 +13,7 @@ namespace {
 
 using namespace SOUI;
 
-const char kLayout[] = R"(<SOUI name="realEdit" title="edit" size="260,100">
+const char kRealEditLayout[] = R"(<SOUI name="realEdit" title="edit" size="260,100">
   <root colorBkgnd="#FFFFFF">
     <edit name="first" pos="12,12" size="236,32" colorBkgnd="#FFFFFF" font="size:14"/>
     <edit name="second" pos="12,56" size="236,32" colorBkgnd="#FFFFFF" font="size:14"/>
@@ -28,7 +28,7 @@ protected:
             sdl_test::RunCommand("command -v xclip").empty())
             GTEST_SKIP() << "no xdotool or xclip";
         sdl_test::SdlTest::SetUp();
-        res.Add(L"LAYOUT", L"realEdit", kLayout);
+        res.Add(L"LAYOUT", L"realEdit", kRealEditLayout);
     }
     std::string Driver() const override { return "x11"; }
 

@@ -15,7 +15,7 @@ namespace {
 namespace fs = plat::fs;
 using FsDurableConformance = conformance::Conformance;
 
-std::string Read(const std::string& path) {
+std::string ReadOrNone(const std::string& path) {
     std::string bytes;
     return fs::ReadAll(path, &bytes) == 0 ? bytes : std::string("(none)");
 }
@@ -57,9 +57,9 @@ TEST_F(FsDurableConformance, ReplaceWriteThroughIsWholeOrNothing) {
         } else {
             EXPECT_EQ(row.error, e);
         }
-        EXPECT_EQ(row.error == 0 ? "new" : "old", Read(target));
-        EXPECT_EQ(row.error == 0 ? "old" : "(none)", Read(kept));
-        EXPECT_EQ(row.error == 0 ? "(none)" : "new", Read(fresh));
+        EXPECT_EQ(row.error == 0 ? "new" : "old", ReadOrNone(target));
+        EXPECT_EQ(row.error == 0 ? "old" : "(none)", ReadOrNone(kept));
+        EXPECT_EQ(row.error == 0 ? "(none)" : "new", ReadOrNone(fresh));
     }
 }
 
@@ -67,13 +67,13 @@ TEST_F(FsDurableConformance, MovesAndWritesReachTheirNames) {
     const std::string from = File("a.bin");
     const std::string to = File("b.bin");
     ASSERT_EQ(0u, fs::WriteAllFlushed(from, "first"));
-    EXPECT_EQ("first", Read(from));
+    EXPECT_EQ("first", ReadOrNone(from));
     ASSERT_EQ(0u, fs::WriteAllFlushed(from, "second"));
-    EXPECT_EQ("second", Read(from));
+    EXPECT_EQ("second", ReadOrNone(from));
     EXPECT_EQ(0u, fs::FlushFile(from));
     ASSERT_EQ(0u, fs::WriteAll(to, "old"));
     EXPECT_EQ(0u, fs::MoveWriteThrough(from, to));
-    EXPECT_EQ("second", Read(to));
+    EXPECT_EQ("second", ReadOrNone(to));
     EXPECT_FALSE(fs::Exists(from, false));
     EXPECT_EQ(plat::kErrorFileNotFound, fs::MoveWriteThrough(from, to));
     EXPECT_EQ(plat::kErrorFileNotFound, fs::FlushFile(from));
