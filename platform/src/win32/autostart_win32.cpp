@@ -85,9 +85,10 @@ void FreeWts(T* memory) {
         ::WTSFreeMemory(memory);
 }
 
-// The SID (text) of the user logged on to this process's session: the desktop's user, who
-// ticked the box, even when the program runs with another administrator's rights.
-DWORD InteractiveUserSid(std::wstring* sid) {
+// The user logged on to this process's session, as "DOMAIN\name" and as SID text: the
+// desktop's user, who ticked the box, even when the program runs with another administrator's
+// rights.
+DWORD InteractiveUser(std::wstring* sid, std::wstring* accountName = nullptr) {
     ::DWORD session = 0;
     if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session))
         return ::GetLastError();
@@ -126,6 +127,8 @@ DWORD InteractiveUserSid(std::wstring* sid) {
         return ::GetLastError();
     *sid = text;
     ::LocalFree(text);
+    if (accountName)
+        *accountName = account;
     return 0;
 }
 
@@ -175,7 +178,7 @@ DWORD Query(const std::wstring& program, bool* on) {
         return kErrorInvalidParameter;
     *on = false;
     std::wstring sid;
-    if (const DWORD error = InteractiveUserSid(&sid))
+    if (const DWORD error = InteractiveUser(&sid))
         return error;
     const ComScope com;
     if (!com.ok())
@@ -200,7 +203,8 @@ DWORD Query(const std::wstring& program, bool* on) {
 
 DWORD Enable(const std::wstring& program, std::wstring* entry) {
     std::wstring sid;
-    if (const DWORD error = InteractiveUserSid(&sid))
+    std::wstring account;
+    if (const DWORD error = InteractiveUser(&sid, &account))
         return error;
     const ComScope com;
     if (!com.ok())
@@ -214,7 +218,7 @@ DWORD Enable(const std::wstring& program, std::wstring* entry) {
     VARIANT user;
     ::VariantInit(&user);
     user.vt = VT_BSTR;
-    user.bstrVal = ::SysAllocString(sid.c_str());
+    user.bstrVal = ::SysAllocString(account.c_str());
     VARIANT none;
     ::VariantInit(&none);
     Com<IRegisteredTask> task;
@@ -230,7 +234,7 @@ DWORD Enable(const std::wstring& program, std::wstring* entry) {
 
 DWORD Disable() {
     std::wstring sid;
-    if (const DWORD error = InteractiveUserSid(&sid))
+    if (const DWORD error = InteractiveUser(&sid))
         return error;
     const ComScope com;
     if (!com.ok())

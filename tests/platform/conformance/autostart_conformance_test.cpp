@@ -13,7 +13,9 @@ class AutostartConformance : public conformance::Conformance {
 protected:
     void SetUp() override {
         Conformance::SetUp();
-        plat::autostart::Disable();  // none left by an earlier run of the prefix
+        // None left by an earlier run of the prefix. (Wine's task scheduler of a new prefix
+        // starts only after Wine's server was restarted: scripts/test does.)
+        plat::autostart::Disable();
     }
     void TearDown() override {
         plat::autostart::Disable();
