@@ -160,14 +160,15 @@ set(windows_filter_core
 set(windows_filter_update "-UpdateCheckTest.NoListAddressAnswering")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
-# - shell: the start-with-Windows value is read from the simulated registry, as above;
+# - shell: start with Windows is a log-on task there, whose trigger, principal and command
+#   Wine's task scheduler drops (the Autostart conformance table checks the calls under Wine);
 # - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
 #   desktop and work area, as the kit's centring test;
 # - the kit's message box wraps its text one character earlier under Wine (the fallback font
 #   of the characters the UI font lacks is another one without fontconfig);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
@@ -264,6 +265,15 @@ add_test(NAME win32.system_imports
 # The tests' end of the driver channel's named pipe, for a test that runs outside Wine.
 add_executable(channel_relay ${PROJECT_SOURCE_DIR}/tests/windows/channel_relay.cpp)
 add_dependencies(test_binaries channel_relay)
+
+# The installer check's tools: the machine's state through the client's own code, and a
+# service program standing for a Windows service the client sets to start automatically.
+add_executable(machine_state ${PROJECT_SOURCE_DIR}/tests/windows/machine_state.cpp)
+target_link_libraries(machine_state PRIVATE tunnel platform)
+brimla_windows_test_warnings(machine_state)
+add_executable(stand_in_service ${PROJECT_SOURCE_DIR}/tests/windows/stand_in_service.cpp)
+target_link_options(stand_in_service PRIVATE -municode)
+add_dependencies(test_binaries machine_state stand_in_service)
 
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.
