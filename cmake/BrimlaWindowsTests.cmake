@@ -119,8 +119,9 @@ set(windows_skip_service
 set(windows_skip_tunnel
   # the simulated registry, services, certificate store and system commands: under Wine these
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
-  cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
-  system_commands_test.cpp)
+  # (the record of what the client changes is checked under Wine by the installer check)
+  cert_install_test.cpp prohibit_ipsec_test.cpp restore_record_test.cpp
+  service_control_test.cpp system_commands_test.cpp)
 set(windows_skip_shell
   # start this binary again as children on the platform simulation's set-up (its state folder
   # and single-instance lock files, a crash without a core file through setrlimit)
