@@ -62,8 +62,8 @@ UninstPage instfiles
 !macroend
 
 ; Sets the access-control list of a file or folder from SDDL text: a list marked "P" replaces
-; what it would inherit, one without takes it from above again. $0 is 0 or the error; $1-$8
-; are used.
+; what it would inherit, one without takes it from above again; text without a list (which
+; would open the path to everyone) sets nothing. $0 is 0 or the error; $1-$8 are used.
 !macro SetDacl path sddl
   StrCpy $7 "${path}"
   StrCpy $8 "${sddl}"
@@ -80,7 +80,12 @@ UninstPage instfiles
     ${Else}
       StrCpy $6 536870916 ; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION
     ${EndIf}
-    System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p 0, p 0, p r3, p 0) i .r0'
+    ${If} $2 = 0
+    ${OrIf} $3 P= 0
+      StrCpy $0 87 ; ERROR_INVALID_PARAMETER
+    ${Else}
+      System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p 0, p 0, p r3, p 0) i .r0'
+    ${EndIf}
     System::Call 'kernel32::LocalFree(p r1)'
   ${EndIf}
 !macroend
@@ -91,17 +96,10 @@ Function .onInit
   !insertmacro RefuseWhileRunning
 FunctionEnd
 
-; Never a drive's root: the program folder's list would replace the whole drive's.
-Function .onVerifyInstDir
-  StrLen $0 "$INSTDIR"
-  ${If} $0 <= 3
-    Abort
-  ${EndIf}
-FunctionEnd
-
 Section "Program"
   SetOutPath "$INSTDIR"
-  ; Only administrators may write beside the elevated program, wherever the folder is.
+  ; Only administrators may write beside the elevated program, wherever the folder is (never a
+  ; drive's root: NSIS refuses one unless AllowRootDirInstall says otherwise).
   !insertmacro SetDacl "$INSTDIR" "${PROGRAM_DACL}"
   ${If} $0 <> 0
     MessageBox MB_OK|MB_ICONSTOP "无法设置程序文件夹的访问权限（$0），安装已取消。" /SD IDOK
