@@ -71,10 +71,11 @@ if(BRIMLA_MAKENSIS)
   add_custom_target(installer DEPENDS ${installer})
   add_dependencies(test_binaries installer)
   # Installed, started, refused over the running client, updated through the update road and
-  # uninstalled under Wine.
+  # uninstalled under Wine, which puts back what the client changed on the machine.
   add_test(NAME win32.installer
            COMMAND xvfb-run -a bash ${PROJECT_SOURCE_DIR}/tests/installer/installer_check.sh
                    ${installer} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/installer-check
-                   $<TARGET_FILE:channel_relay>)
+                   $<TARGET_FILE:channel_relay> $<TARGET_FILE:machine_state>
+                   $<TARGET_FILE:stand_in_service>)
   set_tests_properties(win32.installer PROPERTIES TIMEOUT 600)
 endif()

@@ -119,8 +119,9 @@ set(windows_skip_service
 set(windows_skip_tunnel
   # the simulated registry, services, certificate store and system commands: under Wine these
   # are Wine's own (their conformance tables cover them), not the simulation these tests read
-  cert_install_test.cpp prohibit_ipsec_test.cpp service_control_test.cpp
-  system_commands_test.cpp)
+  # (the record of what the client changes is checked under Wine by the installer check)
+  cert_install_test.cpp prohibit_ipsec_test.cpp restore_record_test.cpp
+  service_control_test.cpp system_commands_test.cpp)
 set(windows_skip_shell
   # start this binary again as children on the platform simulation's set-up (its state folder
   # and single-instance lock files, a crash without a core file through setrlimit)
@@ -155,14 +156,15 @@ set(windows_filter_core
   "-Repair.NetworkRepair*:Repair.SilentRepairStartsTheFiveTunnelServices:Repair.CertificateInstallOutcomes:Startup.StartSetsTheIpSecSwitch:ExitTest.RestartStartsTheProgramWithChangeAndEnds:Startup.LogCleanUpKeepsFiveDaysAndDumps:UpdateRoad.AMoverThatCannotBePutInPlaceEndsTheUpdate")
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
-# - shell: the start-with-Windows value is read from the simulated registry, as above;
+# - shell: start with Windows is a log-on task there, whose trigger, principal and command
+#   Wine's task scheduler drops (the Autostart conformance table checks the calls under Wine);
 # - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
 #   desktop and work area, as the kit's centring test;
 # - the kit's message box wraps its text one character earlier under Wine (the fallback font
 #   of the characters the UI font lacks is another one without fontconfig);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheRegistryHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
@@ -292,6 +294,14 @@ set_target_properties(planted_dll PROPERTIES OUTPUT_NAME planted PREFIX ""
 target_link_options(planted_dll PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(test_binaries planted_dll)
 add_dependencies(test_platform planted_dll)
+# The installer check's tools: the machine's state through the client's own code, and a
+# service program standing for a Windows service the client sets to start automatically.
+add_executable(machine_state ${PROJECT_SOURCE_DIR}/tests/windows/machine_state.cpp)
+target_link_libraries(machine_state PRIVATE tunnel platform)
+brimla_windows_test_warnings(machine_state)
+add_executable(stand_in_service ${PROJECT_SOURCE_DIR}/tests/windows/stand_in_service.cpp)
+target_link_options(stand_in_service PRIVATE -municode)
+add_dependencies(test_binaries machine_state stand_in_service)
 
 # The baseline of the start-up benchmark under Wine (bench/bench_wine_start.sh): the bare SDL2
 # program, cross-built as the program is.

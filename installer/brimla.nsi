@@ -1,6 +1,8 @@
-; The client's Windows installer: the program folder under Program Files, a Start-menu
-; shortcut and the uninstall entry. Built with makensis by the Windows build's "installer"
-; target (scripts/build-installer), which defines VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
+; The client's Windows installer: the program folder under Program Files (with Program Files'
+; access whatever folder is chosen), a Start-menu shortcut and the uninstall entry; the
+; uninstaller also puts back what the client changed on the machine. Built with makensis by the
+; Windows build's "installer" target (scripts/build-installer), which defines VERSION,
+; PROGRAM_DIR, SERVICE_INI and OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -16,6 +18,12 @@ RequestExecutionLevel admin
 ; The name the running client holds (its single-instance mutex).
 !define INSTANCE_MUTEX "BBE646FA-635C-469E-B42C-958DC49CBAA9"
 !define PHONEBOOK "Skin.dat"
+; What the client changed on the machine, recorded for this uninstaller (tunnel/restore_record.h).
+!define RESTORE_KEY "Software\${KEY_NAME}\Restore"
+!define RASMAN_KEY "System\CurrentControlSet\Services\Rasman\Parameters"
+; The program folder's access: Program Files' (SYSTEM and administrators full control, users
+; read and run, inherited by everything inside), none inherited from above.
+!define PROGRAM_DACL "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -53,6 +61,35 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
+; Sets the access-control list of a file or folder from SDDL text: a list marked "P" replaces
+; what it would inherit, one without takes it from above again; text without a list (which
+; would open the path to everyone) sets nothing. $0 is 0 or the error; $1-$8 are used.
+!macro SetDacl path sddl
+  StrCpy $7 "${path}"
+  StrCpy $8 "${sddl}"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r8, i 1, *p .r1, p 0) i .r0 ?e'
+  Pop $2
+  ${If} $0 = 0
+    StrCpy $0 $2
+  ${Else}
+    System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r4) i'
+    System::Call 'advapi32::GetSecurityDescriptorControl(p r1, *i 0 r5, *i .r6) i'
+    IntOp $5 $5 & 0x1000 ; SE_DACL_PROTECTED
+    ${If} $5 <> 0
+      StrCpy $6 -2147483644 ; DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+    ${Else}
+      StrCpy $6 536870916 ; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION
+    ${EndIf}
+    ${If} $2 = 0
+    ${OrIf} $3 P= 0
+      StrCpy $0 87 ; ERROR_INVALID_PARAMETER
+    ${Else}
+      System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p 0, p 0, p r3, p 0) i .r0'
+    ${EndIf}
+    System::Call 'kernel32::LocalFree(p r1)'
+  ${EndIf}
+!macroend
+
 Function .onInit
   SetRegView 64
   SetShellVarContext all
@@ -61,6 +98,14 @@ FunctionEnd
 
 Section "Program"
   SetOutPath "$INSTDIR"
+  ; Only administrators may write beside the elevated program, wherever the folder is (never a
+  ; drive's root: NSIS refuses one unless AllowRootDirInstall says otherwise).
+  !insertmacro SetDacl "$INSTDIR" "${PROGRAM_DACL}"
+  ${If} $0 <> 0
+    MessageBox MB_OK|MB_ICONSTOP "无法设置程序文件夹的访问权限（$0），安装已取消。" /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
   File "${PROGRAM_DIR}/brimla.exe"
   File "${PROGRAM_DIR}/update.exe"
   File "${PROGRAM_DIR}/brimla.dat"
@@ -90,12 +135,143 @@ FunctionEnd
   System::Call 'rasapi32::RasDeleteEntryW(w "$INSTDIR\${PHONEBOOK}", w "${entry}") i .r0'
 !macroend
 
+; The RAS manager's IPsec switch as it was before the client first set it, while it still holds
+; the client's 1.
+Function un.RestoreIpSec
+  ClearErrors
+  ReadRegStr $0 HKLM "${RESTORE_KEY}" "ProhibitIpSec"
+  ReadRegDWORD $1 HKLM "${RASMAN_KEY}" "ProhibitIpSec"
+  ${If} ${Errors}
+  ${OrIf} $1 <> 1
+    Return
+  ${EndIf}
+  ${If} $0 == "absent"
+    DeleteRegValue HKLM "${RASMAN_KEY}" "ProhibitIpSec"
+    ; The volatile key the client makes beside a missing value.
+    DeleteRegKey HKLM "${RASMAN_KEY}\ProhibitIpSec"
+  ${Else}
+    IntOp $0 $0 + 0
+    WriteRegDWORD HKLM "${RASMAN_KEY}" "ProhibitIpSec" $0
+  ${EndIf}
+FunctionEnd
+
+; Each service the client set to start automatically gets its start type back, while it is
+; still automatic.
+Function un.RestoreServices
+  StrCpy $R0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $R1 HKLM "${RESTORE_KEY}\Services" $R0
+    ${If} ${Errors}
+    ${OrIf} $R1 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    ClearErrors
+    ReadRegDWORD $R2 HKLM "${RESTORE_KEY}\Services" $R1
+    ReadRegDWORD $R3 HKLM "System\CurrentControlSet\Services\$R1" "Start"
+    ${If} ${Errors}
+    ${OrIf} $R3 <> 2
+      ${Continue}
+    ${EndIf}
+    System::Call 'advapi32::OpenSCManagerW(p 0, p 0, i 1) p .r1' ; SC_MANAGER_CONNECT
+    ${If} $1 P<> 0
+      System::Call 'advapi32::OpenServiceW(p r1, w R1, i 2) p .r2' ; SERVICE_CHANGE_CONFIG
+      ${If} $2 P<> 0
+        System::Call 'advapi32::ChangeServiceConfigW(p r2, i -1, i R2, i -1, p 0, p 0, p 0, p 0, p 0, p 0, p 0) i'
+        System::Call 'advapi32::CloseServiceHandle(p r2)'
+      ${EndIf}
+      System::Call 'advapi32::CloseServiceHandle(p r1)'
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
+; Each folder whose access the client edited gets its list back.
+Function un.RestoreFolders
+  StrCpy $R0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $R1 HKLM "${RESTORE_KEY}\Folders" $R0
+    ${If} ${Errors}
+    ${OrIf} $R1 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    ReadRegStr $R2 HKLM "${RESTORE_KEY}\Folders" $R1
+    ${If} $R2 != ""
+      !insertmacro SetDacl "$R1" "$R2"
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
+; The log-on tasks of "start with Windows", one per user who ticked it.
+Function un.RemoveAutostart
+  StrCpy $R0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $R1 HKLM "${RESTORE_KEY}\Autostart" $R0
+    ${If} ${Errors}
+    ${OrIf} $R1 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "$R1" /F'
+    Pop $0
+  ${Loop}
+FunctionEnd
+
+; The service's CA leaves the machine's root store, by its thumbprint.
+Function un.RemoveCertificates
+  StrCpy $R0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $R1 HKLM "${RESTORE_KEY}\RootCertificates" $R0
+    ${If} ${Errors}
+    ${OrIf} $R1 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    System::Alloc 20
+    Pop $1
+    ; CRYPT_STRING_HEX
+    System::Call 'crypt32::CryptStringToBinaryW(w R1, i 40, i 4, p r1, *i 20 r2, p 0, p 0) i .r0'
+    ${If} $0 <> 0
+    ${AndIf} $2 = 20
+      ; CRYPT_HASH_BLOB: the size, padded to the pointer beside it
+      System::Call '*(i 20, i 0, p r1) p .r3'
+      ; CERT_STORE_PROV_SYSTEM_W, CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_OPEN_EXISTING_FLAG
+      System::Call 'crypt32::CertOpenStore(p 10, i 0, p 0, i 0x24000, w "ROOT") p .r4'
+      ${If} $4 P<> 0
+        ; X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, CERT_FIND_SHA1_HASH
+        System::Call 'crypt32::CertFindCertificateInStore(p r4, i 0x10001, i 0, i 0x10000, p r3, p 0) p .r5'
+        ${If} $5 P<> 0
+          System::Call 'crypt32::CertDeleteCertificateFromStore(p r5) i'
+          ; CERT_STORE_CTRL_COMMIT: written through now (Wine keeps the store open past its close)
+          System::Call 'crypt32::CertControlStore(p r4, i 0, i 3, p 0) i'
+        ${EndIf}
+        System::Call 'crypt32::CertCloseStore(p r4, i 0)'
+      ${EndIf}
+      System::Free $3
+    ${EndIf}
+    System::Free $1
+  ${Loop}
+FunctionEnd
+
 Section "Uninstall"
   ${If} ${FileExists} "$INSTDIR\${PHONEBOOK}"
     !insertmacro DeleteEntry "BRIMLAIKE"
     !insertmacro DeleteEntry "BRIMLAIPS"
     !insertmacro DeleteEntry "BRIMLAPP2P"
   ${EndIf}
+  ; What the client changed on the machine goes back as it was, what it added goes.
+  Call un.RestoreIpSec
+  Call un.RestoreServices
+  Call un.RestoreFolders
+  Call un.RemoveAutostart
+  Call un.RemoveCertificates
+  DeleteRegKey HKLM "${RESTORE_KEY}"
+  DeleteRegKey /ifempty HKLM "Software\${KEY_NAME}"
+  ; The start-with-Windows value of earlier versions.
   DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
@@ -114,6 +290,15 @@ Section "Uninstall"
   Delete "$INSTDIR\error.txt"
   RMDir /r "$INSTDIR\log"
   RMDir /r "$INSTDIR\autoTemp"
+  ; The files an update kept aside (".update-kept", ".update-kept-2" ...).
+  FindFirst $0 $1 "$INSTDIR\.update-kept*"
+  ${DoWhile} $1 != ""
+    ${If} ${FileExists} "$INSTDIR\$1\*.*"
+      RMDir /r "$INSTDIR\$1"
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

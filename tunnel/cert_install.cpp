@@ -5,6 +5,7 @@
 
 #include "platform/certstore.h"
 #include "platform/format.h"
+#include "tunnel/restore_record.h"
 
 using SOUI::SStringW;
 
@@ -49,14 +50,24 @@ int CCertInstall::Install(const char* base64) {
     }
     const plat::DWORD added =
         stores.CertAddCertificateContextToStore(store, context, plat::kCertStoreAddNew);
+    if (added != 0 && added != plat::kCryptEExistsCode) {
+        stores.CertCloseStore(store);
+        // Any other refusal is a failure, never "installed".
+        m_strError = SStringW(plat::FormatW(L"cert CertAddCertificateContextToStore %d", added));
+        return -1;
+    }
+    // The uninstaller removes it by its thumbprint.
+    RecordRootCertificate(context.sha1);
+    // The stored copy, new or found, is trusted for the tunnels' servers only: server
+    // authentication and IKE, not code signing or any other use.
+    const plat::DWORD narrowed = stores.CertSetEnhancedKeyUsage(
+        store, context.sha1, {plat::kOidServerAuth, plat::kOidIkeIntermediate});
     stores.CertCloseStore(store);
-    if (added == 0)
-        return 0;
-    if (added == plat::kCryptEExistsCode)
-        return 1;
-    // Any other refusal is a failure, never "installed".
-    m_strError = SStringW(plat::FormatW(L"cert CertAddCertificateContextToStore %d", added));
-    return -1;
+    if (narrowed != 0) {
+        m_strError = SStringW(plat::FormatW(L"cert CertSetEnhancedKeyUsage %d", narrowed));
+        return -1;
+    }
+    return added == 0 ? 0 : 1;
 }
 
 int CCertInstall::FindVpnCa(const SStringW& /*unused*/) {

@@ -1,7 +1,9 @@
 #include "tunnel/prohibit_ipsec.h"
 
 #include "common/masked_logger.h"
+#include "platform/errors.h"
 #include "platform/format.h"
+#include "tunnel/restore_record.h"
 
 using SOUI::SStringW;
 
@@ -59,6 +61,7 @@ int CProhibitIpSec::Set() {
         readable = Read(value);
         if (readable && value == 1)
             return 0;
+        RecordBefore();
     }
     if (!readable && !CreateSubKey())
         return -1;
@@ -70,6 +73,20 @@ int CProhibitIpSec::Set() {
         return -1;
     }
     return 1;
+}
+
+void CProhibitIpSec::RecordBefore() {
+    plat::BYTE data[4] = {};
+    plat::DWORD type = 0;
+    plat::DWORD bytes = sizeof data;
+    const plat::DWORD result = plat::Registry().QueryValue(m_hKey, kValueName, &type, data, &bytes);
+    if (result == plat::kErrorFileNotFound) {
+        RecordIpSecBefore(false, 0);
+    } else if (result == 0 && type == plat::kRegDword && bytes == sizeof data) {
+        RecordIpSecBefore(true, plat::DWORD(data[0]) | (plat::DWORD(data[1]) << 8) |
+                                    (plat::DWORD(data[2]) << 16) | (plat::DWORD(data[3]) << 24));
+    }
+    // A value of another type could not be written back as it was: it stays the client's.
 }
 
 bool CProhibitIpSec::CreateSubKey() {

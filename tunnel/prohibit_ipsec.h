@@ -1,5 +1,6 @@
 // The RAS manager's "ProhibitIpSec" switch, a value of the key
 // HKLM\System\CurrentControlSet\Services\Rasman\Parameters; set to 1 once per run at start-up.
+// The value it had before the client first wrote it is recorded for the uninstaller.
 #pragma once
 
 #include "kit/sstring.h"
@@ -27,6 +28,8 @@ public:
 
 private:
     void Fail(const wchar_t* format, plat::DWORD code);
+    // Records the value as it is before the client writes it, for the uninstaller.
+    void RecordBefore();
 
     plat::HKEY m_hKey = 0;
     SOUI::SStringW m_strError;

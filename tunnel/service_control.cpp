@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/scm.h"
+#include "tunnel/restore_record.h"
 #include "tunnel/system_commands.h"
 
 using SOUI::SStringW;
@@ -50,6 +51,13 @@ plat::DWORD QueryState(const ScHandle& service, bool* ok = nullptr) {
     return read ? status.currentState : 0;
 }
 
+// Records the service's start type, unless already automatic, before the client makes it so.
+void RecordStartTypeBefore(const SStringW& name) {
+    ServiceInfo info;
+    if (GetServiceConfig(name, info) && info.startType != static_cast<int>(plat::kServiceAutoStart))
+        RecordServiceStartType(name.str(), static_cast<plat::DWORD>(info.startType));
+}
+
 }  // namespace
 
 bool StartServiceIfStopped(int& error, const SStringW& name) {
@@ -69,6 +77,7 @@ bool StartServiceIfStopped(int& error, const SStringW& name) {
         return false;
     }
     error = kStartedNow;
+    RecordStartTypeBefore(name);
     const plat::DWORD changed = scm.ChangeServiceConfig(
         service.get(), plat::kServiceNoChange, plat::kServiceAutoStart, plat::kServiceNoChange);
     if (changed != 0)
@@ -103,6 +112,7 @@ bool SetServiceAutoStart(const SStringW& name) {
     ServiceInfo info;
     if (GetServiceConfig(name, info) && info.startType == static_cast<int>(plat::kServiceAutoStart))
         return true;
+    RecordStartTypeBefore(name);
     return plat::ServiceControl().ChangeServiceConfig(service.get(), plat::kServiceNoChange,
                                                       plat::kServiceAutoStart,
                                                       plat::kServiceNoChange) == 0;

@@ -1,5 +1,6 @@
 // Control of the Windows services the tunnels need: start a stopped one, make one start
-// automatically, read its configuration.
+// automatically (its start type before is recorded for the uninstaller), read its
+// configuration.
 #pragma once
 
 #include "kit/sstring.h"

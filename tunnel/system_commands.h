@@ -15,7 +15,8 @@ void RunCmdHidden(const std::vector<std::wstring>& argv);
 
 void CmdRasdialDisconnect(const SOUI::SStringW& entryName);  // rasdial <entry> /disconnect
 void CmdTaskKill(const SOUI::SStringW& imageName);           // taskkill /f /t /im <image>
-// cacls C:\windows\system32\logfiles\wmi\rtbackup /e /G SYSTEM:F
+// cacls C:\windows\system32\logfiles\wmi\rtbackup /e /G SYSTEM:F (the folder's list before
+// the first edit is recorded for the uninstaller)
 void CmdFixRtbackupAcl();
 void CmdNetStart(const SOUI::SStringW& serviceName);
 void CmdNetStop(const SOUI::SStringW& serviceName);

@@ -5,10 +5,16 @@
 # update road (an update host on 127.0.0.1 offers a newer brimla.exe; the question answered
 # through the driver channel, whose named pipe channel_relay.exe reaches), and a silent
 # uninstall that takes the program folder, the shortcut, the uninstall entry, the
-# start-with-Windows value and the phonebook.
+# start-with-Windows value and the phonebook, and puts back what the client changed on the
+# machine (machine_state.exe does what the client does after a log-in or a tick of its box;
+# stand_in_service.exe stands for a service the client sets to start automatically).
+# Wine keeps no access-control lists of files: what the installer sets is read from Wine's
+# trace of the calls.
 # Usage: installer_check.sh <installer.exe> <version> <work folder> <channel_relay.exe>
+#                           <machine_state.exe> <stand_in_service.exe>
 set -euo pipefail
 setup=$1 version=$2 work=$3 relay=$(realpath "$4")
+machine_state=$(realpath "$5") stand_in_service=$(realpath "$6")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -32,21 +38,36 @@ shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brimla'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
+restore_key='HKLM\Software\Brimla\Restore'
+rasman_key='HKLM\System\CurrentControlSet\Services\Rasman\Parameters'
+rtbackup='C:\windows\system32\logfiles\wmi\rtbackup'
+program_dacl='D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
+# Wine's trace of the security calls, for the access-control lists it does not keep.
+security_trace=-all,trace+advapi,trace+security
+# The data of a value whose name holds backslashes (a path).
+reg_data() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | NAME=$2 awk \
+  'index($0, ENVIRON["NAME"]) && match($0, /REG_[A-Z_]+ +/) {print substr($0, RSTART + RLENGTH)}'; }
 fail() { echo "installer check: $*" >&2; exit 1; }
 reg_text() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n {print $3}'; }
 # Waits up to $1 seconds for the command after it to succeed.
+# (Seconds of the clock: a look through Wine takes a second or more itself.)
 wait_for() {
-  local seconds=$1; shift
-  for _ in $(seq "$((seconds * 5))"); do
-    if "$@"; then return 0; fi
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.2
   done
-  return 1
 }
 
 # 1. Silent install.
-wine "$setup" /S || fail "the silent install failed ($?)"
+WINEDEBUG=$security_trace wine "$setup" /S 2>"$work/install.trace" ||
+  fail "the silent install failed ($?)"
+# Program Files' access on the program folder, set before its files go in.
+grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_dacl\"" \
+  "$work/install.trace" || fail "the installer set another access list on the program folder"
+grep -qF 'SetNamedSecurityInfoW L"C:\\Program Files\\Brimla" 1 -2147483644' "$work/install.trace" ||
+  fail "the installer did not replace the program folder's access list"
 for f in brimla.exe update.exe brimla.dat service.ini uninstall.exe; do
   [ -f "$program/$f" ] || fail "$f is not in the program folder"
 done
@@ -54,6 +75,20 @@ done
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
   fail "the uninstall entry does not carry the version $version"
 [ "$(reg_value "$uninstall_key" NoModify)" = 0x1 ] || fail "the uninstall entry is incomplete"
+
+# What the client changes at its start: the IPsec switch (missing), a stopped service of demand
+# start, the route-backup folder's access list.
+wine reg add "$rasman_key" /f >/dev/null
+cp "$stand_in_service" "$WINEPREFIX/drive_c/stand_in_service.exe"
+wine sc create SstpSvc binPath= "C:\\stand_in_service.exe SstpSvc" start= demand >/dev/null ||
+  fail "no stand-in service"
+# Wine's service manager starts a service made so only once it has read it back from the
+# registry, at its own next start.
+wineserver -k
+wineserver -w
+mkdir -p "$WINEPREFIX/drive_c/windows/system32/logfiles/wmi/rtbackup"
+rtbackup_dacl=$(wine "$machine_state" dacl "$rtbackup" | tr -d '\r')
+[[ $rtbackup_dacl == D:* ]] || fail "the route-backup folder has no access list ($rtbackup_dacl)"
 
 # 2. The installed client runs; a second install is refused and changes nothing.
 {
@@ -74,6 +109,18 @@ wine "$setup" /S || rc=$?
 kill -0 "$client_pid" 2>/dev/null || fail "the installed client did not keep running"
 [ "$(stat -c %Y "$program/brimla.exe")" = "$before" ] || fail "the refused install changed the program"
 grep -q '127.0.0.1:9' "$program/service.ini" || fail "the refused install replaced service.ini"
+# The client's start changed the machine, recording each setting as it was.
+recorded() { [ -n "$(reg_value "$restore_key\\Services" SstpSvc)" ] &&
+  [ -n "$(reg_text "$restore_key" ProhibitIpSec)" ] &&
+  [ -n "$(reg_data "$restore_key\\Folders" "$rtbackup")" ]; }
+wait_for 60 recorded || fail "the client's start recorded nothing for the uninstaller"
+[ "$(reg_value "$rasman_key" ProhibitIpSec)" = 0x1 ] || fail "the client did not set ProhibitIpSec"
+[ "$(reg_text "$restore_key" ProhibitIpSec)" = absent ] || fail "ProhibitIpSec recorded wrong"
+[ "$(reg_value 'HKLM\System\CurrentControlSet\Services\SstpSvc' Start)" = 0x2 ] ||
+  fail "the client did not set the stopped service to start automatically"
+[ "$(reg_value "$restore_key\\Services" SstpSvc)" = 0x3 ] || fail "the start type recorded wrong"
+[ "$(reg_data "$restore_key\\Folders" "$rtbackup")" = "$rtbackup_dacl" ] ||
+  fail "the route-backup folder's list recorded wrong"
 kill "$client_pid"
 wait "$client_pid" 2>/dev/null || true
 client_pid=
@@ -172,13 +219,26 @@ wine reg add "$run_key" /v brimla /d "\"C:\\Program Files\\Brimla\\brimla.exe\""
 printf '[BRIMLAIKE]\r\nPhoneNumber=127.0.0.1\r\n' >"$program/Skin.dat"
 mkdir -p "$program/log"
 echo kept >"$program/log/log.log"
+# The files two updates kept aside.
+mkdir -p "$program/.update-kept/bin" "$program/.update-kept-2"
+echo old >"$program/.update-kept/bin/core.dll"
+echo old >"$program/.update-kept-2/brimla.exe"
+# The CA after a log-in, narrowed to the tunnels' use, and the log-on task of a tick.
+thumbprint=$(openssl base64 -d <"$src/res/crt/114.crt" | sha1sum | cut -d' ' -f1 | tr a-f A-F)
+[ "$(wine "$machine_state" install-ca "$src/res/crt/114.crt" | tr -d '\r')" = 0 ] ||
+  fail "the CA was not installed"
+[ "$(wine "$machine_state" usages "$thumbprint" | tr -d '\r')" = \
+  "1.3.6.1.5.5.7.3.1 1.3.6.1.5.5.8.2.2" ] || fail "the installed CA is not narrowed"
+task=$(wine "$machine_state" autostart 'C:\Program Files\Brimla\brimla.exe' | tr -d '\r')
+[ -f "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] || fail "no log-on task ($task)"
 
 # 5. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
 uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
 # The updated client, no child of this check, may still be ending when its channel is gone: the
 # uninstaller refuses while it runs, so it is tried again.
 for _ in 1 2 3; do
-  wine "C:\\Program Files\\Brimla\\uninstall.exe" /S || fail "the silent uninstall failed ($?)"
+  WINEDEBUG=$security_trace wine "C:\\Program Files\\Brimla\\uninstall.exe" /S \
+    2>"$work/uninstall.trace" || fail "the silent uninstall failed ($?)"
   if wait_for 60 uninstalled; then break; fi
   # A refused uninstall removed nothing; anything else is a fault of its own.
   [ -f "$program/brimla.exe" ] && [ -f "$program/uninstall.exe" ] || break
@@ -186,4 +246,18 @@ done
 uninstalled || fail "the uninstall left the program folder or its entry"
 [ ! -e "$shortcut" ] || fail "the uninstall left the Start-menu shortcut"
 [ -z "$(reg_value "$run_key" brimla)" ] || fail "the uninstall left the start-with-Windows value"
+# What the client changed is put back, what it added is gone, and so is the record.
+[ -z "$(reg_value "$rasman_key" ProhibitIpSec)" ] || fail "the uninstall left ProhibitIpSec"
+! wine reg query "$rasman_key\\ProhibitIpSec" >/dev/null 2>&1 ||
+  fail "the uninstall left the client's ProhibitIpSec key"
+[ "$(reg_value 'HKLM\System\CurrentControlSet\Services\SstpSvc' Start)" = 0x3 ] ||
+  fail "the uninstall did not put back the service's start type"
+grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$rtbackup_dacl\"" \
+  "$work/uninstall.trace" &&
+  grep -qiF "SetNamedSecurityInfoW L\"${rtbackup//\\/\\\\}\"" "$work/uninstall.trace" ||
+  fail "the uninstall did not put back the route-backup folder's list"
+[ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] ||
+  fail "the uninstall left the log-on task"
+[ "$(wine "$machine_state" has-ca - | tr -d '\r')" = 0 ] || fail "the uninstall left the CA"
+! wine reg query "$restore_key" >/dev/null 2>&1 || fail "the uninstall left its record"
 echo "installer check: passed"

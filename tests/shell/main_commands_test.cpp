@@ -25,6 +25,7 @@ namespace maintest {
 namespace {
 
 constexpr wchar_t kRunKey[] = L"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRecordKey[] = L"HKLM\\Software\\Brimla\\Restore\\Autostart";
 
 class MainCommands : public MainDlgTest {
 protected:
@@ -165,7 +166,7 @@ TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
     }
 }
 
-TEST_F(MainCommands, StartWithWindowsShowsWhatTheRegistryHolds) {
+TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
     const std::wstring path = plat::fs::ExePath();
     std::vector<std::string> boxes;
     auto answer = [this, &boxes] {
@@ -174,13 +175,16 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheRegistryHolds) {
             return IDOK;
         });
     };
-    // A value of another program's path is replaced: the first press always enables.
+    // A value of another program's path is replaced: the first press enables.
     plat::sim::registry::SetString(kRunKey, L"brimla", L"C:\\other.exe");
     answer();
     Main().ToggleAutoStart();
     EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"sz:" + path);
     EXPECT_EQ(g_bAutoStartOn.load(), 1);
     EXPECT_TRUE(CMainDlg::IsAutoStartOn());
+    // What it registered is recorded for the uninstaller.
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRecordKey, std::wstring(kRunKey) + L"\\brimla"),
+              L"sz:");
     answer();
     Main().ToggleAutoStart();
     EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"");
@@ -191,7 +195,12 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheRegistryHolds) {
     Main().ToggleAutoStart();
     plat::sim::registry::Deny(kRunKey, false);
     EXPECT_EQ(g_bAutoStartOn.load(), 0);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"开启", "取消", "开启失败"}));
+    // A start an earlier run registered: the press turns it off.
+    plat::sim::registry::SetString(kRunKey, L"brimla", path);
+    answer();
+    Main().ToggleAutoStart();
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"开启", "取消", "开启失败", "取消"}));
 }
 
 TEST_F(MainCommands, ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow) {

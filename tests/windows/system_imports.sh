@@ -9,7 +9,7 @@ shift
 allowed=(advapi32.dll comctl32.dll comdlg32.dll crypt32.dll dbghelp.dll gdi32.dll imm32.dll
   iphlpapi.dll kernel32.dll msvcrt.dll mswsock.dll ole32.dll oleaut32.dll psapi.dll
   rasapi32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll version.dll winhttp.dll
-  wininet.dll winmm.dll ws2_32.dll)
+  wininet.dll winmm.dll ws2_32.dll wtsapi32.dll)
 status=0
 for program in "$@"; do
   dlls=$("$objdump" -p "$program" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)

@@ -30,6 +30,11 @@ constexpr DWORD kCertStoreAddReplaceExisting = 3;
 
 constexpr DWORD kCertFindSubjectStrW = 0x00080007;
 
+// Usages of a certificate (object identifiers).
+inline constexpr char kOidServerAuth[] = "1.3.6.1.5.5.7.3.1";  // szOID_PKIX_KP_SERVER_AUTH
+inline constexpr char kOidIkeIntermediate[] =
+    "1.3.6.1.5.5.8.2.2";  // szOID_IPSEC_KP_IKE_INTERMEDIATE
+
 constexpr DWORD kErrorInvalidData = 13;
 constexpr DWORD kCryptENotFound = 0x80092004u;
 constexpr DWORD kCryptEExistsCode = 0x80092005u;
@@ -73,6 +78,17 @@ public:
     // (case-insensitive). CRYPT_E_NOT_FOUND when none does.
     virtual DWORD CertFindCertificateInStore(HCERTSTORE store, DWORD encoding, DWORD findType,
                                              const std::wstring& text, CertContext* found) = 0;
+
+    // Sets the enhanced-key-usage property of the stored certificate with the thumbprint
+    // (CertSetEnhancedKeyUsage: CERT_ENHKEY_USAGE_PROP_ID), which limits what the system trusts
+    // it for, whatever its own extensions say. CRYPT_E_NOT_FOUND when the store does not hold
+    // it; 87 for a thumbprint that is not 40 hex digits.
+    virtual DWORD CertSetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                          const std::vector<std::string>& usages) = 0;
+    // The usages of that property, as stored: CRYPT_E_NOT_FOUND when the store does not hold
+    // the certificate or it has no such property.
+    virtual DWORD CertGetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                          std::vector<std::string>* usages) = 0;
 };
 
 // The backend in use (the simulated stores on this system).

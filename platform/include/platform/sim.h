@@ -159,6 +159,7 @@ struct Entry {
     std::string store;     // "ROOT" ...
     std::string sha1;
     std::wstring subject;
+    std::vector<std::string> usages;  // its enhanced-key-usage property; empty when unset
 };
 
 std::vector<Entry> List();
@@ -167,8 +168,18 @@ void Clear();
 void DenyMachineStores(bool deny);
 // The next add fails with code.
 void FailNextAdd(DWORD code);
+// The next setting of a certificate's usages fails with code.
+void FailNextUsage(DWORD code);
 
 }  // namespace certstore
+
+namespace security {
+
+// The access-control list (SDDL) of a file or folder of the simulated system; "" removes the
+// path (it then does not exist).
+void SetFileDacl(const std::wstring& path, const std::wstring& sddl);
+
+}  // namespace security
 
 namespace commands {
 

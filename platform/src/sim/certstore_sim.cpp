@@ -1,7 +1,8 @@
 // Simulated system certificate stores ("certstore.json"):
-// {"LocalMachine": {"ROOT": [{"sha1", "subject", "issuer", "der"}]},
-//  "CurrentUser": {...}, "denyMachine": bool, "failAdd": code}
+// {"LocalMachine": {"ROOT": [{"sha1", "subject", "issuer", "der", "usages": [oid]}]},
+//  "CurrentUser": {...}, "denyMachine": bool, "failAdd": code, "failUsage": code}
 // The system trust store of this machine is never touched.
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -46,6 +47,17 @@ std::string Base64(const std::vector<BYTE>& data) {
                                      static_cast<int>(data.size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+// A thumbprint as the stores keep it (upper-case hex), or "" when it is not 40 hex digits.
+std::string Thumbprint(const std::string& sha1) {
+    if (sha1.size() != 40)
+        return {};
+    for (const char c : sha1) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+    }
+    return UpperA(sha1);
 }
 
 bool IsSystemStore(const std::string& name) {
@@ -179,7 +191,67 @@ public:
         return kCryptENotFound;
     }
 
+    DWORD CertSetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                  const std::vector<std::string>& usages) override {
+        OpenStore open;
+        if (!Find(store, &open))
+            return kErrorInvalidHandle;
+        const std::string thumbprint = Thumbprint(sha1);
+        if (thumbprint.empty())
+            return kErrorInvalidParameter;
+        if (open.readOnly)
+            return kErrorAccessDenied;
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        Json::Value& file = tx.Edit(kCertFile);
+        if (const DWORD fault = file.get("failUsage", 0).asUInt(); fault != 0) {
+            file.removeMember("failUsage");
+            return tx.Commit() ? fault : kErrorInternal;
+        }
+        Json::Value* cert = Stored(file[open.location][open.name], thumbprint);
+        if (!cert)
+            return kCryptENotFound;
+        Json::Value list(Json::arrayValue);
+        for (const std::string& usage : usages)
+            list.append(usage);
+        (*cert)["usages"] = list;
+        return tx.Commit() ? 0 : kErrorInternal;
+    }
+
+    DWORD CertGetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                  std::vector<std::string>* usages) override {
+        OpenStore open;
+        if (!Find(store, &open))
+            return kErrorInvalidHandle;
+        const std::string thumbprint = Thumbprint(sha1);
+        if (thumbprint.empty() || !usages)
+            return kErrorInvalidParameter;
+        Transaction tx;
+        if (!tx.ok())
+            return kErrorInternal;
+        Json::Value certs = tx.Get(kCertFile)[open.location][open.name];
+        const Json::Value* cert = Stored(certs, thumbprint);
+        if (!cert || !cert->isMember("usages"))
+            return kCryptENotFound;
+        usages->clear();
+        for (const Json::Value& usage : (*cert)["usages"])
+            usages->push_back(usage.asString());
+        return 0;
+    }
+
 private:
+    // The stored certificate with the thumbprint, or null.
+    static Json::Value* Stored(Json::Value& certs, const std::string& thumbprint) {
+        if (!certs.isArray())
+            return nullptr;
+        for (Json::Value& cert : certs) {
+            if (cert["sha1"].asString() == thumbprint)
+                return &cert;
+        }
+        return nullptr;
+    }
+
     bool Find(HCERTSTORE store, OpenStore* out) {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto it = m_stores.find(store);

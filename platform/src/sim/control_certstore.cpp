@@ -25,6 +25,8 @@ std::vector<Entry> List() {
                 e.store = store;
                 e.sha1 = cert["sha1"].asString();
                 e.subject = simutil::FromUtf8(cert["subject"].asString());
+                for (const Json::Value& usage : cert["usages"])
+                    e.usages.push_back(usage.asString());
                 out.push_back(e);
             }
         }
@@ -58,6 +60,17 @@ void FailNextAdd(DWORD code) {
         file.removeMember("failAdd");
     } else {
         file["failAdd"] = code;
+    }
+    tx.Commit();
+}
+
+void FailNextUsage(DWORD code) {
+    simstate::Transaction tx;
+    Json::Value& file = tx.Edit(kCertFile);
+    if (code == 0) {
+        file.removeMember("failUsage");
+    } else {
+        file["failUsage"] = code;
     }
     tx.Commit();
 }

@@ -42,6 +42,36 @@ void Describe(PCCERT_CONTEXT cert, CertContext* out) {
     out->issuer = NameText(&cert->pCertInfo->Issuer);
 }
 
+// The store's certificate with the thumbprint (40 hex digits), or null with the error in *error.
+PCCERT_CONTEXT FindByThumbprint(HCERTSTORE store, const std::string& sha1, DWORD* error) {
+    BYTE hash[20];
+    if (sha1.size() != 2 * sizeof hash) {
+        *error = kErrorInvalidParameter;
+        return nullptr;
+    }
+    for (size_t i = 0; i < sizeof hash; ++i) {
+        unsigned value = 0;
+        for (const char c : sha1.substr(2 * i, 2)) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                *error = kErrorInvalidParameter;
+                return nullptr;
+            }
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        hash[i] = static_cast<BYTE>(value);
+    }
+    CRYPT_HASH_BLOB blob = {sizeof hash, hash};
+    PCCERT_CONTEXT cert =
+        ::CertFindCertificateInStore(Store(store), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                     CERT_FIND_SHA1_HASH, &blob, nullptr);
+    *error = cert ? 0 : ::GetLastError();
+    return cert;
+}
+
 class Win32CertStore : public ICertStore {
 public:
     DWORD CertOpenStore(DWORD provider, DWORD encoding, DWORD flags, const std::wstring& name,
@@ -85,6 +115,53 @@ public:
         if (found)
             Describe(cert, found);
         ::CertFreeCertificateContext(cert);
+        return 0;
+    }
+
+    DWORD CertSetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                  const std::vector<std::string>& usages) override {
+        DWORD error = 0;
+        PCCERT_CONTEXT cert = FindByThumbprint(store, sha1, &error);
+        if (!cert)
+            return error;
+        std::vector<std::string> texts = usages;
+        std::vector<LPSTR> ids;
+        for (std::string& text : texts)
+            ids.push_back(&text[0]);
+        CERT_ENHKEY_USAGE usage = {static_cast<::DWORD>(ids.size()), ids.data()};
+        // A context of a system store carries the property into the store itself.
+        const BOOL ok = ::CertSetEnhancedKeyUsage(cert, &usage);
+        error = ok ? 0 : ::GetLastError();
+        ::CertFreeCertificateContext(cert);
+        return error;
+    }
+
+    DWORD CertGetEnhancedKeyUsage(HCERTSTORE store, const std::string& sha1,
+                                  std::vector<std::string>* usages) override {
+        if (!usages)
+            return kErrorInvalidParameter;
+        DWORD error = 0;
+        PCCERT_CONTEXT cert = FindByThumbprint(store, sha1, &error);
+        if (!cert)
+            return error;
+        // The property only, not the certificate's own extension.
+        constexpr ::DWORD kPropertyOnly = CERT_FIND_PROP_ONLY_ENHKEY_USAGE_FLAG;
+        ::DWORD size = 0;
+        std::vector<BYTE> buffer;
+        BOOL ok = ::CertGetEnhancedKeyUsage(cert, kPropertyOnly, nullptr, &size);
+        if (ok) {
+            buffer.resize(size);
+            ok = ::CertGetEnhancedKeyUsage(
+                cert, kPropertyOnly, reinterpret_cast<PCERT_ENHKEY_USAGE>(buffer.data()), &size);
+        }
+        error = ok ? 0 : ::GetLastError();
+        ::CertFreeCertificateContext(cert);
+        if (error != 0)
+            return error;
+        usages->clear();
+        const auto* usage = reinterpret_cast<const CERT_ENHKEY_USAGE*>(buffer.data());
+        for (::DWORD i = 0; i < usage->cUsageIdentifier; ++i)
+            usages->push_back(usage->rgpszUsageIdentifier[i]);
         return 0;
     }
 };

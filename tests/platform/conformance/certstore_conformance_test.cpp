@@ -1,4 +1,5 @@
 // Certificates: OpenSSL and the simulated stores here, crypt32 and the system stores there.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,52 @@ TEST_F(CertStoreConformance, DecodeParseAddFind) {
                                                    plat::kCertFindSubjectStrW, L"conformance test",
                                                    &found));
     EXPECT_EQ(context.sha1, found.sha1);
+    EXPECT_EQ(0u, certs.CertCloseStore(store));
+}
+
+// The enhanced-key-usage property narrows what a stored certificate is trusted for; it stays
+// with the certificate in the store (seen again through a store opened anew).
+TEST_F(CertStoreConformance, UsagePropertyOfAStoredCertificate) {
+    DWORD bytes = 0;
+    ASSERT_EQ(0u, plat::CryptStringToBinaryA(kCertificate.c_str(), 0, plat::kCryptStringBase64,
+                                             nullptr, &bytes));
+    std::vector<BYTE> der(bytes);
+    ASSERT_EQ(0u, plat::CryptStringToBinaryA(kCertificate.c_str(), 0, plat::kCryptStringBase64,
+                                             der.data(), &bytes));
+    plat::CertContext context;
+    ASSERT_EQ(0u, plat::CertCreateCertificateContext(plat::kX509AsnEncoding, der.data(), bytes,
+                                                     &context));
+    auto& certs = plat::CertStore();
+    const std::wstring name = L"BrimlaUsage" + std::to_wstring(plat::CurrentPid());
+    const std::vector<std::string> usages = {plat::kOidServerAuth, plat::kOidIkeIntermediate};
+    plat::HCERTSTORE store = 0;
+    ASSERT_EQ(0u, certs.CertOpenStore(plat::kCertStoreProvSystemW, 0,
+                                      plat::kCertSystemStoreCurrentUser, name, &store));
+    std::vector<std::string> read;
+    // Not held yet; a thumbprint that is not one.
+    EXPECT_EQ(plat::kCryptENotFound, certs.CertSetEnhancedKeyUsage(store, context.sha1, usages));
+    EXPECT_EQ(plat::kErrorInvalidParameter, certs.CertSetEnhancedKeyUsage(store, "42", usages));
+    ASSERT_EQ(0u, certs.CertAddCertificateContextToStore(store, context, plat::kCertStoreAddNew));
+    // Held, without the property: its own extensions are not the property.
+    EXPECT_EQ(plat::kCryptENotFound, certs.CertGetEnhancedKeyUsage(store, context.sha1, &read));
+    EXPECT_EQ(0u, certs.CertSetEnhancedKeyUsage(store, context.sha1, usages));
+    EXPECT_EQ(0u, certs.CertCloseStore(store));
+
+    ASSERT_EQ(0u, certs.CertOpenStore(plat::kCertStoreProvSystemW, 0,
+                                      plat::kCertSystemStoreCurrentUser, name, &store));
+    ASSERT_EQ(0u, certs.CertGetEnhancedKeyUsage(store, context.sha1, &read));
+    EXPECT_EQ(usages, read);
+    // Lower-case hex names the same certificate.
+    std::string lower = context.sha1;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    read.clear();
+    EXPECT_EQ(0u, certs.CertGetEnhancedKeyUsage(store, lower, &read));
+    EXPECT_EQ(usages, read);
+    // Set again (a later run): replaced, not added to.
+    EXPECT_EQ(0u, certs.CertSetEnhancedKeyUsage(store, context.sha1, {plat::kOidServerAuth}));
+    EXPECT_EQ(0u, certs.CertGetEnhancedKeyUsage(store, context.sha1, &read));
+    EXPECT_EQ(std::vector<std::string>{plat::kOidServerAuth}, read);
     EXPECT_EQ(0u, certs.CertCloseStore(store));
 }
 

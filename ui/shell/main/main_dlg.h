@@ -86,10 +86,11 @@ public:
     void ExitForUpdate() override;
     void ClosePushChannel();
     void ToggleAutoStart();
-    // Write or remove the Run value; the state read back afterwards (g_bAutoStartOn).
+    // Register or remove the start at log-on (plat::autostart; a registered one is recorded for
+    // the uninstaller); the state read back afterwards (g_bAutoStartOn).
     bool EnableAutoStart();
     bool DisableAutoStart();
-    // Whether the Run value holds this program's path.
+    // Whether the start at log-on is registered for this program's path.
     static bool IsAutoStartOn();
 
     // --- account menu ---

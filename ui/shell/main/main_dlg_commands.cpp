@@ -9,10 +9,11 @@
 #include "core/ui_hooks.h"
 #include "kit/sapplication.h"
 #include "kit/win_api.h"
+#include "platform/autostart.h"
 #include "platform/fs.h"
-#include "platform/registry.h"
 #include "service/api_urls.h"
 #include "service/push_channel.h"
+#include "tunnel/restore_record.h"
 #include "ui/shell/account/user_name_menu.h"
 #include "ui/shell/boxes/tip_wnd.h"
 #include "ui/shell/main/main_dlg.h"
@@ -21,23 +22,12 @@ using namespace SOUI;
 
 namespace {
 
-constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr wchar_t kRunValue[] = L"brimla";
 constexpr int kMenuDx = 14;
 constexpr int kMenuDy = 210;
 constexpr plat::DWORD kLogoutWaitMs = 3000;
 
 std::wstring ProgramPath() {
     return plat::fs::ExePath();
-}
-
-// The Run key, opened with all access (created when missing); 0 on failure.
-plat::HKEY OpenRunKey(plat::DWORD* error) {
-    plat::HKEY key = 0;
-    *error =
-        plat::Registry().CreateKey(plat::kHkeyCurrentUser, kRunKey, plat::kRegOptionNonVolatile,
-                                   plat::kKeyAllAccess, &key, nullptr);
-    return *error == 0 ? key : 0;
 }
 
 }  // namespace
@@ -78,48 +68,32 @@ void CMainDlg::ShowMainMenu() {
 // --- Start with Windows ------------------------------------------------------------------------
 
 bool CMainDlg::IsAutoStartOn() {
-    plat::HKEY key = 0;
-    if (plat::Registry().OpenKey(plat::kHkeyCurrentUser, kRunKey, 0, plat::kKeyQueryValue, &key))
-        return false;
-    std::wstring value;
-    const bool on = plat::RegQueryString(key, kRunValue, &value) == 0 && value == ProgramPath();
-    plat::Registry().CloseKey(key);
-    return on;
+    bool on = false;
+    return plat::autostart::Query(ProgramPath(), &on) == 0 && on;
 }
 
 bool CMainDlg::EnableAutoStart() {
-    plat::DWORD error = 0;
-    const plat::HKEY key = OpenRunKey(&error);
-    if (!key) {
-        g_logger->Error(L"系统参数错误,不能随系统启动");
-        g_bAutoStartOn = 0;
-        return false;
+    std::wstring entry;
+    if (const plat::DWORD error = plat::autostart::Enable(ProgramPath(), &entry)) {
+        g_logger->Error(L"系统参数错误,不能随系统启动 %d", static_cast<int>(error));
+    } else if (const plat::DWORD error = RecordAutostart(entry)) {
+        g_logger->Error(L"随系统启动未能记入卸载记录 %d", static_cast<int>(error));
     }
-    std::wstring value;
-    const std::wstring path = ProgramPath();
-    if (plat::RegQueryString(key, kRunValue, &value) != 0 || value != path) {
-        error = plat::RegSetString(key, kRunValue, path);
-        if (error)
-            g_logger->Error(L"系统参数错误,不能随系统启动 %d", static_cast<int>(error));
-    }
-    plat::Registry().CloseKey(key);
     g_bAutoStartOn = IsAutoStartOn() ? 1 : 0;
     return g_bAutoStartOn != 0;
 }
 
 bool CMainDlg::DisableAutoStart() {
-    plat::DWORD error = 0;
-    const plat::HKEY key = OpenRunKey(&error);
-    if (key) {
-        plat::Registry().DeleteValue(key, kRunValue);
-        plat::Registry().CloseKey(key);
-    }
+    if (const plat::DWORD error = plat::autostart::Disable())
+        g_logger->Error(L"系统参数错误,不能取消随系统启动 %d", static_cast<int>(error));
     g_bAutoStartOn = IsAutoStartOn() ? 1 : 0;
     return g_bAutoStartOn == 0;
 }
 
 void CMainDlg::ToggleAutoStart() {
-    // The box says what the registry holds afterwards, not what was asked.
+    // The press turns over what the system holds (a start registered by an earlier run
+    // included), and the box says what it holds afterwards, not what was asked.
+    g_bAutoStartOn = IsAutoStartOn() ? 1 : 0;
     if (g_bAutoStartOn) {
         const bool off = DisableAutoStart();
         MessageBoxW(0, off ? L"取消" : L"取消失败", L"", MB_OK);

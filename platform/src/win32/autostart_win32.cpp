@@ -1,0 +1,250 @@
+// Start at log-on through the Task Scheduler: a task per user, registered from its XML
+// definition (platform/src/logon_task.h). A Run value cannot do it: Windows does not start a
+// program that asks for administrator rights from there, and with an administrator's
+// credentials typed in over the user's shoulder HKCU is that administrator's hive.
+#include "platform/src/win32/win32_util.h"
+// the Win32 headers first
+#include <oleauto.h>
+#include <sddl.h>
+#include <taskschd.h>
+#include <wtsapi32.h>
+
+#include <vector>
+
+#include "platform/autostart.h"
+#include "platform/errors.h"
+#include "platform/src/logon_task.h"
+
+namespace plat::autostart {
+namespace {
+
+constexpr DWORD kErrorNoSuchLogonSession = 1312;
+
+// A COM interface released when the holder ends.
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    ~Com() {
+        if (m_p)
+            m_p->Release();
+    }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+
+    T** out() { return &m_p; }
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+
+private:
+    T* m_p = nullptr;
+};
+
+// A BSTR freed when the holder ends.
+class Bstr {
+public:
+    explicit Bstr(const std::wstring& text = std::wstring())
+        : m_b(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    ~Bstr() { ::SysFreeString(m_b); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+
+    BSTR get() const { return m_b; }
+    BSTR* out() {
+        ::SysFreeString(m_b);
+        m_b = nullptr;
+        return &m_b;
+    }
+    std::wstring text() const { return m_b ? std::wstring(m_b, ::SysStringLen(m_b)) : L""; }
+
+private:
+    BSTR m_b;
+};
+
+// COM on this thread for the call: the thread's own apartment when it has one already.
+class ComScope {
+public:
+    ComScope() : m_hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(m_hr))
+            ::CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+    bool ok() const { return SUCCEEDED(m_hr) || m_hr == RPC_E_CHANGED_MODE; }
+    HRESULT result() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+template <typename T>
+void FreeWts(T* memory) {
+    if (memory)
+        ::WTSFreeMemory(memory);
+}
+
+// The user logged on to this process's session, as "DOMAIN\name" and as SID text: the
+// desktop's user, who ticked the box, even when the program runs with another administrator's
+// rights.
+DWORD InteractiveUser(std::wstring* sid, std::wstring* accountName = nullptr) {
+    ::DWORD session = 0;
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session))
+        return ::GetLastError();
+    LPWSTR name = nullptr;
+    LPWSTR domain = nullptr;
+    ::DWORD bytes = 0;
+    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &name,
+                                       &bytes)) {
+        return ::GetLastError();
+    }
+    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSDomainName, &domain,
+                                       &bytes)) {
+        const DWORD error = ::GetLastError();
+        FreeWts(name);
+        return error;
+    }
+    const std::wstring account =
+        (domain && *domain ? std::wstring(domain) + L"\\" : std::wstring()) + win32::Field(name);
+    const bool nobody = !name || !*name;
+    FreeWts(name);
+    FreeWts(domain);
+    if (nobody)
+        return kErrorNoSuchLogonSession;
+
+    std::vector<BYTE> sidBytes(SECURITY_MAX_SID_SIZE);
+    ::DWORD sidSize = static_cast<::DWORD>(sidBytes.size());
+    std::vector<wchar_t> domainName(256);
+    ::DWORD domainSize = static_cast<::DWORD>(domainName.size());
+    SID_NAME_USE use;
+    if (!::LookupAccountNameW(nullptr, account.c_str(), sidBytes.data(), &sidSize,
+                              domainName.data(), &domainSize, &use)) {
+        return ::GetLastError();
+    }
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(sidBytes.data(), &text))
+        return ::GetLastError();
+    *sid = text;
+    ::LocalFree(text);
+    if (accountName)
+        *accountName = account;
+    return 0;
+}
+
+// The root folder of the Task Scheduler.
+DWORD RootFolder(Com<ITaskFolder>* folder) {
+    Com<ITaskService> service;
+    HRESULT hr = ::CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_ITaskService, reinterpret_cast<void**>(service.out()));
+    if (FAILED(hr))
+        return static_cast<DWORD>(hr);
+    VARIANT none;
+    ::VariantInit(&none);
+    hr = service->Connect(none, none, none, none);
+    if (FAILED(hr))
+        return static_cast<DWORD>(hr);
+    const Bstr root(L"\\");
+    hr = service->GetFolder(root.get(), folder->out());
+    return FAILED(hr) ? static_cast<DWORD>(hr) : 0;
+}
+
+bool IsNotFound(HRESULT hr) {
+    return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+           hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// The command of the task's first action when it runs a program; "" otherwise.
+std::wstring FirstCommand(IRegisteredTask* task) {
+    Com<ITaskDefinition> definition;
+    Com<IActionCollection> actions;
+    Com<IAction> action;
+    Com<IExecAction> exec;
+    Bstr path;
+    if (FAILED(task->get_Definition(definition.out())) ||
+        FAILED(definition->get_Actions(actions.out())) ||
+        FAILED(actions->get_Item(1, action.out())) ||
+        FAILED(action->QueryInterface(IID_IExecAction, reinterpret_cast<void**>(exec.out()))) ||
+        FAILED(exec->get_Path(path.out()))) {
+        return std::wstring();
+    }
+    return path.text();
+}
+
+}  // namespace
+
+DWORD Query(const std::wstring& program, bool* on) {
+    if (!on)
+        return kErrorInvalidParameter;
+    *on = false;
+    std::wstring sid;
+    if (const DWORD error = InteractiveUser(&sid))
+        return error;
+    const ComScope com;
+    if (!com.ok())
+        return static_cast<DWORD>(com.result());
+    Com<ITaskFolder> folder;
+    if (const DWORD error = RootFolder(&folder))
+        return error;
+    Com<IRegisteredTask> task;
+    const Bstr name(LogonTaskName(sid));
+    const HRESULT hr = folder->GetTask(name.get(), task.out());
+    if (IsNotFound(hr))
+        return 0;
+    if (FAILED(hr))
+        return static_cast<DWORD>(hr);
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    if (FAILED(task->get_Enabled(&enabled)))
+        return 0;
+    *on = enabled != VARIANT_FALSE &&
+          ::lstrcmpiW(FirstCommand(task.get()).c_str(), TaskCommand(program).c_str()) == 0;
+    return 0;
+}
+
+DWORD Enable(const std::wstring& program, std::wstring* entry) {
+    std::wstring sid;
+    std::wstring account;
+    if (const DWORD error = InteractiveUser(&sid, &account))
+        return error;
+    const ComScope com;
+    if (!com.ok())
+        return static_cast<DWORD>(com.result());
+    Com<ITaskFolder> folder;
+    if (const DWORD error = RootFolder(&folder))
+        return error;
+    const std::wstring taskName = LogonTaskName(sid);
+    const Bstr name(taskName);
+    const Bstr xml(LogonTaskXml(sid, program));
+    VARIANT user;
+    ::VariantInit(&user);
+    user.vt = VT_BSTR;
+    user.bstrVal = ::SysAllocString(account.c_str());
+    VARIANT none;
+    ::VariantInit(&none);
+    Com<IRegisteredTask> task;
+    const HRESULT hr = folder->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, user,
+                                            none, TASK_LOGON_INTERACTIVE_TOKEN, none, task.out());
+    ::VariantClear(&user);
+    if (FAILED(hr))
+        return static_cast<DWORD>(hr);
+    if (entry)
+        *entry = taskName;
+    return 0;
+}
+
+DWORD Disable() {
+    std::wstring sid;
+    if (const DWORD error = InteractiveUser(&sid))
+        return error;
+    const ComScope com;
+    if (!com.ok())
+        return static_cast<DWORD>(com.result());
+    Com<ITaskFolder> folder;
+    if (const DWORD error = RootFolder(&folder))
+        return error;
+    const Bstr name(LogonTaskName(sid));
+    const HRESULT hr = folder->DeleteTask(name.get(), 0);
+    return FAILED(hr) && !IsNotFound(hr) ? static_cast<DWORD>(hr) : 0;
+}
+
+}  // namespace plat::autostart

@@ -1,0 +1,119 @@
+// The installer check's look at, and hand on, the machine under Wine, through the client's own
+// code where the client would act:
+//   machine_state install-ca <file>   the client's CA install (base64 text in the file), as
+//                                     after a log-in; prints its result (0 added, 1 there)
+//   machine_state usages <sha1>       the usages of that certificate of the machine's root
+//                                     store: "none" when it is not held or has no such
+//                                     property, else the object identifiers
+//   machine_state has-ca -            1 when the root store holds the service's CA, else 0
+//   machine_state autostart <program> the client's start at log-on, as a tick of its box;
+//                                     prints the name recorded for the uninstaller
+//   machine_state dacl <path>         the access-control list of a file or folder (SDDL)
+// Exit code 0, or 1 with the error on stderr.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/autostart.h"
+#include "platform/certstore.h"
+#include "platform/file_security.h"
+#include "platform/text.h"
+#include "tunnel/cert_install.h"
+#include "tunnel/restore_record.h"
+
+namespace {
+
+int Fail(const std::string& what, plat::DWORD error) {
+    std::fprintf(stderr, "%s: %lu (0x%08lx)\n", what.c_str(), static_cast<unsigned long>(error),
+                 static_cast<unsigned long>(error));
+    return 1;
+}
+
+int InstallCa(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in)
+        return Fail("cannot read " + file, 2);
+    CCertInstall install;
+    const int result = install.Install(text.str().c_str());
+    if (result < 0)
+        return Fail(plat::WideToUtf8(install.GetErrorText().str()), 0);
+    std::printf("%d\n", result);
+    return 0;
+}
+
+int Usages(const std::string& sha1) {
+    plat::ICertStore& stores = plat::CertStore();
+    plat::HCERTSTORE store = 0;
+    if (const plat::DWORD error = stores.CertOpenStore(
+            plat::kCertStoreProvSystemW, 0,
+            plat::kCertSystemStoreLocalMachine | plat::kCertStoreOpenExistingFlag, L"ROOT",
+            &store)) {
+        return Fail("CertOpenStore", error);
+    }
+    std::vector<std::string> usages;
+    const plat::DWORD error = stores.CertGetEnhancedKeyUsage(store, sha1, &usages);
+    stores.CertCloseStore(store);
+    if (error == plat::kCryptENotFound) {
+        std::printf("none\n");
+        return 0;
+    }
+    if (error != 0)
+        return Fail("CertGetEnhancedKeyUsage", error);
+    std::string line;
+    for (const std::string& usage : usages)
+        line += (line.empty() ? "" : " ") + usage;
+    std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+// 1 when the root store holds the service's CA (the client's own look for it), else 0.
+int HasCa() {
+    CCertInstall install;
+    std::printf("%d\n", install.FindVpnCa(L""));
+    return 0;
+}
+
+int Autostart(const std::string& program) {
+    std::wstring entry;
+    if (const plat::DWORD error = plat::autostart::Enable(plat::Utf8ToWide(program), &entry))
+        return Fail("Enable", error);
+    if (const plat::DWORD error = RecordAutostart(entry))
+        return Fail("RecordAutostart", error);
+    std::printf("%s\n", plat::WideToUtf8(entry).c_str());
+    return 0;
+}
+
+int Dacl(const std::string& path) {
+    std::wstring sddl;
+    if (const plat::DWORD error = plat::security::GetFileDacl(plat::Utf8ToWide(path), &sddl))
+        return Fail("GetFileDacl", error);
+    std::printf("%s\n", plat::WideToUtf8(sddl).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr,
+                     "usage: machine_state install-ca|usages|has-ca|autostart|dacl <argument>\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "install-ca")
+        return InstallCa(argv[2]);
+    if (command == "usages")
+        return Usages(argv[2]);
+    if (command == "has-ca")
+        return HasCa();
+    if (command == "autostart")
+        return Autostart(argv[2]);
+    if (command == "dacl")
+        return Dacl(argv[2]);
+    std::fprintf(stderr, "unknown command %s\n", command.c_str());
+    return 2;
+}
