@@ -180,8 +180,9 @@ TEST_F(RasRecords, ListedRecordsLieTheirSizeApart) {
         EXPECT_EQ(L"BRIMLAIKE", TextAt(buffer, 12));
         EXPECT_EQ(reinterpret_cast<HRASCONN>(foreign), HandleAt(buffer, size + 4));
         EXPECT_EQ(L"Office VPN", TextAt(buffer, size + 12));
-        if (size == 1388)
+        if (size == 1388) {
             EXPECT_EQ(m_phonebook, TextAt(buffer, 818));
+        }
         EXPECT_TRUE(UntouchedFrom(buffer, 2 * size));
     }
     EXPECT_EQ(0u, ::RasHangUpW(conn));
