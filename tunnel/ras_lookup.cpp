@@ -1,14 +1,17 @@
 #include "tunnel/ras_lookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/errors.h"
 
 namespace {
 
-constexpr plat::DWORD kProbeSizes[] = {1384, 1368, 1356, 1340, 814};
-constexpr plat::DWORD kLastProbeSize = 522;
+// The record sizes of this build's architecture, newest first: each but the oldest is tried,
+// and the oldest is taken without a call when every other one was refused.
+constexpr size_t kProbeSizeCount = std::size(plat::kRasConnSizes) - 1;
+constexpr plat::DWORD kLastProbeSize = plat::kRasConnSizes[kProbeSizeCount];
 
 bool Matches(const plat::RasConnRecord& record, const std::wstring& text) {
     return record.entryName.find(text) != std::wstring::npos;
@@ -25,7 +28,8 @@ RasLookup FindRasConnection(const std::wstring& text) {
     plat::DWORD bytes = 0;
     plat::DWORD count = 0;
     bool refused = true;
-    for (const plat::DWORD size : kProbeSizes) {
+    for (size_t i = 0; i < kProbeSizeCount; ++i) {
+        const plat::DWORD size = plat::kRasConnSizes[i];
         probe.assign(1, plat::RasConnRecord());
         probe[0].size = size;
         bytes = size;

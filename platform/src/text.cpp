@@ -174,9 +174,13 @@ bool NarrowIconv(const std::string& name, std::wstring_view text, std::string* o
         if (errno == E2BIG) {
             room(buf.size());
         } else {
-            // EILSEQ or EINVAL: one character the code page cannot take.
-            room(1);
-            buf[used++] = '?';
+            // EILSEQ or EINVAL: one character the code page cannot take, a '?' per UTF-16 unit.
+            wchar_t c = 0;
+            std::memcpy(&c, in, sizeof c);
+            const size_t units = static_cast<uint32_t>(c) > 0xFFFF ? 2 : 1;
+            room(units);
+            for (size_t k = 0; k < units; ++k)
+                buf[used++] = '?';
             in += sizeof(wchar_t);
             inLeft -= sizeof(wchar_t);
         }

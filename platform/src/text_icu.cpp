@@ -47,13 +47,14 @@ bool IsConversionFault(UConverterCallbackReason reason) {
     return reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR;
 }
 
-// The default character: one '?' per character nothing maps.
-void DefaultCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
-                      UConverterCallbackReason reason, UErrorCode* status) {
+// The default character for a character nothing maps: one '?' per UTF-16 unit, as Windows
+// narrows each half of a surrogate pair on its own.
+void DefaultCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                      UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* status) {
     if (!IsConversionFault(reason))
         return;
     *status = U_ZERO_ERROR;
-    icu::Icu()->cbFromUWriteBytes(args, "?", 1, 0, status);
+    icu::Icu()->cbFromUWriteBytes(args, "??", codePoint > 0xFFFF ? 2 : 1, 0, status);
 }
 
 // ICU's table for code page 936 carries five fall-backs into control bytes (the half-width

@@ -31,10 +31,13 @@ plat::HRASCONN Handle(HRASCONN conn) {
     return reinterpret_cast<plat::HRASCONN>(conn);
 }
 
-// Copies a record of the system's layout into the caller's record of the size it names.
+// Copies a record of the system's layout into the caller's record of the size it names; the
+// fields of a later version the header lacks are left zero.
 template <typename Record>
 void CopyOut(const Record& record, void* to, DWORD size) {
-    std::memcpy(to, &record, std::min<size_t>(size, sizeof record));
+    const size_t n = std::min<size_t>(size, sizeof record);
+    std::memcpy(to, &record, n);
+    std::memset(static_cast<BYTE*>(to) + n, 0, size - n);
 }
 
 }  // namespace

@@ -207,12 +207,13 @@ TEST_F(IniTest, AnsiFilesAreGbk) {
     ASSERT_EQ(fs::WriteAll(m_file, "[NOTICE]\r\ntitle=\xCD\xA8\xD6\xAA\r\n"), 0u);
     EXPECT_EQ(ini::GetString(L"NOTICE", L"title", L"", 1024, m_file), L"通知");
     ASSERT_EQ(ini::WriteString(L"NOTICE", L"content", L"中文内容\\@n第二行", m_file), 0u);
-    ASSERT_EQ(ini::WriteString(L"节", L"键", L"\U0001F600", m_file), 0u);  // not in GBK
+    // Not in GBK: a '?' for each half of its surrogate pair, as Windows writes it.
+    ASSERT_EQ(ini::WriteString(L"节", L"键", L"\U0001F600", m_file), 0u);
     EXPECT_EQ(Read(m_file),
               "[NOTICE]\r\ntitle=\xCD\xA8\xD6\xAA\r\n"
               "content=\xD6\xD0\xCE\xC4\xC4\xDA\xC8\xDD\\@n\xB5\xDA\xB6\xFE\xD0\xD0\r\n"
-              "[\xBD\xDA]\r\n\xBC\xFC=?\r\n");
-    EXPECT_EQ(ini::GetString(L"节", L"键", L"", 1024, m_file), L"?");
+              "[\xBD\xDA]\r\n\xBC\xFC=??\r\n");
+    EXPECT_EQ(ini::GetString(L"节", L"键", L"", 1024, m_file), L"??");
 }
 
 TEST_F(IniTest, Utf16FileRoundTrip) {

@@ -50,7 +50,7 @@ bool FindEntry(const std::wstring& text) {
     std::vector<plat::RasConnRecord> probe(1);
     DWORD bytes = 0;
     DWORD count = 0;
-    for (const DWORD size : {1384u, 1368u, 1356u, 1340u, 814u}) {
+    for (const DWORD size : {1388u, 1372u, 1360u, 1344u, 820u}) {
         probe.assign(1, plat::RasConnRecord());
         probe[0].size = size;
         bytes = size;
@@ -360,6 +360,73 @@ TEST_F(SimRas, SecretsNeverReachTheStateFolder) {
     }
 }
 
+// Each call knows the sizes of its record's versions as Windows x64 lays them out, and refuses
+// any other with 632: those of a 32-bit program among them.
+TEST_F(SimRas, RecordSizesAreThoseOfX64Windows) {
+    if (!plat::kRas64)
+        GTEST_SKIP() << "the sizes of a 64-bit build";
+    const HRASCONN h = DialIke();
+    ASSERT_NE(0u, h);
+    struct Call {
+        const char* name;
+        std::vector<DWORD> known;
+        std::vector<DWORD> refused;
+        std::function<DWORD(DWORD size)> call;
+    };
+    const std::vector<Call> calls = {
+        {"dial",
+         {2112, 2108},
+         {2104, 2100, 2116, 0},
+         [&](DWORD size) {
+             HRASCONN conn = 0;
+             return plat::Ras().Dial(m_ike, Params(L"BRIMLAIKE", size), &conn);
+         }},
+        {"enumeration",
+         {1388, 1372, 1360, 1344, 820, 528},
+         {1384, 1368, 1356, 1340, 814, 522, 818, 526, 1392, 0},
+         [](DWORD size) {
+             std::vector<plat::RasConnRecord> records(1);
+             records[0].size = size;
+             DWORD bytes = 4 * size;
+             DWORD count = 0;
+             return plat::Ras().EnumConnections(&records, &bytes, &count);
+         }},
+        {"status",
+         {608, 564, 304},
+         {1600, 612, 560, 0},
+         [&](DWORD size) {
+             plat::RasConnStatus status;
+             status.size = size;
+             return plat::Ras().GetConnectStatus(h, &status);
+         }},
+        {"credentials",
+         {1068},
+         {1064, 1072, 0},
+         [&](DWORD size) {
+             plat::RasCredentials credentials = Psk(L"k");
+             credentials.size = size;
+             return plat::Ras().SetCredentials(m_ike, L"BRIMLAIKE", credentials, false);
+         }},
+        {"statistics",
+         {60},
+         {56, 64, 0},
+         [&](DWORD size) {
+             plat::RasStats stats;
+             stats.size = size;
+             return plat::Ras().GetConnectionStatistics(h, &stats);
+         }},
+    };
+    for (const Call& c : calls) {
+        for (const DWORD size : c.known)
+            EXPECT_EQ(0u, c.call(size)) << c.name << " " << size;
+        for (const DWORD size : c.refused)
+            EXPECT_EQ(plat::kRasInvalidSize, c.call(size)) << c.name << " " << size;
+    }
+    // The program's own sizes are among those the system knows.
+    EXPECT_EQ(0u, Status(h));
+    EXPECT_TRUE(FindEntry(L"BRIMLAIKE"));
+}
+
 TEST_F(SimRas, EnumerationBufferProtocol) {
     DWORD bytes = 0;
     DWORD count = 7;
@@ -369,15 +436,15 @@ TEST_F(SimRas, EnumerationBufferProtocol) {
     DialIke();
     simras::AddForeign(L"Office VPN");
     std::vector<plat::RasConnRecord> probe(1);
-    probe[0].size = 1384;
-    bytes = 1384;
+    probe[0].size = 1388;
+    bytes = 1388;
     EXPECT_EQ(plat::kRasBufferTooSmall, plat::Ras().EnumConnections(&probe, &bytes, &count));
-    EXPECT_EQ(2u * 1384u, bytes);
+    EXPECT_EQ(2u * 1388u, bytes);
     EXPECT_EQ(2u, count);
     EXPECT_EQ(plat::kRasBufferTooSmall, plat::Ras().EnumConnections(nullptr, &bytes, &count));
 
     std::vector<plat::RasConnRecord> all(2);
-    all[0].size = 1384;
+    all[0].size = 1388;
     ASSERT_EQ(0u, plat::Ras().EnumConnections(&all, &bytes, &count));
     ASSERT_EQ(2u, count);
     ASSERT_EQ(2u, all.size());
@@ -387,31 +454,31 @@ TEST_F(SimRas, EnumerationBufferProtocol) {
 
     // Older record sizes count in their own size.
     all.assign(1, plat::RasConnRecord());
-    all[0].size = 522;
-    bytes = 522;
+    all[0].size = 528;
+    bytes = 528;
     EXPECT_EQ(plat::kRasBufferTooSmall, plat::Ras().EnumConnections(&all, &bytes, &count));
-    EXPECT_EQ(2u * 522u, bytes);
+    EXPECT_EQ(2u * 528u, bytes);
     all[0].size = 1000;
     EXPECT_EQ(plat::kRasInvalidSize, plat::Ras().EnumConnections(&all, &bytes, &count));
 }
 
 TEST_F(SimRas, ProbeSizeCascadeReachesAnAcceptedSize) {
     DialIke();
-    simras::SetRejectedEnumSizes({1384, 1368});
+    simras::SetRejectedEnumSizes({1388, 1372});
     std::vector<plat::RasConnRecord> probe(1);
     DWORD count = 0;
-    for (const DWORD size : {1384u, 1368u}) {
+    for (const DWORD size : {1388u, 1372u}) {
         probe[0].size = size;
         DWORD bytes = size;
         EXPECT_EQ(plat::kRasInvalidSize, plat::Ras().EnumConnections(&probe, &bytes, &count));
     }
-    probe[0].size = 1356;
-    DWORD bytes = 1356;
+    probe[0].size = 1360;
+    DWORD bytes = 1360;
     ASSERT_EQ(0u, plat::Ras().EnumConnections(&probe, &bytes, &count));
     EXPECT_EQ(1u, count);
-    EXPECT_EQ(1356u, bytes);
+    EXPECT_EQ(1360u, bytes);
     ASSERT_EQ(1u, probe.size());
-    EXPECT_EQ(1356u, probe[0].size);
+    EXPECT_EQ(1360u, probe[0].size);
     EXPECT_EQ(L"BRIMLAIKE", probe[0].entryName);
 }
 

@@ -75,7 +75,10 @@ TEST(TextTest, AsciiTextConvertsAsTheConverterDoes) {
 
 TEST(TextTest, UnmappableAndInvalidBecomeQuestionMarks) {
     EXPECT_EQ(plat::ToCodePage(1252, L"a中b"), "a?b");
-    EXPECT_EQ(plat::ToCodePage(936, L"x\U0001F600y"), "x?y");
+    // A character above U+FFFF: one '?' per UTF-16 unit, through ICU (936) and through iconv
+    // (28591, which ICU has no converter of).
+    EXPECT_EQ(plat::ToCodePage(936, L"x\U0001F600y"), "x??y");
+    EXPECT_EQ(plat::ToCodePage(28591, L"x\U0001F600\u00e9"), "x??\xe9");
     EXPECT_EQ(plat::ToCodePage(936, std::wstring(1, wchar_t(0xD800))), "?");
     // A lead byte at the end has no trail; one followed by a byte that is no trail byte takes
     // it along: one '?' for the two, as Windows reads them.

@@ -19,8 +19,8 @@ namespace plat {
 struct PlatformConfig {
     std::string simDir;           // simulation state; empty = <program folder>/.platform-sim/
     std::string exePathOverride;  // full path of the "running program" (tests lay out folders)
-    UINT oemCp = 936;             // code page of CP_OEMCP
-    UINT ansiCp = 936;            // code page of CP_ACP
+    UINT oemCp = 936;             // code page of CP_OEMCP (simulated; Windows has its own)
+    UINT ansiCp = 936;            // code page of CP_ACP (simulated; Windows has its own)
     std::string windowsVersion = "10.0.19045.1";  // emulated version of the system
     double timeScale = 1.0;       // every sleep, timed wait and tick is scaled by this
     DWORD networkFloorMs = 5000;  // real ms a scaled network time-out keeps (NetworkDuration)

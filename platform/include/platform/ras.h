@@ -23,12 +23,30 @@ constexpr DWORD kRasServerNameNotResolved = 868;
 constexpr DWORD kRasL2tpSecurityError = 789;
 constexpr DWORD kRasIkeCredentialsUnacceptable = 13801;
 
-// Record sizes the system accepts.
-constexpr DWORD kRasDialParamsSize = 2108;     // with the interface-index field
-constexpr DWORD kRasDialParamsSizeOld = 2104;  // without it
-constexpr DWORD kRasConnSize = 1384;           // native connection record size
+// Record sizes, those of this build's architecture. The system's records are packed on 4
+// bytes; in a 64-bit program the handle and pointer-sized fields are 8 bytes wide, so every
+// field after one moves and no size is that of a 32-bit program.
+constexpr bool kRas64 = sizeof(void*) == 8;
+
+// The dial record with the interface-index field (Windows 7 and later), and without it.
+constexpr DWORD kRasDialParamsSize = kRas64 ? 2112 : 2108;
+constexpr DWORD kRasDialParamsSizeOld = kRas64 ? 2108 : 2104;
+
+// The versions of the connection record, newest first: with the correlation GUID (Vista and
+// later), the flags and LUID (XP), the entry GUID (2000), the phonebook and sub-entry (NT 4),
+// the device fields, the entry name alone.
+inline constexpr DWORD kRasConnSizes[] = {kRas64 ? 1388u : 1384u, kRas64 ? 1372u : 1368u,
+                                          kRas64 ? 1360u : 1356u, kRas64 ? 1344u : 1340u,
+                                          kRas64 ? 820u : 814u,   kRas64 ? 528u : 522u};
+constexpr DWORD kRasConnSize = kRasConnSizes[0];  // the newest, whose stride a full listing takes
+
 constexpr DWORD kRasCredentialsSize = 1068;
-constexpr DWORD kRasConnStatusSize = 1600;
+
+// The versions of the status record, newest first: with the tunnel end points and sub-state
+// (Windows 7 and later), with the phone number, without it. No field is pointer-sized.
+inline constexpr DWORD kRasConnStatusSizes[] = {608, 564, 304};
+constexpr DWORD kRasConnStatusSize = kRasConnStatusSizes[0];
+
 constexpr DWORD kRasStatsSize = 60;
 
 constexpr DWORD kRascmPreSharedKey = 0x10;
@@ -91,9 +109,11 @@ public:
                        HRASCONN* conn) = 0;
 
     // Enumerates the active connections of the machine. buffer may be null
-    // (size query). With a buffer, (*buffer)[0].size names the record size,
-    // *bytes the room the caller offers (records of that size). Too little room:
-    // 603 with *bytes set to the need and *count to the number of connections.
+    // (size query: 603 with the need in records of kRasConnSize while any
+    // connection is up). With a buffer, (*buffer)[0].size names the record size
+    // (632 for one the system does not know), *bytes the room the caller offers,
+    // the records laid out that size apart. Too little room: 603 with *bytes set
+    // to the need in that size and *count to the number of connections.
     // On success the buffer holds exactly *count records.
     virtual DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes,
                                   DWORD* count) = 0;

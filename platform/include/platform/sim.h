@@ -64,9 +64,11 @@ void SetStuck(const std::wstring& entry, bool stuck);
 void SetHangUpLinger(int looks);
 // How long a dial takes, in milliseconds before the time scale. Default 300.
 void SetDialDelay(int milliseconds);
-// Dial record sizes that are refused with 632 (e.g. {2108}); empty = none.
+// Dial record sizes that are refused with 632 besides those the system does not
+// know (e.g. {2112}, as before Windows 7); empty = none.
 void SetRejectedDialSizes(const std::vector<DWORD>& sizes);
-// Connection record sizes that enumeration refuses with 632; empty = none.
+// Connection record sizes that enumeration refuses with 632 besides those the
+// system does not know; empty = none.
 void SetRejectedEnumSizes(const std::vector<DWORD>& sizes);
 // The next credential store fails with code (0 = no fault).
 void FailSetCredentials(DWORD code);

@@ -2,15 +2,16 @@
 //
 // Wide text is wchar_t (32-bit here, one character per unit); UTF-16 is the form at byte edges
 // and is converted with explicit surrogate handling. Code pages are Windows numbers: 0 (CP_ACP)
-// and 1 (CP_OEMCP) stand for the ANSI and OEM code pages of the platform configuration
-// (936 by default), 65001 is UTF-8, other numbers name the Windows code page. The tables are
+// and 1 (CP_OEMCP) stand for the system's ANSI and OEM code pages (on Windows its own; here the
+// simulated system's, from the platform configuration, 936 by default), 65001 is UTF-8, other
+// numbers name the Windows code page. The tables are
 // ICU's converters ("windows-<number>"; 936 is "windows-936-2000", which carries the Windows
 // private-use pairs, e.g. AAA1 <-> U+E000, A140 <-> U+E4C6, FF <-> U+F8F5); a code page ICU
 // has no converter for goes through the iconv table of that name (IconvName).
 //
 // Conversion rules (the Windows ones without flags):
 //   - narrowing: the Windows best-fit mapping where the table has one (U+00B2 -> '2' ...),
-//     else the default character '?', one per character;
+//     else the default character '?', one per UTF-16 unit (two for a character above U+FFFF);
 //   - widening: a byte sequence that is invalid in the code page (a lone lead byte included)
 //     becomes one U+FFFD (for UTF-8, one per maximal invalid subsequence); nothing fails.
 #pragma once
@@ -25,11 +26,11 @@ namespace plat {
 // MB_ERR_INVALID_CHARS: invalid input fails with error 1113 instead of being replaced.
 constexpr DWORD kMbErrInvalidChars = 0x8;
 
-// The code pages in force (from the platform configuration).
+// The system's code pages (on Windows GetOEMCP and GetACP; here the configuration's).
 UINT OemCp();
 UINT AnsiCp();
 
-// Resolves 0 (CP_ACP) and 1 (CP_OEMCP) to the configured numbers; other values unchanged.
+// Resolves 0 (CP_ACP) and 1 (CP_OEMCP) to the system's numbers; other values unchanged.
 UINT ResolveCodePage(UINT cp);
 
 // The iconv name of a Windows code page number ("" for CP_UTF8, which is handled natively).

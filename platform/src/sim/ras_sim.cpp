@@ -21,11 +21,27 @@ namespace {
 using simutil::kErrorInternal;
 constexpr DWORD kDefaultDialDelayMs = 300;
 constexpr DWORD kDialPollMs = 100;  // how often a dial looks whether it was hung up
-constexpr DWORD kEnumSizes[] = {1384, 1368, 1356, 1340, 814, 522};
 
 using simstate::Transaction;
 using simutil::LowerA;
 using simutil::ToUtf8;
+
+// The record sizes the system knows, each version of each record as Windows of this build's
+// architecture lays it out (x64: a handle or pointer is 8 bytes wide, the records are packed on
+// 4); any other size is refused with 632. The system's own table, apart from the sizes the
+// program speaks (platform/ras.h).
+constexpr bool k64 = sizeof(void*) == 8;
+constexpr DWORD kSystemDialSizes[] = {k64 ? 2112u : 2108u, k64 ? 2108u : 2104u};
+constexpr DWORD kSystemConnSizes[] = {k64 ? 1388u : 1384u, k64 ? 1372u : 1368u, k64 ? 1360u : 1356u,
+                                      k64 ? 1344u : 1340u, k64 ? 820u : 814u,   k64 ? 528u : 522u};
+constexpr DWORD kSystemStatusSizes[] = {608, 564, 304};
+constexpr DWORD kSystemCredentialsSize = 1068;
+constexpr DWORD kSystemStatsSize = 60;
+
+template <size_t N>
+bool Known(const DWORD (&sizes)[N], DWORD size) {
+    return std::find(sizes, sizes + N, size) != sizes + N;
+}
 
 bool Contains(const Json::Value& list, DWORD value) {
     for (const Json::Value& v : list) {
@@ -127,7 +143,7 @@ public:
             if (!tx.ok())
                 return kErrorInternal;
             const Json::Value& ras = tx.Get(simras::kRasFile);
-            if ((params.size != kRasDialParamsSize && params.size != kRasDialParamsSizeOld) ||
+            if (!Known(kSystemDialSizes, params.size) ||
                 Contains(ras["faults"]["rejectDialSizes"], params.size)) {
                 return kRasInvalidSize;
             }
@@ -238,15 +254,13 @@ public:
             return kErrorInternal;
         Json::Value& ras = tx.Edit(simras::kRasFile);
 
-        DWORD recordSize = kRasConnSize;
+        DWORD recordSize = kSystemConnSizes[0];
         if (buffer) {
             if (buffer->empty())
                 return kErrorInvalidParameter;
             recordSize = (*buffer)[0].size;
-            bool known = false;
-            for (const DWORD size : kEnumSizes)
-                known = known || size == recordSize;
-            if (!known || Contains(ras["faults"]["rejectEnumSizes"], recordSize)) {
+            if (!Known(kSystemConnSizes, recordSize) ||
+                Contains(ras["faults"]["rejectEnumSizes"], recordSize)) {
                 return kRasInvalidSize;
             }
         }
@@ -277,7 +291,7 @@ public:
         const DWORD n = static_cast<DWORD>(records.size());
         if (!buffer) {
             *count = n;
-            *bytes = n * kRasConnSize;
+            *bytes = n * kSystemConnSizes[0];  // in records of the newest version
             return n == 0 ? 0 : kRasBufferTooSmall;
         }
         const DWORD need = n * recordSize;
@@ -310,7 +324,7 @@ public:
     DWORD GetConnectStatus(HRASCONN conn, RasConnStatus* status) override {
         if (!status)
             return kErrorInvalidParameter;
-        if (status->size != kRasConnStatusSize)
+        if (!Known(kSystemStatusSizes, status->size))
             return kRasInvalidSize;
         {
             Transaction tx;
@@ -351,7 +365,7 @@ public:
 
     DWORD SetCredentials(const std::wstring& phonebook, const std::wstring& entry,
                          const RasCredentials& credentials, bool clear) override {
-        if (credentials.size != kRasCredentialsSize)
+        if (credentials.size != kSystemCredentialsSize)
             return kRasInvalidSize;
         simras::PhonebookEntry found;
         const DWORD read = simras::ReadPhonebookEntry(phonebook, entry, &found);
@@ -383,7 +397,7 @@ public:
     DWORD GetConnectionStatistics(HRASCONN conn, RasStats* stats) override {
         if (!stats)
             return kErrorInvalidParameter;
-        if (stats->size != kRasStatsSize)
+        if (stats->size != kSystemStatsSize)
             return kRasInvalidSize;
         Transaction tx;
         if (!tx.ok())

@@ -7,6 +7,7 @@
 #include <raserror.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -16,6 +17,87 @@
 
 namespace plat {
 namespace {
+
+// The records as the system lays them out, from its documentation. ras.h packs them on 4 bytes:
+// a 64-bit program's handle and pointer-sized fields are 8 bytes wide and start on 4, so each
+// field after one sits 4 bytes further than in a 32-bit program.
+#ifdef _WIN64
+static_assert(offsetof(RASCONNW, hrasconn) == 4 && offsetof(RASCONNW, szEntryName) == 12 &&
+                  offsetof(RASCONNW, szDeviceType) == 526 &&
+                  offsetof(RASCONNW, szDeviceName) == 560 &&
+                  offsetof(RASCONNW, szPhonebook) == 818 &&
+                  offsetof(RASCONNW, dwSubEntry) == 1340 && offsetof(RASCONNW, guidEntry) == 1344 &&
+                  offsetof(RASCONNW, dwFlags) == 1360 && offsetof(RASCONNW, luid) == 1364 &&
+                  sizeof(RASCONNW) == 1372,
+              "connection record of x64");
+static_assert(offsetof(RASDIALPARAMSW, dwCallbackId) == 2100 &&
+                  offsetof(RASDIALPARAMSW, dwIfIndex) == 2108 && sizeof(RASDIALPARAMSW) == 2112,
+              "dial record of x64");
+#else
+static_assert(offsetof(RASCONNW, hrasconn) == 4 && offsetof(RASCONNW, szEntryName) == 8 &&
+                  offsetof(RASCONNW, szDeviceType) == 522 &&
+                  offsetof(RASCONNW, szDeviceName) == 556 &&
+                  offsetof(RASCONNW, szPhonebook) == 814 &&
+                  offsetof(RASCONNW, dwSubEntry) == 1336 && offsetof(RASCONNW, guidEntry) == 1340 &&
+                  offsetof(RASCONNW, dwFlags) == 1356 && offsetof(RASCONNW, luid) == 1360 &&
+                  sizeof(RASCONNW) == 1368,
+              "connection record of x86");
+static_assert(offsetof(RASDIALPARAMSW, dwCallbackId) == 2100 &&
+                  offsetof(RASDIALPARAMSW, dwIfIndex) == 2104 && sizeof(RASDIALPARAMSW) == 2108,
+              "dial record of x86");
+#endif
+static_assert(offsetof(RASDIALPARAMSW, szEntryName) == 4 &&
+                  offsetof(RASDIALPARAMSW, szUserName) == 1034 &&
+                  offsetof(RASDIALPARAMSW, szPassword) == 1548 &&
+                  offsetof(RASDIALPARAMSW, szDomain) == 2062 &&
+                  offsetof(RASDIALPARAMSW, dwSubEntry) == 2096,
+              "dial record");
+static_assert(offsetof(RASCONNSTATUSW, rasconnstate) == 4 &&
+                  offsetof(RASCONNSTATUSW, dwError) == 8 &&
+                  offsetof(RASCONNSTATUSW, szDeviceType) == 12 &&
+                  offsetof(RASCONNSTATUSW, szDeviceName) == 46 &&
+                  offsetof(RASCONNSTATUSW, szPhoneNumber) == 304 && sizeof(RASCONNSTATUSW) == 564 &&
+                  sizeof(RASTUNNELENDPOINT) == 20,
+              "status record");
+static_assert(offsetof(RASCREDENTIALSW, dwMask) == 4 &&
+                  offsetof(RASCREDENTIALSW, szUserName) == 8 &&
+                  offsetof(RASCREDENTIALSW, szPassword) == 522 &&
+                  offsetof(RASCREDENTIALSW, szDomain) == 1036 && sizeof(RASCREDENTIALSW) == 1068,
+              "credentials record");
+static_assert(offsetof(RAS_STATS, dwBytesXmited) == 4 && offsetof(RAS_STATS, dwBytesRcved) == 8 &&
+                  offsetof(RAS_STATS, dwConnectDuration) == 56 && sizeof(RAS_STATS) == 60,
+              "statistics record");
+
+// The layer's sizes are those of the record versions on this architecture. The header's
+// connection record is the XP one (without the correlation GUID of Vista), its status record
+// the NT 4 one (without the tunnel end points and sub-state of Windows 7).
+static_assert(kRasConnSizes[0] == sizeof(RASCONNW) + sizeof(GUID) &&
+                  kRasConnSizes[1] == sizeof(RASCONNW) &&
+                  kRasConnSizes[2] == offsetof(RASCONNW, dwFlags) &&
+                  kRasConnSizes[3] == offsetof(RASCONNW, guidEntry),
+              "connection record versions");
+#ifdef _WIN64
+// The two oldest versions end after the device name and the entry name, padded to the
+// record's 4-byte alignment.
+static_assert(kRasConnSizes[4] == offsetof(RASCONNW, szPhonebook) + 2 &&
+                  kRasConnSizes[5] == offsetof(RASCONNW, szDeviceType) + 2,
+              "oldest connection record versions of x64");
+#else
+// The 32-bit figures of the two oldest versions end at their last field.
+static_assert(kRasConnSizes[4] == offsetof(RASCONNW, szPhonebook) &&
+                  kRasConnSizes[5] == offsetof(RASCONNW, szDeviceType),
+              "oldest connection record versions of x86");
+#endif
+static_assert(kRasConnStatusSizes[0] ==
+                      sizeof(RASCONNSTATUSW) + 2 * sizeof(RASTUNNELENDPOINT) + sizeof(DWORD) &&
+                  kRasConnStatusSizes[1] == sizeof(RASCONNSTATUSW) &&
+                  kRasConnStatusSizes[2] == offsetof(RASCONNSTATUSW, szPhoneNumber),
+              "status record versions");
+static_assert(kRasDialParamsSize == sizeof(RASDIALPARAMSW) &&
+                  kRasDialParamsSizeOld == offsetof(RASDIALPARAMSW, dwIfIndex),
+              "dial record versions");
+static_assert(kRasCredentialsSize == sizeof(RASCREDENTIALSW), "credentials record size");
+static_assert(kRasStatsSize == sizeof(RAS_STATS), "statistics record size");
 
 template <size_t N>
 void Put(WCHAR (&field)[N], const std::wstring& text) {

@@ -5,18 +5,20 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
 namespace plat {
 
+// The system's code pages, as every Windows call that takes or gives ANSI text uses them (the
+// profile functions, GetAdaptersInfo, GetModuleFileNameA): the configuration's numbers are
+// the simulated system's and do not apply here.
 UINT OemCp() {
-    return Config().oemCp;
+    return ::GetOEMCP();
 }
 
 UINT AnsiCp() {
-    return Config().ansiCp;
+    return ::GetACP();
 }
 
 UINT ResolveCodePage(UINT cp) {

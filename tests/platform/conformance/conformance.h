@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/config.h"
@@ -27,6 +28,11 @@ constexpr bool kWindows = false;
 // writes): their tables then check the protocol only.
 bool UnderWine();
 
+// The system's ANSI and OEM code pages: Windows' own there (GetACP, GetOEMCP), the simulated
+// system's here (the platform configuration's).
+uint32_t SystemAnsiCodePage();
+uint32_t SystemOemCodePage();
+
 class Conformance : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +41,8 @@ protected:
         config.userDataDir = m_dir.file("user-data");  // the user's data-protection key
         config.secretService = false;
         config.timeScale = 0.01;
+        // The simulated system's code pages, those of a Chinese Windows (under Wine the tests run
+        // in a Chinese locale, whose code pages are these).
         config.oemCp = 936;
         config.ansiCp = 936;
         plat::SetConfig(config);

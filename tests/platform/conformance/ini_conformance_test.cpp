@@ -78,6 +78,19 @@ TEST_F(IniConformance, WritesKeepTheRestOfTheFile) {
     EXPECT_EQ("[INFOR]\r\nxm=li\r\n", Read(file));
 }
 
+// A new file holds the system's ANSI code page, the one CP_ACP names: the layer's text of
+// CP_ACP and the profile functions agree whatever that code page is (a character it lacks is
+// "?" in both).
+TEST_F(IniConformance, NewFilesAreInTheSystemsCodePage) {
+    const std::string file = File("new.ini");
+    const std::wstring value = L"caf\u00e9 \u4e2d\u6587";
+    ASSERT_EQ(0u, ini::WriteString(L"INFOR", L"xm", value.c_str(), file));
+    const std::string narrowed = plat::ToCodePage(plat::kCpAcp, value);
+    EXPECT_EQ("[INFOR]\r\nxm=" + narrowed + "\r\n", Read(file));
+    EXPECT_EQ(plat::FromCodePage(plat::kCpAcp, narrowed),
+              ini::GetString(L"INFOR", L"xm", L"", 64, file));
+}
+
 TEST_F(IniConformance, Utf16FileStaysUtf16) {
     const std::string file = File("https.dat");
     std::string bytes = "\xff\xfe";

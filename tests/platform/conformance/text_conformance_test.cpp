@@ -18,7 +18,8 @@ struct CodePageRow {
     std::string bytes;
 };
 
-// Round trips through code page 936 (the ANSI and OEM code page of the configuration).
+// Round trips through code page 936 (the ANSI and OEM code page of the simulated system, and
+// of Wine's in the Chinese locale the tests run under).
 TEST_F(TextConformance, CodePage936RoundTrips) {
     const std::vector<CodePageRow> rows = {
         {"ascii", L"abc 123", "abc 123"},
@@ -45,6 +46,60 @@ TEST_F(TextConformance, UnmappableAndInvalidInput) {
     // An unknown code page gives nothing.
     EXPECT_EQ("", plat::ToCodePage(12345, L"abc"));
     EXPECT_EQ(L"", plat::FromCodePage(12345, "abc"));
+}
+
+// CP_ACP and CP_OEMCP name the system's code pages: on Windows its own, whatever the platform
+// configuration says (the configuration's are the simulated system's).
+TEST_F(TextConformance, AnsiAndOemAreTheSystemsCodePages) {
+    plat::PlatformConfig config = plat::Config();
+    config.ansiCp = 1252;
+    config.oemCp = 437;
+    plat::SetConfig(config);
+    const plat::UINT ansi = conformance::SystemAnsiCodePage();
+    const plat::UINT oem = conformance::SystemOemCodePage();
+    EXPECT_EQ(ansi, plat::AnsiCp());
+    EXPECT_EQ(oem, plat::OemCp());
+    EXPECT_EQ(ansi, plat::ResolveCodePage(plat::kCpAcp));
+    EXPECT_EQ(oem, plat::ResolveCodePage(plat::kCpOemCp));
+
+    const std::wstring text = L"caf\u00e9 \u4e2d";
+    EXPECT_EQ(plat::ToCodePage(ansi, text), plat::ToCodePage(plat::kCpAcp, text));
+    EXPECT_EQ(plat::ToCodePage(oem, text), plat::ToCodePage(plat::kCpOemCp, text));
+    const std::string bytes = "caf\xe9 \xd6\xd0";
+    EXPECT_EQ(plat::FromCodePage(ansi, bytes), plat::FromCodePage(plat::kCpAcp, bytes));
+    EXPECT_EQ(plat::FromCodePage(oem, bytes), plat::FromCodePage(plat::kCpOemCp, bytes));
+    std::vector<char> narrowed(16, '\0');
+    const int n = plat::WideCharToMultiByte(plat::kCpAcp, text.c_str(), -1, narrowed.data(),
+                                            static_cast<int>(narrowed.size()));
+    EXPECT_EQ(plat::ToCodePage(ansi, text), std::string(narrowed.data(), n > 0 ? n - 1 : 0));
+}
+
+// A character above U+FFFF that a code page lacks narrows to one '?' per UTF-16 unit, as
+// Windows narrows each half of the surrogate pair on its own.
+TEST_F(TextConformance, CharactersAboveFfffNarrowToTwoQuestionMarks) {
+    struct Row {
+        const char* what;
+        plat::UINT cp;
+        std::u16string units;
+        std::string bytes;
+    };
+    const std::vector<Row> rows = {
+        {"emoji", 936, u"\U0001F600", "??"},
+        {"CJK extension B", 936, u"\U00020000", "??"},
+        {"between letters", 936, u"a\U0001F600b", "a??b"},
+        {"beside a mapped character", 936, u"\u4e2d\U00020000\u6587", "\xd6\xd0??\xce\xc4"},
+        {"two in a row", 936, u"\U0001F600\U00020000", "????"},
+        {"single-byte code page", 1252, u"\U0001F600\u00e9", "??\xe9"},
+        {"ISO code page", 28591, u"\U00020000\u00e9", "??\xe9"},
+    };
+    for (const Row& row : rows) {
+        const std::wstring wide = plat::FromUtf16(row.units);
+        EXPECT_EQ(row.bytes, plat::ToCodePage(row.cp, wide)) << row.what;
+        DWORD error = 0;
+        EXPECT_EQ(static_cast<int>(row.bytes.size()) + 1,
+                  plat::WideCharToMultiByte(row.cp, wide.c_str(), -1, nullptr, 0, &error))
+            << row.what;
+    }
 }
 
 TEST_F(TextConformance, Utf8AndUtf16) {
