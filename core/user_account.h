@@ -8,7 +8,9 @@
 //            PASS      the password sealed with the data-protection service; written only while
 //                      BPASS is "1" and removed otherwise, and when the account is deleted. A
 //                      password an earlier version wrote in the clear is read once and
-//                      rewritten sealed (or removed).
+//                      rewritten sealed (or removed). One that does not open this run (its key
+//                      away) is left as it is and shown empty, until the user logs in with the
+//                      account again or deletes it.
 //            PROVICE   province number, written for the current user while none is stored
 // config.dat [LOGIN] NAME holds the user name of the last successful log-in.
 //
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,9 @@ private:
     int m_bUpdating = 0;
     std::wstring m_strPhone;
     std::vector<AccountInfo> m_accounts;
+    // Accounts whose sealed password did not open at load (its key away this run): their
+    // "PASS" is left as it is until the user replaces or drops it.
+    std::set<std::wstring> m_unopenedPasswords;
     SOUI::SStringW m_strError;
     int m_nErrorCode = 0;
     plat::EventHandle m_hLocationEvent;
