@@ -274,30 +274,31 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
     }
     EXPECT_EQ(Finish(Start("plain", {plat::Utf8ToWide(self), L"change"})), 0u);
     EXPECT_EQ(Count(Log(), kStartLine), 1u) << "the program path in front: not a restart";
-    EXPECT_EQ(Finish(Start("plain", {L"change"})), 0u);
-    EXPECT_EQ(Count(Log(), kStartLine), 2u) << "a restart starts while the old one runs";
-    EXPECT_EQ(Count(Log(), kReadyLine), 2u);
 
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
     EXPECT_EQ(Read("window.txt"), "0 0 0\n") << "nothing brought the first one forward";
 }
 
-// A restart starts while the old client still runs and owns the name once the old one has
-// gone: a later start is refused and brings the restarted client forward.
+// A restart starts while the old client still runs, waits for it to end and owns the name
+// then: a later start is refused and brings the restarted client forward.
 TEST_F(AppEntry, ARestartedClientKeepsTheSingleInstance) {
     const plat::ProcessId first = Start("hold");
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
     const plat::ProcessId restarted = Start("hold-2", {L"change"});
-    ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready-2")); }, kProcessWaitMs));
-    ASSERT_EQ(Count(Log(), kStartLine), 2u);
+    // It waits for the old one to end, with nothing set up meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(dir.file("ready-2")));
+    EXPECT_EQ(Count(Log(), kStartLine), 1u);
 
     // The old client ends; its name passes to the restarted one at once.
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return NameHeldByAnother(); }, kProcessWaitMs));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready-2")); }, kProcessWaitMs));
+    EXPECT_TRUE(NameHeldByAnother());
+    EXPECT_EQ(Count(Log(), kStartLine), 2u);
 
     EXPECT_EQ(Finish(Start("plain")), 0u);
     EXPECT_EQ(Count(Log(), kStartLine), 2u) << "the third start is refused";
