@@ -42,7 +42,7 @@ struct ClientLocation {
 
 class CUserAccount {
 public:
-    // Loads the saved accounts.
+    // No saved account is read yet: LoadAccounts reads them.
     CUserAccount();
     ~CUserAccount();
     CUserAccount(const CUserAccount&) = delete;
@@ -70,7 +70,7 @@ public:
     // and ISP members; true when all three were found.
     bool SplitLocationText(SOUI::SStringW text);
 
-    // The saved accounts.
+    // The saved accounts. LoadAccounts replaces the list with user.ini's.
     int LoadAccounts();
     void SaveAccounts();
     // Moves the account to the front of the saved list (replacing one of the same name), makes

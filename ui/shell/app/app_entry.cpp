@@ -98,6 +98,8 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     kitOptions.qrCtrlFactory = windows.qrCtrlFactory;
     auto kit = std::make_unique<CKitSetup>(kitOptions);
     guard->StartWatch();
+    // Only now: reading the saved passwords may start the keyring's threads.
+    core->LoadSavedAccounts();
 
     CAppInfo::GetInstance();
     CLogBuffer::GetInstance();
