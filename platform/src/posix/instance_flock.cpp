@@ -138,12 +138,11 @@ private:
     int m_fd;
 };
 
-// Polls TryLock on the descriptor until it is taken or `ms` of real time have passed (the
-// wait is for another process to end, real work): 0, the errno of a failure, or EWOULDBLOCK
-// at the end of the time.
-int LockWithin(int fd, DWORD ms) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+using Clock = std::chrono::steady_clock;
+
+// Polls TryLock on the descriptor until it is taken or the deadline has passed: 0, the errno
+// of a failure, or EWOULDBLOCK at the end of the time.
+int LockBy(int fd, Clock::time_point deadline) {
     for (;;) {
         const int err = TryLock(fd);
         if (err != EWOULDBLOCK || Clock::now() >= deadline)
@@ -198,16 +197,18 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
         if (names.held.count(path))
             return kErrorSuccess;
     }
+    // Real time: the wait is for another process to end.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     // The claim first: from here on no other start takes the name.
     const Descriptor claim(OpenLockFile(ClaimPath(path)));
     if (claim.Get() < 0)
         return Win32FromErrno(errno);
-    if (const int err = LockWithin(claim.Get(), ms))
+    if (const int err = LockBy(claim.Get(), deadline))
         return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
     Descriptor fd(OpenLockFile(path));
     if (fd.Get() < 0)
         return Win32FromErrno(errno);
-    if (const int err = LockWithin(fd.Get(), ms))
+    if (const int err = LockBy(fd.Get(), deadline))
         return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
     std::lock_guard<std::mutex> guard(names.lock);
     names.held[path] = fd.Release();
@@ -227,7 +228,6 @@ DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWOR
     const Descriptor claim(OpenLockFile(ClaimPath(path)));
     if (claim.Get() < 0)
         return Win32FromErrno(errno);
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         const int err = TryLock(claim.Get());
