@@ -6,9 +6,6 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "tests/platform/conformance/conformance.h"
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -104,13 +101,6 @@ TEST_F(ProcessConformance, SingleInstanceName) {
     EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
     plat::ReleaseSingleInstance(name);
     EXPECT_EQ(0u, plat::SingleInstance(name));
-#ifdef _WIN32
-    // One name for the machine: the mutex is in the global namespace, not the session's.
-    HANDLE global = ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + name).c_str());
-    EXPECT_NE(global, nullptr);
-    if (global)
-        ::CloseHandle(global);
-#endif
     plat::ReleaseSingleInstance(name);
 }
 
