@@ -1,8 +1,12 @@
 // The single-instance name on Windows is the machine's: the mutex lives in the global
 // namespace, so a client of another session is refused like a second start.
 #ifdef _WIN32
-#include <gtest/gtest.h>
 #include <windows.h>
+// The layer names these itself.
+#undef S_OK
+#undef S_FALSE
+
+#include <gtest/gtest.h>
 
 #include <string>
 
