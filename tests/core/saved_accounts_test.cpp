@@ -24,11 +24,6 @@
 #ifndef _WIN32
 #include "support/keyring_session.h"
 #endif
-#ifdef _WIN32
-#include <windows.h>
-// after windows.h
-#include <dpapi.h>
-#endif
 #ifndef _WIN32
 #include "support/old_form_seal.h"
 #endif
@@ -206,27 +201,15 @@ TEST_F(SavedAccounts, PasswordsSealedBesideTheProgramAreSealedAgainAtLoad) {
 
 // --- Sealed passwords that do not open this run --------------------------------------------
 
-// A sealed value of the password that does not open in this run: on Windows sealed with an
-// entropy the client does not give, elsewhere with the data-protection key of another data
-// folder (as if the user's keyring or key file were away).
+// A sealed value of the password that does not open in this run: on Windows a DPAPI blob
+// changed in its last byte (its signature no longer matches), elsewhere one sealed with the
+// data-protection key of another data folder (as if the user's keyring or key file were away).
 SStringW SealedElsewhere(const SavedAccounts& test, const wchar_t* password) {
 #ifdef _WIN32
     (void)test;
-    const std::string utf8 = plat::WideToUtf8(password);
-    DATA_BLOB in{static_cast<DWORD>(utf8.size()),
-                 reinterpret_cast<BYTE*>(const_cast<char*>(utf8.data()))};
-    char entropyText[] = "another entropy";
-    DATA_BLOB entropy{sizeof entropyText, reinterpret_cast<BYTE*>(entropyText)};
-    DATA_BLOB out{};
-    if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out))
-        return SStringW();
-    std::wstring text = kSealedPasswordMarker;
-    for (DWORD i = 0; i < out.cbData; ++i) {
-        text += L"0123456789ABCDEF"[out.pbData[i] >> 4];
-        text += L"0123456789ABCDEF"[out.pbData[i] & 0x0F];
-    }
-    LocalFree(out.pbData);
+    std::wstring text = SealPassword(password).str();
+    if (!text.empty())
+        text.back() = text.back() == L'0' ? L'1' : L'0';
     return SStringW(text);
 #else
     return test.WithUserData("elsewhere", [password] { return SealPassword(password); });
