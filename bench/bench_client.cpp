@@ -181,6 +181,24 @@ void BM_MainWindowAfterLogin(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowAfterLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Waits until the client's thread count has not changed for `steady`; false after `timeout`.
+bool WaitThreadsSteady(const bench::ClientRun& run, milliseconds steady, milliseconds timeout) {
+    const Clock::time_point end = Clock::now() + timeout;
+    int threads = run.Threads();
+    Clock::time_point since = Clock::now();
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(20));
+        const int now = run.Threads();
+        if (now != threads) {
+            threads = now;
+            since = Clock::now();
+        } else if (Clock::now() - since >= steady) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void BM_IdleLoggedIn(benchmark::State& state) {
     World& world = TheWorld();
     constexpr auto kIdle = std::chrono::seconds(30);
@@ -194,8 +212,14 @@ void BM_IdleLoggedIn(benchmark::State& state) {
             state.SkipWithError("not logged in with the push channel open");
             break;
         }
-        // The log-in's own work (node list, latency test, public address) over first.
+        // The log-in's own work (node list, latency test, public address) over first: the
+        // screen settled, and the workers of the log-in ended (the latency test of the node
+        // list goes on for seconds after the last repaint, with no window showing it).
         world.display.WaitSettled(in->main, milliseconds(2000), kStartTimeout);
+        if (!WaitThreadsSteady(run, milliseconds(5000), kStartTimeout)) {
+            state.SkipWithError("the log-in's workers did not end");
+            break;
+        }
         const int threads = run.Threads();
         const double before = run.ThreadCpuSeconds();
         const double beforeTicks = run.CpuSeconds();

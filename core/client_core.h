@@ -107,6 +107,9 @@ public:
     int GetLoginResult() const { return m_nLoginResult.load(); }
     bool IsLoginRunning() const { return m_bLoginRunning.load() != 0; }
 
+    // Reads the saved accounts of user.ini (the keyring may be asked for the key of their
+    // passwords): once the program knows it is the one client, before the login dialog.
+    void LoadSavedAccounts() { m_account.LoadAccounts(); }
     std::vector<AccountInfo> GetAccountList() const { return m_account.GetAccounts(); }
     void DeleteAccount(const SOUI::SStringW& name) { m_account.DeleteAccount(name); }
     CUserAccount* GetUserSession() { return &m_account; }

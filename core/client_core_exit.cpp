@@ -24,6 +24,8 @@ constexpr plat::DWORD kLogoutWaitMs = 3000;
 constexpr plat::DWORD kExitGraceMs = 500;
 constexpr wchar_t kRestartArgument[] = L"change";
 constexpr int kRestartExitCode = -1;
+// How long the ending client waits for the new one to claim the single-instance name.
+constexpr plat::DWORD kHandOverMs = 30000;
 constexpr plat::DWORD kNormalExitDelayMs = 50;
 
 }  // namespace
@@ -103,6 +105,16 @@ int CClientCore::Restart() {
     DeleteAddedRoutes();
     if (hooks.destroyMainWindow)
         hooks.destroyMainWindow();
+    // The single-instance name passes to the new process with no gap for a third start.
+    std::wstring name;
+    {
+        std::lock_guard<std::mutex> guard(m_updateExitLock);
+        name = m_strInstanceName;
+    }
+    if (!name.empty()) {
+        if (const plat::DWORD handOver = plat::HandOverSingleInstance(name, pid, kHandOverMs))
+            g_logger->Error(L"重启时单实例交接失败 %d", static_cast<int>(handOver));
+    }
     plat::ExitNow(kRestartExitCode);
     return 1;  // only with the test hook of ExitNow
 }

@@ -52,7 +52,10 @@ SStringW SealPassword(const SStringW& password) {
     return SStringW(text);
 }
 
-SStringW OpenSavedPassword(const SStringW& stored, bool* oldForm) {
+SStringW OpenSavedPassword(const SStringW& stored, bool* oldForm, SStringW* unopened) {
+    SStringW ignored;
+    SStringW& why = unopened ? *unopened : ignored;
+    why.Empty();
     const std::wstring& text = stored.str();
     const std::wstring marker = kSealedPasswordMarker;
     if (text.compare(0, marker.size(), marker) != 0) {
@@ -61,12 +64,23 @@ SStringW OpenSavedPassword(const SStringW& stored, bool* oldForm) {
     }
     *oldForm = false;
     std::vector<uint8_t> blob;
-    if (!FromHex(text.substr(marker.size()), &blob))
+    if (!FromHex(text.substr(marker.size()), &blob)) {
+        why = L"加密数据不完整";
         return SStringW();
+    }
     bool sealAgain = false;
-    const auto plain = plat::UnprotectData(blob, &sealAgain);
-    if (!plain)
+    plat::UnprotectError error;
+    const auto plain = plat::UnprotectData(blob, &sealAgain, &error);
+    if (!plain) {
+        if (error.keyUnavailable)
+            why = L"数据保护密钥本次无法读取（密钥环未运行、已锁定或查询失败）";
+        else if (error.code != 0)
+            why.Format(L"无法解密（错误 0x%08X：数据已改动，或由其他用户加密，或该用户密码已重置）",
+                       static_cast<unsigned>(error.code));
+        else
+            why = L"无法解密（数据已改动，或由其他用户或其他机器加密）";
         return SStringW();
+    }
     *oldForm = sealAgain;
     return SStringW(plat::Utf8ToWide(std::string(plain->begin(), plain->end())));
 }

@@ -17,9 +17,7 @@
 
 using SOUI::SStringW;
 
-CUserAccount::CUserAccount() : m_hLocationEvent(plat::EventHandle::Create(true, true)) {
-    LoadAccounts();
-}
+CUserAccount::CUserAccount() : m_hLocationEvent(plat::EventHandle::Create(true, true)) {}
 
 CUserAccount::~CUserAccount() = default;
 

@@ -8,7 +8,9 @@
 //            PASS      the password sealed with the data-protection service; written only while
 //                      BPASS is "1" and removed otherwise, and when the account is deleted. A
 //                      password an earlier version wrote in the clear is read once and
-//                      rewritten sealed (or removed).
+//                      rewritten sealed (or removed). One that does not open this run (its key
+//                      away) is left as it is and shown empty, until the user logs in with the
+//                      account again or deletes it.
 //            PROVICE   province number, written for the current user while none is stored
 // config.dat [LOGIN] NAME holds the user name of the last successful log-in.
 //
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +42,7 @@ struct ClientLocation {
 
 class CUserAccount {
 public:
-    // Loads the saved accounts.
+    // No saved account is read yet: LoadAccounts reads them.
     CUserAccount();
     ~CUserAccount();
     CUserAccount(const CUserAccount&) = delete;
@@ -67,7 +70,7 @@ public:
     // and ISP members; true when all three were found.
     bool SplitLocationText(SOUI::SStringW text);
 
-    // The saved accounts.
+    // The saved accounts. LoadAccounts replaces the list with user.ini's.
     int LoadAccounts();
     void SaveAccounts();
     // Moves the account to the front of the saved list (replacing one of the same name), makes
@@ -118,6 +121,9 @@ private:
     int m_bUpdating = 0;
     std::wstring m_strPhone;
     std::vector<AccountInfo> m_accounts;
+    // Accounts whose sealed password did not open at load (its key away this run): their
+    // "PASS" is left as it is until the user replaces or drops it.
+    std::set<std::wstring> m_unopenedPasswords;
     SOUI::SStringW m_strError;
     int m_nErrorCode = 0;
     plat::EventHandle m_hLocationEvent;

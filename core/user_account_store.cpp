@@ -45,7 +45,11 @@ int CUserAccount::LoadAccounts() {
     std::lock_guard<std::mutex> guard(m_lock);
     const CEncodedIniFile store = Store();
     const SStringW users = store.Read(L"", kStoreSectionLogin, kStoreKeyUsers);
+    m_accounts.clear();
     bool oldFormFound = false;
+    int unopenedCount = 0;
+    SStringW unopenedWhy;
+    m_unopenedPasswords.clear();
     for (const SStringW& name : SplitText(users, kUserSeparator)) {
         const std::string section = Section(name);
         AccountInfo account;
@@ -54,10 +58,20 @@ int CUserAccount::LoadAccounts() {
         account.rememberPassword =
             store.Read(L"", section, kStoreKeyRememberPassword) == L"1" ? 1 : 0;
         bool oldForm = false;
-        account.password = OpenSavedPassword(store.Read(L"", section, kStoreKeyPassword), &oldForm);
+        SStringW why;
+        account.password =
+            OpenSavedPassword(store.Read(L"", section, kStoreKeyPassword), &oldForm, &why);
         oldFormFound = oldFormFound || oldForm;
+        if (!why.IsEmpty()) {
+            // Kept as it is: it may open in a later run.
+            m_unopenedPasswords.insert(name.str());
+            if (unopenedCount++ == 0)
+                unopenedWhy = why;
+        }
         m_accounts.push_back(std::move(account));
     }
+    if (unopenedCount > 0)
+        g_logger->Warn(L"%d 个保存的密码本次无法解开，保留原样：%s", unopenedCount, unopenedWhy);
     // A password in an earlier version's form (in the clear, or sealed with the key beside the
     // program) is sealed again, or removed, at once.
     if (oldFormFound)
@@ -82,10 +96,13 @@ void CUserAccount::SaveAccountsLocked() {
             if (sealed.IsEmpty())
                 g_logger->Warn(L"无法加密保存密码，密码不保存");
         }
-        if (sealed.IsEmpty())
-            DeleteStoreEntry(section, kStoreKeyPassword);
-        else
+        if (!sealed.IsEmpty()) {
             store.Write(sealed, section, kStoreKeyPassword);
+            m_unopenedPasswords.erase(account.name.str());
+        } else if (!account.rememberPassword || !m_unopenedPasswords.count(account.name.str())) {
+            DeleteStoreEntry(section, kStoreKeyPassword);
+        }
+        // Else a sealed password that did not open this run stays as it is.
         store.Write(account.autoLogin ? L"1" : L"0", section, kStoreKeyAutoLogin);
         store.Write(account.rememberPassword ? L"1" : L"0", section, kStoreKeyRememberPassword);
     }
@@ -115,6 +132,9 @@ void CUserAccount::RememberAccount(AccountInfo account) {
                          [&account](const AccountInfo& a) { return a.name == account.name; });
         if (same != m_accounts.end())
             m_accounts.erase(same);
+        // Remembering turned off drops a saved password that did not open.
+        if (account.rememberPassword == 0)
+            m_unopenedPasswords.erase(account.name.str());
         m_strUserName = account.name;
         m_strPassword = account.password;
         name = account.name;
@@ -132,6 +152,7 @@ void CUserAccount::DeleteAccount(SStringW name) {
     if (match == m_accounts.end())
         return;
     m_accounts.erase(match);
+    m_unopenedPasswords.erase(name.str());
     DeleteStoreEntry(Section(name), kStoreKeyPassword);
     SaveAccountsLocked();
 }

@@ -20,6 +20,38 @@ plat::DWORD EchoHost(const std::shared_ptr<ResolveJob>& job) {
     return 1;
 }
 
+bool SameNode(const ProxyNode& a, const ProxyNode& b) {
+    return a.seq == b.seq && a.id == b.id && a.area_id == b.area_id &&
+           a.server_name == b.server_name && a.online == b.online && a.server_ip == b.server_ip &&
+           a.server_ip_copy == b.server_ip_copy && a.ping_ip == b.ping_ip &&
+           a.ping_ip_copy == b.ping_ip_copy && a.server_memo == b.server_memo &&
+           a.is_run == b.is_run && a.level == b.level && a.max_online == b.max_online &&
+           a.device_type == b.device_type && a.vp == b.vp && a.vn == b.vn &&
+           a.server_type == b.server_type && a.support == b.support && a.l2tp_key == b.l2tp_key &&
+           a.server_user == b.server_user && a.mode_supported[0] == b.mode_supported[0] &&
+           a.mode_supported[1] == b.mode_supported[1] &&
+           a.mode_supported[2] == b.mode_supported[2] && a.loss == b.loss &&
+           a.quality == b.quality && a.latency_text == b.latency_text && a.latency == b.latency &&
+           a.score == b.score && a.latency_offset == b.latency_offset && a.vn_copy == b.vn_copy &&
+           a.vp_copy == b.vp_copy && a.is_recommend == b.is_recommend;
+}
+
+bool SameHosts(const ProxyNodeHosts& a, const ProxyNodeHosts& b) {
+    return a.hasServerIp == b.hasServerIp && a.serverHost == b.serverHost &&
+           a.hasPingIp == b.hasPingIp && a.pingHost == b.pingHost;
+}
+
+// The plain way reads the frame with the list emptied; the tree's frame, with its list
+// emptied, must be the same.
+bool SameFrame(const ReplyFrame& plain, ReplyFrame tree) {
+    if (plain.code != tree.code || plain.hasMsg != tree.hasMsg || plain.msg != tree.msg)
+        return false;
+    if (!tree.root.isObject() || !tree.root["data"].isObject())
+        return false;
+    tree.root["data"]["servers"] = Json::Value(Json::arrayValue);
+    return plain.root == tree.root;
+}
+
 // A node list read straight into records must give what the tree gives.
 void CompareNodeListWays(const std::string& reply) {
     NodeListReply plain;
@@ -32,15 +64,11 @@ void CompareNodeListWays(const std::string& reply) {
         std::abort();
     if (way != detail::PlainNodeList::kRead)
         return;
-    if (plain.frame.code != tree.frame.code || plain.frame.msg != tree.frame.msg ||
-        plain.nodes.size() != tree.nodes.size())
+    if (!SameFrame(plain.frame, tree.frame) || plain.nodes.size() != tree.nodes.size() ||
+        plain.hosts.size() != tree.hosts.size() || plain.nodes.size() != plain.hosts.size())
         std::abort();
     for (size_t i = 0; i < plain.nodes.size(); ++i) {
-        const ProxyNode& a = plain.nodes[i];
-        const ProxyNode& b = tree.nodes[i];
-        if (a.id != b.id || a.server_name != b.server_name || a.vp != b.vp ||
-            a.online != b.online || a.server_user != b.server_user ||
-            plain.hosts[i].serverHost != tree.hosts[i].serverHost)
+        if (!SameNode(plain.nodes[i], tree.nodes[i]) || !SameHosts(plain.hosts[i], tree.hosts[i]))
             std::abort();
     }
 }

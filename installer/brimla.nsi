@@ -16,7 +16,7 @@ RequestExecutionLevel admin
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "brimla"
 ; The name the running client holds (its single-instance mutex).
-!define INSTANCE_MUTEX "BBE646FA-635C-469E-B42C-958DC49CBAA9"
+!define INSTANCE_MUTEX "Global\BBE646FA-635C-469E-B42C-958DC49CBAA9"
 !define PHONEBOOK "Skin.dat"
 ; What the client changed on the machine, recorded for this uninstaller (tunnel/restore_record.h).
 !define RESTORE_KEY "Software\${KEY_NAME}\Restore"
@@ -41,7 +41,7 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 while a client runs on this desktop, else 0.
+; Sets $0 to 1 while a client runs on this machine (any session), else 0.
 !macro ClientRunning
   System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .r1'
   ${If} $1 P<> 0

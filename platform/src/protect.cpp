@@ -136,6 +136,10 @@ bool SealingKey(KeyPlace* place, Key* key) {
     return UserFileKey(true, key);
 }
 
+bool KnownPlace(uint8_t place) {
+    return place == kProgramFolderKey || place == kUserFileKey || place == kSecretServiceKey;
+}
+
 bool OpeningKey(uint8_t place, Key* key) {
     switch (place) {
         case kProgramFolderKey:
@@ -191,16 +195,25 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     return blob;
 }
 
-std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob,
-                                                  bool* sealAgain) {
+std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob, bool* sealAgain,
+                                                  UnprotectError* error) {
     if (sealAgain)
         *sealAgain = false;
+    UnprotectError ignored;
+    UnprotectError& why = error ? *error : ignored;
+    why = UnprotectError();
     const crypto::CryptoApi* const c = crypto::Crypto();
-    if (!c || blob.size() < kOverhead || blob.size() - kOverhead > kMaxData)
+    if (!c) {
+        why.keyUnavailable = true;
+        return std::nullopt;
+    }
+    if (blob.size() < kOverhead || blob.size() - kOverhead > kMaxData || !KnownPlace(blob[0]))
         return std::nullopt;
     KeyHolder holder;
-    if (!OpeningKey(blob[0], &holder.key))
+    if (!OpeningKey(blob[0], &holder.key)) {
+        why.keyUnavailable = true;
         return std::nullopt;
+    }
 
     const size_t size = blob.size() - kOverhead;
     const uint8_t* nonce = blob.data() + 1;

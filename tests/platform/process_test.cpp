@@ -38,6 +38,7 @@ constexpr const char* kOutVar = "PLATFORM_TEST_OUT";
 constexpr const char* kSimDirVar = "PLATFORM_TEST_SIMDIR";
 constexpr const char* kNameVar = "PLATFORM_TEST_NAME";
 constexpr const char* kReleaseVar = "PLATFORM_TEST_RELEASE";
+constexpr const char* kSuccessorOutVar = "PLATFORM_TEST_SUCCESSOR_OUT";
 constexpr const char* kSeparator = "\n--\n";
 
 std::string ReadFile(const std::string& path) {
@@ -52,6 +53,10 @@ void WriteFile(const std::string& path, const std::string& text) {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::string SelfExe() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 void RunChildRole() {
@@ -71,6 +76,33 @@ void RunChildRole() {
         const DWORD result = plat::SingleInstance(plat::Utf8ToWide(Env(kNameVar)));
         WriteFile(Env(kOutVar), std::to_string(result));
         // Hold the name until told to let go (bounded, so a failed test leaves no orphan).
+        const std::string release = Env(kReleaseVar);
+        for (int i = 0; i < 4000 && ::access(release.c_str(), F_OK) != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::_exit(0);
+    }
+    if (role == "claim" || role == "hand-over") {
+        plat::PlatformConfig config;
+        config.simDir = Env(kSimDirVar);
+        plat::SetConfig(config);
+        const std::wstring name = plat::Utf8ToWide(Env(kNameVar));
+        if (role == "hand-over") {
+            // An owner that restarts: it owns the name, starts its successor (the "claim" role,
+            // writing to the successor's files) and hands the name over as it ends.
+            if (plat::SingleInstance(name) != 0)
+                ::_exit(2);
+            WriteFile(Env(kOutVar), "owned");
+            ::setenv(kRoleVar, "claim", 1);
+            ::setenv(kOutVar, Env(kSuccessorOutVar).c_str(), 1);
+            plat::ProcessId successor = 0;
+            if (plat::StartProcess(plat::Utf8ToWide(SelfExe()), {L"successor"}, &successor) != 0)
+                ::_exit(3);
+            const DWORD handedOver = plat::HandOverSingleInstance(name, successor, 30000);
+            ::_exit(handedOver == 0 ? 0 : 4);
+        }
+        const DWORD result = plat::ClaimSingleInstance(name, 30000);
+        WriteFile(Env(kOutVar), std::to_string(result));
         const std::string release = Env(kReleaseVar);
         for (int i = 0; i < 4000 && ::access(release.c_str(), F_OK) != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -101,10 +133,6 @@ bool InstallChildRole() {
 }
 
 [[maybe_unused]] const bool g_childRole = InstallChildRole();
-
-std::string SelfExe() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
-}
 
 std::vector<std::string> SplitNul(const std::string& raw) {
     std::vector<std::string> parts;
@@ -383,60 +411,109 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 // A claim made while another process owns the name (a restarted client beside the ending one)
-// holds the name from the moment the owner lets it go; a claim given up before that does not.
+// owns the name from the moment the owner lets it go, and gives up after its time.
 TEST_F(Processes, SingleInstanceClaimedWhileAnotherProcessOwnsIt) {
     const std::string simDir = m_dir.file("sim");
-    // A child that takes the name, writes the result and keeps the name until told to go.
-    struct Child {
-        plat::ProcessId pid = 0;
-        std::string out;
-        std::string release;
-    };
-    int children = 0;
-    auto start = [&](const wchar_t* tag) {
-        Child child;
-        const std::string n = std::to_string(++children);
-        child.out = m_dir.file("child" + n + ".out");
-        child.release = m_dir.file("release" + n);
-        const std::map<std::string, std::string> env = {{kOutVar, child.out},
+    const std::string out = m_dir.file("owner.out");
+    const std::string release = m_dir.file("release");
+    const std::map<std::string, std::string> env = {
+        {kOutVar, out}, {kSimDirVar, simDir}, {kNameVar, "claimed"}, {kReleaseVar, release}};
+    plat::ProcessId owner = 0;
+    ASSERT_EQ(Spawn("lock", {L"owner"}, env, &owner), 0u);
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(out).empty(); }));
+    ASSERT_EQ(ReadFile(out), "0");
+
+    // The owner keeps it: the claim ends after its time, owning nothing.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat::ClaimSingleInstance(L"claimed", 300), plat::kErrorAlreadyExists);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+    EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), plat::kErrorAlreadyExists) << "no time";
+
+    // The owner ends while the claim waits: the claim owns the name.
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WriteFile(release, "");
+    });
+    EXPECT_EQ(plat::ClaimSingleInstance(L"claimed", 30000), 0u);
+    ending.join();
+    EXPECT_EQ(plat::WaitProcess(owner, testsupport::RealMs(testsupport::kRealProcessMs)),
+              plat::kWaitObject0);
+    EXPECT_EQ(plat::ClaimSingleInstance(L"claimed", 300), 0u) << "owned already";
+    EXPECT_EQ(plat::SingleInstance(L"claimed"), plat::kErrorAlreadyExists);
+    plat::ReleaseSingleInstance(L"claimed");
+    EXPECT_FALSE(LockHeld(simDir, "claimed"));
+    EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), 0u) << "free: owned at once";
+    plat::ReleaseSingleInstance(L"claimed");
+}
+
+// The owner restarts: it starts its successor and hands the name over as it ends, while a third
+// start tries the name as fast as it can. The third start never gets it, and the successor
+// always does.
+TEST_F(Processes, ARestartPassesTheNameWithNoGapForAThirdStart) {
+    const std::string simDir = m_dir.file("sim");
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string n = std::to_string(round);
+        const std::string ownerOut = m_dir.file("owner" + n + ".out");
+        const std::string successorOut = m_dir.file("successor" + n + ".out");
+        const std::string release = m_dir.file("release" + n);
+        const std::map<std::string, std::string> env = {{kOutVar, ownerOut},
+                                                        {kSuccessorOutVar, successorOut},
                                                         {kSimDirVar, simDir},
-                                                        {kNameVar, "claimed"},
-                                                        {kReleaseVar, child.release}};
-        EXPECT_EQ(Spawn("lock", {tag}, env, &child.pid), 0u);
-        EXPECT_TRUE(WaitFor([&] { return !ReadFile(child.out).empty(); }));
-        return child;
-    };
-    auto finish = [](const Child& child) {
-        WriteFile(child.release, "");
-        EXPECT_EQ(plat::WaitProcess(child.pid, testsupport::RealMs(testsupport::kRealProcessMs)),
-                  plat::kWaitObject0);
-        return ReadFile(child.out);
-    };
+                                                        {kNameVar, "restarted"},
+                                                        {kReleaseVar, release}};
+        plat::ProcessId owner = 0;
+        ASSERT_EQ(Spawn("hand-over", {L"owner"}, env, &owner), 0u);
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(ownerOut) == "owned"; }));
 
-    for (const bool givenUp : {false, true}) {
-        SCOPED_TRACE(givenUp ? "claim given up" : "claim kept");
-        const Child owner = start(L"owner");
-        ASSERT_EQ(ReadFile(owner.out), "0");
-        EXPECT_EQ(plat::SingleInstance(L"claimed"), plat::kErrorAlreadyExists);
-        EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), 0u);
-        EXPECT_EQ(plat::ClaimSingleInstance(L"claimed"), 0u) << "a second claim changes nothing";
-        EXPECT_EQ(finish(start(L"while-owned")), "183") << "the running owner keeps it";
-        if (givenUp)
-            plat::ReleaseSingleInstance(L"claimed");
-
-        EXPECT_EQ(finish(owner), "0");
-        if (givenUp) {
-            // The given-up claim lets the name go as soon as it gets it.
-            EXPECT_TRUE(WaitFor([&] { return !LockHeld(simDir, "claimed"); }));
-            EXPECT_EQ(finish(start(L"after")), "0");
-            continue;
+        // The third start, from the owner's start on until the successor says it owns it.
+        int won = 0;
+        for (int tries = 0; ReadFile(successorOut).empty() && tries < 200000; ++tries) {
+            if (plat::SingleInstance(L"restarted") == 0) {
+                ++won;
+                plat::ReleaseSingleInstance(L"restarted");
+            }
         }
-        EXPECT_TRUE(WaitFor([&] { return LockHeld(simDir, "claimed"); }));
-        EXPECT_EQ(finish(start(L"after")), "183") << "the claim owns the name once the owner ended";
-        EXPECT_EQ(plat::SingleInstance(L"claimed"), plat::kErrorAlreadyExists);
-        plat::ReleaseSingleInstance(L"claimed");
-        EXPECT_FALSE(LockHeld(simDir, "claimed"));
+        EXPECT_EQ(won, 0) << "a third start took the name during the hand-over";
+        plat::DWORD code = 0;
+        EXPECT_EQ(plat::WaitProcess(owner, testsupport::RealMs(testsupport::kRealProcessMs), &code),
+                  plat::kWaitObject0);
+        EXPECT_EQ(code, 0u) << "the hand-over saw the successor's claim";
+        ASSERT_TRUE(WaitFor([&] { return !ReadFile(successorOut).empty(); }));
+        EXPECT_EQ(ReadFile(successorOut), "0") << "the successor owns the name";
+        EXPECT_EQ(plat::SingleInstance(L"restarted"), plat::kErrorAlreadyExists);
+        WriteFile(release, "");
+        ASSERT_TRUE(WaitFor([&] { return !LockHeld(simDir, "restarted"); }));
     }
+}
+
+// The hand-over waits no longer than its time, and not for a successor that has ended.
+TEST_F(Processes, AHandOverIsBounded) {
+    ASSERT_EQ(plat::SingleInstance(L"handed"), 0u);
+    const std::string release = m_dir.file("release");
+    // A successor that never claims the name.
+    plat::ProcessId silent = 0;
+    ASSERT_EQ(Spawn("lock", {L"silent"},
+                    {{kOutVar, m_dir.file("silent.out")},
+                     {kSimDirVar, m_dir.file("sim")},
+                     {kNameVar, "other-name"},
+                     {kReleaseVar, release}},
+                    &silent),
+              0u);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat::HandOverSingleInstance(L"handed", silent, 300), plat::kWaitTimeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+    WriteFile(release, "");
+    // Ended before it claimed: the hand-over says so at once, and the child is left to be
+    // waited for.
+    ASSERT_TRUE(WaitFor(
+        [&] { return plat::HandOverSingleInstance(L"handed", silent, 0) == plat::kErrorNoData; }));
+    EXPECT_EQ(plat::WaitProcess(silent, testsupport::RealMs(testsupport::kRealProcessMs)),
+              plat::kWaitObject0);
+    // A name this process does not own: nothing to hand over.
+    EXPECT_EQ(plat::HandOverSingleInstance(L"not-owned", silent, 300), 0u);
+    plat::ReleaseSingleInstance(L"handed");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/config.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "support/keyring_session.h"
 #include "support/old_form_seal.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
@@ -280,43 +281,13 @@ TEST(ProtectChild, DISABLED_SecretService) {
 plat::DWORD RunInSession(const testsupport::TempDir& dir, const std::string& user,
                          const std::string& role) {
     const std::string home = dir.file(user);
-    fs::create_directories(home + "/run");
-    fs::permissions(home + "/run", fs::perms::owner_all);
-    const ScopedVariable homeVariable("HOME", home.c_str());
-    const ScopedVariable dataHome("XDG_DATA_HOME", (home + "/data").c_str());
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", (home + "/run").c_str());
-    const ScopedVariable child(kChildVariable, role.c_str());
-    const ScopedVariable userData(kUserDataVariable, (home + "/brimla-data").c_str());
-    const std::wstring self = plat::fs::ExePath();
-    // The child starts once the keyring daemon owns the service's name: a call before that
-    // would have the bus start a second, locked daemon.
-    const std::wstring script =
-        L"printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90\n"
-        L"i=0\n"
-        L"until dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-        L"/org/freedesktop/DBus "
-        L"org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | "
-        L"grep -q 'boolean true'; do\n"
-        L"  i=$((i + 1)); [ $i -gt 1200 ] && exit 91; sleep 0.05\n"
-        L"done\n"
-        L"exec \"$0\" --gtest_filter=ProtectChild.DISABLED_SecretService "
-        L"--gtest_also_run_disabled_tests";
-    plat::ProcessId pid = 0;
-    const plat::DWORD started =
-        plat::StartProcess(L"/usr/bin/dbus-run-session",
-                           {L"dbus-run-session", L"--", L"sh", L"-c", script, self}, &pid);
-    if (started != 0)
-        return 1000 + started;
-    plat::DWORD code = 0;
-    if (plat::WaitProcess(pid, testsupport::RealMs(testsupport::kRealProcessMs), &code) !=
-        plat::kWaitObject0)
-        return 2000;
-    return code;
+    return testsupport::RunInKeyringSession(
+        home, "ProtectChild.DISABLED_SecretService",
+        {{kChildVariable, role}, {kUserDataVariable, home + "/brimla-data"}});
 }
 
 TEST_F(Protect, TheDesktopsSecretServiceKeepsTheKey) {
-    ASSERT_TRUE(fs::exists("/usr/bin/dbus-run-session") &&
-                fs::exists("/usr/bin/gnome-keyring-daemon"))
+    ASSERT_TRUE(testsupport::KeyringSessionAvailable())
         << "scripts/install-deps installs dbus-daemon and gnome-keyring";
     const std::string blob = m_dir.file("blob");
     // Sealed in ann's session; her next session opens it, bob's does not.

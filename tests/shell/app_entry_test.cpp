@@ -13,14 +13,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/encoded_ini_file.h"
+#include "common/service_settings.h"
 #include "core/client_core.h"
 #include "core/client_facade.h"
+#include "core/saved_password.h"
 #include "kit/sui_driver.h"
 #include "kit/win_api.h"
+#include "platform/config.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -140,6 +146,18 @@ TEST(ShellChild, DISABLED_Run) {
     AppEntryOptions options;
     options.display = KitSetupOptions::Display::kHeadless;
     const int code = RunApp(testsupport::OwnArguments(), windows, options);
+    if (kind == "probe") {
+        // What the run left in this process: its threads, and whether the keyring's library
+        // was loaded.
+        size_t threads = 0;
+        for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+            ++threads;
+        std::ifstream maps("/proc/self/maps");
+        const std::string mapped((std::istreambuf_iterator<char>(maps)),
+                                 std::istreambuf_iterator<char>());
+        Append("probe.txt", "threads " + std::to_string(threads) + " keyring " +
+                                (mapped.find("libsecret") != std::string::npos ? "1" : "0"));
+    }
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -274,30 +292,31 @@ TEST_F(AppEntry, ASecondStartEndsWith0AndOnlyChangeStartsAnyway) {
     }
     EXPECT_EQ(Finish(Start("plain", {plat::Utf8ToWide(self), L"change"})), 0u);
     EXPECT_EQ(Count(Log(), kStartLine), 1u) << "the program path in front: not a restart";
-    EXPECT_EQ(Finish(Start("plain", {L"change"})), 0u);
-    EXPECT_EQ(Count(Log(), kStartLine), 2u) << "a restart starts while the old one runs";
-    EXPECT_EQ(Count(Log(), kReadyLine), 2u);
 
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
     EXPECT_EQ(Read("window.txt"), "0 0 0\n") << "nothing brought the first one forward";
 }
 
-// A restart starts while the old client still runs and owns the name once the old one has
-// gone: a later start is refused and brings the restarted client forward.
+// A restart starts while the old client still runs, waits for it to end and owns the name
+// then: a later start is refused and brings the restarted client forward.
 TEST_F(AppEntry, ARestartedClientKeepsTheSingleInstance) {
     const plat::ProcessId first = Start("hold");
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
     const plat::ProcessId restarted = Start("hold-2", {L"change"});
-    ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready-2")); }, kProcessWaitMs));
-    ASSERT_EQ(Count(Log(), kStartLine), 2u);
+    // It waits for the old one to end, with nothing set up meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(dir.file("ready-2")));
+    EXPECT_EQ(Count(Log(), kStartLine), 1u);
 
     // The old client ends; its name passes to the restarted one at once.
     std::ofstream(dir.file("stop")) << "1";
     EXPECT_EQ(Finish(first), 0u);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return NameHeldByAnother(); }, kProcessWaitMs));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready-2")); }, kProcessWaitMs));
+    EXPECT_TRUE(NameHeldByAnother());
+    EXPECT_EQ(Count(Log(), kStartLine), 2u);
 
     EXPECT_EQ(Finish(Start("plain")), 0u);
     EXPECT_EQ(Count(Log(), kStartLine), 2u) << "the third start is refused";
@@ -308,6 +327,59 @@ TEST_F(AppEntry, ARestartedClientKeepsTheSingleInstance) {
 
     // Gone too, the name is free again.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameHeldByAnother(); }, kProcessWaitMs));
+}
+
+// A refused start reads no saved account: it rewrites no user.ini, asks no keyring and leaves
+// no thread behind. Once it is the one client, the same start does all three.
+TEST_F(AppEntry, ARefusedStartTouchesNeitherTheSavedAccountsNorTheKeyring) {
+    // user.ini of the program folder.
+    auto writeStore = [this](const std::string& section, const std::string& key,
+                             const std::wstring& value) {
+        const plat::PlatformConfig saved = plat::Config();
+        plat::PlatformConfig config = saved;
+        config.exePathOverride = dir.file("Brimla");
+        plat::SetConfig(config);
+        CEncodedIniFile(L"user.ini", GetServiceSettings().storeKey).Write(value, section, key);
+        plat::SetConfig(saved);
+    };
+    // A password in the clear as an earlier version wrote it (a load seals it at once), and
+    // one sealed with the desktop's keyring.
+    writeStore("LOGIN", "USERS", L"ann|bob|");
+    writeStore("bob", "PASS", L"bob-pass");
+    writeStore("bob", "BPASS", L"1");
+    writeStore("ann", "PASS", std::wstring(kSealedPasswordMarker) + L"03" + std::wstring(56, L'0'));
+    writeStore("ann", "BPASS", L"1");
+    const std::string userIni = Read("user.ini");
+    ASSERT_FALSE(userIni.empty());
+    // A session bus named (nobody answers there): a load would go to the keyring.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
+
+    const plat::ProcessId first = Start("hold");
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return fs::exists(dir.file("ready")); }, kProcessWaitMs));
+    EXPECT_NE(Read("user.ini"), userIni) << "the one client's load seals the clear password";
+    // Another one in the clear, which a load would seal at once.
+    writeStore("bob", "PASS", L"bob-pass");
+    const std::string afterFirst = Read("user.ini");
+
+    EXPECT_EQ(Finish(Start("probe")), 0u);
+    EXPECT_EQ(Read("probe.txt"), "threads 1 keyring 0\n");
+    EXPECT_EQ(Read("user.ini"), afterFirst);
+    EXPECT_EQ(Count(Log(), kStartLine), 1u);
+
+    std::ofstream(dir.file("stop")) << "1";
+    EXPECT_EQ(Finish(first), 0u);
+    // The same start, now the one client, loads them.
+    fs::remove(dir.file("probe.txt"));
+    EXPECT_EQ(Finish(Start("probe")), 0u);
+    EXPECT_NE(Read("probe.txt").find("keyring 1"), std::string::npos) << Read("probe.txt");
+
+    if (bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST_F(AppEntry, ASecondStartBringsTheRunningClientsWindowForward) {

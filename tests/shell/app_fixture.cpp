@@ -43,6 +43,7 @@ CClientCore& ShellTest::Core() {
     if (!m_core) {
         m_core = std::make_unique<CClientCore>();
         CClientFacade::GetInstance()->SetCore(m_core.get());
+        m_core->LoadSavedAccounts();  // as the program does once it is the one client
     }
     return *m_core;
 }

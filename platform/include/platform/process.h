@@ -72,16 +72,26 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // of this one), another Win32 error when the lock file cannot be made. Ownership lasts until
 // the process ends. The lock files live in <state folder>/locks when Config().simDir is set,
 // else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
-// the name outside [A-Za-z0-9._-] becomes '_'.
+// the name outside [A-Za-z0-9._-] becomes '_'. On Windows the mutex is "Global\<name>": one
+// owner for the machine, whichever session starts it.
 DWORD SingleInstance(const std::wstring& name);
-// For a process that goes on while another one owns the name (a restart started by the ending
-// client): keeps the name as the mutex handle it opened keeps the Windows mutex, so this
-// process owns it at once when it is free, else the moment the other owner lets it go (a
-// thread waits for it). 0 then, or the Win32 error when the lock file cannot be made; 0 also
-// when this process owns or waits for the name already.
-DWORD ClaimSingleInstance(const std::wstring& name);
-// Gives up a name this process owns or waits for (CloseHandle of the mutex), so a program it
-// starts next can own it; nothing for a name it neither owns nor waits for.
+// For a process started to take over from the name's owner (a restart): waits at most `ms`
+// of real time (another process ends) for the owner to let the name go, then owns it. While
+// it waits no other start can take the name (on Linux its claim file is held; on Windows its
+// open handle keeps the mutex). 0 when this process owns the name (also when it did already),
+// kErrorAlreadyExists when another owner kept it the whole time (or another claim came
+// first), another Win32 error when the lock file cannot be made. ms 0: owns it only when it
+// is free now.
+DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms = 0);
+// For the owner that started its successor and is about to end: makes sure the name passes
+// to `successor` (a child process of this one, which calls ClaimSingleInstance) with no moment
+// in which a third start could take it. On Linux it waits at most `ms` (real time) until the
+// successor's claim is in: 0 then, kErrorNoData when the successor ended first, kWaitTimeout
+// after the time. On Windows the successor gets a handle to the mutex at once, which keeps it
+// for the successor's life. 0 also when this process does not own the name.
+DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWORD ms);
+// Gives up a name this process owns (CloseHandle of the mutex), so a program it starts next can
+// own it; nothing for a name it does not own.
 void ReleaseSingleInstance(const std::wstring& name);
 
 }  // namespace plat

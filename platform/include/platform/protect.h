@@ -17,16 +17,27 @@
 #include <optional>
 #include <vector>
 
+#include "platform/types.h"
+
 namespace plat {
+
+// Why a blob did not open.
+struct UnprotectError {
+    // The key could not be read this time (no session bus, the keyring away or locked, a
+    // failed look-up, the key file missing): the blob may open in a later run.
+    bool keyUnavailable = false;
+    DWORD code = 0;  // the system's error number, where it gives one
+};
 
 // Seals `plain`; std::nullopt when no key can be read or made.
 std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plain);
 
 // Opens a blob made by ProtectData; std::nullopt when it is malformed, changed, sealed with
-// another key, or the key is missing. *sealAgain (may be null) is set when the blob opened
-// but is in an earlier version's form: the caller should seal the data again and keep the new
-// blob (CRYPT_I_NEW_PROTECTION_REQUIRED role).
+// another key, or the key is missing (*error, may be null, says which). *sealAgain (may be
+// null) is set when the blob opened but is in an earlier version's form: the caller should
+// seal the data again and keep the new blob (CRYPT_I_NEW_PROTECTION_REQUIRED role).
 std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob,
-                                                  bool* sealAgain = nullptr);
+                                                  bool* sealAgain = nullptr,
+                                                  UnprotectError* error = nullptr);
 
 }  // namespace plat

@@ -3,16 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "platform/config.h"
@@ -86,17 +86,18 @@ DWORD LockPath(const std::wstring& name, std::string* path) {
     return kErrorSuccess;
 }
 
-// A claim that waits for the owner of another process to let the name go.
-struct Waiter {
-    bool cancelled = false;  // under Names::lock
-};
+// The claim file beside a name's lock file: a restarted process holds it from before it looks
+// at the name until it owns the name, and a start that finds the name free but the claim held
+// leaves the name to the claim. So the name never passes to a third process between its old
+// owner and the restarted one.
+std::string ClaimPath(const std::string& path) {
+    return path + ".claim";
+}
 
-// The lock files this process owns, with their descriptors, and the claims still waiting.
-// Never destroyed: a waiting claim's thread may outlive the program's statics.
+// The lock files this process owns, with their descriptors. Never destroyed.
 struct Names {
     std::mutex lock;
     std::map<std::string, int> held;
-    std::map<std::string, std::shared_ptr<Waiter>> waiting;
 };
 Names& OwnNames() {
     static auto* names = new Names;
@@ -116,26 +117,48 @@ int TryLock(int fd) {
     return 0;
 }
 
-// The waiting claim's thread: blocks until the lock is ours (the kernel hands it over the
-// moment the other owner lets it go), then keeps it unless the claim was given up meanwhile.
-void WaitForName(const std::string& path, int fd, const std::shared_ptr<Waiter>& waiter) {
-    int err = 0;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            err = errno;
-            break;
-        }
+// Closes a descriptor when it goes (the lock on it goes with it).
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    Names& names = OwnNames();
-    std::lock_guard<std::mutex> guard(names.lock);
-    const auto it = names.waiting.find(path);
-    if (it != names.waiting.end() && it->second == waiter)
-        names.waiting.erase(it);
-    if (err != 0 || waiter->cancelled) {
-        ::close(fd);
-        return;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
     }
-    names.held[path] = fd;
+
+private:
+    int m_fd;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Polls TryLock on the descriptor until it is taken or the deadline has passed: 0, the errno
+// of a failure, or EWOULDBLOCK at the end of the time.
+int LockBy(int fd, Clock::time_point deadline) {
+    for (;;) {
+        const int err = TryLock(fd);
+        if (err != EWOULDBLOCK || Clock::now() >= deadline)
+            return err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// True when the process has ended (it is left for WaitProcess to reap).
+bool ProcessEnded(ProcessId pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno != EINTR)
+            return errno == ECHILD;  // not a child of ours (any more)
+    }
+    return info.si_pid == static_cast<pid_t>(pid);
 }
 
 }  // namespace
@@ -148,47 +171,77 @@ DWORD SingleInstance(const std::wstring& name) {
     std::lock_guard<std::mutex> guard(names.lock);
     if (names.held.count(path))
         return kErrorAlreadyExists;
-    const int fd = OpenLockFile(path);
-    if (fd < 0)
+    Descriptor fd(OpenLockFile(path));
+    if (fd.Get() < 0)
         return Win32FromErrno(errno);
-    if (const int err = TryLock(fd)) {
-        ::close(fd);
+    if (const int err = TryLock(fd.Get()))
         return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
-    }
+    // Free, unless a restarted process claimed it while its old owner ended.
+    const Descriptor claim(OpenLockFile(ClaimPath(path)));
+    if (claim.Get() < 0)
+        return Win32FromErrno(errno);
+    if (const int err = TryLock(claim.Get()))
+        return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
     // Held until released or the process ends, as Windows keeps the mutex handle.
-    names.held[path] = fd;
+    names.held[path] = fd.Release();
     return kErrorSuccess;
 }
 
-DWORD ClaimSingleInstance(const std::wstring& name) {
+DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
     std::string path;
     if (const DWORD err = LockPath(name, &path))
         return err;
     Names& names = OwnNames();
-    std::lock_guard<std::mutex> guard(names.lock);
-    if (names.held.count(path) || names.waiting.count(path))
-        return kErrorSuccess;
-    const int fd = OpenLockFile(path);
-    if (fd < 0)
+    {
+        std::lock_guard<std::mutex> guard(names.lock);
+        if (names.held.count(path))
+            return kErrorSuccess;
+    }
+    // Real time: the wait is for another process to end.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    // The claim first: from here on no other start takes the name.
+    const Descriptor claim(OpenLockFile(ClaimPath(path)));
+    if (claim.Get() < 0)
         return Win32FromErrno(errno);
-    const int err = TryLock(fd);
-    if (err == 0) {
-        names.held[path] = fd;
-        return kErrorSuccess;
-    }
-    if (err != EWOULDBLOCK) {
-        ::close(fd);
-        return Win32FromErrno(err);
-    }
-    auto waiter = std::make_shared<Waiter>();
-    try {
-        std::thread(WaitForName, path, fd, waiter).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-        return kErrorNotEnoughMemory;
-    }
-    names.waiting[path] = std::move(waiter);
+    if (const int err = LockBy(claim.Get(), deadline))
+        return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
+    Descriptor fd(OpenLockFile(path));
+    if (fd.Get() < 0)
+        return Win32FromErrno(errno);
+    if (const int err = LockBy(fd.Get(), deadline))
+        return err == EWOULDBLOCK ? kErrorAlreadyExists : Win32FromErrno(err);
+    std::lock_guard<std::mutex> guard(names.lock);
+    names.held[path] = fd.Release();
     return kErrorSuccess;
+}
+
+DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWORD ms) {
+    std::string path;
+    if (const DWORD err = LockPath(name, &path))
+        return err;
+    {
+        Names& names = OwnNames();
+        std::lock_guard<std::mutex> guard(names.lock);
+        if (!names.held.count(path))
+            return kErrorSuccess;  // nothing to hand over
+    }
+    const Descriptor claim(OpenLockFile(ClaimPath(path)));
+    if (claim.Get() < 0)
+        return Win32FromErrno(errno);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const int err = TryLock(claim.Get());
+        if (err == EWOULDBLOCK)
+            return kErrorSuccess;  // the successor's claim is in
+        if (err != 0)
+            return Win32FromErrno(err);
+        ::flock(claim.Get(), LOCK_UN);
+        if (ProcessEnded(successor))
+            return kErrorNoData;
+        if (Clock::now() >= deadline)
+            return kWaitTimeout;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void ReleaseSingleInstance(const std::wstring& name) {
@@ -197,11 +250,6 @@ void ReleaseSingleInstance(const std::wstring& name) {
         return;
     Names& names = OwnNames();
     std::lock_guard<std::mutex> guard(names.lock);
-    if (const auto waiting = names.waiting.find(path); waiting != names.waiting.end()) {
-        // The waiting thread lets the lock go as soon as it gets it.
-        waiting->second->cancelled = true;
-        names.waiting.erase(waiting);
-    }
     const auto it = names.held.find(path);
     if (it == names.held.end())
         return;

@@ -153,14 +153,21 @@ std::map<std::wstring, HANDLE>& HeldNames() {
     return *held;
 }
 
+// One name for the machine: RAS entries, routes and the program folder are the machine's.
+std::wstring GlobalName(const std::wstring& name) {
+    return L"Global\\" + name;
+}
+
 }  // namespace
 
 DWORD SingleInstance(const std::wstring& name) {
     // The handle stays open: the name is ours until released or the process ends.
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, name.c_str());
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, GlobalName(name).c_str());
     const DWORD err = ::GetLastError();
-    if (!mutex)
-        return err;
+    if (!mutex) {
+        // An existing mutex whose security (another elevated owner's) denies this caller.
+        return err == ERROR_ACCESS_DENIED ? kErrorAlreadyExists : err;
+    }
     if (err == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(mutex);
         return kErrorAlreadyExists;
@@ -170,18 +177,52 @@ DWORD SingleInstance(const std::wstring& name) {
     return 0;
 }
 
-DWORD ClaimSingleInstance(const std::wstring& name) {
-    // The handle to the running owner's mutex stays open: the mutex lives on with it once the
-    // other owner ends, so a later start finds it.
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex)
-        return ::GetLastError();
-    std::lock_guard<std::mutex> guard(HeldLock());
-    if (HeldNames().count(name)) {
-        ::CloseHandle(mutex);
-        return 0;
+DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
+    {
+        std::lock_guard<std::mutex> guard(HeldLock());
+        if (HeldNames().count(name))
+            return 0;
     }
+    // The open handle keeps the mutex while this process waits: a later start finds it, also
+    // once the old owner has ended.
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, GlobalName(name).c_str());
+    if (!mutex) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_ACCESS_DENIED ? kErrorAlreadyExists : err;
+    }
+    const DWORD waited = ::WaitForSingleObject(mutex, ms);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        ::CloseHandle(mutex);
+        return waited == WAIT_TIMEOUT ? kErrorAlreadyExists : ::GetLastError();
+    }
+    std::lock_guard<std::mutex> guard(HeldLock());
     HeldNames()[name] = mutex;
+    return 0;
+}
+
+DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWORD) {
+    HANDLE mutex = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(HeldLock());
+        const auto it = HeldNames().find(name);
+        if (it == HeldNames().end())
+            return 0;  // nothing to hand over
+        mutex = it->second;
+    }
+    HANDLE process = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_childrenLock);
+        const auto child = g_children.find(successor);
+        if (child == g_children.end())
+            return kErrorInvalidHandle;
+        process = child->second;
+    }
+    // A handle in the successor keeps the mutex for its life; the successor never learns the
+    // value and never closes it.
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), mutex, process, &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        return ::GetLastError();
     return 0;
 }
 

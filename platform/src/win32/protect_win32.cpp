@@ -35,15 +35,22 @@ std::optional<std::vector<uint8_t>> ProtectData(const std::vector<uint8_t>& plai
     return Take(&out);
 }
 
-std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob,
-                                                  bool* sealAgain) {
+std::optional<std::vector<uint8_t>> UnprotectData(const std::vector<uint8_t>& blob, bool* sealAgain,
+                                                  UnprotectError* error) {
     if (sealAgain)
         *sealAgain = false;  // every blob here is the system's own form
+    if (error)
+        *error = UnprotectError();
     DATA_BLOB in = In(blob);
     DATA_BLOB out{};
     if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                              &out))
+                              &out)) {
+        // The master key of another user, or one whose password was reset, gives the same
+        // errors as changed data: only the number tells them apart.
+        if (error)
+            error->code = ::GetLastError();
         return std::nullopt;
+    }
     return Take(&out);
 }
 

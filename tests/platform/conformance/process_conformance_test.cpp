@@ -104,4 +104,41 @@ TEST_F(ProcessConformance, SingleInstanceName) {
     plat::ReleaseSingleInstance(name);
 }
 
+// A restart's hand-over: on Windows the successor gets a handle to the mutex, so the name stays
+// taken while it lives though the old owner lets it go; on Linux the hand-over waits for the
+// successor's claim (tests/platform/process_test.cpp races it against a third start).
+TEST_F(ProcessConformance, SingleInstanceHandedOverToAChild) {
+    const std::wstring name = L"BrimlaHandOver" + std::to_wstring(plat::CurrentPid()) + L"_" +
+                              std::to_wstring(plat::GetTickCount64());
+    ASSERT_EQ(0u, plat::SingleInstance(name));
+    // A successor that lives a while and never claims the name itself.
+    std::wstring program;
+    std::vector<std::wstring> args;
+    if (conformance::kWindows) {
+        program = L"C:\\windows\\system32\\cmd.exe";
+        args = {L"cmd.exe", L"/c", L"ping -n 6 127.0.0.1 >nul"};
+    } else {
+        program = L"/bin/sh";
+        args = {L"sh", L"-c", L"sleep 1"};
+    }
+    plat::ProcessId child = 0;
+    ASSERT_EQ(0u, plat::StartProcess(program, args, &child));
+    if (conformance::kWindows) {
+        EXPECT_EQ(0u, plat::HandOverSingleInstance(name, child, 0));
+        plat::ReleaseSingleInstance(name);
+        const DWORD taken = plat::SingleInstance(name);
+        if (plat::WaitProcess(child, 0) == plat::kWaitTimeout)  // the child still runs
+            EXPECT_EQ(plat::kErrorAlreadyExists, taken) << "kept by the child";
+        if (taken == 0)
+            plat::ReleaseSingleInstance(name);
+    } else {
+        EXPECT_EQ(plat::kWaitTimeout, plat::HandOverSingleInstance(name, child, 100))
+            << "no claim came";
+        plat::ReleaseSingleInstance(name);
+    }
+    plat::WaitProcess(child, plat::kInfinite);  // (already waited for when it ended early)
+    EXPECT_EQ(0u, plat::SingleInstance(name)) << "free once the child has ended";
+    plat::ReleaseSingleInstance(name);
+}
+
 }  // namespace

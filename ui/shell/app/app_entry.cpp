@@ -20,6 +20,8 @@ namespace {
 
 constexpr wchar_t kRestartCommandLine[] = L"change";
 constexpr wchar_t kProgramName[] = L"brimla";
+// How long a restarted client waits for the old one to end (real time).
+constexpr plat::DWORD kRestartClaimMs = 30000;
 
 // The running client's window to the front, not left topmost; false when no handle is kept.
 bool BringRunningClientForward() {
@@ -73,15 +75,17 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     const SStringW commandLine(plat::CommandLine());
 
     // One client at a time; a restart ("change") starts while the old one ends, and owns the
-    // name as soon as the old one lets it go.
-    if (plat::SingleInstance(kSingleInstanceName) == plat::kErrorAlreadyExists) {
-        if (commandLine != kRestartCommandLine) {
-            if (!BringRunningClientForward())
-                MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK);
-            facade->SetCore(nullptr);
-            return 0;
-        }
-        plat::ClaimSingleInstance(kSingleInstanceName);
+    // name as soon as the old one lets it go (the old one waits for its claim before it ends).
+    // A refused start touches neither the saved accounts nor the keyring.
+    const bool restart = commandLine == kRestartCommandLine;
+    const plat::DWORD instance =
+        restart ? plat::ClaimSingleInstance(kSingleInstanceName, kRestartClaimMs)
+                : plat::SingleInstance(kSingleInstanceName);
+    if (instance == plat::kErrorAlreadyExists) {
+        if (!BringRunningClientForward())
+            MessageBoxW(0, L"程序已经运行!", L"提示", MB_OK);
+        facade->SetCore(nullptr);
+        return 0;
     }
     core->SetSingleInstanceName(kSingleInstanceName);
 
@@ -94,6 +98,8 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
     kitOptions.qrCtrlFactory = windows.qrCtrlFactory;
     auto kit = std::make_unique<CKitSetup>(kitOptions);
     guard->StartWatch();
+    // Only now: reading the saved passwords may start the keyring's threads.
+    core->LoadSavedAccounts();
 
     CAppInfo::GetInstance();
     CLogBuffer::GetInstance();
