@@ -167,6 +167,10 @@ set(windows_filter_shell
   "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
+# - common: on Windows CP_ACP and CP_OEMCP are the system's code pages, which a test's
+#   configuration does not set (the conformance tables run once more in an English locale for
+#   a system whose code pages are not 936).
+set(windows_filter_common "-CodePages.DifferentPagesLoseWhatTheOemPageCannotHold")
 # - service: Wine's C runtime takes the zone of a TZ value but no summer time (Windows applies
 #   the US rules to "EST5EDT"), and the system's zone under Wine is the Linux process's at its
 #   start: the summer-time check of the local-time test cannot be set up from within a test.
