@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/crash_guard.h"
 #include "core/ui_hooks.h"
 
 void CWorkerSet::Close() {
@@ -40,4 +41,8 @@ void CWorkerSet::Prune() {
     m_threads.erase(std::remove_if(m_threads.begin(), m_threads.end(),
                                    [](const plat::ThreadHandle& t) { return !t.IsRunning(); }),
                     m_threads.end());
+}
+
+void CWorkerSet::ReportFailure(const char* what) {
+    ReportThreadFailure(what);
 }
