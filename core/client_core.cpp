@@ -8,6 +8,7 @@
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/main_window_ops.h"
+#include "platform/transfer_stop.h"
 #include "service/error_reporter.h"
 #include "service/log_uploader.h"
 // --- connect and exit: push sink ---
@@ -52,7 +53,9 @@ void CClientCore::Shutdown() {
         // --- connect and exit: push sink ---
         SetPushMessageSink(nullptr);  // waits for a hand-over in progress; the queue stays
         // --- end connect and exit ---
-        // Everything a worker polls or waits on is released here, so each one ends soon.
+        // Everything a worker polls or waits on is released here, so each one ends soon; a
+        // request a worker waits on ends at once.
+        const plat::TransferStop stopTransfers;
         m_bQuitting = 1;
         m_bStopRequested = 1;
         m_hStopEvent.Set();
