@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "devserver/beast_request.h"
 
@@ -16,6 +17,9 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
+
+// A request body may hold this much (the control site takes push frames of megabytes, as hex).
+constexpr uint64_t kMaxRequestBody = 16u << 20;
 
 // One connection: requests are answered in turn while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -40,8 +44,10 @@ private:
     void Read() {
         m_idle = true;
         m_request = {};
+        m_parser.emplace();
+        m_parser->body_limit(kMaxRequestBody);
         http::async_read(
-            m_stream, m_buffer, m_request,
+            m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
     }
 
@@ -51,6 +57,7 @@ private:
             Close();
             return;
         }
+        m_request = m_parser->release();
         HttpRequest request = ToHttpRequest(m_site, m_request, m_stream.socket());
 
         m_outcome = m_exchange(std::move(request));
@@ -167,6 +174,7 @@ private:
     beast::tcp_stream m_stream;
     asio::steady_timer m_timer;
     beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
     http::request<http::string_body> m_request;
     std::shared_ptr<http::response<http::string_body>> m_response;
     Outcome m_outcome;

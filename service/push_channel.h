@@ -23,6 +23,8 @@
 // The longest push message taken. The service pushes kicks and notices (a notice of a few
 // kilobytes of text); frames of 1 MiB are known to pass, and this is twice that.
 constexpr size_t kMaxPushMessageBytes = 2u << 20;
+// Bytes of a binary frame kept, as their hexadecimal dump (nothing reads them).
+constexpr size_t kPushBinaryDumpBytes = 1024;
 
 // The push server's address from the service settings: "ws://" + host + ":" + port.
 std::string PushAddress();

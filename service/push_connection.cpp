@@ -8,6 +8,7 @@
 
 #include "common/masked_logger.h"
 #include "common/user_state.h"
+#include "service/push_channel.h"
 #include "service/push_sink.h"
 #include "service/text_chain.h"
 
@@ -60,7 +61,7 @@ void connection_metadata::on_message(const plat::EventHandle& stopping, websocke
     if (msg->get_opcode() != websocketpp::frame::opcode::text) {
         g_bPushMessagePending = 1;
         std::string dump = websocketpp::utility::to_hex(
-            payload.substr(0, std::min(payload.size(), kBinaryDumpBytes)));
+            payload.substr(0, std::min(payload.size(), kPushBinaryDumpBytes)));
         std::lock_guard<std::mutex> lock(m_mutex);
         m_messages.assign(1, std::move(dump));
         return;

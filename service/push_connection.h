@@ -6,7 +6,6 @@
 // "Failed" (fail handler).
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,9 +18,6 @@ class connection_metadata {
 public:
     using ptr = std::shared_ptr<connection_metadata>;
 
-    // Bytes of a binary frame kept (as text three times as long); nothing reads them.
-    static constexpr size_t kBinaryDumpBytes = 1024;
-
     connection_metadata(websocketpp::connection_hdl hdl, std::string uri);
     connection_metadata(const connection_metadata&) = delete;
     connection_metadata& operator=(const connection_metadata&) = delete;
@@ -33,7 +29,7 @@ public:
     // One received message. A text frame is logged and handed to the push sink; then the
     // handler waits (up to five times 1000 ms) until the taker clears g_bPushMessagePending,
     // and empties the queue. `stopping` ends that wait at once (the channel is being stopped).
-    // A binary frame is kept as the hexadecimal dump of its first kBinaryDumpBytes bytes.
+    // A binary frame is kept as the hexadecimal dump of its first kPushBinaryDumpBytes bytes.
     void on_message(const plat::EventHandle& stopping, websocketpp::connection_hdl hdl,
                     PushClient::message_ptr msg);
 

@@ -133,12 +133,19 @@ TEST_F(ReplyBounds, MemoryThatRunsOutInTheTransportFailsTheRequest) {
     const struct {
         const char* name;
         uint64_t bytes;
+        // On Windows the allocation that fails is made inside the C++ library's DLL, which
+        // allocates with its own operator new, not this binary's.
+        bool inTheLibraryOnWindows;
     } cases[] = {
-        {"while it comes in", 1 << 20},        // the body grows past 256 KiB
-        {"while it becomes text", 100 << 10},  // the body stays below, its wide text does not
+        {"while it comes in", 1 << 20, false},       // the body grows past 256 KiB
+        {"while it becomes text", 100 << 10, true},  // the body stays below, its text not
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (c.inTheLibraryOnWindows)
+            continue;
+#endif
         dev->SetFault(kNodePath, Fault::Sized(c.bytes));
         plat::LogCapture log;
         {

@@ -8,7 +8,6 @@
 
 #include "devserver/push_messages.h"
 #include "platform/logger.h"
-#include "service/push_connection.h"
 #include "tests/service/push_fixture.h"
 
 namespace {
@@ -127,7 +126,7 @@ TEST_F(PushHandOver, OfALongBinaryFrameOnlyItsStartIsKept) {
     std::string message;
     ASSERT_TRUE(WaitUntil([&] { return PushFirstMessage(message); }));
     std::string dump;
-    for (size_t i = 0; i < connection_metadata::kBinaryDumpBytes; ++i)
+    for (size_t i = 0; i < kPushBinaryDumpBytes; ++i)
         dump += "7F ";
     EXPECT_EQ(message, dump);
 }

@@ -315,6 +315,9 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
     struct Row {
         const char* name;
         HttpAnswer answer;
+        // Wine's WinHTTP lets a call that waits for the head run on when its handle is closed
+        // (Windows ends it): there the deadline shows only once the head is in, 3 s later.
+        bool lateUnderWine = false;
     };
     // A piece every 40 ms for three seconds: never 400 ms idle, done long after the deadline.
     HttpAnswer body{{"HTTP/1.1 200 OK\r\nContent-Length: 75\r\n\r\n"}, 40};
@@ -322,7 +325,7 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
     HttpAnswer headers{{"HTTP/1.1 200 OK\r\n"}, 40};
     headers.pieces.insert(headers.pieces.end(), 75, "X-Slow: 1\r\n");
     headers.pieces.push_back("Content-Length: 0\r\n\r\n");
-    const std::vector<Row> rows = {{"body", body}, {"head", headers}};
+    const std::vector<Row> rows = {{"body", body}, {"head", headers, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackHttp server([&row](const HttpExchange&) { return row.answer; });
@@ -332,7 +335,9 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
         req.Open(L"GET", server.Url("/"));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), req.Send());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        if (!(row.lateUnderWine && conformance::UnderWine())) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        }
         EXPECT_EQ(L"The operation timed out", req.LastError().Description());
     }
     plat::SetTimeScale(0);
