@@ -1,6 +1,7 @@
 #include "core/worker_set.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/crash_guard.h"
 #include "core/ui_hooks.h"
@@ -27,6 +28,28 @@ void CWorkerSet::WaitAll() {
             return;
         for (const plat::ThreadHandle& thread : threads)
             CoreWait(thread, plat::kInfinite);
+    }
+}
+
+bool CWorkerSet::WaitAllFor(plat::DWORD networkMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + plat::NetworkDuration(networkMs);
+    for (;;) {
+        std::vector<plat::ThreadHandle> threads;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            Prune();
+            threads = m_threads;
+        }
+        if (threads.empty())
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (now >= end)
+            return false;
+        // The wait is on the scaled clock: the real time left, in its milliseconds.
+        const double leftMs =
+            std::chrono::duration<double, std::milli>(end - now).count() / plat::TimeScale();
+        CoreWait(threads.front(), static_cast<plat::DWORD>(std::clamp(leftMs, 1.0, 1e9)));
     }
 }
 

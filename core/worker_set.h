@@ -39,6 +39,9 @@ public:
     // Waits (through CoreWait) until every worker started has ended, also those started while
     // it waits.
     void WaitAll();
+    // The same for at most `networkMs` (a network limit: plat::NetworkDuration); true when
+    // every worker has ended.
+    bool WaitAllFor(plat::DWORD networkMs);
     // Workers still running.
     size_t RunningCount() const;
 

@@ -190,9 +190,11 @@ TEST_F(ReplyBounds, AWorkerWhoseJobThrowsEndsAloneAndIsReported) {
     EXPECT_EQ(ShownNames().size(), 3u);
 }
 
-// The end of the controller cuts a request in progress short instead of waiting for it: here a
-// reply that trickles in for twenty seconds, never idle, within its deadline for four.
+// The end of the controller gives a request in progress a short grace, then cuts it short
+// instead of waiting for it: here a reply that trickles in for twenty seconds, never idle,
+// within its deadline for four, and the grace half a second.
 TEST_F(ReplyBounds, TheEndDoesNotWaitForARequestInProgress) {
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     dev->SetFault(kNodePath, Fault::Trickle(200, 100));
     plat::LogCapture log;
     plat::ThreadHandle worker;
@@ -205,7 +207,7 @@ TEST_F(ReplyBounds, TheEndDoesNotWaitForARequestInProgress) {
     plat::Sleep(testsupport::RealMs(500));  // the reply is coming in
     const auto start = std::chrono::steady_clock::now();
     DestroyCore();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_TRUE(worker.Wait(0));
     EXPECT_TRUE(log.Contains(L"The operation has been canceled"));
 }

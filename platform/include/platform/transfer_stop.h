@@ -1,8 +1,8 @@
 // Stopping the process's network transfers when the program quits.
 //
-// While a TransferStop lives, every HTTP transfer of the process (the request object's, the
-// download handles') ends soon with kHttpOperationCancelled (12017), and a new one fails
-// so at once. When the last TransferStop goes, transfers run as before.
+// While a TransferStop lives, every transfer that takes part (the HTTP request object's, on
+// both engines) ends soon with kHttpOperationCancelled (12017), and a new one fails so at
+// once. When the last TransferStop goes, transfers run as before.
 //
 //   {
 //       const plat::TransferStop stop;   // the program's teardown
