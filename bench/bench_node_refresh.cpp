@@ -109,7 +109,7 @@ void BM_NodeRefresh(benchmark::State& state) {
         {
             std::wstring reply;
             SOUI::SStringW error;
-            ApiPost(url.c_str(), reply, error, Body());
+            ApiPost(url.c_str(), reply, error, Body(), kNodeListReplyLimit);
             Json::Value root;
             Json::Reader().parse(ReplyBytes(reply), root);
             benchmark::DoNotOptimize(root);

@@ -11,6 +11,7 @@
 #include "common/crash_guard_files.h"
 #include "platform/crash.h"
 #include "platform/fs.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -81,8 +82,11 @@ CCrashGuard::CCrashGuard(bool watchLater) {
     CopyText(g_setup.folder, sizeof(g_setup.folder), plat::fs::Path(folder).native());
     CopyText(g_setup.version, sizeof(g_setup.version), GetAppVersionResource().text);
     m_installed = plat::crash::InstallCrashFilter(CrashDumpFilter, watchLater) == 0;
-    if (!m_installed)
+    if (!m_installed) {
         g_claimed = false;
+        return;
+    }
+    plat::SetThreadFailureHandler(ReportThreadFailure);
 }
 
 void CCrashGuard::StartWatch() {
@@ -93,6 +97,7 @@ void CCrashGuard::StartWatch() {
 CCrashGuard::~CCrashGuard() {
     if (!m_installed)
         return;
+    plat::SetThreadFailureHandler(nullptr);
     plat::crash::RemoveCrashFilter();
     g_claimed = false;
 }

@@ -85,3 +85,9 @@ int ReportPendingCrashes();
 // (the file name of `dumpPath` is looked up there; its folder part is not used). True when
 // the report reached the service; otherwise the crash stays for the next start.
 bool ReportCrashNow(const std::wstring& dumpPath);
+
+// A thread whose work ended by an exception (its text; "" when it has none): logs it and
+// reports it at once through the hook, with kCrashErrorCode and the text "线程异常：" followed
+// by the exception's. Nothing else happens: the process goes on. While a guard is installed,
+// every thread of the platform layer tells this of an exception its function lets out.
+void ReportThreadFailure(const char* what);

@@ -8,6 +8,7 @@
 #include "common/crash_guard.h"
 #include "common/crash_guard_files.h"
 #include "common/masked_logger.h"
+#include "common/text_convert.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 
@@ -117,4 +118,16 @@ bool ReportCrashNow(const std::wstring& dumpPath) {
     if (!plat::fs::Exists(folder + dumpName + Widen(crashfiles::kPendingSuffix), false))
         return false;
     return ReportOne(hook, folder, dumpName);
+}
+
+void ReportThreadFailure(const char* what) {
+    // Called where an exception was caught, memory perhaps short: nothing may leave here.
+    try {
+        const SOUI::SStringW message =
+            SOUI::SStringW(L"线程异常：") + SOUI::SStringW(AnsiToWide(what ? what : ""));
+        g_logger->Error(L"%s", message);
+        if (const CrashReportHook hook = CurrentHook())
+            hook(kCrashErrorCode, message, SOUI::SStringW());
+    } catch (...) {
+    }
 }

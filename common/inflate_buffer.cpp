@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kZlibOrGzipWindowBits = 15 + 32;
@@ -17,7 +19,10 @@ Bytef* InputBytes(const char* data) {
 
 }  // namespace
 
-CInflateBuffer::CInflateBuffer(int size) : m_chunk(size > 0 ? static_cast<size_t>(size) : 0) {}
+CInflateBuffer::CInflateBuffer(int size, size_t outputLimit)
+    : m_limit(outputLimit),
+      // One byte past the limit is room enough to see a stream go past it.
+      m_chunk(size > 0 ? std::min(static_cast<size_t>(size) - 1, outputLimit) + 1 : 0) {}
 
 int CInflateBuffer::Inflate(const char* data, unsigned length, std::string& output) {
     output.clear();
@@ -37,8 +42,13 @@ int CInflateBuffer::Inflate(const char* data, unsigned length, std::string& outp
         stream.next_out = m_chunk.data();
         stream.avail_out = static_cast<uInt>(m_chunk.size());
         rc = inflate(&stream, Z_SYNC_FLUSH);
-        output.append(reinterpret_cast<const char*>(m_chunk.data()),
-                      m_chunk.size() - stream.avail_out);
+        const size_t produced = m_chunk.size() - stream.avail_out;
+        if (produced > m_limit - output.size()) {
+            output.append(reinterpret_cast<const char*>(m_chunk.data()), m_limit - output.size());
+            inflateEnd(&stream);
+            return Z_MEM_ERROR;
+        }
+        output.append(reinterpret_cast<const char*>(m_chunk.data()), produced);
         if (rc == Z_STREAM_END)
             return inflateEnd(&stream);
         if (rc != Z_OK) {

@@ -1,5 +1,9 @@
 #include "common/thread_object.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "common/crash_guard.h"
 #include "common/masked_logger.h"
 
 CThreadObject::CThreadObject()
@@ -36,8 +40,21 @@ unsigned CThreadObject::ThreadProc(CThreadObject* object) {
     running.Set();
     object->m_hStop.Reset();
     object->m_hStarted.Set();
-    const int result = object->Run();
+    int result = -1;
+    bool failed = false;
+    char failure[256] = {};  // the exception's text, kept without allocating
+    try {
+        result = object->Run();
+    } catch (const std::exception& e) {
+        failed = true;
+        std::snprintf(failure, sizeof(failure), "%s", e.what());
+    } catch (...) {
+        failed = true;
+    }
     running.Reset();
+    // A Run that threw ends like one that returned -1, and says why.
+    if (failed)
+        ReportThreadFailure(failure);
     return static_cast<unsigned>(result);
 }
 

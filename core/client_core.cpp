@@ -8,6 +8,7 @@
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/main_window_ops.h"
+#include "platform/transfer_stop.h"
 #include "service/error_reporter.h"
 #include "service/log_uploader.h"
 // --- connect and exit: push sink ---
@@ -19,6 +20,9 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kMachineIdErrorCode = 12;
+// At the end the workers' requests get this long (a network limit) to finish on their own, so
+// a log-in on its way comes back and its session is ended; then they are cut short.
+constexpr plat::DWORD kEndRequestGraceMs = 5000;
 
 }  // namespace
 
@@ -52,14 +56,18 @@ void CClientCore::Shutdown() {
         // --- connect and exit: push sink ---
         SetPushMessageSink(nullptr);  // waits for a hand-over in progress; the queue stays
         // --- end connect and exit ---
-        // Everything a worker polls or waits on is released here, so each one ends soon.
+        // Everything a worker polls or waits on is released here, so each one ends soon; a
+        // request a worker waits on is cut short after a grace.
         m_bQuitting = 1;
         m_bStopRequested = 1;
         m_hStopEvent.Set();
         m_startWork.Release();
         m_workers.Close();
         m_viewRegistry.UnregisterAll();
-        m_workers.WaitAll();
+        if (!m_workers.WaitAllFor(kEndRequestGraceMs)) {
+            const plat::TransferStop stopTransfers;
+            m_workers.WaitAll();
+        }
         // A controller that goes while connected leaves neither its tunnel nor its routes.
         if (m_pProxyManage->IsActive())
             m_pProxyManage->Disconnect();

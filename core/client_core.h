@@ -66,7 +66,8 @@ public:
     // workers and waits for every worker started, then hangs up a tunnel still up and deletes
     // the routes it added. Runs once; the destructor calls it too.
     // Workers end on these signals: they poll m_bQuitting / m_bStopRequested or wait on
-    // m_hStopEvent, and their view calls return at once.
+    // m_hStopEvent, and their view calls return at once. A request a worker still waits on
+    // after a few seconds is cut short (plat::TransferStop), so the end never waits on one.
     void Shutdown();
     bool IsShuttingDown() const { return m_workers.IsClosed(); }
     size_t RunningWorkers() const { return m_workers.RunningCount(); }

@@ -1,10 +1,13 @@
 // The node list: request, parse with address resolution, lists, search and selection.
 #include "core/proxy_node_manage.h"
 
+#include <new>
+
 #include "common/masked_logger.h"
 #include "common/scrambler_keys.h"
 #include "common/text_convert.h"
 #include "common/user_state.h"
+#include "platform/format.h"
 #include "service/http_transport.h"
 #include "service/node_list_reply.h"
 #include "service/reply_frame.h"
@@ -18,6 +21,8 @@ namespace {
 constexpr int kTransportError = 102;
 constexpr plat::DWORD kResolveWaitMs = 300;
 constexpr plat::DWORD kPingAgeMs = 180000;
+constexpr wchar_t kOutOfMemoryText[] = L"节点列表读取失败：内存不足";
+constexpr wchar_t kTooManyNodesFormat[] = L"节点列表读取失败：超过%d个节点";
 constexpr wchar_t kResolveLateLine[] =
     L"强制退出线程"
     L"=================================================================================="
@@ -44,7 +49,7 @@ CProxyNodeManage::~CProxyNodeManage() {
 int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
     std::wstring reply;
     SStringW error;
-    if (!ApiPost(url.c_str(), reply, error, std::move(body))) {
+    if (!ApiPost(url.c_str(), reply, error, std::move(body), kNodeListReplyLimit)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_nodes.clear();
         m_nodesCopy.clear();
@@ -54,10 +59,20 @@ int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
         return 0;
     }
     m_resolve.nResolveIndex = 0;
-    const std::string bytes = ReplyBytes(reply);
     std::vector<ProxyNode> nodes;
     SStringW message;
-    const int parsed = ParseNodes(&bytes, &message, &nodes);
+    int parsed = 0;
+    try {
+        const std::string bytes = ReplyBytes(reply);
+        std::wstring().swap(reply);  // the wide text is not needed any more
+        parsed = ParseNodes(&bytes, &message, &nodes);
+    } catch (const std::bad_alloc&) {
+        // The refresh fails; the nodes and lists of the last one stay as they are.
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nError = kTransportError;
+        m_strError = SStringW(kOutOfMemoryText) + L"  " + url;
+        return 0;
+    }
 
     std::lock_guard<std::mutex> guard(m_lock);
     if (!parsed && !message.IsEmpty())
@@ -88,6 +103,13 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
     NodeListReply read;
     // A reply that is not JSON, or whose "code" is missing or no number, is unreadable.
     if (!ReadNodeListReply(*reply, FieldKey(), &read)) {
+        if (read.tooManyNodes) {
+            // Past the bound of a reply: failed as a reply past its size is.
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_nError = kTransportError;
+            m_strError =
+                plat::FormatW(kTooManyNodesFormat, static_cast<int>(kMaxNodeListNodes)).c_str();
+        }
         ReplaceCopies({});
         return 0;
     }

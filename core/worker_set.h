@@ -1,10 +1,13 @@
 // The controller's worker threads. Every worker the controller starts goes through Start, so
 // the controller's teardown can wait for all of them in one place before its members go.
 // After Close, Start refuses: a worker that would start another one during the teardown gets a
-// null handle instead.
+// null handle instead. A worker whose work throws ends, the failure logged and reported, and
+// the program goes on.
 #pragma once
 
+#include <exception>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,7 +27,7 @@ public:
         if (m_closed)
             return plat::ThreadHandle();
         Prune();
-        plat::ThreadHandle handle = plat::ThreadHandle::Start(std::forward<Fn>(fn));
+        plat::ThreadHandle handle = plat::ThreadHandle::Start(Guarded(std::forward<Fn>(fn)));
         if (handle)
             m_threads.push_back(handle);
         return handle;
@@ -36,10 +39,34 @@ public:
     // Waits (through CoreWait) until every worker started has ended, also those started while
     // it waits.
     void WaitAll();
+    // The same for at most `networkMs` (a network limit: plat::NetworkDuration); true when
+    // every worker has ended.
+    bool WaitAllFor(plat::DWORD networkMs);
     // Workers still running.
     size_t RunningCount() const;
 
 private:
+    // fn, with an exception it lets out logged and reported: the worker then ends with
+    // plat::kThreadExceptionExitCode and the program goes on.
+    template <typename Fn>
+    static auto Guarded(Fn&& fn) {
+        return [work = std::forward<Fn>(fn)]() mutable -> plat::DWORD {
+            try {
+                if constexpr (std::is_void_v<std::invoke_result_t<decltype(work)&>>) {
+                    work();
+                    return 0;
+                } else {
+                    return static_cast<plat::DWORD>(work());
+                }
+            } catch (const std::exception& e) {
+                ReportFailure(e.what());
+            } catch (...) {
+                ReportFailure("");
+            }
+            return plat::kThreadExceptionExitCode;
+        };
+    }
+    static void ReportFailure(const char* what);
     void Prune();
 
     mutable std::mutex m_lock;

@@ -66,6 +66,17 @@ Fault FaultFrom(const Json::Value& body) {
             throw BadControlRequest("\"raw\" must be hex");
         fault.rawBody = *raw;
     }
+    if (body.isMember("stream")) {
+        const Json::Value& stream = body["stream"];
+        if (!stream.isObject())
+            throw BadControlRequest("\"stream\" must be an object");
+        StreamedBody streamed;
+        streamed.bytes = stream.get("bytes", 0).asUInt64();
+        streamed.endless = stream.get("endless", false).asBool();
+        streamed.gapMs = stream.get("gap_ms", 0).asUInt();
+        streamed.pieceBytes = stream.get("piece", 16384).asUInt();
+        fault.stream = streamed;
+    }
     for (const Json::Value& header : body["headers"])
         fault.headers.emplace_back(header[0].asString(), header[1].asString());
     fault.times = body.get("times", -1).asInt();

@@ -3,7 +3,7 @@
 // its own on 127.0.0.1. Byte strings (request bodies, unscrambled fields) travel as hex.
 //
 //   POST /fault          {"path", "site"?, "status"?, "delay_ms"?, "drop"?, "body"?, "raw"?,
-//                         "times"?}
+//                         "times"?, "stream"?: {"bytes"?, "endless"?, "gap_ms"?, "piece"?}}
 //   POST /fault/clear    {"path"?}                       (no path: every fault)
 //   POST /refusing       {"site", "refusing"}
 //   POST /log            {"path"?}                       -> {"requests": [...]}

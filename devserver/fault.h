@@ -18,12 +18,23 @@ enum class BodyFault {
     kInvalidUtf8,    // bytes that are no UTF-8 inside the "msg" text (or at the end)
 };
 
+// A body sent piece by piece in place of the reply's: `bytes` filler bytes with their
+// Content-Length, or (endless) filler without a length until the client goes; each piece
+// after `gapMs` real milliseconds. For replies too large or too slow for the client.
+struct StreamedBody {
+    uint64_t bytes = 0;
+    bool endless = false;
+    uint32_t gapMs = 0;
+    uint32_t pieceBytes = 16384;
+};
+
 struct Fault {
     std::optional<int> status;  // reply status instead of the handler's
     uint32_t delayMs = 0;       // wait before answering, in scaled milliseconds
     bool drop = false;          // close the connection without an answer (after the delay)
     BodyFault body = BodyFault::kNone;
     std::optional<std::string> rawBody;  // exact body bytes instead of the handler's
+    std::optional<StreamedBody> stream;  // a streamed body instead of the handler's
     HeaderList headers;                  // added to the reply
     int times = -1;                      // requests it applies to; <= 0 until cleared
     std::string site;                    // "" = every site
@@ -51,6 +62,24 @@ struct Fault {
     static Fault Raw(std::string bytes) {
         Fault f;
         f.rawBody = std::move(bytes);
+        return f;
+    }
+    // `bytes` filler bytes at once.
+    static Fault Sized(uint64_t bytes) {
+        Fault f;
+        f.stream = StreamedBody{bytes, false, 0, 16384};
+        return f;
+    }
+    // Filler without end, as fast as the client takes it.
+    static Fault Endless() {
+        Fault f;
+        f.stream = StreamedBody{0, true, 0, 16384};
+        return f;
+    }
+    // One filler byte every `gapMs` real milliseconds, `bytes` in all (0: without end).
+    static Fault Trickle(uint32_t gapMs, uint64_t bytes = 0) {
+        Fault f;
+        f.stream = StreamedBody{bytes, bytes == 0, gapMs, 1};
         return f;
     }
 };

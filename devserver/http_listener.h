@@ -1,7 +1,7 @@
 // An HTTP/1.1 listener on 127.0.0.1: accepts connections, reads requests, hands each to the
 // server's exchange function and answers with its outcome (after its delay, or by dropping
-// the connection). Runs on the server's io_context; every call but the constructor must run
-// on that context's thread.
+// the connection, or with a streamed body that ends the connection). Runs on the server's
+// io_context; every call but the constructor must run on that context's thread.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devserver/fault.h"
 #include "devserver/http_message.h"
 #include "devserver/loopback_acceptor.h"
 
@@ -22,6 +24,7 @@ struct Outcome {
     HttpReply reply;
     std::chrono::nanoseconds delay{0};
     bool drop = false;
+    std::optional<StreamedBody> stream;  // sent in place of the reply's body
 };
 
 using ExchangeFn = std::function<Outcome(HttpRequest)>;

@@ -165,6 +165,7 @@ Outcome Server::Exchange(const std::string& site, HttpRequest request) {
         ApplyFault(*fault, &outcome.reply);
         outcome.delay = plat::ScaledDuration(fault->delayMs);
         outcome.drop = fault->drop;
+        outcome.stream = fault->stream;
     }
     m_log.Add(std::move(entry));
     return outcome;

@@ -80,7 +80,7 @@ bool CErrorReporter::Send(int code, const SOUI::SStringW& message,
     SOUI::SStringW error;
     const SocketHttpTransport* socket =
         g_bUseSocketHttp.load() ? GetSocketHttpTransport() : nullptr;
-    const bool sent = socket ? socket->post(m_strReportUrl, body, reply, error)
+    const bool sent = socket ? socket->post(m_strReportUrl, body, reply, error, kApiReplyLimit)
                              : WinHttpPost(m_strReportUrl, reply, error, false, body);
     if (sent)
         return true;

@@ -256,16 +256,18 @@ bool ReadElement(Cursor& at, const std::string& fieldKey, std::string& text, Pro
 }
 
 bool ReadElements(std::string_view array, const std::string& fieldKey, NodeListReply* out) {
-    // Every element opens a brace: their count bounds the records.
-    const size_t most = static_cast<size_t>(std::count(array.begin(), array.end(), '{'));
-    out->nodes.reserve(most);
-    out->hosts.reserve(most);
+    // The records grow as elements are read: a count of braces would take those inside texts
+    // for records too.
     Cursor at(array);
     at.Take('[');
     if (at.Take(']'))
         return true;
     std::string text;
     do {
+        if (out->nodes.size() == kMaxNodeListNodes) {
+            out->tooManyNodes = true;
+            return false;
+        }
         ProxyNode& node = out->nodes.emplace_back();
         ProxyNodeHosts& hosts = out->hosts.emplace_back();
         if (!ReadElement(at, fieldKey, text, &node, &hosts))
@@ -283,10 +285,11 @@ PlainNodeList ReadPlainNodeList(std::string_view reply, const std::string& field
                                 NodeListReply* out) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!plain::FindServers(reply, &begin, &end) ||
-        !plain::ReadElements(std::string_view(begin, static_cast<size_t>(end - begin)), fieldKey,
-                             out))
+    if (!plain::FindServers(reply, &begin, &end))
         return PlainNodeList::kNotPlain;
+    if (!plain::ReadElements(std::string_view(begin, static_cast<size_t>(end - begin)), fieldKey,
+                             out))
+        return out->tooManyNodes ? PlainNodeList::kTooMany : PlainNodeList::kNotPlain;
     std::string rest;
     rest.reserve(reply.size() - static_cast<size_t>(end - begin) + 2);
     rest.append(reply.data(), begin);
@@ -302,6 +305,10 @@ bool ReadNodeListAsTree(const std::string& reply, const std::string& fieldKey, N
     if (data.isNull() || !HasNodeListShape(data))
         return true;
     const Json::Value& servers = JsonMember(data, "servers");
+    if (servers.size() > kMaxNodeListNodes) {
+        out->tooManyNodes = true;
+        return false;
+    }
     out->nodes.resize(servers.size());
     out->hosts.resize(servers.size());
     for (Json::ArrayIndex i = 0; i < servers.size(); ++i)
@@ -316,6 +323,7 @@ bool ReadNodeListReply(const std::string& reply, const std::string& fieldKey, No
         case detail::PlainNodeList::kRead:
             return true;
         case detail::PlainNodeList::kUnreadable:
+        case detail::PlainNodeList::kTooMany:
             return false;
         case detail::PlainNodeList::kNotPlain:
             break;

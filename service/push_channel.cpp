@@ -71,6 +71,7 @@ void PushStart() {
     auto client = std::make_shared<PushClient>();
     client->clear_access_channels(websocketpp::log::alevel::all);
     client->clear_error_channels(websocketpp::log::elevel::all);
+    client->set_max_message_size(kMaxPushMessageBytes);
     websocketpp::lib::error_code ec;
     client->init_asio(ec);
     if (ec) {

@@ -8,13 +8,23 @@
 //   PushCloseAndWait();                // close 1000, wait for it at most 21 x 100 ms
 //   PushStop();                        // when the main window is destroyed
 //
+// A received message may hold kMaxPushMessageBytes: a longer one is not read, and the
+// connection is closed with 1009 (message too big), which the log says.
+//
 // Nothing reconnects: each PushConnect makes one attempt. Before the first PushConnect there is
 // no connection: the status is "", PushIsOpen is false and PushSend fails. A closed or failed
 // connection stays the current one until the next PushConnect or PushStart.
 // All functions may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The longest push message taken. The service pushes kicks and notices (a notice of a few
+// kilobytes of text); frames of 1 MiB are known to pass, and this is twice that.
+constexpr size_t kMaxPushMessageBytes = 2u << 20;
+// Bytes of a binary frame kept, as their hexadecimal dump (nothing reads them).
+constexpr size_t kPushBinaryDumpBytes = 1024;
 
 // The push server's address from the service settings: "ws://" + host + ":" + port.
 std::string PushAddress();

@@ -2,11 +2,13 @@
 
 #include <websocketpp/utilities.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
 #include "common/masked_logger.h"
 #include "common/user_state.h"
+#include "service/push_channel.h"
 #include "service/push_sink.h"
 #include "service/text_chain.h"
 
@@ -38,6 +40,10 @@ void connection_metadata::on_fail(PushClient* client, websocketpp::connection_hd
 
 void connection_metadata::on_close(PushClient* client, websocketpp::connection_hdl hdl) {
     const PushClient::connection_ptr con = client->get_con_from_hdl(hdl);
+    if (con->get_local_close_code() == websocketpp::close::status::message_too_big) {
+        g_logger->Error(L"推送消息超过%d字节，连接已关闭",
+                        static_cast<int>(con->get_max_message_size()));
+    }
     const websocketpp::close::status::value code = con->get_remote_close_code();
     std::string reason = "close code: " + std::to_string(code) + " (" +
                          websocketpp::close::status::get_string(code) +
@@ -54,13 +60,16 @@ void connection_metadata::on_message(const plat::EventHandle& stopping, websocke
     const std::string& payload = msg->get_payload();
     if (msg->get_opcode() != websocketpp::frame::opcode::text) {
         g_bPushMessagePending = 1;
+        std::string dump = websocketpp::utility::to_hex(
+            payload.substr(0, std::min(payload.size(), kPushBinaryDumpBytes)));
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_messages.assign(1, websocketpp::utility::to_hex(payload));
+        m_messages.assign(1, std::move(dump));
         return;
     }
 
     // The service sends UTF-8; the logger masks tokens and passwords.
-    g_logger->Trace(L"收到消息：%s", Utf8ToWide(payload.c_str()));
+    if (g_logger->Enabled(plat::LogLevel::kTrace))
+        g_logger->Trace(L"收到消息：%s", Utf8ToWide(payload.c_str()));
     if (!HasPushMessageSink()) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_messages.clear();

@@ -29,6 +29,7 @@ public:
     // One received message. A text frame is logged and handed to the push sink; then the
     // handler waits (up to five times 1000 ms) until the taker clears g_bPushMessagePending,
     // and empties the queue. `stopping` ends that wait at once (the channel is being stopped).
+    // A binary frame is kept as the hexadecimal dump of its first kPushBinaryDumpBytes bytes.
     void on_message(const plat::EventHandle& stopping, websocketpp::connection_hdl hdl,
                     PushClient::message_ptr msg);
 

@@ -1,10 +1,14 @@
 #include "service/socket_http_client.h"
 
+#include <chrono>
+
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "platform/errors.h"
 #include "platform/net_tcp.h"
 #include "platform/text.h"
+#include "platform/thread.h"
+#include "platform/transfer_stop.h"
 #include "service/http_transport.h"
 
 namespace {
@@ -27,6 +31,9 @@ std::wstring ReplyText(const std::string& bytes) {
     return plat::FromCodePage(plat::kCpAcp, plat::ToCodePage(plat::kCpAcp, plat::Utf8ToWide(text)));
 }
 
+// The head of a reply, before its blank line, may take this much.
+constexpr size_t kMaxHeadBytes = 64u << 10;
+
 bool IsDigits(const std::wstring& text) {
     if (text.empty()) {
         return false;
@@ -41,7 +48,8 @@ bool IsDigits(const std::wstring& text) {
 
 }  // namespace
 
-CSocketHttpClient::CSocketHttpClient() : m_strUserAgent(kUserAgent), m_strScheme(L"http") {}
+CSocketHttpClient::CSocketHttpClient()
+    : m_strUserAgent(kUserAgent), m_strScheme(L"http"), m_replyLimit(kApiReplyLimit) {}
 
 bool CSocketHttpClient::SplitUrl(const SOUI::SStringW& url) {
     SOUI::SStringW text = url;
@@ -114,6 +122,17 @@ SOUI::SStringW CSocketHttpClient::BuildRequest(bool isGet, const SOUI::SStringW&
     return request;
 }
 
+bool CSocketHttpClient::PastLimit(const std::string& bytes, size_t added, size_t* headEnd) const {
+    if (*headEnd == std::string::npos) {
+        // The blank line may begin in the bytes before the ones just added.
+        const size_t from = bytes.size() - added;
+        *headEnd = bytes.find("\r\n\r\n", from < 3 ? 0 : from - 3);
+        if (*headEnd == std::string::npos)
+            return bytes.size() > kMaxHeadBytes;
+    }
+    return *headEnd > kMaxHeadBytes || bytes.size() - *headEnd - 4 > m_replyLimit;
+}
+
 bool CSocketHttpClient::Classify(const SOUI::SStringW& statusLine, SOUI::SStringW& error) {
     const int first = statusLine.Find(L' ');
     int status = -1;
@@ -164,8 +183,10 @@ bool CSocketHttpClient::Request(bool isGet, const SOUI::SStringW& url, std::stri
     }
 
     const SOUI::SStringW request = BuildRequest(isGet, SOUI::SStringW(AnsiToWide(body)));
-    const plat::DWORD timeoutMs =
-        (!isGet && g_bFastHttpTimeout.load() != 0) ? kFastHttpTimeoutMs : kHttpTimeoutMs;
+    const bool fast = !isGet && g_bFastHttpTimeout.load() != 0;
+    const plat::DWORD timeoutMs = fast ? kFastHttpTimeoutMs : kHttpTimeoutMs;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          plat::NetworkDuration(fast ? kFastHttpDeadlineMs : kHttpDeadlineMs);
 
     plat::net::TcpClient socket;
     if (socket.Connect(WideToAnsi(m_strHost.str()), m_nPort, timeoutMs) != 0 ||
@@ -175,11 +196,16 @@ bool CSocketHttpClient::Request(bool isGet, const SOUI::SStringW& url, std::stri
     }
 
     std::string bytes;
+    size_t headEnd = std::string::npos;
     char chunk[kChunkSize];
     for (;;) {
+        if (plat::TransfersStopped()) {
+            error = kSocketErrorCancelled;
+            return false;
+        }
         int received = 0;
         const plat::DWORD err = socket.Receive(chunk, kChunkSize, &received, timeoutMs);
-        if (err == plat::kWsaETimedOut) {
+        if (err == plat::kWsaETimedOut || std::chrono::steady_clock::now() >= deadline) {
             m_nStatus = kTimeout;
             error = kSocketErrorTimeout;
             return false;
@@ -188,6 +214,11 @@ bool CSocketHttpClient::Request(bool isGet, const SOUI::SStringW& url, std::stri
             break;  // closed (a reset after the reply counts as the end)
         }
         bytes.append(chunk, static_cast<std::size_t>(received));
+        if (PastLimit(bytes, static_cast<size_t>(received), &headEnd)) {
+            m_nStatus = kServer;
+            error = kSocketErrorTooLarge;
+            return false;
+        }
     }
     socket.Close();
 
@@ -214,8 +245,9 @@ bool CSocketHttpClient::Request(bool isGet, const SOUI::SStringW& url, std::stri
 namespace {
 
 bool SocketPost(const wchar_t* url, const std::string& body, std::string& reply,
-                SOUI::SStringW& error) {
+                SOUI::SStringW& error, size_t replyLimit) {
     CSocketHttpClient client;
+    client.SetReplyLimit(replyLimit);
     return client.Request(false, url, reply, error, body);
 }
 

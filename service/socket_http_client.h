@@ -11,9 +11,14 @@
 // closes, cut out the body (page mode: everything after the header; otherwise the span from
 // the first "{" to the last "}") and classify the status. Only status 200 succeeds.
 // Time-outs per phase as the WinHTTP transport: a POST 4000 ms while g_bFastHttpTimeout is
-// set, else 10000 ms; a GET 10000 ms (a silent server ends the request as time-out).
+// set, else 10000 ms; a GET 10000 ms (a silent server ends the request as time-out). As that
+// transport's, a request also has an overall deadline (checked between reads, so one reply
+// that trickles in ends at most one time-out past it) and a bounded reply: a body past the
+// reply limit (and a head past 64 KiB) ends the request unread, and a request that runs
+// while the program quits ends at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +31,8 @@ inline constexpr wchar_t kSocketErrorBadRequest[] = L"错误请求!";
 inline constexpr wchar_t kSocketErrorNotFound[] = L"URL错误!";
 inline constexpr wchar_t kSocketErrorTimeout[] = L"与服务器连接超时,请检查网络!";
 inline constexpr wchar_t kSocketErrorServer[] = L"服务器错误！";
+inline constexpr wchar_t kSocketErrorTooLarge[] = L"服务器返回的数据过大";
+inline constexpr wchar_t kSocketErrorCancelled[] = L"程序退出，请求已取消";
 
 // The body that makes a request a page fetch (ApiGet's).
 inline constexpr char kSocketPageModeBody[] = "wangye";
@@ -42,6 +49,9 @@ public:
     bool Request(bool isGet, const SOUI::SStringW& url, std::string& reply, SOUI::SStringW& error,
                  std::string body);
 
+    // The largest reply body taken (kApiReplyLimit unless set).
+    void SetReplyLimit(size_t bytes) { m_replyLimit = bytes; }
+
     // Splits a URL into scheme, host, port and path; false when it has no host or no "/"
     // after the host, or a port that is no number from 1 to 65535.
     bool SplitUrl(const SOUI::SStringW& url);
@@ -57,6 +67,9 @@ public:
 
 private:
     bool Classify(const SOUI::SStringW& statusLine, SOUI::SStringW& error);
+    // The bytes read so far, the last `added` of them new, hold a head or a body past its
+    // limit; *headEnd: where the blank line after the head begins, once found.
+    bool PastLimit(const std::string& bytes, size_t added, size_t* headEnd) const;
 
     SOUI::SStringW m_strUserAgent;
     SOUI::SStringW m_strScheme;
@@ -65,6 +78,7 @@ private:
     uint16_t m_nPort = 0;
     int m_bPageMode = 0;
     int m_nStatus = kSuccess;
+    size_t m_replyLimit;
 };
 
 // Registers the client as the transport's socket path (SetSocketHttpTransport).

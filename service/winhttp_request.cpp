@@ -1,5 +1,7 @@
 // WinHttpPost, WinHttpGet and WinHttpGet2: one request object per call.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/inflate_buffer.h"
 #include "common/text_convert.h"
@@ -27,8 +29,26 @@ SOUI::SStringW ComErrorText(const ComError& e) {
     return SOUI::SStringW(plat::FormatW(kHttpErrorComFormat, description).c_str());
 }
 
+// A step that ran out of memory fails as any failed call of the request object.
+SOUI::SStringW OutOfMemoryText() {
+    return ComErrorText(plat::http::MakeError(plat::kErrorNotEnoughMemory));
+}
+
+// The decimal value of "Content-UnCompress-Length" as a chunk size: the announced length
+// (no more than the reply limit) plus 11.
+int InflateChunk(const std::wstring& text, size_t replyLimit) {
+    unsigned long long announced = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            break;
+        announced = std::min<unsigned long long>(announced * 10 + (c - L'0'), replyLimit);
+    }
+    return static_cast<int>(announced + 11);
+}
+
 // Status and body of a sent request into `reply`; false with the error text set.
-bool ReadReply(const Request& request, bool uncompress, std::string& reply, SOUI::SStringW& error) {
+bool ReadReply(Request& request, bool uncompress, size_t replyLimit, std::string& reply,
+               SOUI::SStringW& error) {
     long status = 0;
     if (plat::http::Failed(request.GetStatus(&status))) {
         error.Format(kHttpErrorStatusReadFormat, static_cast<int>(request.LastError().Code()));
@@ -40,7 +60,7 @@ bool ReadReply(const Request& request, bool uncompress, std::string& reply, SOUI
     }
     std::string body;
     bool empty = false;
-    Check(request.GetResponseBody(&body, &empty), request);
+    Check(request.TakeResponseBody(&body, &empty), request);
     if (empty) {
         error = kHttpErrorEmptyBody;
         return false;
@@ -48,8 +68,8 @@ bool ReadReply(const Request& request, bool uncompress, std::string& reply, SOUI
     if (uncompress) {
         std::wstring sizeText;
         Check(request.GetResponseHeader(L"Content-UnCompress-Length", &sizeText), request);
-        const int size = plat::WToI(sizeText);
-        CInflateBuffer inflater(size + 11);
+        // The inflated body is bounded as the body itself.
+        CInflateBuffer inflater(InflateChunk(sizeText, replyLimit), replyLimit);
         std::string inflated;
         if (inflater.Inflate(body.data(), static_cast<unsigned>(body.size()), inflated) == 0) {
             reply = std::move(inflated);
@@ -65,19 +85,26 @@ bool ReadReply(const Request& request, bool uncompress, std::string& reply, SOUI
 }  // namespace
 
 bool WinHttpPost(const wchar_t* url, std::string& reply, SOUI::SStringW& error, bool uncompress,
-                 std::string body) {
+                 std::string body, size_t replyLimit) {
     Request request;
     try {
-        const long timeout = g_bFastHttpTimeout.load() ? kFastHttpTimeoutMs : kHttpTimeoutMs;
+        const bool fast = g_bFastHttpTimeout.load() != 0;
+        const long timeout = fast ? kFastHttpTimeoutMs : kHttpTimeoutMs;
         Check(request.SetTimeouts(timeout, timeout, timeout, timeout), request);
+        Check(request.SetDeadline(fast ? kFastHttpDeadlineMs : kHttpDeadlineMs), request);
+        Check(request.SetReplyLimit(replyLimit), request);
         Check(request.Open(L"POST", url ? url : L""), request);
         Check(request.SetRequestHeader(L"Content-Type", L"application/x-www-form-urlencoded"),
               request);
         // The string argument: the bytes up to the first zero, read in the ANSI code page.
-        Check(request.Send(AnsiToWide(std::string(body.c_str()))), request);
-        return ReadReply(request, uncompress, reply, error);
+        body.resize(std::strlen(body.c_str()));
+        Check(request.Send(AnsiToWide(std::move(body))), request);
+        return ReadReply(request, uncompress, replyLimit, reply, error);
     } catch (const ComError& e) {
         error = ComErrorText(e);
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemoryText();
         return false;
     }
 }
@@ -87,12 +114,17 @@ bool WinHttpGet(const wchar_t* url, std::string& reply, SOUI::SStringW& error) {
     try {
         const long timeout = kHttpTimeoutMs;
         Check(request.SetTimeouts(timeout, timeout, timeout, timeout), request);
+        Check(request.SetDeadline(kHttpDeadlineMs), request);
+        Check(request.SetReplyLimit(kApiReplyLimit), request);
         Check(request.Open(L"GET", url ? url : L""), request);
         Check(request.SetRequestHeader(L"Cache-Control", L"nocache"), request);
         Check(request.Send(), request);
-        return ReadReply(request, false, reply, error);
+        return ReadReply(request, false, kApiReplyLimit, reply, error);
     } catch (const ComError& e) {
         error = ComErrorText(e);
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemoryText();
         return false;
     }
 }

@@ -87,6 +87,8 @@ constexpr ErrorEntry kSystemTexts[] = {
     {kHttpHeaderNotFound, L"The requested header could not be located"},
     {kHttpInvalidServerResponse, L"The server returned an invalid or unrecognized response"},
     {kHttpSecureFailure, L"A security error occurred"},
+    {kHttpReplyTooLarge, L"The server's reply is larger than the request accepts"},
+    {kHttpOperationCancelled, L"The operation has been canceled"},
 };
 
 // RAS texts, in the simulation's own words.

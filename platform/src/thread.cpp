@@ -14,7 +14,7 @@ ThreadHandle ThreadHandle::StartThread(std::function<DWORD()> fn) {
         // Detached at once: nobody joins, a wait watches the state. The thread holds its own
         // reference, so the state outlives every handle if it has to.
         std::thread([state, work = std::move(fn)]() mutable {
-            const DWORD code = work();
+            const DWORD code = detail::RunThreadFunction(work);
             work = nullptr;  // release what the function captured before waiters wake
             {
                 std::lock_guard<std::mutex> guard(detail::SyncLock());

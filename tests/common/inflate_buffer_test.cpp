@@ -92,6 +92,33 @@ TEST(InflateBuffer, BadInputIsAnErrorWithThePartSoFar) {
     EXPECT_EQ(CInflateBuffer(0).Inflate(packed.data(), 10, out), Z_STREAM_ERROR);
 }
 
+// A stream that inflates to more than the limit stops there, whatever chunk size its
+// announced length asked for (a huge one takes no more than the limit's room).
+TEST(InflateBuffer, OutputPastTheLimitIsAnErrorWithTheLimitKept) {
+    const std::string zeros(64 * 1024, '\0');
+    struct Case {
+        const char* name;
+        size_t dataSize;
+        int chunk;
+        int expected;
+    } const cases[] = {
+        {"just the limit", 4096, 16, 0},
+        {"one byte past it", 4097, 16, Z_MEM_ERROR},
+        {"a bomb, small chunks", zeros.size(), 100, Z_MEM_ERROR},
+        {"a bomb, a chunk of the largest length", zeros.size(), 0x7FFFFFFF, Z_MEM_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = zeros.substr(0, c.dataSize);
+        const std::string packed = Deflate(data, 31);
+        CInflateBuffer buffer(c.chunk, 4096);
+        std::string out;
+        EXPECT_EQ(buffer.Inflate(packed.data(), static_cast<unsigned>(packed.size()), out),
+                  c.expected);
+        EXPECT_EQ(out, data.substr(0, 4096));
+    }
+}
+
 TEST(GzipInflateTo, FillsTheCallersBufferOnlyWithAWholeStream) {
     const std::string text = Text();
     const std::string gzip = Deflate(text, 31);

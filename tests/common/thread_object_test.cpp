@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "platform/logger.h"
 #include "platform/thread.h"
 
 namespace {
@@ -29,7 +31,7 @@ struct Control {
 
 class Worker : public CThreadObject {
 public:
-    enum class Mode { kQuick, kPollStop, kIgnoreStop };
+    enum class Mode { kQuick, kPollStop, kIgnoreStop, kThrow };
     Worker(std::shared_ptr<Control> control, Mode mode) : m_control(control), m_mode(mode) {}
     ~Worker() override { EndThread(1000); }
 
@@ -50,6 +52,8 @@ private:
             case Mode::kIgnoreStop:
                 control->release.Wait(plat::kInfinite);
                 return 2;
+            case Mode::kThrow:
+                throw std::runtime_error("bad reply");
         }
         return 0;
     }
@@ -154,6 +158,23 @@ TEST(ThreadObject, DestroyingAnIdleObjectDoesNotWait) {
             plat::Sleep(1);
     }
     EXPECT_LT(MsSince(start), 500);
+}
+
+// A Run that throws ends the thread, not the program: the object is idle again, can start
+// anew, and the failure is logged.
+TEST(ThreadObject, ARunThatThrowsEndsLikeOneThatFailed) {
+    plat::LogCapture log;
+    auto control = std::make_shared<Control>();
+    Worker worker(control, Worker::Mode::kThrow);
+    ASSERT_EQ(worker.BeginThread(), 1);
+    const auto start = Clock::now();
+    while (!log.Contains(L"线程异常：bad reply") && MsSince(start) < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(log.Contains(L"线程异常：bad reply"));
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(worker.BeginThread(), 1);
+    EXPECT_EQ(worker.EndThread(5000), 1);
+    EXPECT_EQ(control->runs.load(), 2);
 }
 
 }  // namespace

@@ -197,4 +197,46 @@ TEST(NodeListReply, ChangedRepliesGiveWhatTheTreeGives) {
     EXPECT_GT(plain, 300);
 }
 
+// What the reader reserves follows what the reply holds: a megabyte of braces inside one
+// server name makes one record, not a record per brace.
+TEST(NodeListReply, BracesInsideTextsMakeNoRecords) {
+    const std::string braces(1 << 20, '{');
+    const std::string reply = Reply(R"([{"id":"1","server_name":")" + braces + R"("}])");
+    NodeListReply read;
+    ASSERT_TRUE(ReadNodeListReply(reply, FieldKey(), &read));
+    ASSERT_EQ(read.nodes.size(), 1u);
+    EXPECT_EQ(read.nodes[0].server_name.GetLength(), static_cast<int>(braces.size()));
+    EXPECT_LE(read.nodes.capacity(), 16u);
+    EXPECT_LE(read.hosts.capacity(), 16u);
+}
+
+// A list longer than a reply may hold is refused whole, both ways, once the first element past
+// the bound is seen; one of just the bound is read.
+TEST(NodeListReply, ListsPastTheBoundAreRefused) {
+    const auto list = [](size_t count) {
+        std::string servers = "[";
+        for (size_t i = 0; i < count; ++i)
+            servers += i ? ",{}" : "{}";
+        return servers + "]";
+    };
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain" : "tree");
+        // A comment keeps the reply out of the plain form.
+        const std::string around = plain ? "" : R"("x":1,/* */)";
+        NodeListReply at;
+        ASSERT_TRUE(ReadNodeListReply(Reply(list(kMaxNodeListNodes), around), FieldKey(), &at));
+        EXPECT_EQ(at.nodes.size(), kMaxNodeListNodes);
+        EXPECT_FALSE(at.tooManyNodes);
+
+        NodeListReply past;
+        EXPECT_FALSE(
+            ReadNodeListReply(Reply(list(kMaxNodeListNodes + 1), around), FieldKey(), &past));
+        EXPECT_TRUE(past.tooManyNodes);
+    }
+    NodeListReply plain;
+    EXPECT_EQ(detail::ReadPlainNodeList(Reply(list(kMaxNodeListNodes * 50)), FieldKey(), &plain),
+              PlainNodeList::kTooMany);
+    EXPECT_LE(plain.nodes.size(), kMaxNodeListNodes);
+}
+
 }  // namespace

@@ -118,6 +118,38 @@ TEST_F(PushHandOver, BinaryFrameIsKeptAsHexAndNotQueued) {
     EXPECT_FALSE(PushFirstMessage(message));  // emptied after the hand-over
 }
 
+// Nothing reads a binary frame: the dump of its first kilobyte is all that is kept.
+TEST_F(PushHandOver, OfALongBinaryFrameOnlyItsStartIsKept) {
+    plat::SetTimeScale(0.01);
+    StartAndOpen();
+    push().PushBinary(std::string(100000, '\x7F'));
+    std::string message;
+    ASSERT_TRUE(WaitUntil([&] { return PushFirstMessage(message); }));
+    std::string dump;
+    for (size_t i = 0; i < kPushBinaryDumpBytes; ++i)
+        dump += "7F ";
+    EXPECT_EQ(message, dump);
+}
+
+// A frame of the bound is handed over whole; one longer is not read: the channel closes as
+// too big (1009), and the log says so.
+TEST_F(PushHandOver, AFramePastTheBoundClosesTheChannel) {
+    plat::SetTimeScale(0.01);
+    plat::LogCapture log;
+    FakeTaker taker(queue, 100);
+    StartAndOpen();
+    const std::string whole(kMaxPushMessageBytes, 'a');
+    push().PushText(whole);
+    ASSERT_TRUE(queue.WaitForCalls(2));
+    EXPECT_EQ(queue.Calls()[0].frames, Frames{whole});
+    EXPECT_EQ(PushStatus(), "Open");
+
+    push().PushText(whole + "a");
+    ASSERT_TRUE(WaitForStatus("Closed")) << PushStatus();
+    EXPECT_TRUE(log.Contains(L"推送消息超过2097152字节，连接已关闭"));
+    EXPECT_EQ(queue.Calls().size(), 2u);
+}
+
 TEST_F(PushHandOver, LoggedFramesHaveTokensAndPasswordsMasked) {
     plat::SetTimeScale(0.05);
     plat::LogCapture log;

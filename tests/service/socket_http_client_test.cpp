@@ -197,6 +197,48 @@ TEST_F(SocketHttpClientTest, SilentServerTimesOut) {
     EXPECT_EQ(error.str(), kSocketErrorTimeout);
 }
 
+// Replies are bounded as the other transport's: a body past the limit, or one without end,
+// ends the request unread.
+TEST_F(SocketHttpClientTest, RepliesPastTheirLimitAreNotRead) {
+    const struct {
+        const char* name;
+        Fault fault;
+        bool ok;
+        std::wstring error;
+    } cases[] = {
+        {"just the limit", Fault::Sized(kApiReplyLimit), true, L""},
+        {"one byte past it", Fault::Sized(kApiReplyLimit + 1), false, kSocketErrorTooLarge},
+        {"without end", Fault::Endless(), false, kSocketErrorTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fault fault = c.fault;
+        fault.status = 200;
+        dev->SetFault("/socket/large", fault);
+        CSocketHttpClient client;
+        std::string reply;
+        SOUI::SStringW error;
+        EXPECT_EQ(client.Request(false, ApiUrl("/socket/large").c_str(), reply, error, "x=1"),
+                  c.ok);
+        EXPECT_EQ(error.str(), c.error);
+    }
+}
+
+// A reply that trickles in never trips the time-out of a read; the deadline ends it.
+TEST_F(SocketHttpClientTest, AReplyThatTricklesInEndsAtTheDeadline) {
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    plat::SetTimeScale(0.1);  // a read may wait 1 s real, the request 4 s
+    dev->SetFault("/socket/trickle", Fault::Trickle(100, 200));  // 20 s in all
+    CSocketHttpClient client;
+    std::string reply;
+    SOUI::SStringW error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Request(false, ApiUrl("/socket/trickle").c_str(), reply, error, "x=1"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(client.Status(), CSocketHttpClient::kTimeout);
+    EXPECT_EQ(error.str(), kSocketErrorTimeout);
+}
+
 TEST_F(SocketHttpClientTest, ServesApiPostAndItsFailureReportWhileTheSwitchIsSet) {
     RegisterSocketHttpTransport();
     g_bUseSocketHttp = 1;

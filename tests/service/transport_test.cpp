@@ -202,6 +202,69 @@ TEST_F(TransportTimeouts, FastFlagShortensPostsOnly) {
     }
 }
 
+// A reply that trickles in never leaves the receive limit idle; the deadline ends it as a
+// time-out. (Without a deadline this one would take 10 s.)
+TEST_F(TransportTimeouts, AReplyThatTricklesInEndsAtTheDeadline) {
+#ifdef _WIN32
+    const uint32_t gapMs = 100;  // the receive limit is 1 s, the deadline 4 s
+#else
+    const uint32_t gapMs = 40;     // the receive limit is 200 ms, the deadline 800 ms
+#endif
+    dev->SetFault(kPath, Fault::Trickle(gapMs, 10000 / gapMs));
+    plat::LogCapture log;
+    const std::wstring url = ApiUrl(kPath);
+    std::wstring reply;
+    SOUI::SStringW error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ApiPost(url.c_str(), reply, error, LoginBody()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(std::wstring(error.c_str()), url + L"接口访问 异常    The operation timed out");
+    EXPECT_TRUE(log.Contains(L"The operation timed out"));
+}
+
+// A reply larger than its request takes fails as a refused connection does: the error text
+// says why, the failure is logged and reported. A reply of just the limit is taken; the node
+// list's limit is its own.
+TEST_F(Transport, RepliesPastTheirBoundFailAndSayWhy) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        size_t limit;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"just the limit", Fault::Sized(kApiReplyLimit), kApiReplyLimit, true},
+        {"one byte past it", Fault::Sized(kApiReplyLimit + 1), kApiReplyLimit, false},
+        {"without end", Fault::Endless(), kApiReplyLimit, false},
+        {"node list, past the others' limit", Fault::Sized(kApiReplyLimit + 1), kNodeListReplyLimit,
+         true},
+        {"node list, one byte past its own", Fault::Sized(kNodeListReplyLimit + 1),
+         kNodeListReplyLimit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->State().ClearErrorReports();
+        dev->SetFault(kPath, c.fault);
+        plat::LogCapture log;
+        const std::wstring url = ApiUrl(kPath);
+        std::wstring reply;
+        SOUI::SStringW error;
+        ASSERT_EQ(ApiPost(url.c_str(), reply, error, LoginBody(), c.limit), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(reply.size(), c.fault.stream->bytes);
+            continue;
+        }
+        const std::wstring expected =
+            url + L"接口访问 异常    The server's reply is larger than the request accepts";
+        EXPECT_EQ(std::wstring(error.c_str()), expected);
+        EXPECT_TRUE(log.Contains(L"接口访问异常：" + url));
+        const auto reports = dev->State().ErrorReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].errorCode, 134);
+        EXPECT_EQ(plat::Utf8ToWide(reports[0].errorMsg), expected);
+    }
+}
+
 TEST(WinHttpSteps, ReplyBytesAndGet2) {
     testsupport::DevServer dev;
     std::string reply;
@@ -251,6 +314,20 @@ TEST(WinHttpSteps, UncompressPath) {
     EXPECT_EQ(plat::fs::ReadAll(plat::fs::Path(dir.file("error.txt")), &saved), 0u);
     EXPECT_EQ(saved, "not deflated");
 
+    // An announced size past what an int holds, and a body that inflates past the reply
+    // limit: the chunk is bounded by the limit, and the bomb is kept raw.
+    Fault huge = packed;
+    huge.headers = {{"Content-UnCompress-Length", "99999999999999999999"}};
+    dev->SetFault(kPath, huge);
+    ASSERT_TRUE(WinHttpPost(dev.ApiUrl(kPath).c_str(), reply, error, true, "a=1"));
+    EXPECT_EQ(reply, text);
+    const std::string bomb = Deflate(std::string(kApiReplyLimit + 1, '0'));
+    Fault bombed = Fault::Raw(bomb);
+    bombed.headers = huge.headers;
+    dev->SetFault(kPath, bombed);
+    ASSERT_TRUE(WinHttpPost(dev.ApiUrl(kPath).c_str(), reply, error, true, "a=1"));
+    EXPECT_EQ(reply, bomb + '\0');
+
     dev->SetFault(kPath, Fault::Raw("x"));  // no size header: the COM error of the header read
     EXPECT_FALSE(WinHttpPost(dev.ApiUrl(kPath).c_str(), reply, error, true, "a=1"));
     EXPECT_EQ(error, L"接口访问 异常    The requested header could not be located");
@@ -267,7 +344,8 @@ TEST(WinHttpSteps, BodyEndsAtItsFirstZeroByte) {
 }
 
 // The switch g_bUseSocketHttp takes the registered socket transport.
-bool FakePost(const wchar_t*, const std::string& body, std::string& reply, SOUI::SStringW&) {
+bool FakePost(const wchar_t*, const std::string& body, std::string& reply, SOUI::SStringW&,
+              size_t) {
     reply = "\xD6\xD0:" + body;  // ANSI bytes
     return true;
 }

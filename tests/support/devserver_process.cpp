@@ -275,6 +275,14 @@ void RemoteServer::SetFault(const std::string& path, devserver::Fault fault) {
     }
     if (fault.rawBody)
         body["raw"] = devserver::ToHex(*fault.rawBody);
+    if (fault.stream) {
+        Json::Value stream(Json::objectValue);
+        stream["bytes"] = static_cast<Json::UInt64>(fault.stream->bytes);
+        stream["endless"] = fault.stream->endless;
+        stream["gap_ms"] = fault.stream->gapMs;
+        stream["piece"] = fault.stream->pieceBytes;
+        body["stream"] = stream;
+    }
     Json::Value headers(Json::arrayValue);
     for (const auto& [name, value] : fault.headers) {
         Json::Value pair(Json::arrayValue);

@@ -68,6 +68,7 @@ constexpr DWORD kRasVpnTimeout = 809;
 // WinHTTP / WinINet
 constexpr DWORD kHttpTimeout = 12002;
 constexpr DWORD kHttpInvalidUrl = 12005;
+constexpr DWORD kHttpOperationCancelled = 12017;
 constexpr DWORD kHttpUnrecognizedScheme = 12006;
 constexpr DWORD kHttpNameNotResolved = 12007;
 constexpr DWORD kHttpCannotConnect = 12029;
@@ -75,6 +76,8 @@ constexpr DWORD kHttpConnectionError = 12030;
 constexpr DWORD kHttpHeaderNotFound = 12150;
 constexpr DWORD kHttpInvalidServerResponse = 12152;
 constexpr DWORD kHttpSecureFailure = 12175;
+// A reply larger than the request accepts (ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW).
+constexpr DWORD kHttpReplyTooLarge = 12184;
 
 // HRESULT values
 constexpr HRESULT kEInvalidArg = static_cast<HRESULT>(0x80070057u);

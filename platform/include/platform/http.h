@@ -18,14 +18,24 @@
 //     resolve + connect bound the connection, send and receive are idle limits (no progress
 //     for that long fails with 12002), as WinHTTP's per-operation limits; 0 or a negative
 //     value means no limit. Defaults: resolve none, connect 60 s, send 30 s, receive 30 s;
+//   - besides them, an overall deadline (SetDeadline) bounds the whole Send: past it the
+//     request fails with 12002 however steadily the reply trickles in. None by default;
+//   - the reply is bounded: a body larger than the reply limit (SetReplyLimit, default
+//     kDefaultReplyLimit) fails with 12184 once its first byte past the limit arrives, and
+//     the headers of one response with 12184 past kMaxReplyHeaderBytes; nothing beyond the
+//     limits is kept;
+//   - a Send that runs while the program quits (plat::TransferStop) ends with 12017;
 //   - redirects are followed (at most 10, http and https only);
-//   - no proxy, whatever the environment says; no "Expect" header; nothing asks for a
-//     compressed reply, so the body is returned as sent;
+//   - here no proxy, whatever the environment says; on Windows the system's proxy settings
+//     (WinHTTP's automatic proxy where the system has it, else its default one) and TLS 1.2
+//     or newer; no "Expect" header; nothing asks for a compressed reply, so the body is
+//     returned as sent;
 //   - a string body is sent as UTF-8; a byte body as it is;
 //   - a response shorter than its Content-Length fails (12030).
 // Each object is used by one thread at a time; objects on different threads are independent.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
@@ -45,6 +55,11 @@ constexpr DWORD kErrorCannotCallBeforeSend = 12101;
 constexpr DWORD kErrorCannotCallAfterSend = 12102;
 constexpr DWORD kErrorCannotCallAfterOpen = 12103;
 constexpr DWORD kErrorRedirectFailed = 12156;
+
+// The reply limit of a new request object, and the most header bytes one response may have
+// (WinHTTP's own default).
+constexpr size_t kDefaultReplyLimit = 16u << 20;
+constexpr size_t kMaxReplyHeaderBytes = 64u << 10;
 
 inline bool Failed(HRESULT hr) {
     return hr < 0;
@@ -82,6 +97,12 @@ public:
     // Milliseconds per phase; may be called before or after Open, not after Send.
     HRESULT SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs);
 
+    // The largest reply body accepted, in bytes (at least 1); not after Send.
+    HRESULT SetReplyLimit(size_t bytes);
+    // The longest a Send may take in all, in milliseconds of the scaled clock (a network
+    // limit, as the time-outs); 0 or less: none. Not after Send.
+    HRESULT SetDeadline(long ms);
+
     // Starts a new request on this object (a previous response is dropped). The URL must be
     // http:// or https:// (12006 otherwise, 12005 when it does not parse).
     HRESULT Open(std::wstring_view method, std::wstring_view url);
@@ -99,6 +120,8 @@ public:
     HRESULT GetStatus(long* status) const;
     // The body bytes; *empty is true for a response without body (the empty variant).
     HRESULT GetResponseBody(std::string* body, bool* empty) const;
+    // The same, moving the bytes out of the object: a later call gives an empty body.
+    HRESULT TakeResponseBody(std::string* body, bool* empty);
     // A header of the final response (name compared without regard to case); 12150 when the
     // response has none.
     HRESULT GetResponseHeader(std::wstring_view name, std::wstring* value) const;

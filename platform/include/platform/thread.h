@@ -36,6 +36,16 @@ constexpr DWORD kMaximumWaitObjects = 64;
 // Exit code of a thread that still runs (STILL_ACTIVE).
 constexpr DWORD kStillActive = 259;
 
+// Exit code of a thread whose function let an exception out (the code of a C++ exception on
+// Windows). Such a thread ends, its handle is signalled, and the process goes on.
+constexpr DWORD kThreadExceptionExitCode = 0xE06D7363;
+
+// Told on the failing thread, before it ends, of an exception its function let out: the
+// exception's text ("" when it is no std::exception). Must not throw.
+using ThreadFailureHandler = void (*)(const char* what);
+// Sets the process's handler (null: none) and returns the one before.
+ThreadFailureHandler SetThreadFailureHandler(ThreadFailureHandler handler);
+
 // --- Time -----------------------------------------------------------------------------
 
 // The factor in force: the test override when set, else Config().timeScale.
@@ -130,7 +140,8 @@ public:
     ThreadHandle() = default;
 
     // Starts `fn` on a new thread. Null when the system cannot create a thread.
-    // `fn` may return DWORD (the exit code) or nothing (exit code 0).
+    // `fn` may return DWORD (the exit code) or nothing (exit code 0). An exception it lets out
+    // goes to the failure handler and ends the thread with kThreadExceptionExitCode.
     template <typename Fn>
     static ThreadHandle Start(Fn&& fn) {
         // Held through a shared pointer so that move-only functions are accepted too.
@@ -159,6 +170,12 @@ private:
     using WaitHandle::WaitHandle;
     static ThreadHandle StartThread(std::function<DWORD()> fn);
 };
+
+namespace detail {
+// Runs a thread's function: its result, or kThreadExceptionExitCode after an exception (told
+// to the failure handler).
+DWORD RunThreadFunction(const std::function<DWORD()>& fn);
+}  // namespace detail
 
 // --- Waits ------------------------------------------------------------------------------
 

@@ -30,6 +30,7 @@ CurlLibrary::CurlLibrary(const std::string& file) {
     resolve(m_api.multi_remove_handle, "curl_multi_remove_handle");
     resolve(m_api.multi_perform, "curl_multi_perform");
     resolve(m_api.multi_poll, "curl_multi_poll");
+    resolve(m_api.multi_wakeup, "curl_multi_wakeup");
     resolve(m_api.multi_info_read, "curl_multi_info_read");
     resolve(m_api.slist_append, "curl_slist_append");
     resolve(m_api.slist_free_all, "curl_slist_free_all");

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/http.h"
 #include "platform/src/http/transfer.h"
 #include "platform/text.h"
+#include "platform/transfer_stop.h"
 
 namespace plat::http {
 namespace {
@@ -59,6 +61,8 @@ struct Request::Impl {
     long connectMs = 60000;
     long sendMs = 30000;
     long receiveMs = 30000;
+    long deadlineMs = 0;
+    size_t replyLimit = kDefaultReplyLimit;
     std::string method;
     std::string url;
     detail::HeaderList headers;
@@ -88,6 +92,22 @@ HRESULT Request::SetTimeouts(long resolveMs, long connectMs, long sendMs, long r
     m_impl->connectMs = connectMs;
     m_impl->sendMs = sendMs;
     m_impl->receiveMs = receiveMs;
+    return S_OK;
+}
+
+HRESULT Request::SetReplyLimit(size_t bytes) {
+    if (m_impl->state == State::kSent)
+        return Fail(kErrorCannotCallAfterSend);
+    if (bytes == 0)
+        return Fail(kErrorInvalidParameter);
+    m_impl->replyLimit = bytes;
+    return S_OK;
+}
+
+HRESULT Request::SetDeadline(long ms) {
+    if (m_impl->state == State::kSent)
+        return Fail(kErrorCannotCallAfterSend);
+    m_impl->deadlineMs = ms;
     return S_OK;
 }
 
@@ -135,19 +155,29 @@ HRESULT Request::Send() {
 }
 
 HRESULT Request::Send(std::wstring_view body) {
-    return Perform(WideToUtf8(body), true);
+    try {
+        return Perform(WideToUtf8(body), true);
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrorNotEnoughMemory);
+    }
 }
 
 HRESULT Request::SendBytes(std::string_view body) {
-    return Perform(std::string(body), true);
+    try {
+        return Perform(std::string(body), true);
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrorNotEnoughMemory);
+    }
 }
 
-HRESULT Request::Perform(std::string body, bool hasBody) {
+HRESULT Request::Perform(std::string body, bool hasBody) try {
     Impl& impl = *m_impl;
     if (impl.state == State::kNew)
         return Fail(kErrorCannotCallBeforeOpen);
     if (impl.state == State::kSent)
         return Fail(kErrorCannotCallAfterSend);
+    if (TransfersStopped())
+        return Fail(kHttpOperationCancelled);
 
     detail::TransferSpec spec;
     spec.method = impl.method;
@@ -159,6 +189,8 @@ HRESULT Request::Perform(std::string body, bool hasBody) {
     spec.connectMs = impl.connectMs;
     spec.sendMs = impl.sendMs;
     spec.receiveMs = impl.receiveMs;
+    spec.deadlineMs = impl.deadlineMs;
+    spec.replyLimit = impl.replyLimit;
     detail::TransferResult result = detail::RunTransfer(spec);
     if (result.error != 0) {
         impl.state = State::kOpened;
@@ -171,6 +203,9 @@ HRESULT Request::Perform(std::string body, bool hasBody) {
     impl.response = std::move(result);
     impl.state = State::kSent;
     return S_OK;
+} catch (const std::bad_alloc&) {
+    m_impl->state = State::kOpened;
+    return Fail(kErrorNotEnoughMemory);
 }
 
 HRESULT Request::GetStatus(long* status) const {
@@ -187,7 +222,22 @@ HRESULT Request::GetResponseBody(std::string* body, bool* empty) const {
         return Fail(kErrorCannotCallBeforeSend);
     if (!body || !empty)
         return Fail(kErrorInvalidParameter);
-    *body = m_impl->response.body;
+    try {
+        *body = m_impl->response.body;
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrorNotEnoughMemory);
+    }
+    *empty = body->empty();
+    return S_OK;
+}
+
+HRESULT Request::TakeResponseBody(std::string* body, bool* empty) {
+    if (m_impl->state != State::kSent)
+        return Fail(kErrorCannotCallBeforeSend);
+    if (!body || !empty)
+        return Fail(kErrorInvalidParameter);
+    *body = std::move(m_impl->response.body);
+    m_impl->response.body.clear();
     *empty = body->empty();
     return S_OK;
 }

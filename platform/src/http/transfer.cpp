@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "platform/http.h"
 #include "platform/src/http/curl_errors.h"
 #include "platform/src/http/curl_library.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/transfer_stop.h"
 
 namespace plat::http::detail {
 namespace {
@@ -21,10 +23,15 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinH
 constexpr long kMaxRedirects = 10;
 constexpr int kIdlePollMs = 1000;
 
-// What the callbacks see of the running exchange.
+// What the callbacks see of the running exchange. The callbacks run inside libcurl's C
+// frames, so they throw nothing: a body or header past its limit, or memory that runs out,
+// stops the transfer with a short count and leaves the reason here.
 struct Exchange {
+    size_t replyLimit = 0;
     std::string body;
     HeaderList headers;
+    size_t headerBytes = 0;    // of the response whose headers are coming in
+    bool headComplete = true;  // its blank line came: a status line starts the next one
     curl_off_t ulNow = 0;
     curl_off_t ulTotal = 0;
     curl_off_t dlNow = 0;
@@ -32,25 +39,39 @@ struct Exchange {
     bool connected = false;
     int lineStatus = 0;        // status of the response whose headers are coming in
     bool redirecting = false;  // a 3xx response with a Location was seen
+    DWORD stopped = 0;         // why a callback ended the transfer
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* ex = static_cast<Exchange*>(user);
-    ex->body.append(data, size * count);
+    const size_t bytes = size * count;
     ++ex->activity;
-    return size * count;
+    if (bytes > ex->replyLimit - ex->body.size()) {
+        ex->stopped = kHttpReplyTooLarge;
+        return 0;
+    }
+    try {
+        ex->body.append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        ex->stopped = kErrorNotEnoughMemory;
+        return 0;
+    }
+    return bytes;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto* ex = static_cast<Exchange*>(user);
-    const std::string line(data, size * count);
-    ++ex->activity;
-    if (line.rfind("HTTP/", 0) == 0) {
+void TakeHeaderLine(Exchange* ex, const std::string& line) {
+    if (ex->headComplete && line.rfind("HTTP/", 0) == 0) {
+        ex->headComplete = false;
         ex->headers.clear();  // a new response of a redirect chain
         ex->body.clear();
         const auto blank = line.find(' ');
         ex->lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
-        return size * count;
+        return;
+    }
+    if (line == "\r\n" || line == "\n") {
+        ex->headComplete = true;
+        ex->headerBytes = 0;
+        return;
     }
     const auto colon = line.find(':');
     if (colon != std::string::npos) {
@@ -62,20 +83,42 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
             ex->redirecting = true;
         ex->headers.emplace_back(std::move(name), TrimHeaderBlanks(line.substr(colon + 1)));
     }
-    return size * count;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* ex = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    ++ex->activity;
+    ex->headerBytes += bytes;
+    if (ex->headerBytes > kMaxReplyHeaderBytes) {
+        ex->stopped = kHttpReplyTooLarge;
+        return 0;
+    }
+    try {
+        TakeHeaderLine(ex, std::string(data, bytes));
+    } catch (const std::bad_alloc&) {
+        ex->stopped = kErrorNotEnoughMemory;
+        return 0;
+    }
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t ulTotal,
+               curl_off_t ulNow) noexcept {
     auto* ex = static_cast<Exchange*>(user);
     if (dlNow != ex->dlNow || ulNow != ex->ulNow || ulTotal != ex->ulTotal)
         ++ex->activity;
     ex->dlNow = dlNow;
     ex->ulNow = ulNow;
     ex->ulTotal = ulTotal;
+    if (TransfersStopped()) {
+        ex->stopped = kHttpOperationCancelled;
+        return 1;
+    }
     return 0;
 }
 
-int OnConnected(void* user, char*, char*, int, int) {
+int OnConnected(void* user, char*, char*, int, int) noexcept {
     auto* ex = static_cast<Exchange*>(user);
     ex->connected = true;
     ++ex->activity;
@@ -195,19 +238,30 @@ TransferResult RunTransfer(const TransferSpec& spec) {
         return result;
     }
     Exchange ex;
+    ex.replyLimit = spec.replyLimit;
     const auto headers = BuildHeaders(spec.headers);
     Configure(easy.get(), spec, &ex, headers.get());
     if (Curl()->multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
         result.error = kErrorInternal;
         return result;
     }
+    // A stop of the transfers wakes the poll below at once.
+    const TransferStopHook stopHook([m = multi.get()] { Curl()->multi_wakeup(m); });
 
     // The connection is bounded by curl's connect time-out; once connected, the send and
-    // receive limits apply to the time without progress.
+    // receive limits apply to the time without progress. The deadline bounds it all.
     bool timedOut = false;
     bool multiFailed = false;
     uint64_t seen = ex.activity;
-    auto lastActivity = Clock::now();
+    const auto start = Clock::now();
+    auto lastActivity = start;
+    const bool hasDeadline = spec.deadlineMs > 0;
+    const auto deadline =
+        start + (hasDeadline ? NetworkDuration(static_cast<DWORD>(spec.deadlineMs))
+                             : std::chrono::nanoseconds::zero());
+    const auto msUntil = [](Clock::duration left) -> long long {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    };
     for (;;) {
         int running = 0;
         if (Curl()->multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -221,7 +275,18 @@ TransferResult RunTransfer(const TransferSpec& spec) {
         }
         if (running == 0)
             break;
-        int waitMs = kIdlePollMs;
+        if (TransfersStopped()) {
+            ex.stopped = kHttpOperationCancelled;
+            break;
+        }
+        long long waitMs = kIdlePollMs;  // a stop wakes the poll early
+        if (hasDeadline) {
+            if (now >= deadline) {
+                timedOut = true;
+                break;
+            }
+            waitMs = std::min(waitMs, msUntil(deadline - now));
+        }
         if (ex.connected) {
             const bool sending = ex.ulNow < ex.ulTotal;
             const long limitMs = sending ? spec.sendMs : spec.receiveMs;
@@ -232,16 +297,15 @@ TransferResult RunTransfer(const TransferSpec& spec) {
                     timedOut = true;
                     break;
                 }
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(limit - idle).count();
-                waitMs = static_cast<int>(std::clamp<long long>(left + 1, 1, kIdlePollMs));
+                waitMs = std::min(waitMs, msUntil(limit - idle));
             }
         }
-        Curl()->multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        Curl()->multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max(1LL, waitMs)),
+                           nullptr);
     }
 
     CURLcode code = CURLE_OK;
-    if (!timedOut && !multiFailed) {
+    if (!timedOut && !multiFailed && ex.stopped == 0) {
         int left = 0;
         code = CURLE_GOT_NOTHING;
         while (CURLMsg* msg = Curl()->multi_info_read(multi.get(), &left)) {
@@ -251,7 +315,9 @@ TransferResult RunTransfer(const TransferSpec& spec) {
     }
     Curl()->multi_remove_handle(multi.get(), easy.get());
 
-    if (timedOut) {
+    if (ex.stopped != 0) {
+        result.error = ex.stopped;
+    } else if (timedOut) {
         result.error = kHttpTimeout;
     } else if (multiFailed) {
         result.error = kErrorInternal;

@@ -1,7 +1,9 @@
-// One HTTP exchange with WinHTTP-style time-outs: the engine behind plat::http::Request
-// (libcurl here, WinHTTP on Windows).
+// One HTTP exchange with WinHTTP-style time-outs, an overall deadline and a bounded reply: the
+// engine behind plat::http::Request (libcurl here, WinHTTP on Windows). It throws nothing and
+// ends early, with kHttpOperationCancelled, while the program stops its transfers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,8 @@ struct TransferSpec {
     long connectMs = 0;
     long sendMs = 0;
     long receiveMs = 0;
+    long deadlineMs = 0;    // the whole exchange; <= 0 means none
+    size_t replyLimit = 0;  // most body bytes of a response
 };
 
 struct TransferResult {

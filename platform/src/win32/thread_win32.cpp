@@ -30,7 +30,7 @@ struct ThreadStart {
 
 ::DWORD WINAPI RunThread(void* param) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(param));
-    DWORD code = start->fn();
+    const DWORD code = detail::RunThreadFunction(start->fn);
     start.reset();  // release what the function captured before waiters wake
     return code;
 }

@@ -8,7 +8,27 @@
 #include "platform/text.h"
 
 namespace plat::win32 {
-namespace {}  // namespace
+
+HINTERNET OpenSystemProxySession(const wchar_t* agent) {
+    HINTERNET session = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session) {
+        session = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    return session;
+}
+
+DWORD EnableModernTls(HINTERNET session) {
+    for (const ::DWORD protocols :
+         {::DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
+          ::DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}}) {
+        ::DWORD value = protocols;
+        if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof(value)))
+            return protocols;
+    }
+    return 0;
+}
 
 DWORD LastHttpError() {
     const DWORD error = ::GetLastError();
@@ -125,14 +145,26 @@ DWORD ReadBody(HINTERNET request, char* buffer, DWORD size, DWORD* read) {
     return 0;
 }
 
-DWORD ReadWholeBody(HINTERNET request, const Reply& reply, std::string* body) {
+DWORD ReadWholeBody(HINTERNET request, const Reply& reply, size_t limit, std::string* body) {
+    if (reply.hasLength && reply.length > limit)
+        return kHttpReplyTooLarge;
     char buffer[16384];
     for (;;) {
-        DWORD got = 0;
-        if (const DWORD error = ReadBody(request, buffer, sizeof(buffer), &got))
-            return error;
+        ::DWORD available = 0;
+        if (!::WinHttpQueryDataAvailable(request, &available))
+            return LastHttpError();
+        if (available == 0)
+            break;
+        // One byte more than the limit leaves room shows a body past it.
+        const size_t room = limit - body->size() + 1;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>({available, sizeof(buffer), room}));
+        ::DWORD got = 0;
+        if (!::WinHttpReadData(request, buffer, want, &got))
+            return LastHttpError();
         if (got == 0)
             break;
+        if (got > limit - body->size())
+            return kHttpReplyTooLarge;
         body->append(buffer, got);
     }
     if (reply.hasLength && body->size() < reply.length)

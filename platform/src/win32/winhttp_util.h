@@ -6,6 +6,7 @@
 // the Win32 headers first
 #include <winhttp.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,16 @@ struct InternetCloser {
     void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
 };
 using InternetHandle = std::unique_ptr<std::remove_pointer_t<HINTERNET>, InternetCloser>;
+
+// A session that follows the system's proxy settings as WinINet's preconfigured access does:
+// the automatic proxy (the user's settings and their script) where WinHTTP knows it (8.1 and
+// later), else WinHTTP's default proxy. Null with the last error set when neither opens.
+HINTERNET OpenSystemProxySession(const wchar_t* agent);
+
+// Limits a session to TLS 1.2 and 1.3, or to TLS 1.2 where the system refuses the 1.3 flag;
+// returns the protocol flags in force, 0 when the system refused both (its own defaults then
+// stay).
+DWORD EnableModernTls(HINTERNET session);
 
 // GetLastError after a failed WinHTTP call; a socket time-out (which Wine lets through) is
 // the WinHTTP time-out.
@@ -57,7 +68,9 @@ DWORD ReadReplyHead(HINTERNET request, Reply* reply);
 // Reads up to `size` bytes, as many as the body still holds; *read is 0 at its end.
 DWORD ReadBody(HINTERNET request, char* buffer, DWORD size, DWORD* read);
 
-// The whole body; a body shorter than its Content-Length is a broken connection (12030).
-DWORD ReadWholeBody(HINTERNET request, const Reply& reply, std::string* body);
+// The whole body; a body shorter than its Content-Length is a broken connection (12030), one
+// longer than `limit` bytes fails with kHttpReplyTooLarge as soon as a byte past the limit
+// arrives (a Content-Length past it at once), and nothing past the limit is kept.
+DWORD ReadWholeBody(HINTERNET request, const Reply& reply, size_t limit, std::string* body);
 
 }  // namespace plat::win32

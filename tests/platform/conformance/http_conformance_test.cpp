@@ -3,9 +3,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/thread.h"
+#include "platform/transfer_stop.h"
 #include "support/real_time.h"
 #include "tests/platform/conformance/conformance.h"
 #include "tests/platform/conformance/loopback_http.h"
@@ -262,6 +265,116 @@ TEST_F(HttpConformance, ReceiveTimeOutIsAnIdleLimitNotATotal) {
     req.GetResponseBody(&body, &empty);
     EXPECT_EQ("xxxxxxxxxx", body);
     plat::SetTimeScale(0);
+}
+
+// A body larger than the request's limit fails the request as it arrives, whether it states
+// its length, comes without one or has no end; a body of just the limit is read.
+TEST_F(HttpConformance, RepliesPastTheirLimitFail) {
+    constexpr size_t kLimit = 1000;
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    struct Row {
+        const char* name;
+        HttpAnswer answer;
+        bool read;
+    };
+    const std::vector<Row> rows = {
+        {"just the limit", Answer(HttpReply(200, std::string(kLimit, 'x'))), true},
+        {"one byte past it", Answer(HttpReply(200, std::string(kLimit + 1, 'x'))), false},
+        {"past it without a length",
+         HttpAnswer{{head + "\r\n" + std::string(600, 'x'), std::string(600, 'x')}, 20}, false},
+        {"without end", HttpAnswer{{head + "\r\n", std::string(4096, 'x')}, 0, true}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttp server([&row](const HttpExchange&) { return row.answer; });
+        Request req;
+        ASSERT_EQ(plat::S_OK, req.SetReplyLimit(kLimit));
+        ASSERT_EQ(plat::S_OK, req.Open(L"GET", server.Url("/")));
+        const plat::HRESULT hr = req.Send();
+        if (row.read) {
+            ASSERT_EQ(plat::S_OK, hr) << Narrow(req.LastError().Description());
+            std::string body;
+            bool empty = true;
+            ASSERT_EQ(plat::S_OK, req.GetResponseBody(&body, &empty));
+            EXPECT_EQ(kLimit, body.size());
+            continue;
+        }
+        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpReplyTooLarge), hr);
+        EXPECT_EQ(L"The server's reply is larger than the request accepts",
+                  req.LastError().Description());
+    }
+    Request req;
+    EXPECT_EQ(plat::HResultFromWin32(plat::kErrorInvalidParameter), req.SetReplyLimit(0));
+}
+
+// A reply that trickles in never trips the receive limit (it counts time without data); the
+// deadline ends it. The same for a head that never ends.
+TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
+    plat::SetTimeScale(0.02);  // 20000 ms -> 400 ms
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    struct Row {
+        const char* name;
+        HttpAnswer answer;
+        // Wine's WinHTTP lets a call that waits for the head run on when its handle is closed
+        // (Windows ends it): there the deadline shows only once the head is in, 3 s later.
+        bool lateUnderWine = false;
+    };
+    // A piece every 40 ms for three seconds: never 400 ms idle, done long after the deadline.
+    HttpAnswer body{{"HTTP/1.1 200 OK\r\nContent-Length: 75\r\n\r\n"}, 40};
+    body.pieces.insert(body.pieces.end(), 75, "x");
+    HttpAnswer headers{{"HTTP/1.1 200 OK\r\n"}, 40};
+    headers.pieces.insert(headers.pieces.end(), 75, "X-Slow: 1\r\n");
+    headers.pieces.push_back("Content-Length: 0\r\n\r\n");
+    const std::vector<Row> rows = {{"body", body}, {"head", headers, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttp server([&row](const HttpExchange&) { return row.answer; });
+        Request req;
+        req.SetTimeouts(20000, 20000, 20000, 20000);
+        ASSERT_EQ(plat::S_OK, req.SetDeadline(20000));
+        req.Open(L"GET", server.Url("/"));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), req.Send());
+        if (!(row.lateUnderWine && conformance::UnderWine())) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        }
+        EXPECT_EQ(L"The operation timed out", req.LastError().Description());
+    }
+    plat::SetTimeScale(0);
+}
+
+// While the program stops its transfers a request in progress ends at once, and a new one
+// fails without going out; afterwards requests work again.
+TEST_F(HttpConformance, AStopOfTheTransfersEndsRequests) {
+    LoopbackHttp server([](const HttpExchange& r) {
+        if (r.target == "/ok")
+            return Answer(HttpReply(200, "fine"));
+        // A byte every 50 ms without end: the request never goes idle, never completes.
+        return HttpAnswer{{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", "x"}, 50, true};
+    });
+    Request running;
+    running.SetTimeouts(60000, 60000, 60000, 60000);
+    ASSERT_EQ(plat::S_OK, running.Open(L"GET", server.Url("/slow")));
+    plat::HRESULT result = plat::S_OK;
+    auto worker = plat::ThreadHandle::Start([&] { result = running.Send(); });
+    ASSERT_TRUE(worker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        const plat::TransferStop stop;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(5000)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), result);
+        EXPECT_EQ(L"The operation has been canceled", running.LastError().Description());
+
+        Request late;
+        ASSERT_EQ(plat::S_OK, late.Open(L"GET", server.Url("/ok")));
+        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), late.Send());
+    }
+    EXPECT_EQ(1u, server.Exchanges().size());
+    Request after;
+    ASSERT_EQ(plat::S_OK, after.Open(L"GET", server.Url("/ok")));
+    EXPECT_EQ(plat::S_OK, after.Send()) << Narrow(after.LastError().Description());
 }
 
 }  // namespace

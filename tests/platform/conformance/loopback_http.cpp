@@ -68,15 +68,17 @@ Socket BoundListener(uint16_t* port) {
     return s;
 }
 
-void SendAll(Socket s, const std::string& data) {
+// False once the peer is gone.
+bool SendAll(Socket s, const std::string& data) {
     size_t sent = 0;
     while (sent < data.size()) {
         const auto n =
             ::send(s, data.data() + sent, static_cast<int>(data.size() - sent), kSendFlags);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
 }
 
 // Reads one request (head and Content-Length body), waiting at most 5 s for each part.
@@ -151,9 +153,14 @@ struct LoopbackHttp::Impl {
                     exchanges.push_back(exchange);
                 }
                 const HttpAnswer answer = script(exchange);
-                for (const std::string& piece : answer.pieces) {
+                bool open = true;
+                for (size_t i = 0; open && i < answer.pieces.size() && !stop; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(answer.gapMs));
-                    SendAll(s, piece);
+                    open = SendAll(s, answer.pieces[i]);
+                }
+                while (open && answer.endless && !answer.pieces.empty() && !stop) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(answer.gapMs));
+                    open = SendAll(s, answer.pieces.back());
                 }
             }
             CloseSocket(s);

@@ -19,10 +19,12 @@ struct HttpExchange {
 };
 
 // What the server sends: each piece after `gapMs` real milliseconds, then it closes. No piece
-// closes the connection without a reply.
+// closes the connection without a reply. With `endless` the last piece is sent again and
+// again (each after the gap) until the client goes or the server is destroyed.
 struct HttpAnswer {
     std::vector<std::string> pieces;
     int gapMs = 0;
+    bool endless = false;
 };
 
 // A complete reply with Content-Length and "Connection: close".

@@ -1,5 +1,10 @@
 // Events, waits, threads and the scaled clock.
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/thread.h"
@@ -53,6 +58,36 @@ TEST_F(ThreadConformance, ThreadsEndWithTheirCode) {
     EXPECT_TRUE(thread.Wait(plat::kInfinite));
     EXPECT_EQ(7u, thread.ExitCode());
     EXPECT_EQ(plat::kWaitObject0, plat::WaitForSingleObject(thread, 0));  // stays signalled
+}
+
+// A function that throws ends its thread, not the process: the handler hears why, the
+// thread's handle is signalled with the exception's code, and other threads go on.
+TEST_F(ThreadConformance, AThreadWhoseFunctionThrowsEndsAloneAndSaysWhy) {
+    static std::mutex lock;
+    static std::vector<std::string> told;
+    told.clear();
+    const plat::ThreadFailureHandler before = plat::SetThreadFailureHandler([](const char* what) {
+        std::lock_guard<std::mutex> hold(lock);
+        told.push_back(what);
+    });
+    auto failing = plat::ThreadHandle::Start([]() -> DWORD { throw std::runtime_error("reply"); });
+    auto odd = plat::ThreadHandle::Start([] { throw 42; });
+    ASSERT_TRUE(failing && odd);
+    EXPECT_TRUE(failing.Wait(plat::kInfinite));
+    EXPECT_TRUE(odd.Wait(plat::kInfinite));
+    plat::SetThreadFailureHandler(before);
+    EXPECT_EQ(plat::kThreadExceptionExitCode, failing.ExitCode());
+    EXPECT_EQ(plat::kThreadExceptionExitCode, odd.ExitCode());
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ((std::vector<std::string>{"", "reply"}), told);
+
+    // Without a handler the thread ends all the same.
+    auto unheard = plat::ThreadHandle::Start([] { throw std::bad_alloc(); });
+    EXPECT_TRUE(unheard.Wait(plat::kInfinite));
+    EXPECT_EQ(plat::kThreadExceptionExitCode, unheard.ExitCode());
+    auto next = plat::ThreadHandle::Start([]() -> DWORD { return 5; });
+    EXPECT_TRUE(next.Wait(plat::kInfinite));
+    EXPECT_EQ(5u, next.ExitCode());
 }
 
 // With a scale of 0.01 a 20 s wait takes 200 ms of real time, and the tick count runs fast.
