@@ -290,6 +290,8 @@ Section "Uninstall"
   Delete "$INSTDIR\error.txt"
   RMDir /r "$INSTDIR\log"
   RMDir /r "$INSTDIR\autoTemp"
+  ; The journal of an update that was cut short.
+  Delete "$INSTDIR\.update-journal"
   ; The files an update kept aside (".update-kept", ".update-kept-2" ...).
   FindFirst $0 $1 "$INSTDIR\.update-kept*"
   ${DoWhile} $1 != ""

@@ -223,6 +223,8 @@ echo kept >"$program/log/log.log"
 mkdir -p "$program/.update-kept/bin" "$program/.update-kept-2"
 echo old >"$program/.update-kept/bin/core.dll"
 echo old >"$program/.update-kept-2/brimla.exe"
+# ... and the journal of one that was cut short.
+echo journal >"$program/.update-journal"
 # The CA after a log-in, narrowed to the tunnels' use, and the log-on task of a tick.
 thumbprint=$(openssl base64 -d <"$src/res/crt/114.crt" | sha1sum | cut -d' ' -f1 | tr a-f A-F)
 [ "$(wine "$machine_state" install-ca "$src/res/crt/114.crt" | tr -d '\r')" = 0 ] ||
