@@ -138,14 +138,16 @@ TEST_F(PushHandOver, AFramePastTheBoundClosesTheChannel) {
     plat::LogCapture log;
     FakeTaker taker(queue, 100);
     StartAndOpen();
+    // Megabytes through the devserver and the channel: real work, slow under a sanitizer.
+    const std::chrono::seconds carried(90);
     const std::string whole(kMaxPushMessageBytes, 'a');
     push().PushText(whole);
-    ASSERT_TRUE(queue.WaitForCalls(2));
+    ASSERT_TRUE(queue.WaitForCalls(2, carried));
     EXPECT_EQ(queue.Calls()[0].frames, Frames{whole});
     EXPECT_EQ(PushStatus(), "Open");
 
     push().PushText(whole + "a");
-    ASSERT_TRUE(WaitForStatus("Closed")) << PushStatus();
+    ASSERT_TRUE(WaitForStatus("Closed", carried)) << PushStatus();
     EXPECT_TRUE(log.Contains(L"推送消息超过2097152字节，连接已关闭"));
     EXPECT_EQ(queue.Calls().size(), 2u);
 }
