@@ -11,45 +11,19 @@
 
 namespace {
 
-using nodestest::MakeNode;
-using nodestest::ServeNodes;
 using SOUI::SStringW;
 using testsupport::kOnNodeListFilter;
 using testsupport::kOnNodeListState;
 using testsupport::kOnSelectedNode;
 using testsupport::WaitUntil;
 
-class NodesRefresh : public testsupport::CoreTest {
+class NodesRefresh : public nodestest::NodesTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        // No addresses: the latency test of these nodes measures nothing and ends at once.
-        ServeNodes(dev, {MakeNode(1, "深圳电信01", "", ""), MakeNode(2, "广州联通02", "", ""),
-                         MakeNode(3, "深圳移动03", "", "")});
-        Core().RegisterView(ViewSlot::kInfor, &inforView);
-    }
-
-    // Refreshes on the UI thread and waits for the worker.
-    void Refresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
-        ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
-    }
     void Filter(const wchar_t* text) {
         ui.Send([&] {
             Core().FilterNodeList(text);
             return 0;
         });
-    }
-    std::vector<std::wstring> ShownNames() {
-        std::vector<std::wstring> names;
-        for (const ProxyNode* node : *Core().GetNodeList(2))
-            names.push_back(node->server_name.c_str());
-        return names;
     }
 };
 

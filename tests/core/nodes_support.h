@@ -2,14 +2,18 @@
 // session, and reply texts with scrambled fields.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "common/scrambler.h"
 #include "common/scrambler_keys.h"
 #include "common/user_state.h"
+#include "core/client_core.h"
 #include "devserver/data_set.h"
 #include "support/core_harness.h"
+#include "support/real_time.h"
 
 namespace nodestest {
 
@@ -62,5 +66,35 @@ inline std::string NodeReply(const std::vector<std::string>& servers) {
     return "{\"code\":200,\"msg\":\"ok\",\"data\":{\"count\":\"" + std::to_string(servers.size()) +
            "\",\"pages\":1,\"current_page\":1,\"servers\":[" + list + "]}}";
 }
+
+// A logged-in controller whose devserver serves three nodes without addresses (their latency
+// test measures nothing and ends at once), its information window registered.
+class NodesTest : public testsupport::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        ServeNodes(dev, {MakeNode(1, "深圳电信01", "", ""), MakeNode(2, "广州联通02", "", ""),
+                         MakeNode(3, "深圳移动03", "", "")});
+        Core().RegisterView(ViewSlot::kInfor, &inforView);
+    }
+
+    // Refreshes on the UI thread and waits for the worker.
+    void Refresh() {
+        plat::ThreadHandle worker;
+        ui.Send([&] {
+            worker = Core().RefreshNodeList();
+            return 0;
+        });
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+    }
+
+    std::vector<std::wstring> ShownNames() {
+        std::vector<std::wstring> names;
+        for (const ProxyNode* node : *Core().GetNodeList(2))
+            names.push_back(node->server_name.c_str());
+        return names;
+    }
+};
 
 }  // namespace nodestest

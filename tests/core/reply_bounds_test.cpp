@@ -22,8 +22,6 @@
 namespace {
 
 using devserver::Fault;
-using nodestest::MakeNode;
-using nodestest::ServeNodes;
 using testsupport::kOnLoginResult;
 using testsupport::kOnNodeListState;
 using testsupport::WaitUntil;
@@ -32,33 +30,8 @@ constexpr char kNodePath[] = "/api/server/dynamic-server";
 constexpr intptr_t kNodeListFailed = 2;
 constexpr intptr_t kTransportError = 102;
 
-class ReplyBounds : public testsupport::CoreTest {
+class ReplyBounds : public nodestest::NodesTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        ServeNodes(dev, {MakeNode(1, "深圳电信01", "", ""), MakeNode(2, "广州联通02", "", ""),
-                         MakeNode(3, "深圳移动03", "", "")});
-        Core().RegisterView(ViewSlot::kInfor, &inforView);
-    }
-
-    // Refreshes on the UI thread and waits for the worker.
-    void Refresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
-        ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
-    }
-
-    std::vector<std::wstring> ShownNames() {
-        std::vector<std::wstring> names;
-        for (const ProxyNode* node : *Core().GetNodeList(2))
-            names.push_back(node->server_name.c_str());
-        return names;
-    }
-
     // The last state the information window was told.
     std::pair<intptr_t, intptr_t> LastNodeListState() const {
         const auto calls = inforView.CallsOf(kOnNodeListState);
