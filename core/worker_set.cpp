@@ -18,12 +18,7 @@ bool CWorkerSet::IsClosed() const {
 
 void CWorkerSet::WaitAll() {
     for (;;) {
-        std::vector<plat::ThreadHandle> threads;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            Prune();
-            threads = m_threads;
-        }
+        const std::vector<plat::ThreadHandle> threads = Running();
         if (threads.empty())
             return;
         for (const plat::ThreadHandle& thread : threads)
@@ -35,12 +30,7 @@ bool CWorkerSet::WaitAllFor(plat::DWORD networkMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + plat::NetworkDuration(networkMs);
     for (;;) {
-        std::vector<plat::ThreadHandle> threads;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            Prune();
-            threads = m_threads;
-        }
+        const std::vector<plat::ThreadHandle> threads = Running();
         if (threads.empty())
             return true;
         const Clock::time_point now = Clock::now();
@@ -58,6 +48,12 @@ size_t CWorkerSet::RunningCount() const {
     return static_cast<size_t>(
         std::count_if(m_threads.begin(), m_threads.end(),
                       [](const plat::ThreadHandle& t) { return t.IsRunning(); }));
+}
+
+std::vector<plat::ThreadHandle> CWorkerSet::Running() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    Prune();
+    return m_threads;
 }
 
 void CWorkerSet::Prune() {

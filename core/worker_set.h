@@ -67,6 +67,9 @@ private:
         };
     }
     static void ReportFailure(const char* what);
+    // The threads still running, the ended ones dropped (m_lock not held).
+    std::vector<plat::ThreadHandle> Running();
+    // Drops the ended threads (m_lock held).
     void Prune();
 
     mutable std::mutex m_lock;
