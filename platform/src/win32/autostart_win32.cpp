@@ -14,31 +14,16 @@
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/src/logon_task.h"
+#include "platform/src/win32/com_holders.h"
 
 namespace plat::autostart {
 namespace {
 
+using win32com::Com;
+using win32com::ComScope;
+using win32com::TextVariant;
+
 constexpr DWORD kErrorNoSuchLogonSession = 1312;
-
-// A COM interface released when the holder ends.
-template <typename T>
-class Com {
-public:
-    Com() = default;
-    ~Com() {
-        if (m_p)
-            m_p->Release();
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-
-    T** out() { return &m_p; }
-    T* operator->() const { return m_p; }
-    T* get() const { return m_p; }
-
-private:
-    T* m_p = nullptr;
-};
 
 // A BSTR freed when the holder ends.
 class Bstr {
@@ -59,24 +44,6 @@ public:
 
 private:
     BSTR m_b;
-};
-
-// COM on this thread for the call: the thread's own apartment when it has one already.
-class ComScope {
-public:
-    ComScope() : m_hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(m_hr))
-            ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-    bool ok() const { return SUCCEEDED(m_hr) || m_hr == RPC_E_CHANGED_MODE; }
-    HRESULT result() const { return m_hr; }
-
-private:
-    HRESULT m_hr;
 };
 
 template <typename T>
@@ -215,16 +182,15 @@ DWORD Enable(const std::wstring& program, std::wstring* entry) {
     const std::wstring taskName = LogonTaskName(sid);
     const Bstr name(taskName);
     const Bstr xml(LogonTaskXml(sid, program));
-    VARIANT user;
-    ::VariantInit(&user);
-    user.vt = VT_BSTR;
-    user.bstrVal = ::SysAllocString(account.c_str());
+    const TextVariant user(account.c_str());
+    if (!user.ok())
+        return static_cast<DWORD>(E_OUTOFMEMORY);
     VARIANT none;
     ::VariantInit(&none);
     Com<IRegisteredTask> task;
-    const HRESULT hr = folder->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, user,
-                                            none, TASK_LOGON_INTERACTIVE_TOKEN, none, task.out());
-    ::VariantClear(&user);
+    const HRESULT hr =
+        folder->RegisterTask(name.get(), xml.get(), TASK_CREATE_OR_UPDATE, user.get(), none,
+                             TASK_LOGON_INTERACTIVE_TOKEN, none, task.out());
     if (FAILED(hr))
         return static_cast<DWORD>(hr);
     if (entry)

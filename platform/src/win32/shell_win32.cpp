@@ -15,6 +15,7 @@
 #include <shlguid.h>
 #include <shlobj.h>
 
+#include "platform/src/win32/com_holders.h"
 #include "platform/src/win32/win32_util.h"
 
 #include <atomic>
@@ -25,70 +26,17 @@
 namespace plat::shell {
 namespace {
 
+using win32com::Com;
+using win32com::ComScope;
+using win32com::TextVariant;
+
 std::atomic<bool> g_skipDesktopShell{false};  // a test's
-
-// A COM interface pointer released when it ends.
-template <typename T>
-class Com {
-public:
-    Com() = default;
-    ~Com() {
-        if (m_p)
-            m_p->Release();
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-
-    T* operator->() const { return m_p; }
-    T* get() const { return m_p; }
-    T** out() { return &m_p; }
-    void** outVoid() { return reinterpret_cast<void**>(&m_p); }
-
-private:
-    T* m_p = nullptr;
-};
-
-// COM for the calling thread while it lives; a thread that has it in another model keeps it.
-class ComScope {
-public:
-    ComScope() : m_hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(m_hr))
-            ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-    bool Usable() const { return SUCCEEDED(m_hr) || m_hr == RPC_E_CHANGED_MODE; }
-
-private:
-    const HRESULT m_hr;
-};
-
-// A BSTR variant freed when it ends.
-class TextVariant {
-public:
-    explicit TextVariant(const wchar_t* text) {
-        ::VariantInit(&m_v);
-        m_v.vt = VT_BSTR;
-        m_v.bstrVal = ::SysAllocString(text);
-    }
-    ~TextVariant() { ::VariantClear(&m_v); }
-    TextVariant(const TextVariant&) = delete;
-    TextVariant& operator=(const TextVariant&) = delete;
-
-    bool ok() const { return m_v.bstrVal != nullptr; }
-    const VARIANT& get() const { return m_v; }
-
-private:
-    VARIANT m_v;
-};
 
 // Runs the "open" verb on the target in the desktop's shell: its window's browser, the view
 // it shows, that view's automation object and the shell application behind it.
 HRESULT OpenInDesktopShell(const std::wstring& target) {
     ComScope com;
-    if (!com.Usable())
+    if (!com.ok())
         return E_FAIL;
     Com<IShellWindows> windows;
     HRESULT hr = ::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
