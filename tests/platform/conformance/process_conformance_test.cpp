@@ -127,8 +127,9 @@ TEST_F(ProcessConformance, SingleInstanceHandedOverToAChild) {
         EXPECT_EQ(0u, plat::HandOverSingleInstance(name, child, 0));
         plat::ReleaseSingleInstance(name);
         const DWORD taken = plat::SingleInstance(name);
-        if (plat::WaitProcess(child, 0) == plat::kWaitTimeout)  // the child still runs
+        if (plat::WaitProcess(child, 0) == plat::kWaitTimeout) {  // the child still runs
             EXPECT_EQ(plat::kErrorAlreadyExists, taken) << "kept by the child";
+        }
         if (taken == 0)
             plat::ReleaseSingleInstance(name);
     } else {
