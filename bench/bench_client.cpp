@@ -18,16 +18,23 @@
 //                          the main window shown; counters as above, over the same baseline.
 //                          The click's time is taken before xdotool starts, so the few
 //                          milliseconds xdotool needs count against the client.
-// BM_IdleLoggedIn          the logged-in client left alone for 30 s with its notice poller and
-//                          push channel running: cpu_percent (of one core, from the threads'
-//                          scheduler times in ns; aim: under 0.5), cpu_percent_ticks (the same
-//                          from /proc/<pid>/stat, 10 ms ticks), threads,
-//                          rss_mb at the end, peak_rss_mb, push_open (connections open) and
-//                          notice_fetches (the poller's fetches since the start).
+// BM_IdleLoggedIn          the logged-in client, after every window was opened once and
+//                          closed or hidden again (every_window.h, through the client's UI
+//                          driver channel) and its workers ended, left alone for 30 s with its
+//                          notice poller and push channel running: cpu_percent (of one core,
+//                          from the threads' scheduler times in ns; aim: under 0.1),
+//                          cpu_percent_ticks (the same from /proc/<pid>/stat, 10 ms ticks),
+//                          wakeups_per_s (the threads' context switches), threads, rss_mb at
+//                          the end (aim: at most 40), peak_rss_mb, push_open (connections open)
+//                          and notice_fetches (the poller's fetches since the start). Each
+//                          thread's share goes to stderr. BENCH_IDLE_SECONDS=N makes the span
+//                          N seconds (the client's pid goes to stderr when it starts).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include "client_driver.h"
 #include "client_run.h"
+#include "every_window.h"
 #include "kit/sdl/sraster_render_target.h"
 #include "support/devserver_fixture.h"
 #include "xvfb_display.h"
@@ -199,38 +208,80 @@ bool WaitThreadsSteady(const bench::ClientRun& run, milliseconds steady, millise
     return false;
 }
 
+// The threads' CPU time and switches over the idle span, busiest first, to stderr.
+void PrintThreads(const std::vector<bench::ThreadFigures>& before,
+                  const std::vector<bench::ThreadFigures>& after, double wall) {
+    std::vector<std::pair<bench::ThreadFigures, bench::ThreadFigures>> spans;
+    for (const bench::ThreadFigures& a : after)
+        for (const bench::ThreadFigures& b : before)
+            if (a.tid == b.tid)
+                spans.emplace_back(b, a);
+    std::sort(spans.begin(), spans.end(), [](const auto& x, const auto& y) {
+        return y.second.cpuNs - y.first.cpuNs < x.second.cpuNs - x.first.cpuNs;
+    });
+    std::fprintf(stderr, "idle threads: tid name cpu_ms wakeups_per_s\n");
+    for (const auto& [b, a] : spans)
+        std::fprintf(stderr, "  %d %s %.2f %.2f\n", a.tid, a.name.c_str(),
+                     static_cast<double>(a.cpuNs - b.cpuNs) / 1e6,
+                     static_cast<double>(a.switches - b.switches) / wall);
+}
+
 void BM_IdleLoggedIn(benchmark::State& state) {
     World& world = TheWorld();
-    constexpr auto kIdle = std::chrono::seconds(30);
+    // BENCH_IDLE_SECONDS: a longer span, to look at the idle client with other tools meanwhile.
+    const char* seconds = std::getenv("BENCH_IDLE_SECONDS");
+    const auto idle =
+        std::chrono::seconds(seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) : 30);
     for (auto _ : state) {
         devserver::PushServer& push = world.dev->Push();
         const int accepted = push.Accepted();
-        bench::ClientRun run(world.display.Name(), world.dev.iniPath());
+        bench::ClientRun run(world.display.Name(), world.dev.iniPath(), true);
         const std::optional<LoggedIn> in = StartAndLogIn(run, world.display);
         if (!in || !push.WaitForAccepted(accepted + 1, std::chrono::seconds(30)) ||
             !push.WaitForOpen(1, std::chrono::seconds(30))) {
             state.SkipWithError("not logged in with the push channel open");
             break;
         }
-        // The log-in's own work (node list, latency test, public address) over first: the
-        // screen settled, and the workers of the log-in ended (the latency test of the node
-        // list goes on for seconds after the last repaint, with no window showing it).
+        bench::ClientDriver driver;
+        if (!driver.Connect(run.ChannelPath(), kStartTimeout)) {
+            state.SkipWithError("the client's driver channel did not come");
+            break;
+        }
+        const std::string failed = bench::OpenEveryWindow(run, driver, push);
+        if (!failed.empty()) {
+            state.SkipWithError(("a window's step failed: " + failed).c_str());
+            break;
+        }
+        driver.Close();
+        // The work the windows started over first: the screen settled, and their workers
+        // (node lists, latency tests, the stopped connection's) ended.
         world.display.WaitSettled(in->main, milliseconds(2000), kStartTimeout);
         if (!WaitThreadsSteady(run, milliseconds(5000), kStartTimeout)) {
-            state.SkipWithError("the log-in's workers did not end");
+            state.SkipWithError("the windows' workers did not end");
             break;
         }
         const int threads = run.Threads();
-        const double before = run.ThreadCpuSeconds();
+        const std::vector<bench::ThreadFigures> before = run.ThreadsNow();
         const double beforeTicks = run.CpuSeconds();
         const Clock::time_point from = Clock::now();
-        std::this_thread::sleep_for(kIdle);
-        const double cpu = run.ThreadCpuSeconds() - before;
+        std::fprintf(stderr, "idle from now: pid %d\n", static_cast<int>(run.Pid()));
+        std::this_thread::sleep_for(idle);
+        const std::vector<bench::ThreadFigures> after = run.ThreadsNow();
         const double cpuTicks = run.CpuSeconds() - beforeTicks;
         const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+        double cpuNs = 0;
+        double switches = 0;
+        for (const bench::ThreadFigures& a : after)
+            for (const bench::ThreadFigures& b : before)
+                if (a.tid == b.tid) {
+                    cpuNs += static_cast<double>(a.cpuNs - b.cpuNs);
+                    switches += static_cast<double>(a.switches - b.switches);
+                }
+        PrintThreads(before, after, wall);
         state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["cpu_percent"] = 100.0 * cpuNs / 1e9 / wall;
         state.counters["cpu_percent_ticks"] = 100.0 * cpuTicks / wall;
+        state.counters["wakeups_per_s"] = switches / wall;
         state.counters["threads"] = threads;
         if (run.Threads() != threads)
             state.SkipWithError("threads came or went while idle: cpu_percent undercounts");

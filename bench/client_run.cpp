@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,11 +32,12 @@ std::string StatusField(pid_t pid, const std::string& field) {
 }  // namespace
 
 std::string BuiltProgram(const std::string& name) {
-    static const std::vector<std::string> places = {"ui/shell", "devserver", "mover", "update",
-                                                    "res/ipdb", "tools",     "bench"};
+    static const std::vector<std::string> places = {
+        "ui/shell", "devserver", "mover", "update",
+        "res/ipdb", "tools",     "bench", "tools/platform-simctl"};
     const fs::path build = SelfFolder().parent_path();
     for (const std::string& place : places)
-        if (fs::exists(build / place / name))
+        if (fs::is_regular_file(build / place / name))
             return (build / place / name).string();
     throw std::runtime_error(name + " is not built");
 }
@@ -50,7 +52,7 @@ bool StartOnDisplay(e2e::ChildProcess& process, const std::string& display,
     return process.Start(options);
 }
 
-ClientRun::ClientRun(std::string display, const std::string& serviceIni)
+ClientRun::ClientRun(std::string display, const std::string& serviceIni, bool driverChannel)
     : m_display(std::move(display)) {
     static std::atomic<int> counter{0};
     const fs::path folder =
@@ -67,6 +69,12 @@ ClientRun::ClientRun(std::string display, const std::string& serviceIni)
         << "{\"simDir\": \"" << (folder / "state").string() << "\", \"exePathOverride\": \""
         << (folder / "app" / "brimla").string() << "\"}";
     m_folder = folder.string();
+    if (driverChannel) {
+        // The channel's socket lives in a folder only this user may use.
+        fs::create_directories(folder / "channel");
+        fs::permissions(folder / "channel", fs::perms::owner_all);
+        m_channel = (folder / "channel" / "driver.sock").string();
+    }
 }
 
 ClientRun::~ClientRun() {
@@ -78,10 +86,25 @@ ClientRun::~ClientRun() {
 Clock::time_point ClientRun::Start() {
     const std::string program = BuiltProgram("brimla");
     const Clock::time_point started = Clock::now();
-    if (!StartOnDisplay(m_process, m_display, {program},
-                        {{"BRIMLA_PLATFORM", m_folder + "/platform.json"}}))
+    std::map<std::string, std::string> env = {{"BRIMLA_PLATFORM", m_folder + "/platform.json"}};
+    if (!m_channel.empty())
+        env["SUI_DRIVER_CHANNEL"] = m_channel;
+    if (!StartOnDisplay(m_process, m_display, {program}, env))
         throw std::runtime_error("cannot start " + program);
     return started;
+}
+
+bool ClientRun::SimCtl(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {BuiltProgram("platform-simctl"), "--dir", m_folder + "/state"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    e2e::ChildProcess tool;
+    e2e::ChildProcess::Options options;
+    options.argv = argv;
+    options.outputFile = m_folder + "/simctl.out";
+    if (!tool.Start(options))
+        return false;
+    const std::optional<int> code = tool.Wait(60000);
+    return code && *code == 0;
 }
 
 void ClientRun::Click(int x, int y) const {
@@ -124,6 +147,25 @@ double ClientRun::ThreadCpuSeconds() const {
 
 int ClientRun::Threads() const {
     return std::atoi(StatusField(Pid(), "Threads").c_str());
+}
+
+std::vector<ThreadFigures> ClientRun::ThreadsNow() const {
+    std::vector<ThreadFigures> threads;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(Pid()) + "/task", error)) {
+        ThreadFigures t;
+        t.tid = std::atoi(task.path().filename().c_str());
+        std::ifstream(task.path() / "schedstat") >> t.cpuNs;
+        std::getline(std::ifstream(task.path() / "comm"), t.name);
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                t.switches += std::stoull(line.substr(line.find(':') + 1));
+        threads.push_back(t);
+    }
+    return threads;
 }
 
 double ClientRun::CpuSeconds() const {

@@ -7,6 +7,9 @@
 //   run.Start();
 //   run.Click(x, y);  run.Type("demo");
 //   run.CpuSeconds();  run.ResidentKb();
+//
+// With the driver channel on (ClientRun(..., true)) the client listens on ChannelPath() for
+// bench::ClientDriver.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +26,14 @@ namespace bench {
 // The build tree's program of that name (found beside this benchmark's folder).
 std::string BuiltProgram(const std::string& name);
 
+// One thread of a process: its name, time on a CPU (ns) and context switches so far.
+struct ThreadFigures {
+    int tid = 0;
+    std::string name;
+    unsigned long long cpuNs = 0;
+    unsigned long long switches = 0;  // voluntary and involuntary
+};
+
 // Starts a program with DISPLAY set (and the given environment); false when it cannot start.
 bool StartOnDisplay(e2e::ChildProcess& process, const std::string& display,
                     const std::vector<std::string>& args,
@@ -30,7 +41,7 @@ bool StartOnDisplay(e2e::ChildProcess& process, const std::string& display,
 
 class ClientRun {
 public:
-    ClientRun(std::string display, const std::string& serviceIni);
+    ClientRun(std::string display, const std::string& serviceIni, bool driverChannel = false);
     ~ClientRun();
     ClientRun(const ClientRun&) = delete;
     ClientRun& operator=(const ClientRun&) = delete;
@@ -38,6 +49,10 @@ public:
     // Starts the client; the time just before the process was made.
     Clock::time_point Start();
     pid_t Pid() const { return m_process.pid(); }
+    // The driver channel's socket ("" when the channel is off).
+    const std::string& ChannelPath() const { return m_channel; }
+    // platform-simctl on the run's simulation state; false when it failed.
+    bool SimCtl(const std::vector<std::string>& args) const;
 
     // A user's input through the X server (xdotool).
     void Click(int x, int y) const;
@@ -51,6 +66,7 @@ public:
     // not counted: for spans over which the threads stay).
     double ThreadCpuSeconds() const;
     int Threads() const;
+    std::vector<ThreadFigures> ThreadsNow() const;
     long ResidentKb() const;
     long PeakResidentKb() const;
 
@@ -59,6 +75,7 @@ private:
 
     std::string m_display;
     std::string m_folder;
+    std::string m_channel;
     e2e::ChildProcess m_process;
 };
 

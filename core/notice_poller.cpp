@@ -36,16 +36,15 @@ void CNoticePoller::Run() {
     ShowCachedNotice();
     int counter = kFirstCount;
     for (;;) {
-        if (m_stopEvent.Wait(kPassMs) || m_quitting)
+        // The passes up to the next fetch in one wait: the stop event ends it at once, and the
+        // quitting flag is read as it ends. An idle thread wakes only to fetch.
+        const int passes = m_fetchNow ? 1 : counter + 1;
+        if (m_stopEvent.Wait(static_cast<plat::DWORD>(passes) * kPassMs) || m_quitting)
             return;
-        if (m_fetchNow) {
+        if (m_fetchNow)
             m_fetchNow = false;
-        } else if (counter != 0) {
-            --counter;
-            continue;
-        } else {
+        else
             counter = kLaterCount;
-        }
         if (!FetchPass())
             return;
     }

@@ -4,7 +4,8 @@
 // period, has showings left ("num") and its do-not-show flag ("TIP") is 0.
 //
 // A failed fetch (request or reply) leaves the cache as it is. The poller ends when the stop
-// event is signalled or the quitting flag is seen.
+// event is signalled, or at its next fetch once the quitting flag is set. Between fetches it
+// sleeps in one wait on the stop event.
 #pragma once
 
 #include <atomic>
@@ -29,7 +30,7 @@ public:
     // The poller's loop; returns when it ends.
     void Run();
 
-    // Passes between counter-driven fetches.
+    // Passes of 500 ms between counter-driven fetches.
     static constexpr int kFirstCount = 120;
     static constexpr int kLaterCount = 600;
     static constexpr plat::DWORD kPassMs = 500;

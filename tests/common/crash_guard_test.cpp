@@ -426,4 +426,58 @@ TEST(CrashGuard, AHeldBackWatchMakesNoThreadUntilStarted) {
     sigaction(SIGFPE, &saved, nullptr);
 }
 
+// The crash guard's watch thread: its context switches so far (-1 when there is none).
+long long WatchSwitches() {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "crash watch")
+            continue;
+        std::ifstream status(task.path() / "status");
+        long long switches = 0;
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                switches += std::stoll(line.substr(line.find(':') + 1));
+        return switches;
+    }
+    return -1;
+}
+
+// How often the watch woke over `span`.
+long long WakesOver(std::chrono::milliseconds span) {
+    const long long before = WatchSwitches();
+    std::this_thread::sleep_for(span);
+    return WatchSwitches() - before;
+}
+
+TEST(CrashGuard, TheWatchChecksOftenAtFirstAndOnceASecondWhenNothingChanges) {
+    using std::chrono::milliseconds;
+    struct sigaction saved = {};
+    ASSERT_EQ(sigaction(SIGFPE, nullptr, &saved), 0);
+    const auto started = std::chrono::steady_clock::now();
+    CCrashGuard guard;
+    ASSERT_TRUE(guard.IsInstalled());
+    while (WatchSwitches() < 0 && std::chrono::steady_clock::now() - started < milliseconds(5000))
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_GE(WatchSwitches(), 0) << "no watch thread";
+    // The first seconds: about ten checks a second.
+    EXPECT_GE(WakesOver(milliseconds(1000)), 5);
+    // Quiet: about one a second.
+    std::this_thread::sleep_until(started + milliseconds(5500));
+    EXPECT_LE(WakesOver(milliseconds(3000)), 6);
+
+    // A handler set now is still put back within about a second...
+    struct sigaction theirs = {};
+    theirs.sa_handler = [](int) { _exit(3); };
+    sigemptyset(&theirs.sa_mask);
+    ASSERT_EQ(sigaction(SIGFPE, &theirs, nullptr), 0);
+    const auto set = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForGuardHandler(SIGFPE, theirs.sa_handler));
+    EXPECT_LT(std::chrono::steady_clock::now() - set, milliseconds(3000));
+    // ...and the watch checks often again for a while.
+    EXPECT_GE(WakesOver(milliseconds(1000)), 5);
+    sigaction(SIGFPE, &saved, nullptr);
+}
+
 }  // namespace

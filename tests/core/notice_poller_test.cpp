@@ -2,17 +2,27 @@
 // form, a failed fetch, the do-not-remind flag and the end of the worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "common/ini_file.h"
 #include "common/ini_names.h"
+#include "core/notice_poller.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "service/notice_info.h"
 #include "support/core_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -200,6 +210,56 @@ TEST_F(NoticePoller, EndsOnStop) {
     EXPECT_EQ(Core().RunningWorkers(), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
     EXPECT_EQ(Fetches(), 0u);
+}
+
+#if defined(__linux__)
+// The times a thread of this process gave up the processor; -1 when unknown.
+long long VoluntarySwitches(long tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll(line.substr(line.find(':') + 1));
+    return -1;
+}
+#endif
+
+// Between fetches the poller sleeps: no wake-up every pass while nothing is due, and the stop
+// event still ends it at once.
+TEST(NoticePollerIdle, SleepsBetweenFetches) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "reads the thread's switches from /proc";
+#else
+    plat::SetTimeScale(1);
+    const testsupport::TempDir dir;
+    std::atomic<long> tid{0};
+    std::atomic<int> fetches{0};
+    std::atomic<int> quitting{0};
+    const plat::EventHandle stop = plat::EventHandle::Create(true, false);
+    CNoticePoller poller(
+        SStringW(plat::Utf8ToWide(dir.file("https.dat"))),
+        [&](NoticeInfo&) {
+            tid = static_cast<long>(::syscall(SYS_gettid));
+            ++fetches;
+            return false;
+        },
+        [](const NoticeInfo&) {}, stop, quitting);
+    std::thread worker([&] { poller.Run(); });
+    // Nothing cached: the first fetch comes after one pass, the next after about 60 s.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fetches.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // back in its wait
+    const long long before = VoluntarySwitches(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));  // five passes of 500 ms
+    const long long after = VoluntarySwitches(tid);
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.Set();
+    worker.join();
+    plat::SetTimeScale(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    ASSERT_GE(before, 0);
+    EXPECT_LE(after - before, 1) << "the idle poller woke every pass";
+    EXPECT_EQ(fetches.load(), 1);
+#endif
 }
 
 }  // namespace

@@ -61,17 +61,31 @@ SLazyPngBitmap::SLazyPngBitmap(std::string owned, std::string_view builtIn,
       m_height(height) {}
 
 SBitmap& SLazyPngBitmap::Decoded() const {
-    std::call_once(m_decodeOnce, [this] {
+    if (!m_pixels) {
         SAutoRefPtr<SBitmap> bmp = m_decoder ? m_decoder->Decode(m_bytes) : DecodePng(m_bytes);
         if (!bmp || bmp->Width() != m_width || bmp->Height() != m_height)
             bmp = SBitmap::Create(m_width, m_height);
         bmp->SetSourceKey(m_key);
         m_pixels = bmp;
-        m_bytes = {};
-        std::string().swap(m_owned);
         m_decoded.store(true, std::memory_order_release);
-    });
+    }
     return *m_pixels;
+}
+
+uint32_t* SLazyPngBitmap::LockPixelBits() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return Decoded().LockPixelBits();
+}
+
+const uint32_t* SLazyPngBitmap::GetPixelBits() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return Decoded().GetPixelBits();
+}
+
+void SLazyPngBitmap::ReleasePixels() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_decoded.store(false, std::memory_order_release);
+    m_pixels.reset();
 }
 
 }  // namespace SOUI

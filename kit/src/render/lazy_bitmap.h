@@ -1,8 +1,9 @@
 // A PNG image whose pixels are decoded on first use: its size comes from the PNG header, so
 // skins and layouts can measure it at load time while only the images that are drawn cost a
-// decode. The decode happens once, on the first thread that asks for the pixels: a window's
-// images may be decoded on a helper while the window is set up (image_prep.h); everything else
-// uses them on the UI thread, as every bitmap of the kit.
+// decode. The decode happens on the first thread that asks for the pixels: a window's images
+// may be decoded on a helper while the window is set up (image_prep.h); everything else uses
+// them on the UI thread, as every bitmap of the kit. The UI thread may give the pixels back
+// when no shown window draws the image (ReleasePixels): the next use decodes it again.
 #pragma once
 
 #include <atomic>
@@ -28,10 +29,14 @@ public:
 
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    uint32_t* LockPixelBits() override { return Decoded().LockPixelBits(); }
-    const uint32_t* GetPixelBits() const override { return Decoded().GetPixelBits(); }
+    // The pixels stay valid until ReleasePixels, which only the UI thread calls, between
+    // paintings.
+    uint32_t* LockPixelBits() override;
+    const uint32_t* GetPixelBits() const override;
     SStringW GetSourceKey() const override { return m_key; }
     bool IsDecoded() const { return m_decoded.load(std::memory_order_acquire); }
+    // Frees the decoded pixels (a decode on the helper in progress is waited for).
+    void ReleasePixels();
 
 private:
     SLazyPngBitmap(std::string owned, std::string_view builtIn, const IImgDecoderFactory* decoder,
@@ -39,17 +44,18 @@ private:
     // The width and height from a PNG's header; false when the bytes are no PNG of a
     // reasonable size.
     static bool PngSize(std::string_view bytes, int* width, int* height);
-    // The pixels; an image that does not decode, or decodes to another size, is transparent.
+    // The pixels, decoded when they are not; an image that does not decode, or decodes to
+    // another size, is transparent. m_lock held.
     SBitmap& Decoded() const;
 
-    mutable std::string m_owned;       // the bytes, when they are not built in
-    mutable std::string_view m_bytes;  // m_owned's or the built-in ones; dropped once decoded
+    const std::string m_owned;       // the bytes, when they are not built in
+    const std::string_view m_bytes;  // m_owned's or the built-in ones
     const IImgDecoderFactory* m_decoder;
     SStringW m_key;
     int m_width;
     int m_height;
+    mutable std::mutex m_lock;
     mutable SAutoRefPtr<SBitmap> m_pixels;
-    mutable std::once_flag m_decodeOnce;
     mutable std::atomic<bool> m_decoded{false};
 };
 

@@ -20,6 +20,9 @@ const void* MapFileReadOnly(const std::string& path, size_t* size) {
     if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {
         void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (at != MAP_FAILED) {
+            // A font is read here and there (a glyph's outline at a time): only the pages
+            // read are kept mapped, not the whole runs of their neighbours.
+            madvise(at, static_cast<size_t>(st.st_size), MADV_RANDOM);
             mapped = at;
             *size = static_cast<size_t>(st.st_size);
         }

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "kit/srecording_render_target.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "sdl/layered_window.h"
+#include "sdl/memory_pages.h"
 #include "sdl/pixel_ops.h"
 #include "sdl/window_tag.h"
 #include "sdl/x11_translucency.h"
@@ -115,10 +117,37 @@ void SNativeWindow::Show(bool show) {
         return;
     m_shown = show;
     m_justShown = show;
-    if (show)
+    if (show) {
         SDL_ShowWindow(m_window);
-    else
-        SDL_HideWindow(m_window);
+        return;
+    }
+    SDL_HideWindow(m_window);
+    ReleaseBuffers();
+}
+
+bool SNativeWindow::TakeReleased(std::vector<SAutoRefPtr<IBitmap>>* images) {
+    images->insert(images->end(), m_released.begin(), m_released.end());
+    m_released.clear();
+    return std::exchange(m_releasedBuffers, false);
+}
+
+void SNativeWindow::ReleaseBuffers() {
+    std::vector<SAutoRefPtr<IBitmap>> drawn = m_back->DrawnImages();
+    m_released.insert(m_released.end(), drawn.begin(), drawn.end());
+    m_releasedBuffers = true;
+    m_back->Resize(m_back->GetSize());
+    m_painted = false;
+    std::vector<SOpPrint>().swap(m_prints);
+    // The surface is written whole before it shows again.
+    if (m_surfaceMade && !m_layered)
+        if (SDL_Surface* surface = SDL_GetWindowSurface(m_window))
+            DiscardPages(surface->pixels, static_cast<size_t>(surface->pitch) * surface->h);
+}
+
+SDL_Surface* SNativeWindow::Surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    m_surfaceMade = m_surfaceMade || surface;
+    return surface;
 }
 
 bool SNativeWindow::Sync(SHostWnd& host, bool raise) {
@@ -333,7 +362,7 @@ void SNativeWindow::Present(const std::vector<CRect>& rects) {
             PresentLayered(255);
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    SDL_Surface* surface = Surface();
     if (!surface)
         return;
     const CRect bounds = CRect(0, 0, surface->w, surface->h) & CRect(CPoint(), m_back->GetSize());
@@ -520,7 +549,7 @@ void SNativeWindow::PlayAnimation(SHostWnd& host, DWORD ms, DWORD flags) {
             if (blend)
                 SDL_SetWindowOpacity(m_window, static_cast<float>(q));
             Show(true);
-            if (SDL_Surface* surface = SDL_GetWindowSurface(m_window)) {
+            if (SDL_Surface* surface = Surface()) {
                 Compose(CRect(content, visible.Size()), 0, 0, surface);
                 SDL_UpdateWindowSurface(m_window);
             }

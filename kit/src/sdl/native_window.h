@@ -64,6 +64,13 @@ public:
 
     // The back buffer over white; a translucent window's as it is (keepAlpha).
     SAutoRefPtr<SBitmap> Snapshot(SHostWnd& host, bool keepAlpha);
+
+    // The images loaded from resources that the back buffer holds drawn now.
+    bool Draws(IBitmap* image) const { return m_back->HasDrawn(image); }
+    std::vector<SAutoRefPtr<IBitmap>> DrawnImages() const { return m_back->DrawnImages(); }
+    // Whether the window freed its buffers (it was hidden) since the last call; the images it
+    // had drawn into them go to `images`.
+    bool TakeReleased(std::vector<SAutoRefPtr<IBitmap>>* images);
     SSdlBackend::WindowStats Stats() const { return m_stats; }
 
 private:
@@ -81,7 +88,11 @@ private:
     // Puts the back buffer's src part, as shown, at (x, y) of the surface.
     void Compose(const CRect& src, int x, int y, SDL_Surface* surface) const;
     void SetGeometry(const CRect& rc);
+    // Shows or hides the window; a hidden one frees its back buffer and the pixels of its
+    // surface, and is painted and presented whole when it shows again.
     void Show(bool show);
+    void ReleaseBuffers();
+    SDL_Surface* Surface();
     void PlayAnimation(SHostWnd& host, DWORD ms, DWORD flags);
 
     HWND m_hwnd;
@@ -90,6 +101,9 @@ private:
     SDL_Window* m_window = nullptr;
     uint32_t m_id = 0;
     std::unique_ptr<SRasterRenderTarget> m_back;
+    std::vector<SAutoRefPtr<IBitmap>> m_released;
+    bool m_releasedBuffers = false;
+    bool m_surfaceMade = false;  // SDL made the window's surface
     std::vector<SOpPrint> m_prints;
     bool m_painted = false;
     CRect m_geom;  // the native geometry last asked for

@@ -5,6 +5,7 @@
 #include "kit/sdl/sraster_render_target.h"
 #include "kit/sdl/ssdl_image.h"
 #include "kit/sskin.h"
+#include "render/lazy_bitmap.h"
 #include "sdl/pixel_ops.h"
 #include "sdl/text_renderer.h"
 
@@ -18,6 +19,19 @@ SRasterRenderTarget::SRasterRenderTarget(CSize size, std::shared_ptr<STextRender
 void SRasterRenderTarget::Resize(CSize size) {
     m_bmp = SBitmap::Create(size.cx, size.cy);
     m_clips.clear();
+    m_drawn.clear();
+}
+
+std::vector<SAutoRefPtr<IBitmap>> SRasterRenderTarget::DrawnImages() const {
+    std::vector<SAutoRefPtr<IBitmap>> images;
+    for (const auto& [key, image] : m_drawn)
+        images.push_back(image);
+    return images;
+}
+
+void SRasterRenderTarget::NoteDrawn(IBitmap* bmp) {
+    if (dynamic_cast<SLazyPngBitmap*>(bmp) && !m_drawn.count(bmp))
+        m_drawn.emplace(bmp, SAutoRefPtr<IBitmap>(bmp));
 }
 
 CRect SRasterRenderTarget::CurrentClip() const {
@@ -59,6 +73,7 @@ void SRasterRenderTarget::DrawBitmapEx(const CRect& dst, IBitmap* bmp, const CRe
                                        ExpandMode mode, FilterLevel filter, BYTE alpha) {
     if (!bmp)
         return;
+    NoteDrawn(bmp);
     raster::DrawImage(*m_bmp, CurrentClip(), dst, *bmp, src, mode, filter, alpha);
 }
 
@@ -84,6 +99,7 @@ void SRasterRenderTarget::DrawBitmap9Patch(const CRect& dst, IBitmap* bmp, const
                                            const CRect& m, ExpandMode mode, BYTE alpha) {
     if (!bmp || dst.IsRectEmpty())
         return;
+    NoteDrawn(bmp);
     if (m.IsRectNull()) {
         DrawBitmapEx(dst, bmp, src, mode == kExpandTile ? kExpandTile : kExpandStretch, kFilterNone,
                      alpha);

@@ -9,7 +9,9 @@
 #include "kit/smessage_box.h"
 #include "platform/display_desktop.h"
 #include "platform/text.h"
+#include "render/lazy_bitmap.h"
 #include "sdl/input_map.h"
+#include "sdl/memory_pages.h"
 #include "sdl/menu_presenter.h"
 #include "sdl/native_window.h"
 #include "sdl/no_tray.h"
@@ -296,6 +298,8 @@ void SSdlBackend::Sync() {
     }
     // A host whose window is destroyed may be created again: its animations
     // played so far are kept, so that they are not played again.
+    std::vector<SAutoRefPtr<IBitmap>> released;
+    bool freed = false;
     for (auto it = m_windows.begin(); it != m_windows.end();) {
         if (live.count(it->first)) {
             ++it;
@@ -303,6 +307,9 @@ void SSdlBackend::Sync() {
         }
         if (registered.count(it->second->HostKey()))
             m_animationsSeen[it->second->HostKey()] = it->second->AnimationsSeen();
+        const std::vector<SAutoRefPtr<IBitmap>> drawn = it->second->DrawnImages();
+        released.insert(released.end(), drawn.begin(), drawn.end());
+        freed = true;
         it = m_windows.erase(it);
     }
     for (auto it = m_animationsSeen.begin(); it != m_animationsSeen.end();)
@@ -342,7 +349,25 @@ void SSdlBackend::Sync() {
             raster::X11RaiseWithoutFocus(owned->Window());
     }
     m_lastActive = active;
+    for (const auto& [hwnd, window] : m_windows)
+        freed = window->TakeReleased(&released) || freed;
+    if (freed)
+        ReleaseUnusedImages(released);
     SyncTextInputRect();
+}
+
+void SSdlBackend::ReleaseUnusedImages(const std::vector<SAutoRefPtr<IBitmap>>& candidates) {
+    // The pixels of images that windows gone from the screen drew, and no window on it holds
+    // drawn, are decoded again when they are next drawn.
+    for (const SAutoRefPtr<IBitmap>& image : candidates) {
+        auto* lazy = dynamic_cast<SLazyPngBitmap*>(image.get());
+        if (!lazy || !lazy->IsDecoded() ||
+            std::any_of(m_windows.begin(), m_windows.end(),
+                        [&](const auto& window) { return window.second->Draws(lazy); }))
+            continue;
+        lazy->ReleasePixels();
+    }
+    raster::ReturnFreeHeap();
 }
 
 void SSdlBackend::SyncTextInputRect() {

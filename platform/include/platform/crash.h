@@ -40,7 +40,9 @@ using CrashFilter = void (*)(const CrashRecord& record);
 // 183 while a filter is already installed.
 //
 // A handler that other code installs later for one of these signals does not stop the
-// filter: it is noticed within a tenth of a second and the filter's handler put back (the
+// filter: it is noticed and the filter's handler put back, within a tenth of a second during
+// the check's first five seconds and the five seconds after it last put one back, within a
+// second otherwise, so that an idle program is not woken ten times a second (the
 // Windows backend hooks the system's UnhandledExceptionFilter, so a top-level filter set
 // later is never reached, and sets the error mode SEM_NOOPENFILEERRORBOX |
 // SEM_NOGPFAULTERRORBOX).

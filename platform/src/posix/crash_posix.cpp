@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -34,7 +35,13 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr size_t kAltStackSize = 64 * 1024;
-constexpr int kHandlerCheckMs = 100;  // how soon a handler other code set is replaced
+// How soon a handler other code set is replaced: within a tenth of a second while libraries
+// may still be setting up (the first seconds of the watch, and after a handler was put back),
+// within a second later on, when a check that wakes ten times a second would be most of an
+// idle program's work.
+constexpr int kHandlerCheckMs = 100;
+constexpr int kQuietCheckMs = 1000;
+constexpr int kBusySpanMs = 5000;
 
 struct Installed {
     CrashFilter filter = nullptr;
@@ -211,18 +218,21 @@ bool IsOurs(const struct sigaction& action) {
 }
 
 // Puts the handler back for each signal whose handler other code replaced; keeps what it
-// replaced for RemoveCrashFilter.
-void RestoreHandlers() {
+// replaced for RemoveCrashFilter. True when it put one back.
+bool RestoreHandlers() {
+    bool restored = false;
     for (int i = 0; i < kSignalCount; ++i) {
         if (g_crashingTid != 0)
-            return;  // a crash is ending the process by the default action
+            return restored;  // a crash is ending the process by the default action
         struct sigaction now = {};
         if (::sigaction(kSignals[i], nullptr, &now) != 0 || IsOurs(now))
             continue;
         g_installed.replacedBy[i] = now;
         g_installed.replaced[i] = true;
         InstallHandler(kSignals[i], nullptr);
+        restored = true;
     }
+    return restored;
 }
 
 void HandlerWatch::Start(bool checkFirst) {
@@ -241,12 +251,19 @@ void HandlerWatch::Stop() {
 }
 
 void HandlerWatch::Run(bool checkFirst) {
+    using Clock = std::chrono::steady_clock;
+    ::pthread_setname_np(::pthread_self(), "crash watch");
     std::unique_lock<std::mutex> hold(m_lock);
     if (checkFirst && !m_stop)
         RestoreHandlers();
-    while (!m_wake.wait_for(hold, std::chrono::milliseconds(kHandlerCheckMs),
-                            [this] { return m_stop; }))
-        RestoreHandlers();
+    Clock::time_point busyUntil = Clock::now() + std::chrono::milliseconds(kBusySpanMs);
+    for (;;) {
+        const int every = Clock::now() < busyUntil ? kHandlerCheckMs : kQuietCheckMs;
+        if (m_wake.wait_for(hold, std::chrono::milliseconds(every), [this] { return m_stop; }))
+            return;
+        if (RestoreHandlers())
+            busyUntil = Clock::now() + std::chrono::milliseconds(kBusySpanMs);
+    }
 }
 
 // The forked child of the filter: starts the reporter, or writes why it could not to the pipe

@@ -8,6 +8,7 @@
 // works without a display.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +43,23 @@ public:
     SAutoRefPtr<IBitmap> GetBitmap() override { return SAutoRefPtr<IBitmap>(m_bmp.get()); }
 
     SBitmap& Pixels() { return *m_bmp; }
-    // Makes the target w x h (its pixels are cleared).
+    // Makes the target w x h (its pixels are cleared; the memory of the old ones is freed, and
+    // the new ones take memory once painted).
     void Resize(CSize size);
+    // The images decoded on first use (loaded from PNG resources) that were drawn here since the
+    // target was made or resized.
+    bool HasDrawn(IBitmap* bmp) const { return m_drawn.count(bmp) != 0; }
+    std::vector<SAutoRefPtr<IBitmap>> DrawnImages() const;
     // The clip in force (the whole target when none).
     CRect CurrentClip() const;
 
 private:
+    void NoteDrawn(IBitmap* bmp);
+
     SAutoRefPtr<SBitmap> m_bmp;
     std::shared_ptr<raster::STextRenderer> m_text;
     std::vector<CRect> m_clips;
+    std::map<IBitmap*, SAutoRefPtr<IBitmap>> m_drawn;
 };
 
 // Creates raster targets sharing one font cache; it decodes images with

@@ -149,6 +149,8 @@ private:
     void OnTextEditing(uint32_t windowId, const char* utf8, int start);
     // Tells the input method where the active window's caret is, when it moved.
     void SyncTextInputRect();
+    // Frees the pixels of those images that no window on the screen holds drawn.
+    void ReleaseUnusedImages(const std::vector<SAutoRefPtr<IBitmap>>& candidates);
 
     bool m_ok = false;
     bool m_videoStarted = false;
