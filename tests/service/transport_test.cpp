@@ -163,13 +163,10 @@ class TransportTimeouts : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-#ifdef _WIN32
-        // Wine's WinHTTP takes longer over a request: 300 ms of real time between a reply's
-        // delay and the limit.
+        // 4000 ms -> 400 ms, 10000 ms -> 1 s: at least 300 ms of real time between a reply's
+        // delay and its limit, which a busy machine running a sanitizer (or Wine's WinHTTP)
+        // needs.
         plat::SetTimeScale(0.1);
-#else
-        plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 10000 ms -> 200 ms
-#endif
     }
     const testsupport::NetworkTimeoutsFullyScaled m_fullyScaled;
 };
@@ -205,11 +202,7 @@ TEST_F(TransportTimeouts, FastFlagShortensPostsOnly) {
 // A reply that trickles in never leaves the receive limit idle; the deadline ends it as a
 // time-out. (Without a deadline this one would take 10 s.)
 TEST_F(TransportTimeouts, AReplyThatTricklesInEndsAtTheDeadline) {
-#ifdef _WIN32
     const uint32_t gapMs = 100;  // the receive limit is 1 s, the deadline 4 s
-#else
-    const uint32_t gapMs = 40;     // the receive limit is 200 ms, the deadline 800 ms
-#endif
     dev->SetFault(kPath, Fault::Trickle(gapMs, 10000 / gapMs));
     plat::LogCapture log;
     const std::wstring url = ApiUrl(kPath);
