@@ -156,6 +156,28 @@ protected:
         Write(app / "move.xml", MoveListXml(entries));
     }
 
+    // An update of four files: two replace files of the folder (one of them a program), two
+    // are new, one of them in a new folder.
+    const std::vector<MoveListEntry> kFourFiles = {{Md5W("new core"), L"bin\\core.dll"},
+                                                   {Md5W("cn data"), L"lang\\deep\\cn.dat"},
+                                                   {Md5W("new exe"), L"brimla.bin"},
+                                                   {Md5W("readme"), L"readme.txt"}};
+
+    // The folder before that update, the update's files and list waiting in autoTemp.
+    void ArrangeFourFiles() {
+        fs::remove_all(app / "autoTemp");
+        fs::remove_all(app / "lang");
+        fs::remove(app / "readme.txt");
+        Write(app / "bin/core.dll", "old core");
+        Write(app / "brimla.bin", "old exe");
+        fs::permissions(app / "brimla.bin", fs::perms::owner_all);
+        Write(app / "autoTemp/bin/core.dll", "new core");
+        Write(app / "autoTemp/lang/deep/cn.dat", "cn data");
+        Write(app / "autoTemp/brimla.bin", "new exe");
+        Write(app / "autoTemp/readme.txt", "readme");
+        WriteMoveList(kFourFiles);
+    }
+
     std::wstring Dir() const {
         return plat::Utf8ToWide(app.string() + "/");
     }
@@ -293,26 +315,12 @@ private:
     int m_count = 0;
 };
 
-// Four files: two replace files of the folder (one of them a program), two are new, one of
-// them in a new folder. Whichever move fails, every move before it is undone.
+// Whichever move of the four-file update fails, every move before it is undone.
 TEST_F(MoverTest, AFailureAtAnyMovePutsEveryFileBack) {
-    const std::vector<MoveListEntry> list = {{Md5W("new core"), L"bin\\core.dll"},
-                                             {Md5W("cn data"), L"lang\\deep\\cn.dat"},
-                                             {Md5W("new exe"), L"brimla.bin"},
-                                             {Md5W("readme"), L"readme.txt"}};
+    const std::vector<MoveListEntry>& list = kFourFiles;
     for (int failAt = 1; failAt <= static_cast<int>(list.size()); ++failAt) {
         SCOPED_TRACE("failing move " + std::to_string(failAt));
-        fs::remove_all(app / "autoTemp");
-        fs::remove_all(app / "lang");
-        fs::remove(app / "readme.txt");
-        Write(app / "bin/core.dll", "old core");
-        Write(app / "brimla.bin", "old exe");
-        fs::permissions(app / "brimla.bin", fs::perms::owner_all);
-        Write(app / "autoTemp/bin/core.dll", "new core");
-        Write(app / "autoTemp/lang/deep/cn.dat", "cn data");
-        Write(app / "autoTemp/brimla.bin", "new exe");
-        Write(app / "autoTemp/readme.txt", "readme");
-        WriteMoveList(list);
+        ArrangeFourFiles();
         const auto before = ProgramFolder(app);
 
         FailingMover mover(app, failAt, false);
@@ -432,24 +440,11 @@ private:
 // Whatever step the cut comes at, the next start (the client's, or the mover's own) leaves
 // the program folder whole old or whole new, never a mix; until then nothing saved is gone.
 TEST_F(MoverTest, APowerCutAtAnyStepLeavesAWholeOldOrNewFolder) {
-    const std::vector<MoveListEntry> list = {{Md5W("new core"), L"bin\\core.dll"},
-                                             {Md5W("cn data"), L"lang\\deep\\cn.dat"},
-                                             {Md5W("new exe"), L"brimla.bin"},
-                                             {Md5W("readme"), L"readme.txt"}};
+    const std::vector<MoveListEntry>& list = kFourFiles;
     const auto arrange = [&] {
-        fs::remove_all(app / "autoTemp");
-        fs::remove_all(app / "lang");
         fs::remove_all(app / ".update-kept");
-        fs::remove(app / "readme.txt");
         fs::remove(app / ".update-journal");
-        Write(app / "bin/core.dll", "old core");
-        Write(app / "brimla.bin", "old exe");
-        fs::permissions(app / "brimla.bin", fs::perms::owner_all);
-        Write(app / "autoTemp/bin/core.dll", "new core");
-        Write(app / "autoTemp/lang/deep/cn.dat", "cn data");
-        Write(app / "autoTemp/brimla.bin", "new exe");
-        Write(app / "autoTemp/readme.txt", "readme");
-        WriteMoveList(list);
+        ArrangeFourFiles();
     };
     arrange();
     const auto oldFolder = ProgramFolder(app);
