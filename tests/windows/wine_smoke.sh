@@ -22,12 +22,7 @@ rm -rf "$out"
 mkdir -p "$out/app"
 cp "$program/brimla.exe" "$program/update.exe" "$program/brimla.dat" "$out/app/"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$src/tests/windows/script_support.sh"
 fail() {
   echo "smoke: FAILED: $*" >&2
   echo "--- client output:" >&2
@@ -86,14 +81,6 @@ cmd() {
   echo "$reply"
 }
 shown() { cmd windows | grep -q "\"layout\":\"LAYOUT:$1\",[^}]*\"shown\":true"; }
-wait_until() {  # <seconds> <command...>
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.3
-  done
-}
 # The centre of a shown control, "x y".
 centre() {
   cmd "find $1 $2" | sed -n 's/.*"shown":true.*"rect":\[\([-0-9]*\),\([-0-9]*\),\([-0-9]*\),\([-0-9]*\)\].*/\1 \2 \3 \4/p' |

@@ -28,12 +28,7 @@ planted_names=(dwmapi uxtheme)
 for dll in "${planted_names[@]}"; do cp "$planted" "$out/app/$dll.dll"; done
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;$(IFS=,; echo "${planted_names[*]}")=n,b"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$src/tests/windows/script_support.sh"
 fail() {
   echo "untrusted: FAILED: $*" >&2
   for f in "$out"/*.out; do
@@ -41,14 +36,6 @@ fail() {
     grep -v ':trace:' "$f" | tail -10 >&2 || true
   done
   exit 1
-}
-wait_until() {  # <seconds> <command...>
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.3
-  done
 }
 wine_path() { echo "Z:$1" | tr / '\\'; }
 json_text() { printf '%s' "${1//\\/\\\\}"; }
