@@ -100,7 +100,24 @@ DWORD InteractiveUser(std::wstring* sid, std::wstring* accountName = nullptr) {
 }
 
 // The root folder of the Task Scheduler.
-DWORD RootFolder(Com<ITaskFolder>* folder) {
+// The Task Scheduler's root folder, with COM for this thread while it is held.
+class SchedulerRoot {
+public:
+    DWORD Open() {
+        if (!m_com.ok())
+            return static_cast<DWORD>(m_com.result());
+        return OpenRoot();
+    }
+    ITaskFolder* operator->() const { return m_folder.get(); }
+
+private:
+    DWORD OpenRoot();
+
+    const ComScope m_com;  // ends after the folder is released
+    Com<ITaskFolder> m_folder;
+};
+
+DWORD SchedulerRoot::OpenRoot() {
     Com<ITaskService> service;
     HRESULT hr = ::CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_ITaskService, reinterpret_cast<void**>(service.out()));
@@ -112,7 +129,7 @@ DWORD RootFolder(Com<ITaskFolder>* folder) {
     if (FAILED(hr))
         return static_cast<DWORD>(hr);
     const Bstr root(L"\\");
-    hr = service->GetFolder(root.get(), folder->out());
+    hr = service->GetFolder(root.get(), m_folder.out());
     return FAILED(hr) ? static_cast<DWORD>(hr) : 0;
 }
 
@@ -147,11 +164,8 @@ DWORD Query(const std::wstring& program, bool* on) {
     std::wstring sid;
     if (const DWORD error = InteractiveUser(&sid))
         return error;
-    const ComScope com;
-    if (!com.ok())
-        return static_cast<DWORD>(com.result());
-    Com<ITaskFolder> folder;
-    if (const DWORD error = RootFolder(&folder))
+    SchedulerRoot folder;
+    if (const DWORD error = folder.Open())
         return error;
     Com<IRegisteredTask> task;
     const Bstr name(LogonTaskName(sid));
@@ -173,11 +187,8 @@ DWORD Enable(const std::wstring& program, std::wstring* entry) {
     std::wstring account;
     if (const DWORD error = InteractiveUser(&sid, &account))
         return error;
-    const ComScope com;
-    if (!com.ok())
-        return static_cast<DWORD>(com.result());
-    Com<ITaskFolder> folder;
-    if (const DWORD error = RootFolder(&folder))
+    SchedulerRoot folder;
+    if (const DWORD error = folder.Open())
         return error;
     const std::wstring taskName = LogonTaskName(sid);
     const Bstr name(taskName);
@@ -202,11 +213,8 @@ DWORD Disable() {
     std::wstring sid;
     if (const DWORD error = InteractiveUser(&sid))
         return error;
-    const ComScope com;
-    if (!com.ok())
-        return static_cast<DWORD>(com.result());
-    Com<ITaskFolder> folder;
-    if (const DWORD error = RootFolder(&folder))
+    SchedulerRoot folder;
+    if (const DWORD error = folder.Open())
         return error;
     const Bstr name(LogonTaskName(sid));
     const HRESULT hr = folder->DeleteTask(name.get(), 0);
