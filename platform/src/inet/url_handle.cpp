@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/fs.h"
+#include "platform/http.h"
 #include "platform/inet.h"
 #include "platform/src/http/curl_errors.h"
 #include "platform/src/http/curl_library.h"
@@ -98,7 +101,8 @@ struct UrlHandle::Impl {
     std::string body;
     size_t readPos = 0;
     uint64_t bodyBytes = 0;  // of the current reply
-    bool tooLarge = false;
+    size_t headerBytes = 0;  // of the current reply's head
+    DWORD stopped = 0;       // why a callback ended the transfer
 
     bool finished = false;
     DWORD error = 0;
@@ -113,53 +117,72 @@ struct UrlHandle::Impl {
 
     size_t Available() const { return body.size() - readPos; }
 
-    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    // libcurl's callbacks throw nothing: a reply past its bound, or memory that runs out,
+    // ends the transfer with a short count.
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Impl*>(user);
         self->bodyBytes += size * count;
         if (self->bodyBytes > self->maxBody) {
-            self->tooLarge = true;
+            self->stopped = kErrorBodyTooLarge;
             return 0;  // libcurl ends the transfer
         }
-        self->body.append(data, size * count);
+        try {
+            self->body.append(data, size * count);
+        } catch (const std::bad_alloc&) {
+            self->stopped = kErrorNotEnoughMemory;
+            return 0;
+        }
         ++self->activity;
         return size * count;
     }
 
-    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Impl*>(user);
-        const std::string line(data, size * count);
-        ++self->activity;
+        self->headerBytes += size * count;
+        if (self->headerBytes > http::kMaxReplyHeaderBytes) {
+            self->stopped = kHttpReplyTooLarge;
+            return 0;
+        }
+        try {
+            self->TakeHeaderLine(std::string(data, size * count));
+        } catch (const std::bad_alloc&) {
+            self->stopped = kErrorNotEnoughMemory;
+            return 0;
+        }
+        return size * count;
+    }
+
+    void TakeHeaderLine(const std::string& line) {
+        ++activity;
         if (line.rfind("HTTP/", 0) == 0) {
             // A new reply: the next of a redirect chain, or the one after a 1xx.
-            self->headers.clear();
-            self->body.clear();
-            self->readPos = 0;
-            self->bodyBytes = 0;
-            self->hasLocation = false;
-            self->headersDone = false;
+            headers.clear();
+            body.clear();
+            readPos = 0;
+            bodyBytes = 0;
+            hasLocation = false;
+            headersDone = false;
             const auto blank = line.find(' ');
-            self->lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
-            return size * count;
+            lineStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+            return;
         }
         const std::string trimmed = TrimHeaderBlanks(line);
         if (trimmed.empty()) {
-            const bool followed =
-                self->lineStatus >= 300 && self->lineStatus < 400 && self->hasLocation;
+            headerBytes = 0;
+            const bool followed = lineStatus >= 300 && lineStatus < 400 && hasLocation;
             if (followed)
-                self->redirecting = true;
-            else if (self->lineStatus >= 200)
-                self->headersDone = true;
-            return size * count;
+                redirecting = true;
+            else if (lineStatus >= 200)
+                headersDone = true;
+            return;
         }
         const auto colon = trimmed.find(':');
         if (colon != std::string::npos) {
             std::string name = TrimHeaderBlanks(trimmed.substr(0, colon));
             if (SameName(name, "location"))
-                self->hasLocation = true;
-            self->headers.emplace_back(std::move(name),
-                                       TrimHeaderBlanks(trimmed.substr(colon + 1)));
+                hasLocation = true;
+            headers.emplace_back(std::move(name), TrimHeaderBlanks(trimmed.substr(colon + 1)));
         }
-        return size * count;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t) {
@@ -239,8 +262,8 @@ struct UrlHandle::Impl {
 
     // The session's bounds: the error that ends the transfer now, or 0.
     DWORD Bounds(Clock::time_point now) const {
-        if (tooLarge)
-            return kErrorBodyTooLarge;
+        if (stopped)
+            return stopped;
         if (cancelled && cancelled())
             return kErrorOperationCancelled;
         if (deadline && now >= *deadline)
@@ -275,7 +298,7 @@ struct UrlHandle::Impl {
                     if (msg->msg == CURLMSG_DONE)
                         code = msg->data.result;
                 }
-                Finish(tooLarge ? kErrorBodyTooLarge : MapCurlCode(code, redirecting));
+                Finish(stopped ? stopped : MapCurlCode(code, redirecting));
                 break;
             }
             if (enough())
