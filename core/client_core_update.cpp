@@ -206,14 +206,12 @@ bool CClientCore::RecoverInterruptedUpdate() {
     if (!plat::fs::Exists(dir + kMoveJournalFileName, false))
         return true;
     // Never beside a mover at work: its journal is its own until it ends.
-    const std::wstring lock = MoverLockName(dir);
-    if (const plat::DWORD e = plat::SingleInstance(lock)) {
+    const MoverLock lock(dir);
+    if (const plat::DWORD e = lock.Error()) {
         g_logger->Info(L"移动程序正在运行，更新文件留给它 (%d)", static_cast<int>(e));
         return false;
     }
-    const MoveRecovery result = RecoverInterruptedMove(dir, &*g_logger);
-    plat::ReleaseSingleInstance(lock);
-    return result != MoveRecovery::kUnfinished;
+    return RecoverInterruptedMove(dir, &*g_logger) != MoveRecovery::kUnfinished;
 }
 
 void CClientCore::SetUpdateExitHandler(UpdateExitHandler handler) {

@@ -29,26 +29,6 @@ std::wstring FirstPart(const std::wstring& path) {
     return path.substr(0, path.find_first_of(L"\\/"));
 }
 
-// The single-instance name of the mover for one program folder, owned while this object
-// lives.
-class MoverLock {
-public:
-    explicit MoverLock(const std::wstring& dir)
-        : m_name(MoverLockName(dir)), m_error(plat::SingleInstance(m_name)) {}
-    ~MoverLock() {
-        if (m_error == 0)
-            plat::ReleaseSingleInstance(m_name);
-    }
-    MoverLock(const MoverLock&) = delete;
-    MoverLock& operator=(const MoverLock&) = delete;
-
-    plat::DWORD Error() const { return m_error; }
-
-private:
-    const std::wstring m_name;
-    const plat::DWORD m_error;
-};
-
 // The client that started the mover ends before anything moves: its program and the files it
 // holds are free then. A mover started by something else (a test, a person) waits for
 // nothing.

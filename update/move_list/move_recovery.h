@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "platform/process.h"
+
 class ILogger;
 
 enum class MoveRecovery {
@@ -32,3 +34,23 @@ bool FolderHoldsNoFile(const std::wstring& folder);
 // The single-instance name the mover owns while it works in `dir`. A start that would recover
 // takes it first, so a recovery never runs beside a mover at work.
 std::wstring MoverLockName(const std::wstring& dir);
+
+// The single-instance name of the mover for one program folder, owned while this object
+// lives.
+class MoverLock {
+public:
+    explicit MoverLock(const std::wstring& dir)
+        : m_name(MoverLockName(dir)), m_error(plat::SingleInstance(m_name)) {}
+    ~MoverLock() {
+        if (m_error == 0)
+            plat::ReleaseSingleInstance(m_name);
+    }
+    MoverLock(const MoverLock&) = delete;
+    MoverLock& operator=(const MoverLock&) = delete;
+
+    plat::DWORD Error() const { return m_error; }
+
+private:
+    const std::wstring m_name;
+    const plat::DWORD m_error;
+};
