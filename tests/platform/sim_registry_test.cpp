@@ -140,6 +140,39 @@ TEST_F(SimRegistry, AccessRules) {
               Open(plat::kHkeyLocalMachine, kRasmanParams, plat::kKeyRead, &key));
 }
 
+// A key that withholds a right refuses every request that holds it, a generic one too: read
+// asks for the query rights, write for the set and create rights, all for every right.
+TEST_F(SimRegistry, WithheldRightsRefuseTheGenericRightsThatHoldThem) {
+    constexpr DWORD kGenericRead = 0x80000000;
+    constexpr DWORD kGenericWrite = 0x40000000;
+    constexpr DWORD kGenericAll = 0x10000000;
+    const struct {
+        const char* name;
+        DWORD withheld;
+        DWORD access;
+        DWORD expected;
+    } cases[] = {
+        {"set withheld, generic write", plat::kKeySetValue, kGenericWrite,
+         plat::kErrorAccessDenied},
+        {"set withheld, generic all", plat::kKeySetValue, kGenericAll, plat::kErrorAccessDenied},
+        {"set withheld, generic read", plat::kKeySetValue, kGenericRead, 0},
+        {"query withheld, generic read", plat::kKeyQueryValue, kGenericRead,
+         plat::kErrorAccessDenied},
+        {"query withheld, generic write", plat::kKeyQueryValue, kGenericWrite, 0},
+        {"query withheld, the set right alone", plat::kKeyQueryValue, plat::kKeySetValue, 0},
+    };
+    SetElevated(true);
+    for (const auto& c : cases) {
+        simreg::WithholdRights(kRasmanFull, c.withheld);
+        HKEY key = 0;
+        EXPECT_EQ(c.expected, Open(plat::kHkeyLocalMachine, kRasmanParams, c.access, &key))
+            << c.name;
+        if (key != 0)
+            plat::Registry().CloseKey(key);
+    }
+    simreg::WithholdRights(kRasmanFull, 0);
+}
+
 TEST_F(SimRegistry, HandleRightsAndLifetime) {
     HKEY key = 0;
     ASSERT_EQ(0u, Open(plat::kHkeyLocalMachine, kRasmanParams, plat::kKeyRead, &key));

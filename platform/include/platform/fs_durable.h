@@ -14,10 +14,12 @@ namespace fs {
 // and the move is on the disk when it returns (Linux: the file and both folders synced).
 DWORD MoveWriteThrough(const Path& from, const Path& to);
 
-// ReplaceFile's rules (the replacement takes the replaced file's name and permissions, the
-// replaced file goes to the backup name, a failure leaves both where they were) made of two
+// ReplaceFile's rules (the replacement takes the replaced file's name, the replaced file goes
+// to the backup name, a failure leaves both where they were) made of two
 // write-through moves: replaced -> backup, then replacement -> replaced. A cut between the two
-// leaves the replaced file under the backup name and the replacement where it was.
+// leaves the replaced file under the backup name and the replacement where it was. Unlike
+// ReplaceFile the replacement keeps its own permissions (a file made in the same folder has
+// what the folder gives).
 DWORD ReplaceWriteThrough(const Path& replaced, const Path& replacement, const Path& backup);
 
 // FlushFileBuffers of an existing file: its bytes are on the disk when it returns.

@@ -271,12 +271,21 @@ private:
         return key == kHkeyLocalMachine || key == kHkeyCurrentUser;
     }
 
-    // Whether the access asked for holds a right the key withholds (a generic right asks for
-    // all of them).
+    // Whether the access asked for holds a right the key withholds, the generic rights mapped
+    // to a key's as Windows maps them.
     static bool Withheld(const Json::Value& file, const std::string& hive, const std::string& lower,
                          DWORD access) {
+        constexpr DWORD kGenericRead = 0x80000000;
+        constexpr DWORD kGenericWrite = 0x40000000;
+        constexpr DWORD kGenericExecute = 0x20000000;
         constexpr DWORD kGenericAll = 0x10000000;
-        const DWORD asked = (access & kGenericAll) ? kKeyAllAccess : access;
+        DWORD asked = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
+        if (access & kGenericAll)
+            asked |= kKeyAllAccess;
+        if (access & (kGenericRead | kGenericExecute))
+            asked |= kKeyRead;  // KEY_EXECUTE is the same
+        if (access & kGenericWrite)
+            asked |= kKeyWrite;
         return (asked & simreg::WithheldRights(file, hive, lower)) != 0;
     }
 

@@ -175,10 +175,14 @@ DWORD Query(const std::wstring& program, bool* on) {
     if (FAILED(hr))
         return static_cast<DWORD>(hr);
     VARIANT_BOOL enabled = VARIANT_FALSE;
-    if (FAILED(task->get_Enabled(&enabled)))
-        return 0;
+    if (const HRESULT read = task->get_Enabled(&enabled); FAILED(read))
+        return static_cast<DWORD>(read);
+    const std::wstring command = FirstCommand(task.get());
+    const std::wstring ours = TaskCommand(program);
+    // Paths compare as the file system does: case-blind, not by the user's locale.
     *on = enabled != VARIANT_FALSE &&
-          ::lstrcmpiW(FirstCommand(task.get()).c_str(), TaskCommand(program).c_str()) == 0;
+          ::CompareStringOrdinal(command.c_str(), static_cast<int>(command.size()), ours.c_str(),
+                                 static_cast<int>(ours.size()), TRUE) == CSTR_EQUAL;
     return 0;
 }
 

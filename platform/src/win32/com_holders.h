@@ -21,8 +21,15 @@ public:
 
     T* operator->() const { return m_p; }
     T* get() const { return m_p; }
-    T** out() { return &m_p; }
-    void** outVoid() { return reinterpret_cast<void**>(&m_p); }
+    // The place a call fills; what the holder held before is released first.
+    T** out() {
+        if (m_p) {
+            m_p->Release();
+            m_p = nullptr;
+        }
+        return &m_p;
+    }
+    void** outVoid() { return reinterpret_cast<void**>(out()); }
 
 private:
     T* m_p = nullptr;

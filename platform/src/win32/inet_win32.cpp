@@ -186,7 +186,8 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     if (const DWORD e = impl->Bounds())
         return e;
     if (!session.CaFile().empty()) {
-        // No request goes out before the trust is settled.
+        // The CA file is read before any request goes out; the server is checked against it
+        // once the request is sent, before its reply is read.
         if (!impl->caCheck.Load(session.CaFile()))
             return kHttpSecureFailure;
         impl->checkCa = true;
