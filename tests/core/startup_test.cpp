@@ -318,7 +318,8 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
         Put("autoTemp/extra.txt", "extra");
         Put("move.xml", "<update/>");
         MoveJournal journal;
-        journal.update = L"u1";
+        const std::wstring update = plat::Utf8ToWide(MD5(std::string("<update/>")).toString());
+        journal.update = update;  // the digest of its move list
         journal.keptDir = L".update-kept";
         journal.moves = {{L"autoTemp\\data.txt", L"data.txt", L".update-kept\\data.txt",
                           plat::Utf8ToWide(MD5(std::string("new data")).toString())},
@@ -350,7 +351,7 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
         EXPECT_FALSE(ProgramFileExists(".update-journal"));
         EXPECT_FALSE(ProgramFileExists("move.xml"));
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
-        EXPECT_TRUE(log.Contains(L"update u1 rolled back"));
+        EXPECT_TRUE(log.Contains(L"update " + update + L" rolled back"));
     }
 }
 

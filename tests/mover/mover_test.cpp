@@ -496,6 +496,17 @@ TEST_F(MoverTest, APowerCutAtAnyStepLeavesAWholeOldOrNewFolder) {
     EXPECT_EQ("\"movefail~ \"", RunAndWaitForClient());
     EXPECT_EQ(oldFolder, ProgramFolder(app));
     EXPECT_FALSE(fs::exists(app / ".update-journal"));
+
+    // A newer update downloaded before the recovery: its move list is not the journal's, and
+    // it stays for its own mover.
+    arrange();
+    CutMover cut(Dir(), 2, When::kAfter);
+    EXPECT_THROW(cut.Apply(), PowerCut);
+    const std::string newer = MoveListXml({{Md5W("newer core"), L"bin\\core.dll"}});
+    Write(app / "move.xml", newer);
+    EXPECT_EQ(MoveRecovery::kRolledBack, RecoverInterruptedMove(Dir(), &*m_log));
+    EXPECT_EQ(oldFolder, ProgramFolder(app));
+    EXPECT_EQ(newer, Read(app / "move.xml"));
 }
 
 // A journal that cannot be read is kept, and nothing is moved or deleted by it.

@@ -107,7 +107,7 @@ private:
         return whole;
     }
 
-    // The kept folder (once the update is whole, or when it holds no original any more), the
+    // The kept folder (once the update is whole, or when it holds no original any more), its
     // move list, and the journal last.
     void RemoveLeftovers(bool whole) {
         const std::wstring keptDir = m_dir + m_journal.keptDir;
@@ -115,7 +115,11 @@ private:
             if (const plat::DWORD e = plat::fs::DeleteTree(keptDir))
                 Error(plat::FormatW(L"cannot remove %s (%d)", keptDir, static_cast<int>(e)));
         }
-        plat::fs::DeleteFile(m_dir + kMoveListFileName);
+        // The move list only when it is this update's: a newer update's list waits for its
+        // mover.
+        const std::wstring list = m_dir + kMoveListFileName;
+        if (SameTextNoCase(FileDigest(list), m_journal.update))
+            plat::fs::DeleteFile(list);
         if (const plat::DWORD e = plat::fs::DeleteFile(m_dir + kMoveJournalFileName))
             Error(plat::FormatW(L"cannot remove the update journal (%d)", static_cast<int>(e)));
     }
