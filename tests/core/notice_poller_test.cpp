@@ -246,7 +246,12 @@ TEST(NoticePollerIdle, SleepsBetweenFetches) {
         [](const NoticeInfo&) {}, stop, quitting);
     std::thread worker([&] { poller.Run(); });
     // Nothing cached: the first fetch comes after one pass, the next after about 60 s.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return fetches.load() == 1; }));
+    if (!testsupport::WaitUntil([&] { return fetches.load() == 1; })) {
+        stop.Set();
+        worker.join();
+        plat::SetTimeScale(0);
+        FAIL() << "no first fetch";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // back in its wait
     const long long before = VoluntarySwitches(tid);
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));  // five passes of 500 ms

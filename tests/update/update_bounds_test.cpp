@@ -196,12 +196,17 @@ TEST_F(UpdateBoundsTest, AQuitEndsTheTransfersAtOnce) {
         view.events.clear();
         PublishList({{Md5Hex("core"), "bin\\core.dll", ""}});
         Serve("bin\\core.dll", std::string(100, 'c'));
-        update.host().SetFault(duringTheList ? "/autoupdate.xml" : "/files/bin/core.dll",
-                               UpdateFault::Trickle(Scaled(kTrickleRealMs), true));
+        const std::string trickling = duringTheList ? "/autoupdate.xml" : "/files/bin/core.dll";
+        update.host().SetFault(trickling, UpdateFault::Trickle(Scaled(kTrickleRealMs), true));
         std::atomic<bool> quitting{false};
         Clock::time_point quitAt;
         std::thread quit([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            // The quit comes while the trickling transfer runs (real time: TLS on a busy
+            // machine).
+            const Clock::time_point asked = Clock::now() + std::chrono::seconds(60);
+            while (update.host().Log().To(trickling).empty() && Clock::now() < asked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             quitAt = Clock::now();
             quitting = true;
         });

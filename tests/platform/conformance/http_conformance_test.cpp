@@ -358,7 +358,11 @@ TEST_F(HttpConformance, AStopOfTheTransfersEndsRequests) {
     plat::HRESULT result = plat::S_OK;
     auto worker = plat::ThreadHandle::Start([&] { result = running.Send(); });
     ASSERT_TRUE(worker);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The request is at the server (real time: a busy machine or Wine may take a while).
+    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.Exchanges().empty() && std::chrono::steady_clock::now() < sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(1u, server.Exchanges().size());
     {
         const plat::TransferStop stop;
         const auto start = std::chrono::steady_clock::now();
