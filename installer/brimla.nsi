@@ -103,6 +103,23 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
+; What an update that was cut short left: its journal first (a start that finds one rolls the
+; update back over the program in place), then its move list, the files it kept aside
+; (".update-kept", ".update-kept-2" ...) and its downloads. $0 and $1 are used.
+!macro RemoveUpdateLeftovers
+  Delete "$INSTDIR\.update-journal"
+  Delete "$INSTDIR\move.xml"
+  FindFirst $0 $1 "$INSTDIR\.update-kept*"
+  ${DoWhile} $1 != ""
+    ${If} ${FileExists} "$INSTDIR\$1\*.*"
+      RMDir /r "$INSTDIR\$1"
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+  RMDir /r "$INSTDIR\autoTemp"
+!macroend
+
 ; Sets $3 to 1 when the folder $INSTDIR holds anything, else 0. $7 and $8 are used.
 !macro FolderHoldsAnything
   StrCpy $3 0
@@ -286,6 +303,9 @@ Section "Program"
   !insertmacro FolderIdentity
   StrCpy $R2 $R5
   SetOutPath "$INSTDIR"
+  ; An earlier version's update that was cut short would be rolled back over this install at
+  ; the client's next start.
+  !insertmacro RemoveUpdateLeftovers
   File "${PROGRAM_DIR}/brimla.exe"
   File "${PROGRAM_DIR}/update.exe"
   File "${PROGRAM_DIR}/brimla.dat"
@@ -471,21 +491,9 @@ Section "Uninstall"
   Delete "$INSTDIR\user.ini"
   Delete "$INSTDIR\https.dat"
   Delete "$INSTDIR\${PHONEBOOK}"
-  Delete "$INSTDIR\move.xml"
   Delete "$INSTDIR\error.txt"
   RMDir /r "$INSTDIR\log"
-  RMDir /r "$INSTDIR\autoTemp"
-  ; The journal of an update that was cut short.
-  Delete "$INSTDIR\.update-journal"
-  ; The files an update kept aside (".update-kept", ".update-kept-2" ...).
-  FindFirst $0 $1 "$INSTDIR\.update-kept*"
-  ${DoWhile} $1 != ""
-    ${If} ${FileExists} "$INSTDIR\$1\*.*"
-      RMDir /r "$INSTDIR\$1"
-    ${EndIf}
-    FindNext $0 $1
-  ${Loop}
-  FindClose $0
+  !insertmacro RemoveUpdateLeftovers
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

@@ -5,7 +5,7 @@
 # at a closed port of 127.0.0.1), a second install refused while it runs, the installed client
 # updated through its update road (an update host on 127.0.0.1 offers a newer brimla.exe; the
 # question answered through the driver channel, whose named pipe channel_relay.exe reaches), an
-# install over it that keeps the user's settings, and a silent
+# install over it that takes what a cut update left and keeps the user's settings, and a silent
 # uninstall that takes the program folder, the shortcut, the uninstall entry, the
 # start-with-Windows value and the phonebook, and puts back what the client changed on the
 # machine (machine_state.exe does what the client does after a log-in or a tick of its box;
@@ -243,8 +243,17 @@ wait "$relay_pid" 2>/dev/null || true
 relay_pid=
 rm -f "$program/update-ca.pem" "$program/platform-test.json"
 
-# 4. An install over the installed version: the user's settings stay; the folder keeps its
-# owner and list, set again together.
+# 4. An install over the installed version, as a user quitting the client would run it after an
+# update that was cut short: the journal, the files it kept aside, its download and its move
+# list go (else the next start would roll the old program back over the new); the user's
+# settings stay; the folder keeps its owner and list, set again together.
+echo journal >"$program/.update-journal"
+mkdir -p "$program/.update-kept/lang" "$program/.update-kept-2" "$program/autoTemp"
+echo old >"$program/.update-kept/brimla.exe"
+echo old >"$program/.update-kept/lang/zh.xml"
+echo old >"$program/.update-kept-2/update.exe"
+echo new >"$program/autoTemp/brimla.exe"
+echo '<update/>' >"$program/move.xml"
 printf '[INFOR]\r\nAUTO=0\r\n' >"$program/user.ini"
 echo settings >"$program/config.dat"
 # The updated client may still be ending: the installer refuses while it runs.
@@ -255,6 +264,9 @@ for _ in 1 2 3 4 5; do
   sleep 2
 done
 [ "$rc" = 0 ] || fail "the install over the installed version failed ($rc)"
+for f in .update-journal .update-kept .update-kept-2 autoTemp move.xml; do
+  [ ! -e "$program/$f" ] || fail "the install over the installed version left $f"
+done
 [ "$(cat "$program/config.dat")" = settings ] && grep -q 'AUTO=0' "$program/user.ini" ||
   fail "the install over the installed version lost the user's settings"
 [ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] ||
