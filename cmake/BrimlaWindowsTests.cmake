@@ -157,14 +157,15 @@ set(windows_filter_core
 set(windows_filter_infor
   "-Diagnostics.ServiceStatesInTheFixedOrder:Diagnostics.RepairReplacesTheStatesWithItsLines:Goldens.ServicesPage")
 # - shell: start with Windows is a log-on task there, whose trigger, principal and command
-#   Wine's task scheduler drops (the Autostart conformance table checks the calls under Wine);
+#   Wine's task scheduler drops (the Autostart conformance table checks the calls under Wine),
+#   and the desktop user's token is Wine's, not the simulation's the tests set;
 # - the notice pop-up and the stop prompt are placed by the Linux configuration's simulated
 #   desktop and work area, as the kit's centring test;
 # - the kit's message box wraps its text one character earlier under Wine (the fallback font
 #   of the characters the UI font lacks is another one without fontconfig);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - common: on Windows CP_ACP and CP_OEMCP are the system's code pages, which a test's

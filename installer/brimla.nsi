@@ -1,13 +1,14 @@
-; The client's Windows installer: the program folder under Program Files (with Program Files'
-; access whatever folder is chosen), a Start-menu shortcut and the uninstall entry; the
-; uninstaller also puts back what the client changed on the machine. Built with makensis by the
-; Windows build's "installer" target (scripts/build-installer), which defines VERSION,
-; PROGRAM_DIR, SERVICE_INI and OUTFILE.
+; The client's Windows installer: the program folder under Program Files (owned by
+; Administrators, with Program Files' access whatever folder is chosen), a Start-menu shortcut
+; and the uninstall entry; the uninstaller also puts back what the client changed on the
+; machine. Built with makensis by the Windows build's "installer" target
+; (scripts/build-installer), which defines VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
+!include "FileFunc.nsh"
 !include "LogicLib.nsh"
 
 !define PRODUCT "棱枫代理"
@@ -24,6 +25,13 @@ RequestExecutionLevel admin
 ; The program folder's access: Program Files' (SYSTEM and administrators full control, users
 ; read and run, inherited by everything inside), none inherited from above.
 !define PROGRAM_DACL "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+; ... and its owner Administrators, so no user keeps the right to change that list.
+!define PROGRAM_SECURITY "O:BA${PROGRAM_DACL}"
+; The owners an existing folder may have to become the program folder: SYSTEM, Administrators,
+; TrustedInstaller.
+!define SID_SYSTEM "S-1-5-18"
+!define SID_ADMINISTRATORS "S-1-5-32-544"
+!define SID_TRUSTED_INSTALLER "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -36,7 +44,7 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
-Page directory
+Page directory "" "" DirectoryLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -61,10 +69,11 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
-; Sets the access-control list of a file or folder from SDDL text: a list marked "P" replaces
-; what it would inherit, one without takes it from above again; text without a list (which
-; would open the path to everyone) sets nothing. $0 is 0 or the error; $1-$8 are used.
-!macro SetDacl path sddl
+; Sets the access-control list of a file or folder from SDDL text, and its owner with it when
+; the text names one: a list marked "P" replaces what it would inherit, one without takes it
+; from above again; text without a list (which would open the path to everyone) sets nothing.
+; $0 is 0 or the error; $1-$9 are used.
+!macro SetSecurity path sddl
   StrCpy $7 "${path}"
   StrCpy $8 "${sddl}"
   System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r8, i 1, *p .r1, p 0) i .r0 ?e'
@@ -80,15 +89,157 @@ UninstPage instfiles
     ${Else}
       StrCpy $6 536870916 ; DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION
     ${EndIf}
+    System::Call 'advapi32::GetSecurityDescriptorOwner(p r1, *p .r9, *i .r5) i'
+    ${If} $9 P<> 0
+      IntOp $6 $6 | 1 ; OWNER_SECURITY_INFORMATION
+    ${EndIf}
     ${If} $2 = 0
     ${OrIf} $3 P= 0
       StrCpy $0 87 ; ERROR_INVALID_PARAMETER
     ${Else}
-      System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p 0, p 0, p r3, p 0) i .r0'
+      System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p r9, p 0, p r3, p 0) i .r0'
     ${EndIf}
     System::Call 'kernel32::LocalFree(p r1)'
   ${EndIf}
 !macroend
+
+; What an update that was cut short left: its journal first (a start that finds one rolls the
+; update back over the program in place), then its move list, the files it kept aside
+; (".update-kept", ".update-kept-2" ...) and its downloads. $0 and $1 are used.
+!macro RemoveUpdateLeftovers
+  Delete "$INSTDIR\.update-journal"
+  Delete "$INSTDIR\move.xml"
+  FindFirst $0 $1 "$INSTDIR\.update-kept*"
+  ${DoWhile} $1 != ""
+    ${If} ${FileExists} "$INSTDIR\$1\*.*"
+      RMDir /r "$INSTDIR\$1"
+    ${EndIf}
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+  RMDir /r "$INSTDIR\autoTemp"
+!macroend
+
+; Sets $3 to 1 when the folder $INSTDIR holds anything, else 0. $7 and $8 are used.
+!macro FolderHoldsAnything
+  StrCpy $3 0
+  FindFirst $7 $8 "$INSTDIR\*"
+  ${DoWhile} $8 != ""
+    ${If} $8 != "."
+    ${AndIf} $8 != ".."
+      StrCpy $3 1
+      ${Break}
+    ${EndIf}
+    FindNext $7 $8
+  ${Loop}
+  FindClose $7
+!macroend
+
+; Sets $R5 to the identity of the folder $INSTDIR: its volume's serial number and its file
+; index, which a folder made again under the same name does not have; "" when it cannot be
+; read. $R6-$R9 are used.
+!macro FolderIdentity
+  StrCpy $R5 ""
+  ; FILE_READ_ATTRIBUTES, any sharing, OPEN_EXISTING,
+  ; FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
+  System::Call 'kernel32::CreateFileW(w "$INSTDIR", i 0x80, i 7, p 0, i 3, i 0x02200000, p 0) p .R6'
+  ${If} $R6 P<> -1
+    System::Alloc 52 ; BY_HANDLE_FILE_INFORMATION
+    Pop $R7
+    System::Call 'kernel32::GetFileInformationByHandle(p R6, p R7) i .R8'
+    ${If} $R8 <> 0
+      ; dwVolumeSerialNumber, nFileIndexHigh, nFileIndexLow
+      System::Call '*$R7(&v28, i .R8, &v12, i .R5, i .R9)'
+      StrCpy $R5 "$R8-$R5-$R9"
+    ${EndIf}
+    System::Free $R7
+    System::Call 'kernel32::CloseHandle(p R6)'
+  ${EndIf}
+!macroend
+
+; Whether the program may go into $INSTDIR. $0 is "" when it may, else why not (for the user),
+; with $2 the exit code of the refusal: 5 for a folder that is not empty (or no folder), 6 for
+; a folder owned by anyone but SYSTEM, Administrators or TrustedInstaller. $1 is 0 for a new
+; folder, 1 for an empty one, 2 for the folder of the installed version.
+; The installed version's folder is the very folder this installer made the program folder:
+; the uninstall entry (which only administrators write) names it and holds its identity, and
+; since then only administrators could change it. An earlier version's (no identity recorded)
+; must be owned as above. Any other folder must be empty and owned as above: a folder a user
+; owns stays that user's to open again, and files put there before would stay beside the
+; elevated program. $3-$9 and $R5-$R9 are used.
+Function CheckInstallFolder
+  StrCpy $0 ""
+  StrCpy $1 0
+  StrCpy $2 5
+  System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR") i .r3 ?e'
+  Pop $4
+  ${If} $3 = -1 ; INVALID_FILE_ATTRIBUTES
+    ${If} $4 = 2 ; ERROR_FILE_NOT_FOUND
+    ${OrIf} $4 = 3 ; ERROR_PATH_NOT_FOUND
+      Return
+    ${EndIf}
+    StrCpy $0 "无法读取文件夹“$INSTDIR”（$4），请选择其他文件夹。"
+    Return
+  ${EndIf}
+  IntOp $4 $3 & 0x400 ; FILE_ATTRIBUTE_REPARSE_POINT
+  ${If} $4 <> 0
+    StrCpy $0 "“$INSTDIR”是一个链接，不能安装到这里，请选择其他文件夹。"
+    Return
+  ${EndIf}
+  IntOp $4 $3 & 0x10 ; FILE_ATTRIBUTE_DIRECTORY
+  ${If} $4 = 0
+    StrCpy $0 "“$INSTDIR”不是文件夹，请选择其他文件夹。"
+    Return
+  ${EndIf}
+  ReadRegStr $5 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "ProgramFolderId"
+  ${If} $5 == $INSTDIR
+  ${AndIf} $6 != ""
+    !insertmacro FolderIdentity
+    ${If} $R5 == $6
+      StrCpy $1 2
+      Return
+    ${EndIf}
+  ${EndIf}
+  !insertmacro FolderHoldsAnything
+  ${If} $3 = 1
+    ${If} $5 != $INSTDIR
+    ${OrIf} $6 != ""
+      StrCpy $0 "文件夹“$INSTDIR”不是空的，不能安装到这里，请选择新的或空的文件夹。"
+      Return
+    ${EndIf}
+  ${EndIf}
+  ; SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION
+  System::Call 'advapi32::GetNamedSecurityInfoW(w "$INSTDIR", i 1, i 1, *p .R6, p 0, p 0, p 0, *p .R7) i .r4'
+  ${If} $4 <> 0
+    StrCpy $0 "无法读取文件夹“$INSTDIR”的所有者（$4），请选择其他文件夹。"
+    StrCpy $2 6
+    Return
+  ${EndIf}
+  StrCpy $9 ""
+  System::Call 'advapi32::ConvertSidToStringSidW(p R6, *p .R8) i .r4'
+  ${If} $4 <> 0
+    System::Call 'kernel32::lstrcpynW(w .r9, p R8, i ${NSIS_MAX_STRLEN})'
+    System::Call 'kernel32::LocalFree(p R8)'
+  ${EndIf}
+  System::Call 'kernel32::LocalFree(p R7)'
+  ${If} $9 != "${SID_SYSTEM}"
+  ${AndIf} $9 != "${SID_ADMINISTRATORS}"
+  ${AndIf} $9 != "${SID_TRUSTED_INSTALLER}"
+    StrCpy $0 "文件夹“$INSTDIR”不属于系统或管理员，不能安装到这里，请选择新的文件夹。"
+    StrCpy $2 6
+    Return
+  ${EndIf}
+  IntOp $1 $3 + 1
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckInstallFolder
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$0"
+    Abort
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   SetRegView 64
@@ -96,16 +247,65 @@ Function .onInit
   !insertmacro RefuseWhileRunning
 FunctionEnd
 
+!macro RefuseFolder reason code
+  MessageBox MB_OK|MB_ICONSTOP "${reason}$\r$\n安装已取消。" /SD IDOK
+  SetErrorLevel ${code}
+  Quit
+!macroend
+
 Section "Program"
-  SetOutPath "$INSTDIR"
   ; Only administrators may write beside the elevated program, wherever the folder is (never a
-  ; drive's root: NSIS refuses one unless AllowRootDirInstall says otherwise).
-  !insertmacro SetDacl "$INSTDIR" "${PROGRAM_DACL}"
+  ; drive's root: NSIS refuses one unless AllowRootDirInstall says otherwise). A silent install
+  ; checks here what the directory page checks.
+  Call CheckInstallFolder
+  ${If} $0 != ""
+    !insertmacro RefuseFolder "$0" $2
+  ${EndIf}
+  StrCpy $R1 $1
+  ${If} $R1 = 0
+    ; Made with its owner and list in one step: never a moment with what its parent would pass
+    ; down (a second disk's "Authenticated Users: Modify").
+    ${GetParent} "$INSTDIR" $R0
+    CreateDirectory "$R0"
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${PROGRAM_SECURITY}", i 1, *p .r1, p 0) i .r0 ?e'
+    Pop $2
+    ${If} $0 = 0
+      StrCpy $0 $2
+    ${Else}
+      ; SECURITY_ATTRIBUTES: its size, padded to the descriptor's pointer, and no inheritance
+      System::Call '*(i 24, i 0, p r1, i 0, i 0) p .r3'
+      System::Call 'kernel32::CreateDirectoryW(w "$INSTDIR", p r3) i .r0 ?e'
+      Pop $2
+      ${If} $0 = 0
+        StrCpy $0 $2
+      ${Else}
+        StrCpy $0 0
+      ${EndIf}
+      System::Free $3
+      System::Call 'kernel32::LocalFree(p r1)'
+    ${EndIf}
+  ${Else}
+    ; Owner and list together.
+    !insertmacro SetSecurity "$INSTDIR" "${PROGRAM_SECURITY}"
+  ${EndIf}
   ${If} $0 <> 0
     MessageBox MB_OK|MB_ICONSTOP "无法设置程序文件夹的访问权限（$0），安装已取消。" /SD IDOK
     SetErrorLevel 4
     Quit
   ${EndIf}
+  ; A folder that filled before its list closed it to users is no longer empty.
+  ${If} $R1 <> 2
+    !insertmacro FolderHoldsAnything
+    ${If} $3 = 1
+      !insertmacro RefuseFolder "文件夹“$INSTDIR”不是空的，不能安装到这里，请选择新的或空的文件夹。" 5
+    ${EndIf}
+  ${EndIf}
+  !insertmacro FolderIdentity
+  StrCpy $R2 $R5
+  SetOutPath "$INSTDIR"
+  ; An earlier version's update that was cut short would be rolled back over this install at
+  ; the client's next start.
+  !insertmacro RemoveUpdateLeftovers
   File "${PROGRAM_DIR}/brimla.exe"
   File "${PROGRAM_DIR}/update.exe"
   File "${PROGRAM_DIR}/brimla.dat"
@@ -118,6 +318,11 @@ Section "Program"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brimla.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ${If} $R2 != ""
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "ProgramFolderId" "$R2"
+  ${Else}
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "ProgramFolderId"
+  ${EndIf}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -199,7 +404,7 @@ Function un.RestoreFolders
     IntOp $R0 $R0 + 1
     ReadRegStr $R2 HKLM "${RESTORE_KEY}\Folders" $R1
     ${If} $R2 != ""
-      !insertmacro SetDacl "$R1" "$R2"
+      !insertmacro SetSecurity "$R1" "$R2"
     ${EndIf}
   ${Loop}
 FunctionEnd
@@ -286,21 +491,9 @@ Section "Uninstall"
   Delete "$INSTDIR\user.ini"
   Delete "$INSTDIR\https.dat"
   Delete "$INSTDIR\${PHONEBOOK}"
-  Delete "$INSTDIR\move.xml"
   Delete "$INSTDIR\error.txt"
   RMDir /r "$INSTDIR\log"
-  RMDir /r "$INSTDIR\autoTemp"
-  ; The journal of an update that was cut short.
-  Delete "$INSTDIR\.update-journal"
-  ; The files an update kept aside (".update-kept", ".update-kept-2" ...).
-  FindFirst $0 $1 "$INSTDIR\.update-kept*"
-  ${DoWhile} $1 != ""
-    ${If} ${FileExists} "$INSTDIR\$1\*.*"
-      RMDir /r "$INSTDIR\$1"
-    ${EndIf}
-    FindNext $0 $1
-  ${Loop}
-  FindClose $0
+  !insertmacro RemoveUpdateLeftovers
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

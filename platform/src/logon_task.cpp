@@ -79,4 +79,15 @@ std::wstring LogonTaskXml(const std::wstring& userSid, const std::wstring& progr
            L"</Task>\n";
 }
 
+bool HighestRightsAreAdministrator(TokenElevation elevation, bool administratorsMember) {
+    switch (elevation) {
+        case TokenElevation::kFull:
+        case TokenElevation::kLimited:
+            return true;
+        case TokenElevation::kDefault:
+            return administratorsMember;
+    }
+    return false;
+}
+
 }  // namespace plat::autostart

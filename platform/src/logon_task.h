@@ -18,4 +18,13 @@ std::wstring TaskCommand(const std::wstring& program);
 // battery too, without a time limit, one instance at a time.
 std::wstring LogonTaskXml(const std::wstring& userSid, const std::wstring& program);
 
+// The elevation type of a user's token (TOKEN_ELEVATION_TYPE's values).
+enum class TokenElevation { kDefault = 1, kFull = 2, kLimited = 3 };
+
+// Whether the task, run at that user's highest rights, gets administrator rights: a split
+// token (full or limited) has an elevated half; a token without one only when it is itself a
+// member of Administrators (UAC off, the built-in Administrator). A standard user's task runs
+// with the user's own token, and a program that asks for administrator rights does not start.
+bool HighestRightsAreAdministrator(TokenElevation elevation, bool administratorsMember);
+
 }  // namespace plat::autostart

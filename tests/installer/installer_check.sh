@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a prefix of its own: a silent install (files, shortcut,
-# uninstall entry with the version), the installed client started (pointed at a closed port of
-# 127.0.0.1), a second install refused while it runs, the installed client updated through its
-# update road (an update host on 127.0.0.1 offers a newer brimla.exe; the question answered
-# through the driver channel, whose named pipe channel_relay.exe reaches), and a silent
+# uninstall entry with the version; the program folder made with its owner and access list),
+# installs into folders a user made beforehand refused, the installed client started (pointed
+# at a closed port of 127.0.0.1), a second install refused while it runs, the installed client
+# updated through its update road (an update host on 127.0.0.1 offers a newer brimla.exe; the
+# question answered through the driver channel, whose named pipe channel_relay.exe reaches), an
+# install over it that takes what a cut update left and keeps the user's settings, and a silent
 # uninstall that takes the program folder, the shortcut, the uninstall entry, the
 # start-with-Windows value and the phonebook, and puts back what the client changed on the
 # machine (machine_state.exe does what the client does after a log-in or a tick of its box;
 # stand_in_service.exe stands for a service the client sets to start automatically).
-# Wine keeps no access-control lists of files: what the installer sets is read from Wine's
-# trace of the calls.
+# Wine keeps neither owners nor access-control lists of files (it reports them from the Unix
+# owner and mode): what the installer sets is read from Wine's trace of the calls.
 # Usage: installer_check.sh <installer.exe> <version> <work folder> <channel_relay.exe>
 #                           <machine_state.exe> <stand_in_service.exe>
 set -euo pipefail
@@ -42,7 +44,9 @@ restore_key='HKLM\Software\Brimla\Restore'
 rasman_key='HKLM\System\CurrentControlSet\Services\Rasman\Parameters'
 rtbackup='C:\windows\system32\logfiles\wmi\rtbackup'
 program_dacl='D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
-# Wine's trace of the security calls, for the access-control lists it does not keep.
+# The program folder's owner (Administrators) and list.
+program_security="O:BA$program_dacl"
+# Wine's trace of the security calls, for the owners and access-control lists it does not keep.
 security_trace=-all,trace+advapi,trace+security
 # The data of a value whose name holds backslashes (a path).
 reg_data() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | NAME=$2 awk \
@@ -61,13 +65,16 @@ wait_for() {
 }
 
 # 1. Silent install.
-WINEDEBUG=$security_trace wine "$setup" /S 2>"$work/install.trace" ||
+WINEDEBUG=$security_trace,trace+file wine "$setup" /S 2>"$work/install.trace" ||
   fail "the silent install failed ($?)"
-# Program Files' access on the program folder, set before its files go in.
-grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_dacl\"" \
-  "$work/install.trace" || fail "the installer set another access list on the program folder"
-grep -qF 'SetNamedSecurityInfoW L"C:\\Program Files\\Brimla" 1 -2147483644' "$work/install.trace" ||
-  fail "the installer did not replace the program folder's access list"
+# The program folder made in one step with Administrators as its owner and Program Files'
+# access: its first creation carries that security descriptor.
+grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_security\"" \
+  "$work/install.trace" || fail "the installer asked for another owner or list of the program folder"
+made=$(grep -F 'NtCreateFile ' "$work/install.trace" |
+  grep -F 'name=L"\\??\\C:\\Program Files\\Brimla" ' | grep -m1 ' disp=2 ' || true)
+[ -n "$made" ] || fail "the installer did not make the program folder"
+[[ $made != *"sec=(nil)"* ]] || fail "the program folder was made without its security ($made)"
 for f in brimla.exe update.exe brimla.dat service.ini uninstall.exe; do
   [ -f "$program/$f" ] || fail "$f is not in the program folder"
 done
@@ -75,6 +82,28 @@ done
 [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
   fail "the uninstall entry does not carry the version $version"
 [ "$(reg_value "$uninstall_key" NoModify)" = 0x1 ] || fail "the uninstall entry is incomplete"
+folder_id=$(reg_text "$uninstall_key" ProgramFolderId)
+[[ $folder_id =~ ^-?[0-9]+-[0-9]+-[0-9]+$ ]] ||
+  fail "the uninstall entry does not name the program folder's identity ($folder_id)"
+installed_md5=$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)
+
+# Folders a user made beforehand are refused, silently with an exit code, and left as they
+# were: one holding a file (5), an empty one owned by the user (6; under Wine every folder's
+# owner is Wine's user or, for another Unix owner, Anonymous).
+mkdir -p "$WINEPREFIX/drive_c/Apps/Filled" "$WINEPREFIX/drive_c/Apps/Empty"
+echo planted >"$WINEPREFIX/drive_c/Apps/Filled/version.dll"
+for refused in Filled:5 Empty:6; do
+  folder=${refused%:*}
+  rc=0
+  WINEDEBUG=$security_trace wine "$setup" /S "/D=C:\\Apps\\$folder" 2>"$work/refused.trace" || rc=$?
+  [ "$rc" = "${refused#*:}" ] || fail "an install into the user's folder $folder was not refused ($rc)"
+  [ "$(ls -A "$WINEPREFIX/drive_c/Apps/$folder")" = "$([ "$folder" = Filled ] && echo version.dll)" ] ||
+    fail "the refused install changed what the user's folder $folder holds"
+  ! grep -qiF "SetNamedSecurityInfoW L\"C:\\\\Apps" "$work/refused.trace" ||
+    fail "the refused install changed the security of the user's folder $folder"
+done
+[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
+  fail "a refused install changed the uninstall entry"
 
 # What the client changes at its start: the IPsec switch (missing), a stopped service of demand
 # start, the route-backup folder's access list.
@@ -214,7 +243,41 @@ wait "$relay_pid" 2>/dev/null || true
 relay_pid=
 rm -f "$program/update-ca.pem" "$program/platform-test.json"
 
-# 4. What the client leaves for the uninstaller: the start-with-Windows value and a phonebook.
+# 4. An install over the installed version, as a user quitting the client would run it after an
+# update that was cut short: the journal, the files it kept aside, its download and its move
+# list go (else the next start would roll the old program back over the new); the user's
+# settings stay; the folder keeps its owner and list, set again together.
+echo journal >"$program/.update-journal"
+mkdir -p "$program/.update-kept/lang" "$program/.update-kept-2" "$program/autoTemp"
+echo old >"$program/.update-kept/brimla.exe"
+echo old >"$program/.update-kept/lang/zh.xml"
+echo old >"$program/.update-kept-2/update.exe"
+echo new >"$program/autoTemp/brimla.exe"
+echo '<update/>' >"$program/move.xml"
+printf '[INFOR]\r\nAUTO=0\r\n' >"$program/user.ini"
+echo settings >"$program/config.dat"
+# The updated client may still be ending: the installer refuses while it runs.
+for _ in 1 2 3 4 5; do
+  rc=0
+  WINEDEBUG=$security_trace wine "$setup" /S 2>"$work/reinstall.trace" || rc=$?
+  [ "$rc" = 3 ] || break
+  sleep 2
+done
+[ "$rc" = 0 ] || fail "the install over the installed version failed ($rc)"
+for f in .update-journal .update-kept .update-kept-2 autoTemp move.xml; do
+  [ ! -e "$program/$f" ] || fail "the install over the installed version left $f"
+done
+[ "$(cat "$program/config.dat")" = settings ] && grep -q 'AUTO=0' "$program/user.ini" ||
+  fail "the install over the installed version lost the user's settings"
+[ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] ||
+  fail "the install over the installed version did not put its program in place"
+# OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+grep -qF 'SetNamedSecurityInfoW L"C:\\Program Files\\Brimla" 1 -2147483643' "$work/reinstall.trace" ||
+  fail "the install over the installed version did not set the folder's owner and list again"
+[ "$(reg_text "$uninstall_key" ProgramFolderId)" = "$folder_id" ] ||
+  fail "the install over the installed version recorded another folder"
+
+# 5. What the client leaves for the uninstaller: the start-with-Windows value and a phonebook.
 wine reg add "$run_key" /v brimla /d "\"C:\\Program Files\\Brimla\\brimla.exe\"" /f >/dev/null
 printf '[BRIMLAIKE]\r\nPhoneNumber=127.0.0.1\r\n' >"$program/Skin.dat"
 mkdir -p "$program/log"
@@ -234,7 +297,7 @@ thumbprint=$(openssl base64 -d <"$src/res/crt/114.crt" | sha1sum | cut -d' ' -f1
 task=$(wine "$machine_state" autostart 'C:\Program Files\Brimla\brimla.exe' | tr -d '\r')
 [ -f "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] || fail "no log-on task ($task)"
 
-# 5. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
+# 6. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
 uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
 # The updated client, no child of this check, may still be ending when its channel is gone: the
 # uninstaller refuses while it runs, so it is tried again.

@@ -203,6 +203,45 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"开启", "取消", "开启失败", "取消"}));
 }
 
+TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
+    // The desktop user's token: a start at log-on runs the program only with an administrator's
+    // token at that user's highest rights.
+    const struct {
+        const char* elevation;
+        bool administrator;
+        bool on;
+    } cases[] = {
+        {"default", false, false},  // a standard user (UAC on or off)
+        {"default", true, true},    // an administrator with UAC off
+        {"limited", false, true},   // an administrator's split token
+        {"full", false, true},
+    };
+    const std::wstring path = plat::fs::ExePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.elevation) + (c.administrator ? " administrator" : ""));
+        plat::sim::SetDesktopUser(c.elevation, c.administrator);
+        std::string box;
+        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
+            box = plat::WideToUtf8(text.str());
+            return IDOK;
+        });
+        Main().ToggleAutoStart();
+        EXPECT_EQ(box, c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
+        EXPECT_EQ(g_bAutoStartOn.load(), c.on ? 1 : 0);
+        EXPECT_EQ(CMainDlg::IsAutoStartOn(), c.on);
+        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
+                  c.on ? L"sz:" + path : L"");
+        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), c.on);
+        if (c.on) {
+            Driver().OnNextMessageBox(
+                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+            Main().ToggleAutoStart();
+            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
+            plat::sim::registry::RemoveKey(kRecordKey);
+        }
+    }
+}
+
 TEST_F(MainCommands, ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow) {
     ASSERT_TRUE(PumpUntil([this] { return PushReceived("\"online\""); }));
     AnswerMenu(1);

@@ -21,4 +21,12 @@ DWORD Enable(const std::wstring& program, std::wstring* entry);
 // Removes the start; 0 also when there was none.
 DWORD Disable();
 
+// *yes: the desktop's user can start the program with administrator rights, so the start at
+// log-on runs it; a standard user's start would be refused at every log-on.
+//   Windows: read from that user's token (this process's when the desktop's user runs it, else
+//            the desktop shell's): a split token, or membership of Administrators.
+//   Linux:   the simulated desktop user's token (plat::sim::SetDesktopUser); an
+//            administrator's split token unless set otherwise.
+DWORD DesktopUserCanElevate(bool* yes);
+
 }  // namespace plat::autostart

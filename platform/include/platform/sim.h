@@ -30,6 +30,12 @@ void Reboot();
 // the configuration's.
 void SetWindowsVersion(const std::string& version);
 
+// The token of the desktop session's user, which decides whether a start at log-on gets
+// administrator rights (plat::autostart::DesktopUserCanElevate): its elevation type
+// ("default": no linked token, "full", "limited": an administrator's split token) and whether
+// it is a member of Administrators. An empty type goes back to an administrator's split token.
+void SetDesktopUser(const std::string& elevation, bool administrator);
+
 namespace ras {
 
 struct Connection {

@@ -4,6 +4,9 @@
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "platform/src/logon_task.h"
+#include "platform/src/sim/state_store.h"
+#include "platform/src/sim/system_world.h"
 
 namespace plat::autostart {
 namespace {
@@ -61,6 +64,22 @@ DWORD Disable() {
     error = Registry().DeleteValue(key, kRunValue);
     Registry().CloseKey(key);
     return error == kErrorFileNotFound ? 0 : error;
+}
+
+DWORD DesktopUserCanElevate(bool* yes) {
+    if (!yes)
+        return kErrorInvalidParameter;
+    Json::Value user;
+    {
+        simstate::Transaction tx;
+        user = tx.Get(simsys::kSystemFile)["desktopUser"];
+    }
+    const std::string elevation = user["elevation"].asString();
+    const TokenElevation type = elevation == "default" ? TokenElevation::kDefault
+                                : elevation == "full"  ? TokenElevation::kFull
+                                                       : TokenElevation::kLimited;
+    *yes = HighestRightsAreAdministrator(type, user["administrator"].asBool());
+    return 0;
 }
 
 }  // namespace plat::autostart

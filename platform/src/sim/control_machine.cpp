@@ -41,5 +41,17 @@ void SetWindowsVersion(const std::string& version) {
     tx.Commit();
 }
 
+void SetDesktopUser(const std::string& elevation, bool administrator) {
+    simstate::Transaction tx;
+    Json::Value& system = tx.Edit(simsys::kSystemFile);
+    if (elevation.empty()) {
+        system.removeMember("desktopUser");
+    } else {
+        system["desktopUser"]["elevation"] = elevation;
+        system["desktopUser"]["administrator"] = administrator;
+    }
+    tx.Commit();
+}
+
 }  // namespace sim
 }  // namespace plat

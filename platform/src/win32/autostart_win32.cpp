@@ -5,16 +5,13 @@
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
 #include <oleauto.h>
-#include <sddl.h>
 #include <taskschd.h>
-#include <wtsapi32.h>
-
-#include <vector>
 
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/src/logon_task.h"
 #include "platform/src/win32/com_holders.h"
+#include "platform/src/win32/session_user_win32.h"
 
 namespace plat::autostart {
 namespace {
@@ -22,8 +19,6 @@ namespace {
 using win32com::Com;
 using win32com::ComScope;
 using win32com::TextVariant;
-
-constexpr DWORD kErrorNoSuchLogonSession = 1312;
 
 // A BSTR freed when the holder ends.
 class Bstr {
@@ -46,60 +41,6 @@ private:
     BSTR m_b;
 };
 
-template <typename T>
-void FreeWts(T* memory) {
-    if (memory)
-        ::WTSFreeMemory(memory);
-}
-
-// The user logged on to this process's session, as "DOMAIN\name" and as SID text: the
-// desktop's user, who ticked the box, even when the program runs with another administrator's
-// rights.
-DWORD InteractiveUser(std::wstring* sid, std::wstring* accountName = nullptr) {
-    ::DWORD session = 0;
-    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &session))
-        return ::GetLastError();
-    LPWSTR name = nullptr;
-    LPWSTR domain = nullptr;
-    ::DWORD bytes = 0;
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, &name,
-                                       &bytes)) {
-        return ::GetLastError();
-    }
-    if (!::WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSDomainName, &domain,
-                                       &bytes)) {
-        const DWORD error = ::GetLastError();
-        FreeWts(name);
-        return error;
-    }
-    const std::wstring account =
-        (domain && *domain ? std::wstring(domain) + L"\\" : std::wstring()) + win32::Field(name);
-    const bool nobody = !name || !*name;
-    FreeWts(name);
-    FreeWts(domain);
-    if (nobody)
-        return kErrorNoSuchLogonSession;
-
-    std::vector<BYTE> sidBytes(SECURITY_MAX_SID_SIZE);
-    ::DWORD sidSize = static_cast<::DWORD>(sidBytes.size());
-    std::vector<wchar_t> domainName(256);
-    ::DWORD domainSize = static_cast<::DWORD>(domainName.size());
-    SID_NAME_USE use;
-    if (!::LookupAccountNameW(nullptr, account.c_str(), sidBytes.data(), &sidSize,
-                              domainName.data(), &domainSize, &use)) {
-        return ::GetLastError();
-    }
-    LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(sidBytes.data(), &text))
-        return ::GetLastError();
-    *sid = text;
-    ::LocalFree(text);
-    if (accountName)
-        *accountName = account;
-    return 0;
-}
-
-// The root folder of the Task Scheduler.
 // The Task Scheduler's root folder, with COM for this thread while it is held.
 class SchedulerRoot {
 public:
@@ -162,7 +103,7 @@ DWORD Query(const std::wstring& program, bool* on) {
         return kErrorInvalidParameter;
     *on = false;
     std::wstring sid;
-    if (const DWORD error = InteractiveUser(&sid))
+    if (const DWORD error = win32::SessionUser(&sid))
         return error;
     SchedulerRoot folder;
     if (const DWORD error = folder.Open())
@@ -189,7 +130,7 @@ DWORD Query(const std::wstring& program, bool* on) {
 DWORD Enable(const std::wstring& program, std::wstring* entry) {
     std::wstring sid;
     std::wstring account;
-    if (const DWORD error = InteractiveUser(&sid, &account))
+    if (const DWORD error = win32::SessionUser(&sid, &account))
         return error;
     SchedulerRoot folder;
     if (const DWORD error = folder.Open())
@@ -215,7 +156,7 @@ DWORD Enable(const std::wstring& program, std::wstring* entry) {
 
 DWORD Disable() {
     std::wstring sid;
-    if (const DWORD error = InteractiveUser(&sid))
+    if (const DWORD error = win32::SessionUser(&sid))
         return error;
     SchedulerRoot folder;
     if (const DWORD error = folder.Open())

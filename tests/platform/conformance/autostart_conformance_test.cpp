@@ -59,4 +59,12 @@ TEST_F(AutostartConformance, EnableQueryDisable) {
     EXPECT_EQ(0u, plat::autostart::Disable());
 }
 
+TEST_F(AutostartConformance, TheDesktopUserCanStartTheProgramElevated) {
+    // The desktop's user of a new simulated system, and Wine's, is an administrator.
+    bool yes = false;
+    EXPECT_EQ(0u, plat::autostart::DesktopUserCanElevate(&yes));
+    EXPECT_TRUE(yes);
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::autostart::DesktopUserCanElevate(nullptr));
+}
+
 }  // namespace

@@ -87,8 +87,11 @@ public:
     void ClosePushChannel();
     void ToggleAutoStart();
     // Register or remove the start at log-on (plat::autostart; a registered one is recorded for
-    // the uninstaller); the state read back afterwards (g_bAutoStartOn).
-    bool EnableAutoStart();
+    // the uninstaller); the state read back afterwards (g_bAutoStartOn). None is registered for
+    // a desktop user who cannot start the program with administrator rights: the start would
+    // be refused at every log-on.
+    enum class AutoStartResult { kOn, kFailed, kNeedsAdministrator };
+    AutoStartResult EnableAutoStart();
     bool DisableAutoStart();
     // Whether the start at log-on is registered for this program's path.
     static bool IsAutoStartOn();

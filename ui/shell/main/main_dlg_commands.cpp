@@ -25,6 +25,8 @@ namespace {
 constexpr int kMenuDx = 14;
 constexpr int kMenuDy = 210;
 constexpr plat::DWORD kLogoutWaitMs = 3000;
+// A standard user's start at log-on would be refused: the program asks for administrator rights.
+constexpr wchar_t kAutoStartNeedsAdministrator[] = L"当前用户没有管理员权限,不能随系统启动";
 
 std::wstring ProgramPath() {
     return plat::fs::ExePath();
@@ -72,15 +74,22 @@ bool CMainDlg::IsAutoStartOn() {
     return plat::autostart::Query(ProgramPath(), &on) == 0 && on;
 }
 
-bool CMainDlg::EnableAutoStart() {
+CMainDlg::AutoStartResult CMainDlg::EnableAutoStart() {
+    bool canElevate = false;
+    AutoStartResult result = AutoStartResult::kFailed;
     std::wstring entry;
-    if (const plat::DWORD error = plat::autostart::Enable(ProgramPath(), &entry)) {
+    if (const plat::DWORD error = plat::autostart::DesktopUserCanElevate(&canElevate)) {
+        g_logger->Error(L"不能读取当前用户的权限,不能随系统启动 %d", static_cast<int>(error));
+    } else if (!canElevate) {
+        g_logger->Error(L"%s", kAutoStartNeedsAdministrator);
+        result = AutoStartResult::kNeedsAdministrator;
+    } else if (const plat::DWORD error = plat::autostart::Enable(ProgramPath(), &entry)) {
         g_logger->Error(L"系统参数错误,不能随系统启动 %d", static_cast<int>(error));
     } else if (const plat::DWORD error = RecordAutostart(entry)) {
         g_logger->Error(L"随系统启动未能记入卸载记录 %d", static_cast<int>(error));
     }
     g_bAutoStartOn = IsAutoStartOn() ? 1 : 0;
-    return g_bAutoStartOn != 0;
+    return g_bAutoStartOn ? AutoStartResult::kOn : result;
 }
 
 bool CMainDlg::DisableAutoStart() {
@@ -98,8 +107,12 @@ void CMainDlg::ToggleAutoStart() {
         const bool off = DisableAutoStart();
         MessageBoxW(0, off ? L"取消" : L"取消失败", L"", MB_OK);
     } else {
-        const bool on = EnableAutoStart();
-        MessageBoxW(0, on ? L"开启" : L"开启失败", L"", MB_OK);
+        const AutoStartResult result = EnableAutoStart();
+        MessageBoxW(0,
+                    result == AutoStartResult::kOn                   ? L"开启"
+                    : result == AutoStartResult::kNeedsAdministrator ? kAutoStartNeedsAdministrator
+                                                                     : L"开启失败",
+                    L"", MB_OK);
     }
 }
 
