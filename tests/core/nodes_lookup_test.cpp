@@ -195,9 +195,10 @@ public:
 };
 
 TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
-    const SOUI::SStringW token = g_strToken;
-    nodestest::ServeNodes(dev, {nodestest::MakeNode(1, "深圳电信01", "", "")});
-    g_strToken = token;  // the log-in's session again
+    // One node without addresses (the client's globals stay the log-in's: its workers read them).
+    dev->State().UpdateData([](devserver::DataSet& data) {
+        data.nodes = {nodestest::MakeNode(1, "深圳电信01", "", "")};
+    });
     ThrowingView throwing(ui, "throwing infor");
     Core().RegisterView(ViewSlot::kInfor, &throwing);
     CErrorReporter::GetInstance();
