@@ -31,6 +31,7 @@ CClientCore::CClientCore()
       m_pProxyManage(std::make_unique<CProxyManage>()),
       m_hStopEvent(plat::EventHandle::Create(true, false)) {
     m_account.SetRouteSink([this](const std::vector<RouteItem>& routes) { AddRoutes(routes); });
+    m_pNodeManage->SetQuitSignals(m_hStopEvent, [this] { return m_bQuitting.load() != 0; });
     // --- connect and exit: push sink ---
     SetPushMessageSink(
         [this](std::vector<std::string> frames) { AddPushMessages(std::move(frames)); });

@@ -251,6 +251,8 @@ public:
     };
     plat::DWORD RefreshThread(const NodeQuery& query);
     // One fetch, its outcome to the information view and the hand-over to the latency test.
+    // A fetch that throws ends as a failed one (view code 2, state 2) before the exception
+    // goes on to the worker's guard.
     void FetchNodes(const NodeQuery& query);
     // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
     void FilterNodeList(SOUI::SStringW text);
@@ -407,7 +409,7 @@ private:
     SOUI::SStringW m_strProductsMsg;
     SOUI::SStringW m_strReplyMsg;
     SOUI::SStringW m_strNodeFilter;
-    std::vector<ProxyNode> m_nodeSnapshot;
+    NodeBatch m_nodeSnapshot;
 
     // Latency tests.
     mutable std::mutex m_mutex;  // guards m_pingResults
@@ -462,6 +464,8 @@ private:
     std::once_flag m_shutdownOnce;
 
     // --- Node list and latency test -------------------------------------------------------
+    // The snapshot and the latency test's task of a fetch that brought nodes.
+    void StartPingTest();
     std::unique_ptr<CProxyNodeManage> m_pNodeManage = std::make_unique<CProxyNodeManage>();
     // --- end of node list and latency test ------------------------------------------------
 

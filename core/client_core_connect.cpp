@@ -126,11 +126,11 @@ plat::DWORD CClientCore::ConnectThread() {
     }
     CLogBuffer::GetInstance()->Add(L"开始获取服务器列表");
 
-    const std::optional<ProxyNode> chosen = ChooseConnectNode();
+    std::optional<ProxyNode> chosen = ChooseConnectNode();
     // The main window keeps the node's address: the record stays alive in m_dialNode until
     // the next attempt hands the window another one.
     std::shared_ptr<const ProxyNode> node =
-        chosen ? std::make_shared<const ProxyNode>(*chosen) : nullptr;
+        chosen ? std::make_shared<const ProxyNode>(std::move(*chosen)) : nullptr;
     m_viewRegistry.Call(ViewSlot::kMain, [&node](IView& view) {
         view.OnNodeSelected(reinterpret_cast<intptr_t>(node.get()), 0);
     });

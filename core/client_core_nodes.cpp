@@ -66,23 +66,44 @@ plat::DWORD CClientCore::RefreshThread(const NodeQuery& query) {
 }
 
 void CClientCore::FetchNodes(const NodeQuery& query) {
-    const std::string body =
-        DynamicServerBody(query.provinceId, query.cityId, g_strToken, query.page);
-    if (!m_pNodeManage->RequestNodes(GetApiUrlDynamicServer(), body)) {
+    // The end of a failed fetch: the window hears it before the state leaves "fetching", so a
+    // refresh waiting for this worker finds it out of its view calls.
+    const auto failed = [this] {
         const int error = m_pNodeManage->ErrorCode();
         m_viewRegistry.Call(ViewSlot::kInfor,
                             [error](IView& view) { view.OnNodeListState(kNodeListFailed, error); });
         m_nRefreshState = 2;
-        g_logger->Error(L"%s", m_pNodeManage->ErrorText());
-        return;
+    };
+    try {
+        const std::string body =
+            DynamicServerBody(query.provinceId, query.cityId, g_strToken, query.page);
+        if (!m_pNodeManage->RequestNodes(GetApiUrlDynamicServer(), body)) {
+            failed();
+            g_logger->Error(L"%s", m_pNodeManage->ErrorText());
+            return;
+        }
+        m_pNodeManage->RebuildLists();
+        m_viewRegistry.Call(ViewSlot::kInfor,
+                            [](IView& view) { view.OnNodeListState(kNodeListShown, 0); });
+        m_nRefreshState = 0;
+        StartPingTest();
+    } catch (...) {
+        // A fetch that throws counts as a failed one, whatever step it reached: the window is
+        // told and the state leaves "fetching", so a refresh or a connect waiting for it goes
+        // on. The worker's guard logs and reports the exception.
+        try {
+            failed();
+        } catch (...) {
+            m_nRefreshState = 2;
+        }
+        throw;
     }
-    m_pNodeManage->RebuildLists();
-    m_viewRegistry.Call(ViewSlot::kInfor,
-                        [](IView& view) { view.OnNodeListState(kNodeListShown, 0); });
-    m_nRefreshState = 0;
+}
 
-    std::vector<ProxyNode> snapshot;
-    m_pNodeManage->GetAllNodes(snapshot);
+void CClientCore::StartPingTest() {
+    // The snapshot, the task and the task the test works on share the nodes: only the test's
+    // results are a copy of their own.
+    const NodeBatch snapshot = m_pNodeManage->SharedNodes();
     {
         std::lock_guard<std::mutex> guard(m_dataLock);
         m_nodeSnapshot = snapshot;
@@ -93,7 +114,7 @@ void CClientCore::FetchNodes(const NodeQuery& query) {
     task->window = m_viewRegistry.Get(ViewSlot::kInfor);
     task->controller = this;
     task->tag = snapshot.empty() ? 0 : snapshot.front().seq;
-    task->nodes = std::move(snapshot);
+    task->nodes = snapshot;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_pingTasks.Add(*task);
@@ -139,12 +160,12 @@ bool CClientCore::SelectNodeAt(int type, size_t index, const ProxyNode& row) {
 
 std::vector<ProxyNode> CClientCore::GetNodeSnapshot() const {
     std::lock_guard<std::mutex> guard(m_dataLock);
-    return m_nodeSnapshot;
+    return m_nodeSnapshot.Nodes();
 }
 
 plat::DWORD CClientCore::PingThread(std::shared_ptr<const PingTask> task) {
     PingTask copy = *task;
-    for (ProxyNode& node : copy.nodes) {
+    for (ProxyNode& node : copy.nodes.Mutable()) {
         if (m_bQuitting.load())
             return 1;  // the exit runs: the result would reach nobody
         CProxyNodeManage::PingNode(&node, node.ping_ip.empty() ? 0 : 1);

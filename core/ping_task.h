@@ -1,10 +1,8 @@
 // The record of one latency test: the nodes of one node-list fetch (tag = their seq) and,
-// once done, their probe results. Copies copy every field and the node vector.
+// once done, their probe results. Copies share the nodes until one of them writes to them.
 #pragma once
 
-#include <vector>
-
-#include "service/proxy_node.h"
+#include "core/node_batch.h"
 
 class IView;
 class CClientCore;
@@ -14,6 +12,6 @@ struct PingTask {
     CClientCore* controller = nullptr;
     int reserved = 0;  // no operation sets it
     int tag = 0;       // seq of the nodes
-    std::vector<ProxyNode> nodes;
+    NodeBatch nodes;
     int done = 0;  // 1 once every node is probed
 };

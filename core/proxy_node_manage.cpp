@@ -1,6 +1,7 @@
 // The node list: request, parse with address resolution, lists, search and selection.
 #include "core/proxy_node_manage.h"
 
+#include <functional>
 #include <new>
 
 #include "common/masked_logger.h"
@@ -19,7 +20,8 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kTransportError = 102;
-constexpr plat::DWORD kResolveWaitMs = 300;
+// The deadline of all the lookups of one reply.
+constexpr plat::DWORD kResolveDeadlineMs = 1000;
 constexpr plat::DWORD kPingAgeMs = 180000;
 constexpr wchar_t kOutOfMemoryText[] = L"节点列表读取失败：内存不足";
 constexpr wchar_t kTooManyNodesFormat[] = L"节点列表读取失败：超过%d个节点";
@@ -36,7 +38,8 @@ void ResetScore(ProxyNode& node) {
 
 }  // namespace
 
-CProxyNodeManage::CProxyNodeManage() : m_dwFetchTick(plat::GetTickCount()) {}
+CProxyNodeManage::CProxyNodeManage()
+    : m_dwFetchTick(plat::GetTickCount()), m_resolveDeadlineMs(kResolveDeadlineMs) {}
 
 CProxyNodeManage::~CProxyNodeManage() {
     // A batch run that nobody awaited still reads the lists: wait for it.
@@ -52,7 +55,7 @@ int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
     if (!ApiPost(url.c_str(), reply, error, std::move(body), kNodeListReplyLimit)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_nodes.clear();
-        m_nodesCopy.clear();
+        m_nodesCopy = NodeBatch();
         ClearListsLocked();
         m_nError = kTransportError;
         m_strError = error + L"  " + url;
@@ -128,23 +131,26 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
         StoreNodeListCounts(data);
 
         NodeResolveOptions options;
-        options.waitMs = kResolveWaitMs;
+        options.waitMs = m_resolveDeadlineMs;
         options.serverRoutine = m_serverRoutine;
         options.pingRoutine = m_pingRoutine;
         options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
+        options.pool = &m_resolvePool;
+        options.quit = m_quit;
 
         *nodes = std::move(read.nodes);
+        ResolveListAddresses(m_resolve, read.hosts, *nodes, options);
+        std::vector<ProxyNodeHosts>().swap(read.hosts);
         copies.reserve(nodes->size());
-        for (size_t i = 0; i < nodes->size(); ++i) {
-            ProxyNode& node = (*nodes)[i];
-            ResolveNodeAddresses(m_resolve, read.hosts[i], node, options);
+        for (ProxyNode& node : *nodes) {
             node.loss = L"0%";
             node.latency_text = L"--";
             node.seq = seq;
             copies.push_back(node);
         }
     }
-    m_resolve.nResolveIndex = 0;
+    // No slot of this parse is read again.
+    m_resolve = HostResolveSlots();
     ReplaceCopies(std::move(copies));
     return 1;
 }
@@ -164,6 +170,15 @@ plat::DWORD CProxyNodeManage::ResolvePingThread(const std::shared_ptr<ResolveJob
 void CProxyNodeManage::SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping) {
     m_serverRoutine = std::move(server);
     m_pingRoutine = std::move(ping);
+}
+
+void CProxyNodeManage::SetQuitSignals(plat::EventHandle stopEvent, std::function<bool()> quitting) {
+    m_quit.event = std::move(stopEvent);
+    m_quit.flag = std::move(quitting);
+}
+
+void CProxyNodeManage::SetResolveDeadline(plat::DWORD networkMs) {
+    m_resolveDeadlineMs = networkMs;
 }
 
 // --- Lists -------------------------------------------------------------------------------
@@ -190,7 +205,7 @@ int CProxyNodeManage::RebuildLists() {
         m_listShown.push_back(&node);
         m_listScore.push_back(&node);
     }
-    for (ProxyNode& node : m_nodesCopy) {
+    for (ProxyNode& node : m_nodesCopy.Mutable()) {
         ResetScore(node);
         m_listAll.push_back(&node);
     }
@@ -252,6 +267,8 @@ std::vector<ProxyNode> CProxyNodeManage::CopyNodeList(int type) const {
 
 bool CProxyNodeManage::SetLatencyAt(int type, size_t index, const ProxyNode& row) {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (type == 3)
+        OwnNodesCopyLocked();
     ProxyNode* node = RowLocked(type, index, row);
     if (!node)
         return false;
@@ -264,6 +281,28 @@ void CProxyNodeManage::GetAllNodes(std::vector<ProxyNode>& nodes) const {
     std::lock_guard<std::mutex> guard(m_lock);
     nodes.clear();
     nodes.insert(nodes.end(), m_nodesCopy.begin(), m_nodesCopy.end());
+}
+
+NodeBatch CProxyNodeManage::SharedNodes() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nodesCopy;
+}
+
+void CProxyNodeManage::OwnNodesCopyLocked() {
+    if (!m_nodesCopy.IsShared())
+        return;
+    const ProxyNode* const oldFirst = m_nodesCopy.Nodes().data();
+    const ProxyNode* const oldEnd = oldFirst + m_nodesCopy.size();
+    std::vector<ProxyNode>& own = m_nodesCopy.Mutable();
+    const std::less<const ProxyNode*> before;
+    const auto follow = [&](ProxyNode* node) {
+        if (!node || before(node, oldFirst) || !before(node, oldEnd))
+            return node;
+        return own.data() + (node - oldFirst);
+    };
+    for (ProxyNode*& node : m_listAll)
+        node = follow(node);
+    m_pSelected = follow(m_pSelected);
 }
 
 std::vector<ProxyNode> CProxyNodeManage::GetShownNodes() const {

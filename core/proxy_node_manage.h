@@ -8,17 +8,21 @@
 // copies (CopyNodeList) and reaches the records only through calls that take the lock and
 // check the row still names the same node; the pointers of GetNodeList are for tests.
 //
-// Address resolution: each server or probe address is looked up on a worker of its own that
-// writes only into a job it shares with the parse; the parse waits at most 300 ms and drops a
-// late result, so it never reaches a slot of a later node or parse. Workers are never ended.
+// Address resolution: the server and probe addresses of a reply are looked up together on the
+// manager's bounded set of workers, under one deadline for the whole list (about a second,
+// whatever the node count); a quit ends the wait at once. A late lookup gives empty addresses
+// and its result is dropped, so it never reaches a node of this or a later parse. Workers are
+// never ended.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/node_batch.h"
 #include "kit/sstring.h"
 #include "platform/thread.h"
 #include "platform/types.h"
@@ -49,6 +53,11 @@ public:
     // Other lookups for the two kinds of address (tests, tools); the defaults are the two
     // routines above.
     void SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping);
+    // What ends the lookups of a parse at once: the controller's stop event and quit flag.
+    // Set before the first request.
+    void SetQuitSignals(plat::EventHandle stopEvent, std::function<bool()> quitting);
+    // The deadline of a list's lookups, a network limit (tests; about a second otherwise).
+    void SetResolveDeadline(plat::DWORD networkMs);
 
     // --- Lists ---------------------------------------------------------------------------
 
@@ -66,6 +75,8 @@ public:
     bool SetLatencyAt(int type, size_t index, const ProxyNode& row);
     // Copies of every node.
     void GetAllNodes(std::vector<ProxyNode>& nodes) const;
+    // Every node, as a batch that shares the manager's second copy until one side writes.
+    NodeBatch SharedNodes() const;
     // Copies of the nodes of the shown list, in order.
     std::vector<ProxyNode> GetShownNodes() const;
     size_t NodeCount() const;
@@ -125,11 +136,14 @@ private:
     const std::vector<ProxyNode*>* ListLocked(int type) const;
     ProxyNode* RowLocked(int type, size_t index, const ProxyNode& row) const;
     void ReplaceCopies(std::vector<ProxyNode> copies);
+    // Makes the second copy the manager's own before it is written (m_lock held): the list of
+    // every node and the selection follow it.
+    void OwnNodesCopyLocked();
     void ProbeUdpForBatch(ProxyNode* node, int* latency, int* quality, bool* stopped) const;
 
     mutable std::mutex m_lock;  // everything below up to m_resolve
     std::vector<ProxyNode> m_nodes;
-    std::vector<ProxyNode> m_nodesCopy;
+    NodeBatch m_nodesCopy;  // shared with the snapshots taken of it
     std::vector<ProxyNode*> m_listAll;
     std::vector<ProxyNode*> m_listShown;
     std::vector<ProxyNode*> m_listType1;
@@ -143,10 +157,13 @@ private:
     int m_bNeedPing = 1;
     SOUI::SStringW m_strMessage;
 
-    // Resolver slots (used by the refresh worker only).
+    // Resolution (used by the refresh worker only).
     HostResolveSlots m_resolve;
     ResolveRoutine m_serverRoutine = &CProxyNodeManage::ResolveThread;
     ResolveRoutine m_pingRoutine = &CProxyNodeManage::ResolvePingThread;
+    CResolvePool::Quit m_quit;
+    plat::DWORD m_resolveDeadlineMs;
+    CResolvePool m_resolvePool;
 };
 
 // "a:b;c:d;" into {a, b}, {c, d}: items of two decimal numbers joined by a colon, each ended

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "common/text_convert.h"
 #include "common/user_state.h"
 #include "platform/net_addr.h"
 #include "platform/net_tcp.h"
-#include "platform/thread.h"
 
 SOUI::SStringA ResolveHostToIp(const char* host) {
     if (!host || !*host)
@@ -62,65 +63,126 @@ bool Ipv4Literal(const std::string& host, SOUI::SStringA* ip) {
     return true;
 }
 
-}  // namespace
-
-bool ResolveSlotWithin(ResolveSlot& slot, const ResolveRoutine& routine, plat::DWORD waitMs) {
-    slot.ip.Empty();
-    if (Ipv4Literal(slot.host, &slot.ip))
-        return true;  // an address needs no lookup
-    auto job = std::make_shared<ResolveJob>();
-    job->host = slot.host;
-    const plat::ThreadHandle worker =
-        plat::ThreadHandle::Start([routine, job]() -> plat::DWORD { return routine(job); });
-    if (!worker || !worker.Wait(waitMs))
-        return false;  // a late worker keeps its own job; nothing of it is read
-    slot.ip = job->ip;
-    return true;
-}
-
-namespace {
-
-// Resolves one slot and gives the address text for the node ("" when nothing came in time).
-std::wstring ResolveInto(ResolveSlot& slot, const std::string& host, const ResolveRoutine& routine,
-                         plat::DWORD waitMs, bool* inTime) {
-    slot.host = host;
-    *inTime = ResolveSlotWithin(slot, routine, waitMs);
-    if (!*inTime || slot.ip.IsEmpty())
-        return std::wstring();
-    const std::string& ip = slot.ip.str();
-    const bool dotted = std::all_of(ip.begin(), ip.end(),
+// The address text for a node ("" when nothing was resolved).
+std::wstring AddressText(const SOUI::SStringA& ip) {
+    const std::string& text = ip.str();
+    const bool dotted = std::all_of(text.begin(), text.end(),
                                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
     if (dotted)  // digits and dots read the same in every ANSI code page
-        return std::wstring(ip.begin(), ip.end());
-    return AnsiToWide(ip);
+        return std::wstring(text.begin(), text.end());
+    return AnsiToWide(text);
 }
+
+// Where one address of a node comes from.
+struct Source {
+    enum Kind { kAbsent, kEmpty, kLiteral, kLookup } kind = kAbsent;
+    size_t lookup = 0;  // kLookup: index into the lookups
+    SOUI::SStringA ip;  // kLiteral: the address
+};
+
+// The lookups of one kind of address, each distinct host once.
+class LookupList {
+public:
+    LookupList(std::vector<CResolvePool::Lookup>& lookups, const ResolveRoutine& routine)
+        : m_lookups(lookups), m_routine(routine) {}
+
+    Source For(const std::string& host) {
+        Source source;
+        if (Ipv4Literal(host, &source.ip)) {
+            source.kind = Source::kLiteral;
+            return source;
+        }
+        source.kind = Source::kLookup;
+        const auto [at, added] = m_seen.try_emplace(host, m_lookups.size());
+        if (added) {
+            CResolvePool::Lookup lookup;
+            lookup.host = host;
+            lookup.routine = m_routine;
+            m_lookups.push_back(std::move(lookup));
+        }
+        source.lookup = at->second;
+        return source;
+    }
+
+private:
+    std::vector<CResolvePool::Lookup>& m_lookups;
+    const ResolveRoutine& m_routine;
+    std::unordered_map<std::string, size_t> m_seen;
+};
 
 }  // namespace
 
-void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, ProxyNode& node,
-                          const NodeResolveOptions& options) {
-    if (hosts.hasServerIp) {
-        ++block.nResolveIndex;
-        std::wstring ip;
-        ResolveSlot* slot = block.ServerSlot(block.nResolveIndex);
-        if (slot && !hosts.serverHost.empty()) {
-            block.bResolved = 0;
-            bool inTime = false;
-            ip = ResolveInto(*slot, hosts.serverHost, options.serverRoutine, options.waitMs,
-                             &inTime);
-            block.bResolved = inTime ? 1 : 0;
-            if (!inTime && options.onServerLate)
-                options.onServerLate();
+void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
+                          std::vector<ProxyNode>& nodes, const NodeResolveOptions& options) {
+    const size_t count = std::min(hosts.size(), nodes.size());
+    std::vector<CResolvePool::Lookup> lookups;
+    LookupList serverLookups(lookups, options.serverRoutine);
+    LookupList pingLookups(lookups, options.pingRoutine);
+    std::vector<Source> servers(count);
+    std::vector<Source> pings(count);
+    std::vector<int> indexes(count);
+
+    // The index rules, node by node; the lookups are gathered.
+    for (size_t i = 0; i < count; ++i) {
+        const ProxyNodeHosts& node = hosts[i];
+        if (node.hasServerIp) {
+            ++block.nResolveIndex;
+            servers[i].kind = Source::kEmpty;
+            if (block.nResolveIndex >= 1 && !node.serverHost.empty())
+                servers[i] = serverLookups.For(node.serverHost);
         }
-        SetNodeServerIp(node, std::move(ip));
+        if (node.hasPingIp) {
+            pings[i].kind = Source::kEmpty;
+            if (block.nResolveIndex >= 1 && !node.pingHost.empty())
+                pings[i] = pingLookups.For(node.pingHost);
+        }
+        indexes[i] = block.nResolveIndex;
     }
-    if (hosts.hasPingIp) {
-        std::wstring ip;
-        ResolveSlot* slot = block.PingSlot(block.nResolveIndex);
-        if (slot && !hosts.pingHost.empty()) {
-            bool inTime = false;
-            ip = ResolveInto(*slot, hosts.pingHost, options.pingRoutine, options.waitMs, &inTime);
+
+    if (!lookups.empty()) {
+        if (options.pool) {
+            options.pool->Run(lookups, options.waitMs, options.quit);
+        } else {
+            CResolvePool pool;
+            pool.Run(lookups, options.waitMs, options.quit);
         }
-        SetNodePingIp(node, std::move(ip));
+    }
+
+    // The results, node by node: each address in time or empty.
+    const auto resultOf = [&lookups](const Source& source, bool* inTime) {
+        *inTime = true;
+        switch (source.kind) {
+            case Source::kLiteral:
+                return source.ip;
+            case Source::kLookup:
+                *inTime = lookups[source.lookup].inTime;
+                return *inTime ? lookups[source.lookup].ip : SOUI::SStringA();
+            default:
+                return SOUI::SStringA();
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        bool inTime = true;
+        if (servers[i].kind != Source::kAbsent) {
+            const SOUI::SStringA ip = resultOf(servers[i], &inTime);
+            if (servers[i].kind != Source::kEmpty) {
+                ResolveSlot* slot = block.ServerSlot(indexes[i]);
+                slot->host = hosts[i].serverHost;
+                slot->ip = ip;
+                block.bResolved = inTime ? 1 : 0;
+                if (!inTime && options.onServerLate)
+                    options.onServerLate();
+            }
+            SetNodeServerIp(nodes[i], AddressText(ip));
+        }
+        if (pings[i].kind != Source::kAbsent) {
+            const SOUI::SStringA ip = resultOf(pings[i], &inTime);
+            if (pings[i].kind != Source::kEmpty) {
+                ResolveSlot* slot = block.PingSlot(indexes[i]);
+                slot->host = hosts[i].pingHost;
+                slot->ip = ip;
+            }
+            SetNodePingIp(nodes[i], AddressText(ip));
+        }
     }
 }

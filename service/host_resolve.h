@@ -1,11 +1,11 @@
-// Host-name resolution of the node lists: the lookup helper, the block of twelve resolver
-// slots that one pass over a node list works in, and the resolver workers.
+// Host-name resolution of the node lists: the lookup helper, the block of resolver slots that
+// one pass over a node list works in, the resolver workers, and the resolution of a whole list.
 //
-// A lookup runs on a worker of its own and is awaited for a bounded time. The worker writes
-// only into a job it shares with the waiting side; the waiting side copies the result into
-// its slot only when the worker finished in time. A late worker is left to finish on its own
-// (threads are never terminated) and its result is dropped, so it can never reach a slot that
-// a later node or a later parse uses.
+// The lookups of a list run together on a bounded set of workers (CResolvePool) under one
+// deadline for the whole list. A worker writes only into a job it shares with the pool; the
+// result reaches a node only when its lookup returned in time. A late lookup is left to finish
+// on its own (threads are never terminated) and its result is dropped, so it can never reach a
+// node of this or a later list.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include "kit/sstring.h"
 #include "platform/types.h"
 #include "service/proxy_node.h"
+#include "service/resolve_pool.h"
 
 // The dotted IPv4 text of the first IPv4 address the system's lookup (getaddrinfo) gives for a
 // host name or address; "" when the lookup fails or the text is empty or null.
@@ -39,38 +40,33 @@ struct HostResolveSlots {
     ResolveSlot* PingSlot(int index);
 };
 
-// One lookup handed to a worker: the worker resolves `host` into `ip`.
-struct ResolveJob {
-    std::string host;
-    SOUI::SStringA ip;
-};
-
-using ResolveRoutine = std::function<plat::DWORD(const std::shared_ptr<ResolveJob>&)>;
-
 // Workers of the server-list parser: the server-address lookup holds g_mtxHostResolve while
 // it resolves; the probe-address lookup takes no lock. Both return 1.
 plat::DWORD ServerListResolveThread(const std::shared_ptr<ResolveJob>& job);
 plat::DWORD ServerListResolvePingThread(const std::shared_ptr<ResolveJob>& job);
 
-// Empties the slot's ip, starts `routine` on a worker for the slot's host and waits at most
-// `waitMs` (scaled) milliseconds. When the worker finished in time its result goes into the
-// slot's ip and the result is true; otherwise the slot stays empty. A dotted IPv4 address
-// needs no lookup: it goes into the slot at once, without a worker.
-bool ResolveSlotWithin(ResolveSlot& slot, const ResolveRoutine& routine, plat::DWORD waitMs);
-
 struct NodeResolveOptions {
+    // The deadline of the whole list, a network limit (plat::NetworkDuration).
     plat::DWORD waitMs = 1000;
     ResolveRoutine serverRoutine = ServerListResolveThread;
     ResolveRoutine pingRoutine = ServerListResolvePingThread;
-    // Called when a server-address worker did not finish in time.
+    // Called once for each node whose server address was not looked up in time.
     std::function<void()> onServerLate;
+    // The workers; null: a pool of the call's own.
+    CResolvePool* pool = nullptr;
+    // Ends the wait at once (the late lookups then give empty addresses).
+    CResolvePool::Quit quit;
 };
 
-// Resolves the addresses of one node of a parse into the node (both copies of each):
+// Resolves the addresses of a list's nodes into them (both copies of each), hosts[i] being the
+// address texts of nodes[i]. Node by node, in order:
 //   - "server_ip" present: the block's index is raised by one; an empty host gives empty texts,
-//     otherwise the server slot of the index is resolved;
-//   - "ping_ip" present: resolved the same way in the probe slot of the current index (not
-//     raised again); before the first "server_ip" (index 0) it gives empty texts.
-// Keys that are absent leave their fields as they are.
-void ResolveNodeAddresses(HostResolveSlots& block, const ProxyNodeHosts& hosts, ProxyNode& node,
-                          const NodeResolveOptions& options);
+//     otherwise the host goes into the server slot of the index and is looked up;
+//   - "ping_ip" present: the same in the probe slot of the current index (not raised again);
+//     before the first "server_ip" (index 0) it gives empty texts.
+// Keys that are absent leave their fields as they are. A dotted IPv4 address needs no lookup;
+// the other hosts are looked up together, each distinct host once per kind, and every lookup
+// not returned by the deadline (or a quit) gives empty texts. The slots end with the hosts and
+// results in node order; bResolved says whether the last server lookup came in time.
+void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
+                          std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);

@@ -158,10 +158,168 @@ private:
     const char* const m_end;
 };
 
+// Whether a value is plain JSON that the tree reader surely takes: strings without control
+// bytes or unknown escapes, numbers of the usual form and size, the three words, arrays and
+// objects without trailing commas or comments, nested at most kMaxStrictDepth deep. A value
+// it cannot vouch for is left to the tree reader.
+class StrictValue {
+public:
+    static bool Check(std::string_view value) {
+        StrictValue check(value);
+        return check.Value(0) && check.AtEnd();
+    }
+
+private:
+    static constexpr int kMaxStrictDepth = 256;
+    static constexpr size_t kMaxNumberBytes = 32;
+
+    explicit StrictValue(std::string_view text)
+        : m_p(text.data()), m_end(text.data() + text.size()) {}
+
+    void Blanks() {
+        while (m_p != m_end && IsBlank(*m_p))
+            ++m_p;
+    }
+    bool AtEnd() {
+        Blanks();
+        return m_p == m_end;
+    }
+    bool Take(char c) {
+        Blanks();
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool Word(std::string_view word) {
+        if (static_cast<size_t>(m_end - m_p) < word.size() ||
+            std::memcmp(m_p, word.data(), word.size()) != 0)
+            return false;
+        m_p += word.size();
+        return m_p == m_end || !IsWordByte(*m_p);
+    }
+    bool String() {
+        if (!Take('"'))
+            return false;
+        while (m_p != m_end && *m_p != '"') {
+            const auto c = static_cast<unsigned char>(*m_p++);
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (m_p == m_end || !std::strchr("\"\\/bfnrtu", *m_p) || *m_p == '\0')
+                    return false;
+                ++m_p;
+            }
+        }
+        if (m_p == m_end)
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool Digits() {
+        const char* const begin = m_p;
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p != begin;
+    }
+    bool Number() {
+        const char* const begin = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else if (!Digits())
+            return false;
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            if (!Digits())
+                return false;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            const char* const exponent = m_p;
+            if (!Digits() || m_p - exponent > 2)
+                return false;
+        }
+        return static_cast<size_t>(m_p - begin) <= kMaxNumberBytes &&
+               (m_p == m_end || !IsWordByte(*m_p));
+    }
+    bool Value(int depth) {
+        if (depth > kMaxStrictDepth)
+            return false;
+        Blanks();
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+            case '"':
+                return String();
+            case '{':
+            case '[': {
+                const bool object = *m_p++ == '{';
+                const char close = object ? '}' : ']';
+                if (Take(close))
+                    return true;
+                do {
+                    if (object && (!String() || !Take(':')))
+                        return false;
+                    if (!Value(depth + 1))
+                        return false;
+                } while (Take(','));
+                return Take(close);
+            }
+            case 't':
+                return Word("true");
+            case 'f':
+                return Word("false");
+            case 'n':
+                return Word("null");
+            default:
+                return Number();
+        }
+    }
+
+    const char* m_p;
+    const char* const m_end;
+};
+
+// Values shorter than this stay in the frame as they are: leaving them out saves nothing.
+constexpr size_t kDropFromBytes = 256;
+
+// A part of the reply that the frame reads as something else.
+struct Replaced {
+    const char* begin;
+    const char* end;
+    const char* with;
+};
+
+// Whether the member of the root (or of "data", `inData`) is one the frame reads.
+bool FrameReads(std::string_view key, bool inData) {
+    if (inData)
+        return key == "count" || key == "pages" || key == "page_size" || key == "current_page";
+    return key == "code" || key == "msg" || key == "data";
+}
+
 // Where the root's "data"."servers" array lies: [*begin, *end) from its '[' to past its ']'.
 // False when there is none or the text around it is not plain (a repeated "data" or
-// "servers", a comment, a value nested too deep).
-bool FindServers(std::string_view reply, const char** begin, const char** end) {
+// "servers", a comment, a value nested too deep). The members of the root and of "data" that
+// nothing reads and that hold plain JSON (StrictValue) go into *unread, in order.
+bool FindServers(std::string_view reply, const char** begin, const char** end,
+                 std::vector<Replaced>* unread) {
+    // Skips the value at the cursor; an unread one is noted when it is plain JSON.
+    const auto skip = [unread](Cursor& at, std::string_view key, bool inData, int depth) {
+        at.Peek();
+        const char* const first = at.At();
+        if (!at.SkipValue(depth))
+            return false;
+        const std::string_view value(first, static_cast<size_t>(at.At() - first));
+        if (!FrameReads(key, inData) && value.size() >= kDropFromBytes && StrictValue::Check(value))
+            unread->push_back({first, at.At(), "null"});
+        return true;
+    };
     Cursor at(reply);
     if (!at.Take('{'))
         return false;
@@ -177,7 +335,7 @@ bool FindServers(std::string_view reply, const char** begin, const char** end) {
             if (key == "data" && data)
                 return false;
             data = data || key == "data";
-            if (!at.SkipValue(1))
+            if (!skip(at, key, false, 1))
                 return false;
             continue;
         }
@@ -201,7 +359,7 @@ bool FindServers(std::string_view reply, const char** begin, const char** end) {
                 *end = at.At();
                 if (!servers)  // not an array: the tree says what that means
                     return false;
-            } else if (!at.SkipValue(2)) {
+            } else if (!skip(at, member, true, 2)) {
                 return false;
             }
         } while (at.Take(','));
@@ -285,16 +443,29 @@ PlainNodeList ReadPlainNodeList(std::string_view reply, const std::string& field
                                 NodeListReply* out) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!plain::FindServers(reply, &begin, &end))
+    std::vector<plain::Replaced> replaced;
+    if (!plain::FindServers(reply, &begin, &end, &replaced))
         return PlainNodeList::kNotPlain;
     if (!plain::ReadElements(std::string_view(begin, static_cast<size_t>(end - begin)), fieldKey,
                              out))
         return out->tooManyNodes ? PlainNodeList::kTooMany : PlainNodeList::kNotPlain;
+    // The frame is read from the reply without the list and without the members nothing
+    // reads: a tree of them would cost many times their size.
+    replaced.push_back({begin, end, "[]"});
+    std::sort(replaced.begin(), replaced.end(),
+              [](const plain::Replaced& a, const plain::Replaced& b) { return a.begin < b.begin; });
+    size_t kept = reply.size();
+    for (const plain::Replaced& r : replaced)
+        kept -= static_cast<size_t>(r.end - r.begin);
     std::string rest;
-    rest.reserve(reply.size() - static_cast<size_t>(end - begin) + 2);
-    rest.append(reply.data(), begin);
-    rest.append("[]");
-    rest.append(end, reply.data() + reply.size());
+    rest.reserve(kept + 4 * replaced.size());
+    const char* copied = reply.data();
+    for (const plain::Replaced& r : replaced) {
+        rest.append(copied, r.begin);
+        rest.append(r.with);
+        copied = r.end;
+    }
+    rest.append(copied, reply.data() + reply.size());
     return ReadReplyFrame(rest, out->frame) ? PlainNodeList::kRead : PlainNodeList::kUnreadable;
 }
 

@@ -59,7 +59,6 @@ bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
 
     HostResolveSlots block;
     nodes = std::move(read.nodes);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        ResolveNodeAddresses(block, read.hosts[i], nodes[i], options);
+    ResolveListAddresses(block, read.hosts, nodes, options);
     return true;
 }

@@ -57,6 +57,30 @@ TEST_F(NodesRefresh, FetchShowsTheListAndHandsItToTheLatencyTest) {
     EXPECT_EQ(dev->UnscrambledField(requests[0], "device_type"), "PC");
 }
 
+// The snapshot, the latency test and its results share the fetched nodes instead of copying
+// them; a write into the list of every node after that leaves the snapshot as fetched.
+TEST_F(NodesRefresh, TheSnapshotAndTheLatencyTestShareTheNodes) {
+    Refresh();
+    ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
+    const int seq = Core().GetNodeSnapshot().front().seq;
+    PingTask first;
+    PingTask second;
+    CClientFacade::GetInstance()->GetPingResult(&first, seq);
+    CClientFacade::GetInstance()->GetPingResult(&second, seq);
+    ASSERT_EQ(first.nodes.size(), 3u);
+    EXPECT_EQ(first.nodes.Nodes().data(), second.nodes.Nodes().data());
+
+    CProxyNodeManage* manage = Core().GetNodeManage();
+    const NodeBatch snapshot = manage->SharedNodes();
+    ProxyNode row = manage->CopyNodeList(3)[1];
+    row.latency_text = L"7ms";
+    ASSERT_TRUE(manage->SetLatencyAt(3, 1, row));
+    EXPECT_EQ(manage->CopyNodeList(3)[1].latency_text, L"7ms");
+    EXPECT_EQ((*manage->GetNodeList(3))[1]->latency_text, L"7ms");
+    EXPECT_EQ(snapshot[1].latency_text, L"--");
+    EXPECT_EQ(Core().GetNodeSnapshot()[1].latency_text, L"--");
+}
+
 TEST_F(NodesRefresh, RefreshWhileFetchingOnlyLogs) {
     Core().m_nRefreshState = 1;
     plat::ThreadHandle worker;

@@ -197,6 +197,59 @@ TEST(NodeListReply, ChangedRepliesGiveWhatTheTreeGives) {
     EXPECT_GT(plain, 300);
 }
 
+// Members that nothing reads are left out of the frame when they are plain JSON, so that a
+// reply carrying megabytes beside its list builds no tree of them; any other value stays for
+// the tree reader to judge, so a reply it refuses is still refused.
+TEST(NodeListReply, MembersNothingReadsAreLeftOutOfTheFrame) {
+    std::string zeros = "[0";
+    for (int i = 0; i < 100000; ++i)
+        zeros += ",0";
+    zeros += "]";
+    const std::string plainText = R"({"a":[true,false,null,-1.5e-3,0,"x\"\\\/\u00e6"],"b":{},)"
+                                  R"("c":")" +
+                                  std::string(300, 'c') + R"("})";
+    const std::string list = "[" + Element(1) + "]";
+    const struct {
+        const char* what;
+        std::string reply;
+        const char* path;  // the member, "data/" first when inside "data"
+        bool leftOut;
+    } cases[] = {
+        {"an array beside the root's members", Reply(list, R"("extra":)" + zeros + ","), "extra",
+         true},
+        {"an array inside data",
+         R"({"code":200,"data":{"count":"3","other":)" + zeros + R"(,"servers":)" + list + "}}",
+         "data/other", true},
+        {"every kind of plain value", Reply(list, R"("extra":)" + plainText + ","), "extra", true},
+        {"a small value", Reply(list, R"("extra":[1,2],)"), "extra", false},
+        {"a word that is none", Reply(list, R"("extra":[tru,)" + zeros.substr(1) + ","), "extra",
+         false},
+        {"a number beyond the plain form",
+         Reply(list, R"("extra":[1e999,)" + zeros.substr(1) + ","), "extra", false},
+        {"a control byte in a text", Reply(list, "\"extra\":[\"\x01\"," + zeros.substr(1) + ","),
+         "extra", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NodeListReply tree;
+        const bool treeReadable = detail::ReadNodeListAsTree(c.reply, FieldKey(), &tree);
+        NodeListReply read;
+        ASSERT_EQ(ReadNodeListReply(c.reply, FieldKey(), &read), treeReadable);
+        if (!treeReadable)
+            continue;
+        const std::string path = c.path;
+        const bool inData = path.rfind("data/", 0) == 0;
+        const Json::Value& parent = inData ? read.frame.Data() : read.frame.root;
+        const std::string key = inData ? path.substr(5) : path;
+        ASSERT_TRUE(parent.isMember(key));
+        EXPECT_EQ(parent[key].isNull(), c.leftOut);
+        EXPECT_EQ(read.frame.code, 200);
+        EXPECT_EQ(read.frame.Data()["count"], "3");
+        ASSERT_EQ(read.nodes.size(), 1u);
+        EXPECT_EQ(Describe(read.nodes[0], read.hosts[0]), Describe(tree.nodes[0], tree.hosts[0]));
+    }
+}
+
 // What the reader reserves follows what the reply holds: a megabyte of braces inside one
 // server name makes one record, not a record per brace.
 TEST(NodeListReply, BracesInsideTextsMakeNoRecords) {
