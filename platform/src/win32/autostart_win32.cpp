@@ -23,8 +23,6 @@ using win32com::Com;
 using win32com::ComScope;
 using win32com::TextVariant;
 
-constexpr DWORD kErrorNoSuchLogonSession = 1312;
-
 // A BSTR freed when the holder ends.
 class Bstr {
 public:
