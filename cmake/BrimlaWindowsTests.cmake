@@ -251,6 +251,14 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
   endif()
   add_dependencies(test_binaries test_${folder})
 endforeach()
+# The saved accounts on a system whose code pages are not 936, in the English prefix of the
+# platform's code-page tables (win32.CodePages.en_US, tests/platform/conformance): 1252 and 437.
+add_test(NAME win32.CodePages.en_US.accounts
+         COMMAND test_core --gtest_filter=SavedAccounts.*TheSystemsCodePage*)
+set_tests_properties(win32.CodePages.en_US.accounts PROPERTIES TIMEOUT 300
+  RESOURCE_LOCK wineprefix_en_US ENVIRONMENT
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-en_US;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=\\;rasapi32,iphlpapi=n;LC_ALL=en_US.UTF-8;BRIMLA_DEVSERVER=${BRIMLA_NATIVE_DEVSERVER}")
+
 # Windows' notification area beside the kit's windows: its test speaks Win32 alone.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/kit_sdl/notify_area_win32_test.cpp
                             TARGET_DIRECTORY test_kit_sdl PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

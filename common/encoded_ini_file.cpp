@@ -21,7 +21,9 @@ bool CEncodedIniFile::Write(const SStringW& value, const std::string& section,
                             const std::string& key) const {
     const SStringW scrambledSection(XorHexEncodeW(m_strKey, section));
     const SStringW scrambledKey(XorHexEncodeW(m_strKey, key));
-    const SStringW scrambledValue(XorHexEncodeW(m_strKey, WideToAnsi(value.str())));
+    // The ANSI code page, in which Read widens it: the two pages of a Western or Russian system
+    // differ, and a name narrowed in the OEM one would come back another name.
+    const SStringW scrambledValue(XorHexEncodeW(m_strKey, WideToCipherAnsi(value.str())));
     return CIniFile(m_strFileName, false)
         .WriteString(scrambledSection, scrambledKey, scrambledValue);
 }
@@ -36,5 +38,5 @@ SStringW CEncodedIniFile::Read(const SStringW& defaultValue, const std::string& 
         return defaultValue;
     if (text.IsEmpty())
         return SStringW();
-    return SStringW(CipherAnsiToWide(XorHexDecode(m_strKey, WideToAnsi(text.str()))));
+    return SStringW(CipherAnsiToWide(XorHexDecode(m_strKey, WideToCipherAnsi(text.str()))));
 }

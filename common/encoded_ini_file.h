@@ -13,7 +13,7 @@ public:
     // user of the store passes StoreKey()).
     CEncodedIniFile(const SOUI::SStringW& fileName, std::string key);
 
-    // Writes the value (OEM code page bytes, scrambled); true when the file was written.
+    // Writes the value (ANSI code page bytes, scrambled); true when the file was written.
     bool Write(const SOUI::SStringW& value, const std::string& section,
                const std::string& key) const;
 

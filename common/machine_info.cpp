@@ -2,14 +2,9 @@
 
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/iphlp.h"
 #include "platform/sysinfo.h"
-
-namespace {
-
-constexpr plat::DWORD kErrorBufferOverflow = 111;
-
-}  // namespace
 
 plat::DWORD GetCpuidFeatures() {
     return plat::CpuidEdxLeaf1();
@@ -19,7 +14,7 @@ bool GetMacAddress(SOUI::SStringW& mac) {
     std::vector<plat::IpAdapterInfo> adapters;
     plat::DWORD bytes = plat::kIpAdapterInfoSize;
     plat::DWORD result = plat::IpHelper().GetAdaptersInfo(&adapters, &bytes);
-    if (result == kErrorBufferOverflow)
+    if (result == plat::kErrorBufferOverflow)
         result = plat::IpHelper().GetAdaptersInfo(&adapters, &bytes);
     if (result != 0)
         return false;

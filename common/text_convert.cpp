@@ -41,3 +41,7 @@ std::wstring AnsiToWide(std::string text) {
 std::wstring CipherAnsiToWide(std::string bytes) {
     return Widen(plat::kCpAcp, bytes);
 }
+
+std::string WideToCipherAnsi(std::wstring text) {
+    return Narrow(plat::kCpAcp, text);
+}

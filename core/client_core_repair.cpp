@@ -7,6 +7,7 @@
 #include "core/log_rule.h"
 #include "core/open_url.h"
 #include "core/ui_hooks.h"
+#include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/resources.h"
 #include "service/api_bodies.h"
@@ -22,7 +23,6 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kStartedNow = -1;
-constexpr int kErrorServiceAlreadyRunning = 1056;
 constexpr int kCertErrorCode = 40;
 // The services the tunnels need, in the order they are started.
 constexpr const wchar_t* kTunnelServices[] = {L"eventlog", L"SstpSvc", L"RasAuto", L"RasMan",
@@ -78,7 +78,7 @@ std::vector<SStringW> CClientCore::RepairNetwork() {
         if (StartServiceIfStopped(error, name)) {
             line = SStringW(name) + (error == kStartedNow ? L"  服务开启成功" : L"  已经开启服务");
             g_logger->Info(L"%s", line);
-        } else if (error == kErrorServiceAlreadyRunning) {
+        } else if (error == static_cast<int>(plat::kErrorServiceAlreadyRunning)) {
             line.Format(L"%s  已经在运行中", name);
             g_logger->Info(L"%s", line);
         } else {

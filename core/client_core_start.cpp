@@ -14,6 +14,7 @@
 #include "core/update_check_codes.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "service/error_reporter.h"
 #include "service/socket_http_client.h"
@@ -52,6 +53,12 @@ int CClientCore::InitLogger() {
         g_logger->Open((LogFolder() + L"debug_log.log").c_str(), 1, 1);
     else
         g_logger->Open((LogFolder() + L"log.log").c_str(), 3, 1);
+    // A single-instance name another account made first is passed over: the log says so, also
+    // for the names found before it opened.
+    plat::SetForeignNameSink([](const std::wstring& name, const std::wstring& owner) {
+        g_logger->Warn(L"名称 %s 已被其他账户抢先占用（所有者 %s），不是本程序的，不予理会", name,
+                       owner.empty() ? std::wstring(L"未知") : owner);
+    });
     CleanLogs();
     return 1;
 }

@@ -16,8 +16,12 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${KEY_NAME}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "brimla"
-; The name the running client holds (its single-instance mutex).
-!define INSTANCE_MUTEX "Global\BBE646FA-635C-469E-B42C-958DC49CBAA9"
+; The name the running client holds (its single-instance mutex), in its private namespace: the
+; boundary "Brimla" with the Administrators group, which only an elevated process can make.
+; Where the system has no private namespaces (Wine) the name is a global one, owned by
+; Administrators; an earlier client holds the global one too.
+!define INSTANCE_NAMESPACE "Brimla"
+!define INSTANCE_MUTEX "BBE646FA-635C-469E-B42C-958DC49CBAA9"
 !define PHONEBOOK "Skin.dat"
 ; What the client changed on the machine, recorded for this uninstaller (tunnel/restore_record.h).
 !define RESTORE_KEY "Software\${KEY_NAME}\Restore"
@@ -49,14 +53,52 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 while a client runs on this machine (any session), else 0.
+; Sets $0 to 1 while a client runs on this machine (any session), else 0; $1-$5 are used. A
+; global name whose owner is neither Administrators nor SYSTEM is another account's, never a
+; client's: it does not stop the setup.
 !macro ClientRunning
-  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .r1'
+  StrCpy $0 0
+  System::Call 'kernel32::CreateBoundaryDescriptorW(w "${INSTANCE_NAMESPACE}", i 0) p .r1'
   ${If} $1 P<> 0
-    System::Call 'kernel32::CloseHandle(p r1)'
-    StrCpy $0 1
-  ${Else}
-    StrCpy $0 0
+    System::Alloc 68 ; SECURITY_MAX_SID_SIZE
+    Pop $2
+    System::Call 'advapi32::CreateWellKnownSid(i 26, p 0, p r2, *i 68) i .r3' ; Administrators
+    ${If} $3 <> 0
+      System::Call 'kernel32::AddSIDToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
+    ${EndIf}
+    ${If} $3 <> 0
+      System::Call 'kernel32::OpenPrivateNamespaceW(p r1, w "${INSTANCE_NAMESPACE}") p .r4'
+      ${If} $4 P<> 0
+        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${INSTANCE_MUTEX}") p .r5'
+        ${If} $5 P<> 0
+          System::Call 'kernel32::CloseHandle(p r5)'
+          StrCpy $0 1
+        ${EndIf}
+        System::Call 'kernel32::ClosePrivateNamespace(p r4, i 0)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $2
+    System::Call 'kernel32::DeleteBoundaryDescriptor(p r1)'
+  ${EndIf}
+  ${If} $0 = 0
+    ; SYNCHRONIZE | READ_CONTROL; the owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
+    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${INSTANCE_MUTEX}") p .r1'
+    ${If} $1 P<> 0
+      System::Call 'advapi32::GetSecurityInfo(p r1, i 6, i 1, *p .r2, p 0, p 0, p 0, *p .r3) i .r4'
+      ${If} $4 = 0
+        ${If} $2 P<> 0
+          System::Call 'advapi32::IsWellKnownSid(p r2, i 26) i .r5' ; Administrators
+          ${If} $5 = 0
+            System::Call 'advapi32::IsWellKnownSid(p r2, i 22) i .r5' ; SYSTEM
+          ${EndIf}
+          ${If} $5 <> 0
+            StrCpy $0 1
+          ${EndIf}
+        ${EndIf}
+        System::Call 'kernel32::LocalFree(p r3)'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
   ${EndIf}
 !macroend
 

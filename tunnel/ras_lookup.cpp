@@ -41,9 +41,10 @@ RasLookup FindRasConnection(const std::wstring& text) {
     if (refused) {
         probe.assign(1, plat::RasConnRecord());
         probe[0].size = kLastProbeSize;
-        bytes = kLastProbeSize;
     }
 
+    // The size query offers no room: a byte count of 0, the form the system documents.
+    bytes = 0;
     const plat::DWORD query = ras.EnumConnections(nullptr, &bytes, &count);
     if (query == plat::kRasBufferTooSmall) {
         const plat::DWORD records = std::max<plat::DWORD>(1, bytes / plat::kRasConnSize);

@@ -1,7 +1,7 @@
 // Looks among the machine's active RAS connections for one whose entry name contains a text
 // (case-sensitive), with the RAS enumeration protocol: a one-record probe that steps down the
 // record sizes the system may know (plat::kRasConnSizes, those of this build's architecture),
-// a size query without a buffer, and on 603 the enumeration of every record.
+// a size query without a buffer and with no room, and on 603 the enumeration of every record.
 #pragma once
 
 #include <string>

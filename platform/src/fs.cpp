@@ -22,8 +22,6 @@ namespace plat {
 namespace fs {
 namespace {
 
-constexpr DWORD kErrorNotSameDevice = 17;
-
 // Files opened with denyDelete, by identity, with their open count.
 class HeldFiles {
 public:

@@ -420,6 +420,50 @@ TEST_F(SavedAccounts, RememberMovesTheAccountToTheFront) {
     EXPECT_EQ(StoreValue("LOGIN", "USERS"), L"ann|bob|");
 }
 
+// A Western (437 and 1252) or Russian (866 and 1251) system has an OEM code page that is not
+// its ANSI one: an account with a non-ASCII name still comes back under its own name, with its
+// password. On Windows the code pages are the system's, not the configuration's (the simulated
+// system's): there the test runs once more in an English locale, and a name the system's code
+// page cannot hold at all is left out.
+TEST_F(SavedAccounts, ANonAsciiNameKeepsItsPasswordInTheSystemsCodePage) {
+    struct Case {
+        plat::UINT oem;
+        plat::UINT ansi;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {437, 1252, L"Jos\u00e9"},
+        {866, 1251, L"\u0418\u0432\u0430\u043d"},
+        {936, 936, L"\u5f20\u4e09"},
+    };
+    const plat::PlatformConfig saved = plat::Config();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        plat::PlatformConfig config = saved;
+        config.oemCp = c.oem;
+        config.ansiCp = c.ansi;
+        plat::SetConfig(config);
+        const std::wstring name = c.name;
+        if (plat::FromCodePage(plat::kCpAcp, plat::ToCodePage(plat::kCpAcp, name)) != name)
+            continue;  // Windows: not a name of this system's code page
+        std::filesystem::remove(ProgramFile("user.ini"));
+        {
+            CUserAccount account;
+            account.LoadAccounts();
+            account.RememberAccount(Account(c.name, L"pass-1"));
+            account.RememberAccount(Account(L"ann", L"ann-pass"));
+        }
+        CUserAccount again;
+        again.LoadAccounts();
+        const std::vector<AccountInfo> accounts = again.GetAccounts();
+        EXPECT_EQ(Names(accounts), (std::vector<std::wstring>{L"ann", name}));
+        ASSERT_EQ(accounts.size(), 2u);
+        EXPECT_EQ(accounts[1].password, L"pass-1");
+        EXPECT_EQ(accounts[1].rememberPassword, 1);
+    }
+    plat::SetConfig(saved);
+}
+
 TEST_F(SavedAccounts, DeletingAnAccountDeletesItsPassword) {
     CUserAccount account;
     account.LoadAccounts();

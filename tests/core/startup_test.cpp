@@ -16,6 +16,7 @@
 #include "core/update_check_codes.h"
 #include "core/url_encode.h"
 #include "platform/process.h"
+#include "platform/sim.h"
 #include "platform/text.h"
 #include "support/core_harness.h"
 #include "update/move_list/move_journal.h"
@@ -308,8 +309,14 @@ TEST_F(Startup, AfterTheMoverTheResultAndTheAutomaticLogIn) {
 // deletes the update folder (the originals wait in the kept folder): the program folder is the
 // old one whole. While a mover works in the folder, the start leaves its files alone.
 TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
-    for (const bool moverAtWork : {false, true}) {
-        SCOPED_TRACE(moverAtWork ? "a mover at work" : "no mover");
+    std::vector<std::string> holders = {"no mover", "a mover at work"};
+#ifndef _WIN32
+    // The mover's name made first by another account (the simulation's names) is not a mover.
+    holders.push_back("another account");
+#endif
+    for (const std::string& holder : holders) {
+        SCOPED_TRACE(holder);
+        const bool moverAtWork = holder == "a mover at work";
         DestroyCore();
         UseACheckThatFindsNothing();
         // The first move was done (its original kept aside), the second not yet.
@@ -330,9 +337,15 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
         if (moverAtWork) {
             ASSERT_EQ(plat::SingleInstance(lock), 0u);
         }
+        plat::LogCapture log;
+#ifndef _WIN32
+        if (holder == "another account") {
+            plat::sim::names::TakeFirst(lock, L"");
+            Core().InitLogger();
+        }
+#endif
         Core().RegisterView(ViewSlot::kLogin, &loginView);
         Core().ParseCommandLine(L"brimla");
-        plat::LogCapture log;
         Core().Start();
 
         if (moverAtWork) {
@@ -352,8 +365,27 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
         EXPECT_FALSE(ProgramFileExists("move.xml"));
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
         EXPECT_TRUE(log.Contains(L"update " + update + L" rolled back"));
+        EXPECT_EQ(holder == "another account",
+                  log.Contains(lock + L" 已被其他账户抢先占用（所有者 未知）"));
     }
 }
+
+#ifndef _WIN32
+// A single-instance name another account made first (the simulation's names) is not the
+// program's: the start goes on as for a free name, and the log says so once it opens.
+TEST_F(Startup, ANameAnotherAccountMadeFirstIsLoggedOnceTheLogOpens) {
+    const std::wstring name = L"BBE646FA-635C-469E-B42C-958DC49CBAA9-taken-first";
+    const std::wstring owner = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    const std::wstring line = name + L" 已被其他账户抢先占用（所有者 " + owner + L"）";
+    plat::SetForeignNameSink(nullptr);  // as at the program's start
+    plat::LogCapture log;
+    plat::sim::names::TakeFirst(name, owner);
+    EXPECT_EQ(plat::SingleInstance(name), 0u);
+    EXPECT_FALSE(log.Contains(line));
+    Core().InitLogger();
+    EXPECT_TRUE(log.Contains(line));
+}
+#endif
 
 // The IPsec switch is set at every start, also on a restart; with the start work held, only
 // once it is let go.

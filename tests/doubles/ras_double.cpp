@@ -66,6 +66,10 @@ DWORD APIENTRY RasDialW(LPRASDIALEXTENSIONS, LPCWSTR phonebook, LPRASDIALPARAMSW
 DWORD APIENTRY RasEnumConnectionsW(LPRASCONNW buffer, LPDWORD bytes, LPDWORD count) {
     if (!bytes || !count)
         return plat::kErrorInvalidParameter;
+    // The size query is documented with no room: a count without a buffer is refused, the
+    // counts left as they are.
+    if (!buffer && *bytes != 0)
+        return plat::kErrorInvalidParameter;
     plat::DWORD room = *bytes;
     plat::DWORD found = 0;
     std::vector<plat::RasConnRecord> records;

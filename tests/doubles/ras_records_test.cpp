@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/ras.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
@@ -74,6 +75,28 @@ protected:
     testsupport::TempDir m_dir;
     std::wstring m_phonebook;
 };
+
+// The size query is documented with a byte count of 0: a count without a buffer is refused
+// with 87 and neither count is touched.
+TEST_F(RasRecords, TheSizeQueryOffersNoRoom) {
+    HRASCONN conn = nullptr;
+    ASSERT_EQ(0u, Dial(plat::kRasDialParamsSize, &conn));
+    plat::sim::ras::AddForeign(L"Office VPN");
+    for (const ::DWORD room : {1u, plat::kRasConnSize, 2 * plat::kRasConnSize}) {
+        ::DWORD bytes = room;
+        ::DWORD count = 7;
+        EXPECT_EQ(plat::kErrorInvalidParameter, ::RasEnumConnectionsW(nullptr, &bytes, &count))
+            << room;
+        EXPECT_EQ(room, bytes);
+        EXPECT_EQ(7u, count);
+    }
+    ::DWORD bytes = 0;
+    ::DWORD count = 0;
+    EXPECT_EQ(plat::kRasBufferTooSmall, ::RasEnumConnectionsW(nullptr, &bytes, &count));
+    EXPECT_EQ(2 * plat::kRasConnSize, bytes);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(0u, ::RasHangUpW(conn));
+}
 
 #ifdef _WIN64
 // The sizes of each record's versions on x64 (a handle or pointer 8 bytes wide, the records

@@ -57,6 +57,7 @@ bool FindEntry(const std::wstring& text) {
         if (plat::Ras().EnumConnections(&probe, &bytes, &count) != plat::kRasInvalidSize)
             break;
     }
+    bytes = 0;
     const DWORD result = plat::Ras().EnumConnections(nullptr, &bytes, &count);
     if (result == plat::kRasBufferTooSmall) {
         std::vector<plat::RasConnRecord> all(bytes / plat::kRasConnSize);
@@ -441,7 +442,9 @@ TEST_F(SimRas, EnumerationBufferProtocol) {
     EXPECT_EQ(plat::kRasBufferTooSmall, plat::Ras().EnumConnections(&probe, &bytes, &count));
     EXPECT_EQ(2u * 1388u, bytes);
     EXPECT_EQ(2u, count);
+    bytes = 0;
     EXPECT_EQ(plat::kRasBufferTooSmall, plat::Ras().EnumConnections(nullptr, &bytes, &count));
+    EXPECT_EQ(2u * 1388u, bytes);
 
     std::vector<plat::RasConnRecord> all(2);
     all[0].size = 1388;
@@ -460,6 +463,33 @@ TEST_F(SimRas, EnumerationBufferProtocol) {
     EXPECT_EQ(2u * 528u, bytes);
     all[0].size = 1000;
     EXPECT_EQ(plat::kRasInvalidSize, plat::Ras().EnumConnections(&all, &bytes, &count));
+}
+
+// The size query is documented with a byte count of 0: any other count without a buffer is
+// refused with 87, with or without connections, and neither count is touched.
+TEST_F(SimRas, SizeQueryIsRefusedUnlessItOffersNoRoom) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected);
+        if (connected) {
+            DialIke();
+            simras::AddForeign(L"Office VPN");
+        }
+        for (const DWORD room : {1u, 1388u, 2u * 1388u}) {
+            DWORD bytes = room;
+            DWORD count = 7;
+            EXPECT_EQ(plat::kErrorInvalidParameter,
+                      plat::Ras().EnumConnections(nullptr, &bytes, &count))
+                << room;
+            EXPECT_EQ(room, bytes);
+            EXPECT_EQ(7u, count);
+        }
+        DWORD bytes = 0;
+        DWORD count = 7;
+        EXPECT_EQ(connected ? plat::kRasBufferTooSmall : 0u,
+                  plat::Ras().EnumConnections(nullptr, &bytes, &count));
+        EXPECT_EQ(connected ? 2u * 1388u : 0u, bytes);
+        EXPECT_EQ(connected ? 2u : 0u, count);
+    }
 }
 
 TEST_F(SimRas, ProbeSizeCascadeReachesAnAcceptedSize) {

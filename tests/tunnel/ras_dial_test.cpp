@@ -2,6 +2,9 @@
 // retry, the pre-shared key, and the lookup of the entry among the active connections.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "platform/errors.h"
@@ -134,6 +137,37 @@ TEST_F(RasDial, StateLooksForTheEntryNameInsideActiveConnections) {
 
     CRasDial lower(L"brimlaike", m_pbk, L"", L"", L"");
     EXPECT_FALSE(lower.GetState());  // the match is case-sensitive
+}
+
+// With several connections up the probe's one record is too small, so only the size query and
+// the full listing can answer: wherever the entry is among them, or when it is missing.
+TEST_F(RasDial, StateListsEveryConnectionWhenSeveralAreUp) {
+    struct Case {
+        std::vector<std::wstring> entries;
+        int match;  // index of the entry found, -1 for none
+    };
+    const Case cases[] = {
+        {{L"Office VPN", L"xBRIMLAIKEx"}, 1},
+        {{L"BRIMLAIKE", L"Office VPN"}, 0},
+        {{L"Office VPN", L"Home VPN", L"BRIMLAIKE"}, 2},
+        {{L"Office VPN", L"Home VPN"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.entries));
+        std::vector<plat::HRASCONN> handles;
+        for (const std::wstring& entry : c.entries)
+            handles.push_back(simras::AddForeign(entry));
+        CRasDial dial = Dialer();
+        plat::HRASCONN found = 0;
+        EXPECT_EQ(c.match >= 0, dial.GetState(&found));
+        if (c.match >= 0) {
+            EXPECT_EQ(handles[static_cast<size_t>(c.match)], found);
+        } else {
+            EXPECT_EQ(SStringW(L"not find vpn"), dial.GetErrorText());
+        }
+        for (const std::wstring& entry : c.entries)
+            EXPECT_EQ(1, simras::Drop(entry));
+    }
 }
 
 TEST_F(RasDial, HangUpWaitsUntilTheConnectionIsGone) {

@@ -9,13 +9,9 @@
 #include "platform/errors.h"
 #include "platform/types.h"
 
-// ERROR_LOCK_VIOLATION, and ReplaceFile's answer while the replaced file is held.
-constexpr plat::DWORD kErrorLockViolation = 33;
-constexpr plat::DWORD kErrorUnableToRemoveReplaced = 1175;
-
 inline bool IsHeldFileError(plat::DWORD e) {
-    return e == plat::kErrorSharingViolation || e == kErrorLockViolation ||
-           e == plat::kErrorAccessDenied || e == kErrorUnableToRemoveReplaced;
+    return e == plat::kErrorSharingViolation || e == plat::kErrorLockViolation ||
+           e == plat::kErrorAccessDenied || e == plat::kErrorUnableToRemoveReplaced;
 }
 
 // Runs `op` until it gives something other than a held-file error or `limit` of real time

@@ -14,8 +14,11 @@ constexpr DWORD kErrorPathNotFound = 3;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorInvalidHandle = 6;
 constexpr DWORD kErrorNotEnoughMemory = 8;
+constexpr DWORD kErrorNotSameDevice = 17;
 constexpr DWORD kErrorWriteProtect = 19;
 constexpr DWORD kErrorSharingViolation = 32;
+constexpr DWORD kErrorLockViolation = 33;
+constexpr DWORD kErrorNotSupported = 50;
 constexpr DWORD kErrorFileExists = 80;
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kErrorDiskFull = 112;
@@ -36,6 +39,11 @@ constexpr DWORD kErrorServiceNotActive = 1062;
 constexpr DWORD kErrorServiceDependencyFail = 1068;
 constexpr DWORD kErrorNoUnicodeTranslation = 1113;
 constexpr DWORD kErrorNotFound = 1168;
+// ReplaceFile's answer while the file to be replaced is held.
+constexpr DWORD kErrorUnableToRemoveReplaced = 1175;
+constexpr DWORD kErrorNoSuchLogonSession = 1312;
+// ERROR_INTERNAL_ERROR
+constexpr DWORD kErrorInternalError = 1359;
 constexpr DWORD kErrorClipboardNotOpen = 1418;
 constexpr DWORD kErrorObjectAlreadyExists = 5010;
 
@@ -65,8 +73,10 @@ constexpr DWORD kRasAuthenticationFailure = 691;
 constexpr DWORD kRasVpnFailed = 800;
 constexpr DWORD kRasVpnTimeout = 809;
 
-// WinHTTP / WinINet
+// WinHTTP / WinINet (the two share these numbers)
+constexpr DWORD kHttpOutOfHandles = 12001;
 constexpr DWORD kHttpTimeout = 12002;
+constexpr DWORD kHttpInternalError = 12004;
 constexpr DWORD kHttpInvalidUrl = 12005;
 constexpr DWORD kHttpOperationCancelled = 12017;
 constexpr DWORD kHttpUnrecognizedScheme = 12006;
@@ -75,6 +85,7 @@ constexpr DWORD kHttpCannotConnect = 12029;
 constexpr DWORD kHttpConnectionError = 12030;
 constexpr DWORD kHttpHeaderNotFound = 12150;
 constexpr DWORD kHttpInvalidServerResponse = 12152;
+constexpr DWORD kHttpRedirectFailed = 12156;
 constexpr DWORD kHttpSecureFailure = 12175;
 // A reply larger than the request accepts (ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW).
 constexpr DWORD kHttpReplyTooLarge = 12184;

@@ -48,13 +48,13 @@
 namespace plat::http {
 
 // WinHTTP numbers of the request object's own state errors and of the transfer.
-constexpr DWORD kErrorOutOfHandles = 12001;
-constexpr DWORD kErrorInternal = 12004;
+constexpr DWORD kErrorOutOfHandles = kHttpOutOfHandles;
+constexpr DWORD kErrorInternal = kHttpInternalError;
 constexpr DWORD kErrorCannotCallBeforeOpen = 12100;
 constexpr DWORD kErrorCannotCallBeforeSend = 12101;
 constexpr DWORD kErrorCannotCallAfterSend = 12102;
 constexpr DWORD kErrorCannotCallAfterOpen = 12103;
-constexpr DWORD kErrorRedirectFailed = 12156;
+constexpr DWORD kErrorRedirectFailed = kHttpRedirectFailed;
 
 // The reply limit of a new request object, and the most header bytes one response may have
 // (WinHTTP's own default).

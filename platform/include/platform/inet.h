@@ -58,14 +58,14 @@ namespace plat::inet {
 constexpr DWORD kFlagReload = 0x80000000u;
 
 // WinINet numbers of this layer beside the shared HTTP ones of errors.h.
-constexpr DWORD kErrorOutOfHandles = 12001;
-constexpr DWORD kErrorInternal = 12004;
-constexpr DWORD kErrorOperationCancelled = 12017;
+constexpr DWORD kErrorOutOfHandles = kHttpOutOfHandles;
+constexpr DWORD kErrorInternal = kHttpInternalError;
+constexpr DWORD kErrorOperationCancelled = kHttpOperationCancelled;
 // ERROR_FILE_TOO_LARGE: a body past the session's bound.
 constexpr DWORD kErrorBodyTooLarge = 223;
 constexpr DWORD kErrorIncorrectHandleState = 12019;
 constexpr DWORD kErrorHttpsToHttpOnRedirect = 12040;
-constexpr DWORD kErrorRedirectFailed = 12156;
+constexpr DWORD kErrorRedirectFailed = kHttpRedirectFailed;
 
 constexpr DWORD kDefaultConnectTimeoutMs = 60000;
 constexpr DWORD kDefaultReceiveTimeoutMs = 30000;

@@ -72,8 +72,14 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // of this one), another Win32 error when the lock file cannot be made. Ownership lasts until
 // the process ends. The lock files live in <state folder>/locks when Config().simDir is set,
 // else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
-// the name outside [A-Za-z0-9._-] becomes '_'. On Windows the mutex is "Global\<name>": one
-// owner for the machine, whichever session starts it.
+// the name outside [A-Za-z0-9._-] becomes '_'. On Windows the mutex is one for the machine,
+// whichever session starts it, and no other account can make it first: it lives in a private
+// namespace ("Brimla\<name>") whose boundary holds the Administrators group, so only an
+// elevated process makes it; where the system has no private namespaces (Wine) it is
+// "Global\<name>", owned by Administrators.
+// A name another account made first (its object's owner is neither Administrators nor SYSTEM,
+// or cannot be read; in the simulation, plat::sim::names) is not this program's: the call
+// answers 0 as for a free name but holds nothing, and tells the sink below.
 DWORD SingleInstance(const std::wstring& name);
 // For a process started to take over from the name's owner (a restart): waits at most `ms`
 // of real time (another process ends) for the owner to let the name go, then owns it. While
@@ -81,17 +87,24 @@ DWORD SingleInstance(const std::wstring& name);
 // open handle keeps the mutex). 0 when this process owns the name (also when it did already),
 // kErrorAlreadyExists when another owner kept it the whole time (or another claim came
 // first), another Win32 error when the lock file cannot be made. ms 0: owns it only when it
-// is free now.
+// is free now. A name another account made first is passed over as by SingleInstance.
 DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms = 0);
 // For the owner that started its successor and is about to end: makes sure the name passes
 // to `successor` (a child process of this one, which calls ClaimSingleInstance) with no moment
 // in which a third start could take it. On Linux it waits at most `ms` (real time) until the
 // successor's claim is in: 0 then, kErrorNoData when the successor ended first, kWaitTimeout
-// after the time. On Windows the successor gets a handle to the mutex at once, which keeps it
-// for the successor's life. 0 also when this process does not own the name.
+// after the time. On Windows the successor gets a handle to the mutex (and one to its
+// namespace) at once, which keeps it for the successor's life. 0 also when this process does not
+// own the name.
 DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWORD ms);
 // Gives up a name this process owns (CloseHandle of the mutex), so a program it starts next can
 // own it; nothing for a name it does not own.
 void ReleaseSingleInstance(const std::wstring& name);
+
+// Where the names another account made first are told (the program's log): the name and the
+// owner's SID text ("" when it could not be read), once per name and process. What was found
+// before a sink is set waits for it; an empty function drops the sink.
+using ForeignNameSink = std::function<void(const std::wstring& name, const std::wstring& owner)>;
+void SetForeignNameSink(ForeignNameSink sink);
 
 }  // namespace plat

@@ -108,13 +108,13 @@ public:
     virtual DWORD Dial(const std::wstring& phonebook, const RasDialParams& params,
                        HRASCONN* conn) = 0;
 
-    // Enumerates the active connections of the machine. buffer may be null
-    // (size query: 603 with the need in records of kRasConnSize while any
-    // connection is up). With a buffer, (*buffer)[0].size names the record size
-    // (632 for one the system does not know), *bytes the room the caller offers,
-    // the records laid out that size apart. Too little room: 603 with *bytes set
-    // to the need in that size and *count to the number of connections.
-    // On success the buffer holds exactly *count records.
+    // Enumerates the active connections of the machine. buffer may be null: the size query,
+    // with *bytes 0 as the system documents it (87 for any other count), answers 603 with the
+    // need in records of kRasConnSize while any connection is up. With a buffer,
+    // (*buffer)[0].size names the record size (632 for one the system does not know), *bytes
+    // the room the caller offers, the records laid out that size apart. Too little room: 603
+    // with *bytes set to the need in that size and *count to the number of connections. On
+    // success the buffer holds exactly *count records.
     virtual DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes,
                                   DWORD* count) = 0;
 

@@ -189,6 +189,15 @@ void SetFileDacl(const std::wstring& path, const std::wstring& sddl);
 
 }  // namespace security
 
+namespace names {
+
+// Another account makes the single-instance name first and keeps it, its object owned by
+// `ownerSid` (SID text; "" for an owner that cannot be read). Linux only: on Windows the names
+// are the system's own.
+void TakeFirst(const std::wstring& name, const std::wstring& ownerSid);
+
+}  // namespace names
+
 namespace commands {
 
 struct Record {

@@ -1,5 +1,6 @@
 // The named-mutex role on lock files: a name is owned while this process holds an exclusive
 // flock on its file; the kernel lets it go when the process ends, as Windows closes the handle.
+// In the simulation a name another account made first is judged by its owner, as on Windows.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,12 +13,15 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/src/instance_owner.h"
+#include "platform/src/sim/instance_names.h"
 
 namespace plat {
 namespace {
@@ -161,12 +165,29 @@ bool ProcessEnded(ProcessId pid) {
     return info.si_pid == static_cast<pid_t>(pid);
 }
 
+// A name the simulation says another account made first: 0 (after the note) when its owner is
+// not this program's, kErrorAlreadyExists when it is (another elevated start holds it); none
+// when no other account made it, or outside the simulation.
+std::optional<DWORD> TakenFirst(const std::wstring& name) {
+    if (Config().simDir.empty())
+        return std::nullopt;
+    const std::optional<std::wstring> owner = simnames::TakenFirstBy(name);
+    if (!owner)
+        return std::nullopt;
+    if (IsOurOwner(*owner))
+        return kErrorAlreadyExists;
+    NoteForeignName(name, *owner);
+    return kErrorSuccess;
+}
+
 }  // namespace
 
 DWORD SingleInstance(const std::wstring& name) {
     std::string path;
     if (const DWORD err = LockPath(name, &path))
         return err;
+    if (const std::optional<DWORD> taken = TakenFirst(name))
+        return *taken;
     Names& names = OwnNames();
     std::lock_guard<std::mutex> guard(names.lock);
     if (names.held.count(path))
@@ -199,6 +220,14 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
     }
     // Real time: the wait is for another process to end.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::optional<DWORD> taken = TakenFirst(name);
+        if (!taken)
+            break;
+        if (*taken == kErrorSuccess || Clock::now() >= deadline)
+            return *taken;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // The claim first: from here on no other start takes the name.
     const Descriptor claim(OpenLockFile(ClaimPath(path)));
     if (claim.Get() < 0)

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/errors.h"
+
 namespace plat {
 namespace posix {
 namespace {
-
-constexpr DWORD kErrorNotSupported = 50;
 
 DWORD IndexOfInterface(const std::string& name) {
     return ::if_nametoindex(name.c_str());

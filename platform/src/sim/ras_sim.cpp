@@ -249,6 +249,9 @@ public:
     DWORD EnumConnections(std::vector<RasConnRecord>* buffer, DWORD* bytes, DWORD* count) override {
         if (!bytes || !count)
             return kErrorInvalidParameter;
+        // The size query is documented with no room only: a count without a buffer is refused.
+        if (!buffer && *bytes != 0)
+            return kErrorInvalidParameter;
         Transaction tx;
         if (!tx.ok())
             return kErrorInternal;

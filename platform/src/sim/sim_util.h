@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/types.h"
 
 namespace plat {
 namespace simutil {
 
-// ERROR_INTERNAL_ERROR: the simulation's own state could not be read or written.
-constexpr DWORD kErrorInternal = 1359;
+// The simulation's own state could not be read or written.
+constexpr DWORD kErrorInternal = kErrorInternalError;
 
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);

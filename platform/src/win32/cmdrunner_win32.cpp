@@ -24,11 +24,10 @@ public:
             return kErrorAccessDenied;
         if (extension.empty())
             name += L".exe";
-        wchar_t folder[MAX_PATH];
-        const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH)
+        const std::wstring folder = win32::SystemFolder();
+        if (folder.empty())
             return ::GetLastError();
-        const std::wstring program = std::wstring(folder, n) + L"\\" + name;
+        const std::wstring program = folder + L"\\" + name;
         if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES)
             return kErrorFileNotFound;
         std::wstring line = JoinCommandLine(argv);

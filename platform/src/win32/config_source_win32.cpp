@@ -10,18 +10,7 @@ namespace plat {
 
 std::string TestSettingsFile() {
     // The module's real path: the configuration's own exePathOverride must not move the file.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const ::DWORD n =
-            ::GetModuleFileNameW(nullptr, path.data(), static_cast<::DWORD>(path.size()));
-        if (n == 0)
-            return std::string();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = win32::ModulePath();
     const size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos)
         return std::string();

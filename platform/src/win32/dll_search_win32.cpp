@@ -29,11 +29,10 @@ void* LoadSystemDll(const wchar_t* name) {
         return module;
     // A system without the search flags: the system folder's copy by its full path (its own
     // dependencies then searched from there).
-    wchar_t dir[MAX_PATH];
-    const UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    const std::wstring dir = win32::SystemFolder();
+    if (dir.empty())
         return nullptr;
-    const std::wstring path = std::wstring(dir, n) + L"\\" + name;
+    const std::wstring path = dir + L"\\" + name;
     return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 

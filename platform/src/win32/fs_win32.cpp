@@ -122,17 +122,7 @@ std::wstring ExePath() {
     const std::string over = Config().exePathOverride;
     if (!over.empty())
         return Utf8ToWide(Path::FromNative(over).native());
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return std::wstring();
-        if (n < buf.size()) {
-            buf.resize(n);
-            return buf;
-        }
-        buf.resize(buf.size() * 2);
-    }
+    return win32::ModulePath();
 }
 
 DWORD SetCurrentDir(const Path& dir) {

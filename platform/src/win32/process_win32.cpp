@@ -1,5 +1,5 @@
 // Processes through CreateProcessW, the command line through GetCommandLineW, single
-// instance through a named mutex.
+// instance through a named mutex (instance_mutex_win32.h).
 
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/src/process_common.h"
+#include "platform/src/win32/instance_mutex_win32.h"
 #include "platform/thread.h"
 
 namespace plat {
@@ -153,27 +154,21 @@ std::map<std::wstring, HANDLE>& HeldNames() {
     return *held;
 }
 
-// One name for the machine: RAS entries, routes and the program folder are the machine's.
-std::wstring GlobalName(const std::wstring& name) {
-    return L"Global\\" + name;
-}
-
 }  // namespace
 
 DWORD SingleInstance(const std::wstring& name) {
-    // The handle stays open: the name is ours until released or the process ends.
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, GlobalName(name).c_str());
-    const DWORD err = ::GetLastError();
-    if (!mutex) {
-        // An existing mutex whose security (another elevated owner's) denies this caller.
-        return err == ERROR_ACCESS_DENIED ? kErrorAlreadyExists : err;
-    }
-    if (err == ERROR_ALREADY_EXISTS) {
-        ::CloseHandle(mutex);
+    const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, true);
+    if (mutex.foreign)
+        return 0;  // another account's: nothing to hold
+    if (!mutex.handle)
+        return mutex.error;
+    if (mutex.existed) {
+        ::CloseHandle(mutex.handle);
         return kErrorAlreadyExists;
     }
+    // The handle stays open: the name is ours until released or the process ends.
     std::lock_guard<std::mutex> guard(HeldLock());
-    HeldNames()[name] = mutex;
+    HeldNames()[name] = mutex.handle;
     return 0;
 }
 
@@ -185,18 +180,19 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
     }
     // The open handle keeps the mutex while this process waits: a later start finds it, also
     // once the old owner has ended.
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, GlobalName(name).c_str());
-    if (!mutex) {
-        const DWORD err = ::GetLastError();
-        return err == ERROR_ACCESS_DENIED ? kErrorAlreadyExists : err;
-    }
-    const DWORD waited = ::WaitForSingleObject(mutex, ms);
+    const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, false);
+    if (mutex.foreign)
+        return 0;
+    if (!mutex.handle)
+        return mutex.error;
+    const DWORD waited = ::WaitForSingleObject(mutex.handle, ms);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-        ::CloseHandle(mutex);
-        return waited == WAIT_TIMEOUT ? kErrorAlreadyExists : ::GetLastError();
+        const DWORD err = waited == WAIT_TIMEOUT ? kErrorAlreadyExists : ::GetLastError();
+        ::CloseHandle(mutex.handle);
+        return err;
     }
     std::lock_guard<std::mutex> guard(HeldLock());
-    HeldNames()[name] = mutex;
+    HeldNames()[name] = mutex.handle;
     return 0;
 }
 
@@ -217,12 +213,17 @@ DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWOR
             return kErrorInvalidHandle;
         process = child->second;
     }
-    // A handle in the successor keeps the mutex for its life; the successor never learns the
-    // value and never closes it.
+    // Handles in the successor keep the mutex, and the namespace it lives in, for its life; the
+    // successor never learns their values and never closes them.
     HANDLE copy = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), mutex, process, &copy, 0, FALSE,
                            DUPLICATE_SAME_ACCESS))
         return ::GetLastError();
+    if (HANDLE space = win32::InstanceNamespace()) {
+        if (!::DuplicateHandle(::GetCurrentProcess(), space, process, &copy, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS))
+            return ::GetLastError();
+    }
     return 0;
 }
 

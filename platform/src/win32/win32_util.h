@@ -35,6 +35,14 @@ namespace plat::win32 {
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 
+// The running program's own file (GetModuleFileNameW), whatever its length; "" when the system
+// cannot tell.
+std::wstring ModulePath();
+
+// The system folder (GetSystemDirectoryW), without a trailing separator; "" when the system
+// cannot tell.
+std::wstring SystemFolder();
+
 // HKEY of the layer's numeric root (0x80000001 ...), which Windows sign-extends.
 inline ::HKEY ToHkey(uintptr_t key) {
     if (key >= 0x80000000u && key <= 0x800000FFu)

@@ -1,7 +1,12 @@
-// The single-instance name on Windows is the machine's: the mutex lives in the global
-// namespace, so a client of another session is refused like a second start.
+// The single-instance name on Windows is the machine's, and no other account can make it first:
+// it lives in a private namespace whose boundary holds the Administrators group where the
+// system has them; where it has none (Wine) in the global namespace, owned by Administrators,
+// and an object found there with another owner is passed over and noted.
 #ifdef _WIN32
 #include <windows.h>
+// the Win32 headers first
+#include <aclapi.h>
+#include <sddl.h>
 // The layer names these itself.
 #undef S_OK
 #undef S_FALSE
@@ -12,25 +17,134 @@
 
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "support/foreign_name_notes.h"
 
 namespace {
 
-TEST(ProcessGlobalNameConformance, TheMutexIsInTheGlobalNamespace) {
-    const std::wstring name = L"BrimlaGlobal" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                              std::to_wstring(plat::GetTickCount64());
+bool HasPrivateNamespaces() {
+    HANDLE boundary = ::CreateBoundaryDescriptorW(L"BrimlaProbe", 0);
+    if (boundary)
+        ::DeleteBoundaryDescriptor(boundary);
+    return boundary != nullptr;
+}
+
+std::wstring UniqueName(const std::wstring& what) {
+    return L"BrimlaGlobal" + what + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+           std::to_wstring(plat::GetTickCount64());
+}
+
+// Whether an object's owner is the Administrators group.
+bool OwnedByAdministrators(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool administrators = owner && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+    ::LocalFree(descriptor);
+    return administrators;
+}
+
+// An object of another account made first under a global name, kept while this lives: a
+// mutex with the security descriptor given, or an event (an object of another kind).
+class Squatter {
+public:
+    Squatter(const std::wstring& name, const wchar_t* sddl, bool event) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (sddl && !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                            &descriptor, nullptr))
+            return;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        const std::wstring global = L"Global\\" + name;
+        m_handle = event ? ::CreateEventW(&attributes, TRUE, FALSE, global.c_str())
+                         : ::CreateMutexW(&attributes, TRUE, global.c_str());
+        if (descriptor)
+            ::LocalFree(descriptor);
+    }
+    ~Squatter() {
+        if (m_handle)
+            ::CloseHandle(m_handle);
+    }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+
+    bool Made() const { return m_handle != nullptr; }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+using ProcessGlobalNameConformance = ::testing::Test;
+
+// The name is one for the machine: in the private namespace, where nothing in the global
+// namespace stands for it; else the global name, owned by Administrators.
+TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrators) {
+    const std::wstring name = UniqueName(L"Own");
     ASSERT_EQ(0u, plat::SingleInstance(name));
-    HANDLE global = ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Global\\" + name).c_str());
-    EXPECT_NE(global, nullptr);
+    HANDLE global = ::OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, (L"Global\\" + name).c_str());
+    if (HasPrivateNamespaces()) {
+        EXPECT_EQ(nullptr, global);
+    } else {
+        ASSERT_NE(nullptr, global);
+        EXPECT_TRUE(OwnedByAdministrators(global));
+    }
     if (global)
         ::CloseHandle(global);
-    plat::ReleaseSingleInstance(name);
-    // Taken in the global namespace by another owner: refused.
-    HANDLE other = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-    ASSERT_NE(other, nullptr);
     EXPECT_EQ(183u, plat::SingleInstance(name));
-    ::CloseHandle(other);
+    plat::ReleaseSingleInstance(name);
     EXPECT_EQ(0u, plat::SingleInstance(name));
     plat::ReleaseSingleInstance(name);
+}
+
+// A global name another account made first never locks the program out: the calls go on as
+// for a free name, holding nothing; where the name is the global one, it is noted with its
+// owner. Once the other account lets it go, the name is the program's again.
+TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedOver) {
+    const testsupport::ForeignNameNotes notes;
+    const bool global = !HasPrivateNamespaces();
+    struct Case {
+        const char* what;
+        const wchar_t* sddl;
+        bool event;
+        const wchar_t* owner;  // noted
+    };
+    const Case cases[] = {
+        {"a user's mutex", L"O:S-1-5-21-1-2-3-1001D:(A;;GA;;;WD)", false, L"S-1-5-21-1-2-3-1001"},
+        {"a user's mutex closed to all", L"O:S-1-5-21-1-2-3-1001D:(D;;GA;;;WD)", false, nullptr},
+        {"an event", nullptr, true, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = UniqueName(L"Taken" + std::to_wstring(&c - cases));
+        {
+            const Squatter squatter(name, c.sddl, c.event);
+            if (!squatter.Made())
+                GTEST_SKIP() << "this account cannot make an object that another owns";
+            EXPECT_EQ(0u, plat::SingleInstance(name));
+            EXPECT_EQ(0u, plat::ClaimSingleInstance(name, 30000));
+            EXPECT_EQ(0u, plat::SingleInstance(name)) << "nothing held";
+            plat::ReleaseSingleInstance(name);
+            const auto noted = notes.Of(name);
+            ASSERT_EQ(global ? 1u : 0u, noted.size()) << "noted once where the name is global";
+            if (global && c.owner) {
+                EXPECT_EQ(c.owner, noted[0].second);
+            }
+        }
+        EXPECT_EQ(0u, plat::SingleInstance(name));
+        EXPECT_EQ(183u, plat::SingleInstance(name));
+        plat::ReleaseSingleInstance(name);
+    }
+}
+
+// What an elevated start makes in the global namespace (owned by Administrators) is another
+// start's, where the names are the global ones.
+TEST_F(ProcessGlobalNameConformance, AGlobalNameOwnedByAdministratorsIsAnotherStart) {
+    if (HasPrivateNamespaces())
+        GTEST_SKIP() << "the names are in the private namespace";
+    const std::wstring name = UniqueName(L"Elevated");
+    const Squatter other(name, L"O:BAD:(A;;GA;;;BA)", false);
+    ASSERT_TRUE(other.Made());
+    EXPECT_EQ(183u, plat::SingleInstance(name));
 }
 
 }  // namespace

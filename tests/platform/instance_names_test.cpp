@@ -1,0 +1,141 @@
+// Single-instance names another account made first: whose an existing name is, and what the
+// calls do with a name the simulation says another account holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/config.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "platform/sim.h"
+#include "platform/src/instance_owner.h"
+#include "platform/text.h"
+#include "support/foreign_name_notes.h"
+#include "support/lock_probe.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using plat::DWORD;
+using Note = testsupport::ForeignNameNotes::Note;
+
+constexpr wchar_t kUserSid[] = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+
+TEST(InstanceOwner, OnlyAdministratorsAndSystemOwnTheProgramsNames) {
+    struct Case {
+        const wchar_t* owner;
+        bool ours;
+    };
+    const Case cases[] = {
+        {L"S-1-5-32-544", true},   // Administrators: an elevated start
+        {L"S-1-5-18", true},       // SYSTEM
+        {kUserSid, false},         // a local user
+        {L"S-1-5-32-545", false},  // Users
+        {L"S-1-5-19", false},      // LOCAL SERVICE
+        {L"S-1-5-32-5440", false}, {L"S-1-5-32-54", false},
+        {L"S-1-5-180", false},     {L"", false},  // no owner, or one that cannot be read
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.ours, plat::IsOurOwner(c.owner)) << testing::PrintToString(c.owner);
+}
+
+class TakenNames : public ::testing::Test {
+protected:
+    TakenNames() : m_saved(plat::Config()) {
+        plat::PlatformConfig config = m_saved;
+        config.simDir = m_dir.file("sim");
+        plat::SetConfig(config);
+    }
+    ~TakenNames() override { plat::SetConfig(m_saved); }
+
+    // A name of this test alone: each name is noted once per process.
+    static std::wstring Name(const std::wstring& what) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        return plat::Utf8ToWide(test->name()) + L"-" + what;
+    }
+
+    bool LockHeld(const std::wstring& name) const {
+        return testsupport::LockFileHeld(m_dir.file("sim") + "/locks/" + plat::WideToUtf8(name) +
+                                         ".lock");
+    }
+
+    testsupport::TempDir m_dir;
+    plat::PlatformConfig m_saved;
+};
+
+// Another account's name locks nothing out: every call goes on at once as for a free name,
+// holds nothing, and the name is noted once with its owner.
+TEST_F(TakenNames, ANameAnotherAccountMadeFirstIsPassedOverAndNoted) {
+    const testsupport::ForeignNameNotes notes;
+    struct Case {
+        const char* call;
+        std::function<DWORD(const std::wstring&)> take;
+    };
+    const Case cases[] = {
+        {"single", [](const std::wstring& n) { return plat::SingleInstance(n); }},
+        {"claim now", [](const std::wstring& n) { return plat::ClaimSingleInstance(n); }},
+        {"claim", [](const std::wstring& n) { return plat::ClaimSingleInstance(n, 30000); }},
+    };
+    for (const Case& c : cases) {
+        for (const std::wstring& owner : {std::wstring(kUserSid), std::wstring()}) {
+            const std::wstring name = Name(plat::Utf8ToWide(c.call) + L"-" + owner);
+            SCOPED_TRACE(testing::PrintToString(name));
+            plat::sim::names::TakeFirst(name, owner);
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_EQ(0u, c.take(name));
+            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+            EXPECT_FALSE(LockHeld(name));
+            EXPECT_EQ(0u, plat::SingleInstance(name)) << "still nothing held";
+            EXPECT_EQ(0u, plat::HandOverSingleInstance(name, 1, 0));
+            plat::ReleaseSingleInstance(name);
+            EXPECT_EQ(notes.Of(name), std::vector<Note>{Note(name, owner)});
+        }
+    }
+}
+
+// A name whose owner is Administrators or SYSTEM is another start of the program: refused, a
+// claim waits its time for it, and nothing is noted.
+TEST_F(TakenNames, ANameOwnedByAdministratorsOrSystemIsAnotherStart) {
+    const testsupport::ForeignNameNotes notes;
+    for (const wchar_t* owner : {plat::kAdministratorsSid, plat::kLocalSystemSid}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(owner)));
+        const std::wstring name = Name(owner);
+        plat::sim::names::TakeFirst(name, owner);
+        EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(plat::kErrorAlreadyExists, plat::ClaimSingleInstance(name, 300));
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+        EXPECT_FALSE(LockHeld(name));
+    }
+    EXPECT_TRUE(notes.All().empty());
+    // Other names are as they were.
+    const std::wstring free = Name(L"free");
+    EXPECT_EQ(0u, plat::SingleInstance(free));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(free));
+    plat::ReleaseSingleInstance(free);
+}
+
+// Names found before the program's log opened wait for it, in the order found.
+TEST_F(TakenNames, NotesFoundBeforeTheSinkWaitForIt) {
+    plat::SetForeignNameSink(nullptr);
+    const std::wstring first = Name(L"first");
+    const std::wstring second = Name(L"second");
+    plat::sim::names::TakeFirst(first, kUserSid);
+    plat::sim::names::TakeFirst(second, L"S-1-5-32-545");
+    EXPECT_EQ(0u, plat::SingleInstance(first));
+    EXPECT_EQ(0u, plat::ClaimSingleInstance(second, 100));
+    EXPECT_EQ(0u, plat::SingleInstance(first));
+    const testsupport::ForeignNameNotes notes;
+    std::vector<Note> ours;
+    for (const Note& note : notes.All()) {
+        if (note.first == first || note.first == second)
+            ours.push_back(note);
+    }
+    EXPECT_EQ(ours, (std::vector<Note>{{first, kUserSid}, {second, L"S-1-5-32-545"}}));
+}
+
+}  // namespace
