@@ -12,4 +12,5 @@ export BRIMLA_REQUIRE_TASKBAR=1
 mkdir -p "$prefix"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 [ -f "$prefix/system.reg" ] || wineboot --init >/dev/null 2>&1
+bash "$(dirname "$0")/wine_prefix_font.sh" "$prefix"
 bash "$(dirname "$0")/wine_test.sh" "$wine" "$@"

@@ -29,6 +29,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"; [ -z "$own_server" ] || wineserver -k 2>/dev/null || true' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+bash "$(dirname "$0")/wine_prefix_font.sh" "$WINEPREFIX"
 # Wine's services run before the first road: started by a client, they would stay in its
 # process group, which a road checks is empty at its end.
 wine cmd /c exit >/dev/null 2>&1 || true

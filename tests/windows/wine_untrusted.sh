@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # The shipped programs run with administrator rights: under Wine they take nothing that a
 # process of the same user without those rights can set or place.
+#   0. SDL's dynamic API, which loads the library SDL_DYNAMIC_API names, is not in the programs:
+#      the variable's name is in neither program's bytes.
 #   1. update.exe and brimla.exe started with BRIMLA_PLATFORM (a settings file that moves the
 #      program folder to a decoy folder) and SUI_DRIVER_CHANNEL (the UI driver's pipe) in their
 #      environment, and no settings file beside them, use neither: their logs land in their own
-#      folder, the decoy folder stays empty, no pipe comes up.
+#      folder, the decoy folder stays empty, no pipe comes up. Nor do they take SDL's variables:
+#      the DLL SDL_DYNAMIC_API names (in a folder of the user's) is never loaded, and brimla.exe
+#      shows its windows on the screen with SDL's Windows driver although SDL_VIDEODRIVER names
+#      the offscreen one, whose frames SDL_VIDEO_OFFSCREEN_SAVE_FRAMES would write to files.
 #   2. DLLs planted beside brimla.exe under the names of DLLs loaded at run time (dwmapi.dll,
 #      which the kit loads; uxtheme.dll, which Wine's user32 loads) are never loaded, although
 #      Wine is told to prefer such a copy: every DLL comes from the system folder.
@@ -17,7 +22,16 @@ program=$1 relay=$2 planted=$3 out=$(realpath -m "$4")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 
 rm -rf "$out"
-mkdir -p "$out/app" "$out/decoy"
+mkdir -p "$out/app" "$out/decoy" "$out/user"
+
+# 0. Before anything runs: the name in ASCII and in UTF-16.
+for exe in brimla.exe update.exe; do
+  if strings -a "$program/$exe" | grep -qF SDL_DYNAMIC_API ||
+     strings -a -e l "$program/$exe" | grep -qF SDL_DYNAMIC_API; then
+    echo "untrusted: FAILED: $exe holds SDL_DYNAMIC_API (SDL's dynamic API is compiled in)" >&2
+    exit 1
+  fi
+done
 {
   echo "[HOST]"
   for k in API PUSH UPDATE UPDATE_FALLBACK PAY PAY2 SITE SITE2 LOG CHAT; do echo "$k=127.0.0.1:9"; done
@@ -64,7 +78,14 @@ wait_for_displayless_desktop
 printf '{"exePathOverride": "%s", "timeScale": 0.01}\n' \
   "$(json_text "$(wine_path "$out/decoy/brimla.exe")")" >"$out/decoy.json"
 pipe="\\\\.\\pipe\\brimla-untrusted-$$"
-untrusted_env=(BRIMLA_PLATFORM="$(wine_path "$out/decoy.json")" SUI_DRIVER_CHANNEL="$pipe")
+cp "$planted" "$out/user/sdl.dll"
+untrusted_env=(BRIMLA_PLATFORM="$(wine_path "$out/decoy.json")" SUI_DRIVER_CHANNEL="$pipe"
+               SDL_DYNAMIC_API="$(wine_path "$out/user/sdl.dll")" SDL_VIDEODRIVER=offscreen
+               SDL_VIDEO_OFFSCREEN_SAVE_FRAMES=1)
+# Whether Wine's trace in <file> shows the DLL SDL_DYNAMIC_API names loaded, or it left its mark.
+loaded_sdl_dll() {
+  grep -qi 'Loaded L"[^"]*\\sdl\.dll"' "$1" || [ -e "$out/user/sdl.dll.loaded" ]
+}
 
 # 1a. update.exe, alone in its folder: with no move list it logs, fails to start the client
 # again (there is none) and ends.
@@ -75,6 +96,7 @@ cp "$program/update.exe" "$out/app/"
 compgen -G "$out/app/log/mover/*.log" >/dev/null || fail "update.exe wrote no log in its own folder"
 from_here=$(dlls_from_here "$out/update.out")
 [ -z "$from_here" ] || fail "update.exe loaded DLLs from its folder: $from_here"
+loaded_sdl_dll "$out/update.out" && fail "update.exe loaded the DLL SDL_DYNAMIC_API names"
 
 # 1b, 2. brimla.exe with the same environment, Wine tracing every DLL it loads, up to its
 # login dialog (whose window loads dwmapi.dll).
@@ -99,6 +121,11 @@ from_here=$(dlls_from_here "$out/brimla.out")
 for dll in "${planted_names[@]}"; do
   [ ! -e "$out/app/$dll.dll.loaded" ] || fail "the planted $dll.dll was loaded"
 done
+loaded_sdl_dll "$out/brimla.out" && fail "brimla.exe loaded the DLL SDL_DYNAMIC_API names"
+# SDL's own driver: no frame went to a file, and the login dialog is a window on the X screen.
+compgen -G "$out/app/*.bmp" >/dev/null && fail "brimla.exe wrote its frames to files"
+on_screen() { xdotool search --onlyvisible --class brimla.exe >/dev/null 2>&1; }
+wait_until 60 on_screen || fail "brimla.exe shows no window: SDL took the driver of its environment"
 end_client "$client"
 
 # 3. The settings file in the program folder names the channel: it comes up and answers.

@@ -1,6 +1,7 @@
 #include "sdl/standalone_message_box.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <pugixml.hpp>
 
@@ -20,13 +21,23 @@ const char kButtonTexts[] =
     "<message><source>retry</source><translation>重试</translation></message>"
     "</context></language>";
 
+// X11 unless SDL is told otherwise: probing other drivers can stall. On Windows the kit reads
+// nothing of the environment: SDL's own choice, its Windows driver (the programs clear SDL's
+// variables at their start; a test may still name another driver).
+std::string VideoDriver() {
+#ifdef _WIN32
+    return std::string();
+#else
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    return forced && *forced ? forced : "x11";
+#endif
+}
+
 }  // namespace
 
 int ShowStandaloneMessageBox(const SStringW& text, const SStringW& caption, UINT type) {
-    // X11 unless SDL is told otherwise: probing other drivers can stall.
-    const char* forced = std::getenv("SDL_VIDEODRIVER");
     SSdlOptions options;
-    options.videoDriver = forced && *forced ? forced : "x11";
+    options.videoDriver = VideoDriver();
     options.offscreenFallback = false;
     SSdlBackend sdl(options);
     if (!sdl.IsOk() || !sdl.HasDisplay())

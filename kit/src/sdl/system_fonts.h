@@ -13,9 +13,9 @@ struct SSystemFonts {
 };
 
 // The fonts folder's .ttf, .ttc and .otf files by name, then the fonts listed under
-// "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts" of the machine and of the user (names
-// without a folder are in the fonts folder; Wine lists the desktop's fonts there with their
-// full paths). Each file once.
+// "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts" of the machine (names without a folder
+// are in the fonts folder; Wine lists the desktop's fonts there with their full paths); never
+// the user's own fonts, which an unelevated process may register. Each file once.
 SSystemFonts WindowsSystemFonts();
 
 }  // namespace raster

@@ -89,8 +89,9 @@ void RegisteredFonts(HKEY root, const std::wstring& folder, std::vector<std::wst
 SSystemFonts WindowsSystemFonts() {
     const std::wstring folder = FontsFolder();
     std::vector<std::wstring> files = FolderFonts(folder);
+    // The machine's list only: the user's (fonts installed for one user, in a folder of theirs)
+    // is for any process of the user to write, and this program runs with administrator rights.
     RegisteredFonts(HKEY_LOCAL_MACHINE, folder, &files);
-    RegisteredFonts(HKEY_CURRENT_USER, folder, &files);
     SSystemFonts fonts;
     fonts.folder = Utf8(folder);
     for (const std::wstring& file : files) {

@@ -4,6 +4,7 @@
 
 #include "kit/sobj_factory.h"
 #include "platform/dll_search.h"
+#include "platform/library_env.h"
 #include "platform/process.h"
 #include "ui/member/member_center_pay.h"
 #include "ui/member/qr_ctrl.h"
@@ -17,9 +18,11 @@ void InstallProgramChildren();
 
 namespace {
 
-// DLLs by name from the system folder only, before any other initialiser of the program runs
-// (the lowest priority number a program may take).
-__attribute__((constructor(101))) void LimitDllSearch() {
+// Before any other initialiser of the program runs (the lowest priority number a program may
+// take): the variables the libraries read leave the environment, and DLLs by name come from
+// the system folder only.
+__attribute__((constructor(101))) void SecureStart() {
+    plat::ClearLibraryEnvironment();
     plat::LimitDllSearchToSystemFolder();
 }
 
