@@ -33,9 +33,9 @@
 //   - beside the time-outs, each session may bound its transfers: a deadline for the whole
 //     transfer from Open to the body's end (12002 past it, also for an Open after it), the
 //     most body bytes taken (ERROR_FILE_TOO_LARGE, 223: at Open when the reply declares more,
-//     at Read when it sends more) and a cancel check made between the transfer's waits
-//     (12017 once it says so; libcurl looks at least every 100 ms, WinHTTP between reads, so
-//     within the receive limit);
+//     at Read when it sends more) and a cancel check (12017 once it says so), looked at
+//     before each wait and at least every 100 ms while one lasts; the deadline and the cancel
+//     check end any wait, the name lookup, the connection and the TLS set-up included;
 //   - a '\' in the URL becomes '/', and characters outside printable ASCII are sent
 //     percent-encoded as UTF-8.
 // Handles are used by one thread at a time; separate handles are independent.
