@@ -16,7 +16,8 @@
 // after the failed call on Windows.
 //
 // Rules of this stand-in:
-//   - https:// only, with the server's certificate verified against the system's trust store,
+//   - https:// only (TLS 1.2 and newer on Windows, as the request object's sessions), with
+//     the server's certificate verified against the system's trust store,
 //     or only against the CA file given to the session; any other scheme gives 12006; a
 //     redirect is followed (at most 10) but never to another scheme (12040);
 //   - the system's preconfigured proxy (InternetOpen's INTERNET_OPEN_TYPE_PRECONFIG): here the

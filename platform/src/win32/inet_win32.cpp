@@ -1,9 +1,9 @@
-// Download handles in the WinINet role on WinHTTP: https only, the system's proxy, redirects
-// followed by the layer (never away from https), the CA file checked before a reply is read, and
-// reads that fill the buffer as far as the body goes. The session is asynchronous and only the
-// thread that uses the handle touches its WinHTTP handles (win32::AsyncRequest): the session's
-// deadline and cancel check end the wait for any call, from the name lookup to the last read, and
-// that thread then closes the request itself.
+// Download handles in the WinINet role on WinHTTP: https only, TLS 1.2 and newer, the
+// system's proxy, redirects followed by the layer (never away from https), the CA file checked
+// before a reply is read, and reads that fill the buffer as far as the body goes. The session
+// is asynchronous and only the thread that uses the handle touches its WinHTTP handles
+// (win32::AsyncRequest): the session's deadline and cancel check end the wait for any call,
+// from the name lookup to the last read, and that thread then closes the request itself.
 #include "platform/src/win32/winhttp_async_request.h"
 // the Win32 headers first
 #include <algorithm>
@@ -163,6 +163,9 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     impl->session.reset(win32::OpenAsyncSession(agent.c_str()));
     if (!impl->session)
         return win32::LastHttpError();
+    // The protocols of the request object's sessions: a TLS-1.2-only host is reached where the
+    // system's own defaults stop at TLS 1.0 (Windows 7).
+    win32::EnableModernTls(impl->session.get());
     impl->connectMs = Limit(session.ConnectTimeout());
     impl->receiveMs = Limit(session.ReceiveTimeout());
     ::DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;

@@ -226,6 +226,18 @@ TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
     EXPECT_EQ(2, Requests("/big.bin"));
 }
 
+// A host that speaks TLS 1.2 alone is reached (a session that left the protocols to a system
+// whose defaults stop below 1.2 would not reach it).
+TEST_F(InetTlsConformance, AHostOfTls12AloneIsReached) {
+    UrlHandle handle;
+    ASSERT_EQ(0u, handle.Open(Trusting("ca.pem"), Base("port-tls12") + L"/hello.txt",
+                              plat::inet::kFlagReload));
+    char buffer[64];
+    plat::DWORD got = 0;
+    ASSERT_EQ(0u, handle.Read(buffer, sizeof(buffer), &got));
+    EXPECT_EQ("hello over tls", std::string(buffer, got));
+}
+
 TEST_F(InetTlsConformance, ServerOfAnotherCaIsRefused) {
     for (const char* caFile : {"other-ca.pem", ""}) {
         SCOPED_TRACE(*caFile ? caFile : "system store");

@@ -1,6 +1,6 @@
 // The WinHTTP handles of a transfer cut short, by its deadline, a stop of the transfers or a
 // download's cancel check: only the thread that runs the transfer closes them, never under a
-// call of theirs, and no call reaches them afterwards.
+// call of theirs, and no call reaches them afterwards. The download session's TLS protocols.
 #ifdef _WIN32
 #include "tests/platform/conformance/winhttp_call_log_win32.h"
 // The layer names these itself.
@@ -145,6 +145,25 @@ TEST_F(InetHandlesConformance, ADownloadCutShortIsClosedByItsOwnThreadAlone) {
         EXPECT_LT(end - cut, kPrompt);
         ExpectOnlyTheOwnerClosedItsHandles(log);
     }
+}
+
+// The download session takes the protocols of the request object's sessions: TLS 1.2 and
+// newer, nothing older.
+TEST_F(InetHandlesConformance, TheDownloadSessionSpeaksTls12AndNewer) {
+    const WinHttpCallLog log;
+    ASSERT_TRUE(log.Recording());
+    plat::inet::Session session;
+    ASSERT_EQ(0u, session.Open(L"BRIMLA"));
+    plat::inet::UrlHandle handle;
+    // Nothing listens there: the session is set up all the same.
+    EXPECT_EQ(plat::kHttpCannotConnect,
+              handle.Open(session, conformance::ClosedPortUrl("https"), 0));
+    const std::vector<DWORD> protocols = log.SessionOptions(WINHTTP_OPTION_SECURE_PROTOCOLS);
+    ASSERT_EQ(1u, protocols.size());
+    EXPECT_NE(0u, protocols[0] & WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2);
+    EXPECT_EQ(0u, protocols[0] &
+                      (WINHTTP_FLAG_SECURE_PROTOCOL_SSL2 | WINHTTP_FLAG_SECURE_PROTOCOL_SSL3 |
+                       WINHTTP_FLAG_SECURE_PROTOCOL_TLS1 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_1));
 }
 
 }  // namespace
