@@ -74,9 +74,12 @@ void UpdateHost::Start() {
         return;
     auto io = std::make_unique<Io>();
     try {
-        io->tls.set_options(boost::asio::ssl::context::default_workarounds |
-                            boost::asio::ssl::context::no_sslv2 |
-                            boost::asio::ssl::context::no_sslv3);
+        // As the service's update host: TLS 1.2 and newer only, whatever this machine's
+        // OpenSSL would allow.
+        io->tls.set_options(
+            boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2 |
+            boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::no_tlsv1 |
+            boost::asio::ssl::context::no_tlsv1_1);
         io->tls.use_certificate_chain(
             boost::asio::buffer(m_options.certChainPem.data(), m_options.certChainPem.size()));
         io->tls.use_private_key(

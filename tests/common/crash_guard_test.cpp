@@ -426,31 +426,35 @@ TEST(CrashGuard, AHeldBackWatchMakesNoThreadUntilStarted) {
     sigaction(SIGFPE, &saved, nullptr);
 }
 
-// The crash guard's watch thread: its context switches so far (-1 when there is none).
-long long WatchSwitches() {
+// The crash guard's watch thread: how often it went to sleep so far, that is its own
+// wake-ups (its voluntary switches; being preempted on a busy machine is no wake-up), -1 when
+// there is none.
+long long WatchSleeps() {
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
         std::string name;
         std::getline(std::ifstream(task.path() / "comm"), name);
         if (name != "crash watch")
             continue;
         std::ifstream status(task.path() / "status");
-        long long switches = 0;
         std::string line;
         while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos)
-                switches += std::stoll(line.substr(line.find(':') + 1));
-        return switches;
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stoll(line.substr(line.find(':') + 1));
+        return -1;
     }
     return -1;
 }
 
 // How often the watch woke over `span`.
 long long WakesOver(std::chrono::milliseconds span) {
-    const long long before = WatchSwitches();
+    const long long before = WatchSleeps();
     std::this_thread::sleep_for(span);
-    return WatchSwitches() - before;
+    return WatchSleeps() - before;
 }
 
+// The watch checks every 100 ms at first and then every second. The bounds lie well apart
+// from both rates: a loaded machine that delays some checks still meets them, a watch that
+// never slows down (or never speeds up) does not.
 TEST(CrashGuard, TheWatchChecksOftenAtFirstAndOnceASecondWhenNothingChanges) {
     using std::chrono::milliseconds;
     struct sigaction saved = {};
@@ -458,14 +462,16 @@ TEST(CrashGuard, TheWatchChecksOftenAtFirstAndOnceASecondWhenNothingChanges) {
     const auto started = std::chrono::steady_clock::now();
     CCrashGuard guard;
     ASSERT_TRUE(guard.IsInstalled());
-    while (WatchSwitches() < 0 && std::chrono::steady_clock::now() - started < milliseconds(5000))
+    while (WatchSleeps() < 0 && std::chrono::steady_clock::now() - started < milliseconds(5000))
         std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_GE(WatchSwitches(), 0) << "no watch thread";
+    ASSERT_GE(WatchSleeps(), 0) << "no watch thread";
+    // The thread names itself as it starts: its busy first seconds count from about now.
+    const auto running = std::chrono::steady_clock::now();
     // The first seconds: about ten checks a second.
     EXPECT_GE(WakesOver(milliseconds(1000)), 5);
     // Quiet: about one a second.
-    std::this_thread::sleep_until(started + milliseconds(5500));
-    EXPECT_LE(WakesOver(milliseconds(3000)), 6);
+    std::this_thread::sleep_until(running + milliseconds(5500));
+    EXPECT_LE(WakesOver(milliseconds(3000)), 8);
 
     // A handler set now is still put back within about a second...
     struct sigaction theirs = {};

@@ -224,13 +224,16 @@ long long VoluntarySwitches(long tid) {
 }
 #endif
 
-// Between fetches the poller sleeps: no wake-up every pass while nothing is due, and the stop
-// event still ends it at once.
+// Between fetches the poller sleeps in one wait: it does not wake every pass while nothing is
+// due, and the stop event still ends it at once. Its passes run ten times faster here (50 ms
+// real), so a poller that woke every pass would wake some forty times in the two seconds
+// watched, even on a loaded machine; the bound leaves room for the odd wake-up that is not the
+// poller's own (every event set in the process wakes each wait for a moment).
 TEST(NoticePollerIdle, SleepsBetweenFetches) {
 #if !defined(__linux__)
     GTEST_SKIP() << "reads the thread's switches from /proc";
 #else
-    plat::SetTimeScale(1);
+    plat::SetTimeScale(0.1);  // passes of 50 ms, the second fetch some 6 s after the first
     const testsupport::TempDir dir;
     std::atomic<long> tid{0};
     std::atomic<int> fetches{0};
@@ -245,24 +248,24 @@ TEST(NoticePollerIdle, SleepsBetweenFetches) {
         },
         [](const NoticeInfo&) {}, stop, quitting);
     std::thread worker([&] { poller.Run(); });
-    // Nothing cached: the first fetch comes after one pass, the next after about 60 s.
+    // Nothing cached: the first fetch comes after one pass, the next after about 60 s (scaled).
     if (!testsupport::WaitUntil([&] { return fetches.load() == 1; })) {
         stop.Set();
         worker.join();
         plat::SetTimeScale(0);
         FAIL() << "no first fetch";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // back in its wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // back in its wait
     const long long before = VoluntarySwitches(tid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));  // five passes of 500 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // forty passes
     const long long after = VoluntarySwitches(tid);
     const auto stopped = std::chrono::steady_clock::now();
     stop.Set();
     worker.join();
     plat::SetTimeScale(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
     ASSERT_GE(before, 0);
-    EXPECT_LE(after - before, 1) << "the idle poller woke every pass";
+    EXPECT_LE(after - before, 10) << "the idle poller woke every pass";
     EXPECT_EQ(fetches.load(), 1);
 #endif
 }

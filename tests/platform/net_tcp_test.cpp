@@ -123,12 +123,16 @@ TEST_F(NetTcpTest, ErrorsAreSocketNumbers) {
 }
 
 TEST_F(NetTcpTest, ReceiveTimesOutOnTheScaledClock) {
-    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
-    plat::SetTimeScale(0.001);
     Listener listener;
     TcpClient client;
-    ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(), 5000), 0u);
+    // The connect is real work: it gets real time, whatever the scale.
+    ASSERT_EQ(client.Connect("127.0.0.1", listener.Port(),
+                             testsupport::RealMs(testsupport::kRealNetworkMs)),
+              0u);
     const int silent = listener.Accept();  // accepts and never answers
+    // Only the wait the test is about runs on the scaled clock, all the way down.
+    const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    plat::SetTimeScale(0.001);
 
     const auto start = std::chrono::steady_clock::now();
     char buffer[16];

@@ -16,7 +16,8 @@
 // after the failed call on Windows.
 //
 // Rules of this stand-in:
-//   - https:// only, with the server's certificate verified against the system's trust store,
+//   - https:// only (TLS 1.2 and newer on Windows, as the request object's sessions), with
+//     the server's certificate verified against the system's trust store,
 //     or only against the CA file given to the session; any other scheme gives 12006; a
 //     redirect is followed (at most 10) but never to another scheme (12040);
 //   - the system's preconfigured proxy (InternetOpen's INTERNET_OPEN_TYPE_PRECONFIG): here the
@@ -33,9 +34,9 @@
 //   - beside the time-outs, each session may bound its transfers: a deadline for the whole
 //     transfer from Open to the body's end (12002 past it, also for an Open after it), the
 //     most body bytes taken (ERROR_FILE_TOO_LARGE, 223: at Open when the reply declares more,
-//     at Read when it sends more) and a cancel check made between the transfer's waits
-//     (12017 once it says so; libcurl looks at least every 100 ms, WinHTTP between reads, so
-//     within the receive limit);
+//     at Read when it sends more) and a cancel check (12017 once it says so), looked at
+//     before each wait and at least every 100 ms while one lasts; the deadline and the cancel
+//     check end any wait, the name lookup, the connection and the TLS set-up included;
 //   - a '\' in the URL becomes '/', and characters outside printable ASCII are sent
 //     percent-encoded as UTF-8.
 // Handles are used by one thread at a time; separate handles are independent.

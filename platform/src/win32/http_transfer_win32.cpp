@@ -3,21 +3,21 @@
 // time-outs of the request object scaled as network limits, an overall deadline and a bounded
 // reply.
 //
-// WinHTTP's calls here are synchronous and have no deadline of their own; closing the request
-// handle from another thread is the documented way to end a call in progress. A timer does so
-// at the deadline, and a stop of the transfers (plat::TransferStop) does so at once.
+// The session is asynchronous and only the thread that runs the exchange touches its handles
+// (win32::AsyncRequest): the deadline and a stop of the transfers (plat::TransferStop) end the
+// wait for a call, and that thread then closes the request itself.
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
 #include <winhttp.h>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
+#include <chrono>
 #include <new>
 
 #include "platform/errors.h"
 #include "platform/http.h"
 #include "platform/src/http/transfer.h"
+#include "platform/src/win32/winhttp_async_request.h"
 #include "platform/src/win32/winhttp_util.h"
 #include "platform/text.h"
 #include "platform/transfer_stop.h"
@@ -33,117 +33,65 @@ int PhaseMs(long scaledMs) {
     return scaledMs > 0 ? win32::NetworkMs(static_cast<DWORD>(scaledMs)) : 0;
 }
 
-// The request handle in use, which another thread may close to end the exchange: the first
-// reason it was cut for stays.
-class RequestCut {
-public:
-    RequestCut() = default;
-    RequestCut(const RequestCut&) = delete;
-    RequestCut& operator=(const RequestCut&) = delete;
-
-    // Closes the handle in use, if any (and the next one at once); 0 is no reason.
-    void Cut(DWORD reason) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_reason == 0)
-            m_reason = reason;
-        CloseLocked();
-    }
-
-    // The handle of the next exchange; closed at once after a cut.
-    void Arm(HINTERNET request) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_request = request;
-        m_closed = false;
-        if (m_reason != 0)
-            CloseLocked();
-    }
-
-    // Ends the watch of the handle; true when it was closed here (its owner must not close it).
-    bool Disarm() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_request = nullptr;
-        return m_closed;
-    }
-
-    DWORD Reason() const {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_reason;
-    }
-
-private:
-    void CloseLocked() {
-        if (m_request && !m_closed) {
-            ::WinHttpCloseHandle(m_request);
-            m_closed = true;
-        }
-    }
-
-    mutable std::mutex m_lock;
-    HINTERNET m_request = nullptr;
-    bool m_closed = false;
-    DWORD m_reason = 0;
-};
-
-// Cuts the exchange with a time-out once the deadline has passed. Its destructor waits for
-// a cut in progress.
-class DeadlineTimer {
-public:
-    DeadlineTimer(RequestCut* cut, long deadlineMs) {
-        if (deadlineMs <= 0)
-            return;
-        const auto due = static_cast<::DWORD>(win32::NetworkMs(static_cast<DWORD>(deadlineMs)));
-        if (!::CreateTimerQueueTimer(&m_timer, nullptr, OnDue, cut, due, 0, WT_EXECUTEONLYONCE))
-            m_timer = nullptr;
-    }
-    ~DeadlineTimer() {
-        if (m_timer)
-            ::DeleteTimerQueueTimer(nullptr, m_timer, INVALID_HANDLE_VALUE);
-    }
-    DeadlineTimer(const DeadlineTimer&) = delete;
-    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
-
-    // The timer itself could not be made: the deadline is then checked between exchanges.
-    bool Failed(long deadlineMs) const { return deadlineMs > 0 && !m_timer; }
-
-private:
-    static void CALLBACK OnDue(void* cut, BOOLEAN) {
-        static_cast<RequestCut*>(cut)->Cut(kHttpTimeout);
-    }
-
-    HANDLE m_timer = nullptr;
-};
-
-DWORD SendAndReceive(HINTERNET request, const TransferSpec& spec) {
+DWORD SendAndReceive(win32::AsyncRequest& request, const TransferSpec& spec) {
     for (const auto& [name, value] : spec.headers) {
         const std::wstring line = win32::Wide(name + ": " + value);
-        if (!::WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()),
+        if (!::WinHttpAddRequestHeaders(request.get(), line.c_str(),
+                                        static_cast<DWORD>(line.size()),
                                         WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
             return win32::LastHttpError();
     }
-    void* body = spec.hasBody ? const_cast<char*>(spec.body.data()) : WINHTTP_NO_REQUEST_DATA;
-    const DWORD length = spec.hasBody ? static_cast<DWORD>(spec.body.size()) : 0;
-    if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, length, length, 0))
-        return win32::LastHttpError();
-    if (!::WinHttpReceiveResponse(request, nullptr))
-        return win32::LastHttpError();
-    return 0;
+    if (const DWORD e = request.Send(spec.hasBody ? spec.body : std::string()))
+        return e;
+    return request.ReceiveResponse();
 }
 
 bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The whole body; a body shorter than its Content-Length is a broken connection (12030), one
+// longer than `limit` bytes fails with kHttpReplyTooLarge as soon as a byte past the limit
+// arrives (a Content-Length past it at once), and nothing past the limit is kept.
+DWORD ReadWholeBody(win32::AsyncRequest& request, const win32::Reply& reply, size_t limit,
+                    std::string* body) {
+    if (reply.hasLength && reply.length > limit)
+        return kHttpReplyTooLarge;
+    char buffer[16384];
+    for (;;) {
+        DWORD available = 0;
+        if (const DWORD e = request.QueryDataAvailable(&available))
+            return e;
+        if (available == 0)
+            break;
+        // One byte more than the limit leaves room shows a body past it.
+        const size_t room = limit - body->size() + 1;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>({available, sizeof(buffer), room}));
+        DWORD got = 0;
+        if (const DWORD e = request.Read(buffer, want, &got))
+            return e;
+        if (got == 0)
+            break;
+        if (got > limit - body->size())
+            return kHttpReplyTooLarge;
+        body->append(buffer, got);
+    }
+    if (reply.hasLength && body->size() < reply.length)
+        return kHttpConnectionError;
+    return 0;
+}
+
 // The reply of a request already sent.
-TransferResult ReadReply(HINTERNET request, const TransferSpec& spec, std::wstring* location) {
+TransferResult ReadReply(win32::AsyncRequest& request, const TransferSpec& spec,
+                         std::wstring* location) {
     TransferResult result;
     win32::Reply reply;
-    if ((result.error = win32::ReadReplyHead(request, &reply)) != 0)
+    if ((result.error = win32::ReadReplyHead(request.get(), &reply)) != 0)
         return result;
     std::string body;
     // A HEAD reply, a 204 and a 304 carry no body whatever their Content-Length says.
     const bool hasBody = spec.method != "HEAD" && reply.status != 204 && reply.status != 304;
-    if (hasBody &&
-        (result.error = win32::ReadWholeBody(request, reply, spec.replyLimit, &body)) != 0)
+    if (hasBody && (result.error = ReadWholeBody(request, reply, spec.replyLimit, &body)) != 0)
         return result;
     result.status = static_cast<long>(reply.status);
     if (IsRedirect(reply.status)) {
@@ -158,8 +106,8 @@ TransferResult ReadReply(HINTERNET request, const TransferSpec& spec, std::wstri
 }
 
 // One request and its reply; *location is the target of a redirect reply ("" for none).
-TransferResult Exchange(HINTERNET session, const TransferSpec& spec, RequestCut* cut,
-                        std::wstring* location) {
+TransferResult Exchange(HINTERNET session, const TransferSpec& spec,
+                        const win32::TransferBounds& bounds, std::wstring* location) {
     TransferResult result;
     win32::UrlParts parts;
     if ((result.error = win32::CrackHttpUrl(win32::Wide(spec.url), &parts)) != 0)
@@ -170,29 +118,23 @@ TransferResult Exchange(HINTERNET session, const TransferSpec& spec, RequestCut*
         result.error = win32::LastHttpError();
         return result;
     }
+    win32::AsyncRequest request(bounds);
     const std::wstring method = win32::Wide(spec.method);
-    win32::InternetHandle request(::WinHttpOpenRequest(
-        connection.get(), method.c_str(), parts.path.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES, parts.secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) {
-        result.error = win32::LastHttpError();
+    if ((result.error = request.Open(connection.get(), method.c_str(), parts.path,
+                                     parts.secure ? WINHTTP_FLAG_SECURE : 0)) != 0)
         return result;
-    }
     // The connection covers name resolution and the TCP set-up, as the connect limit does.
     const long connectMs = spec.connectMs > 0 ? spec.connectMs + std::max(0L, spec.resolveMs) : 0;
-    win32::SetLimits(request.get(), PhaseMs(spec.resolveMs), PhaseMs(connectMs),
-                     PhaseMs(spec.sendMs), PhaseMs(spec.receiveMs));
-    cut->Arm(request.get());
-    if ((result.error = SendAndReceive(request.get(), spec)) == 0) {
+    request.SetLimits(PhaseMs(spec.resolveMs), PhaseMs(connectMs), PhaseMs(spec.sendMs),
+                      PhaseMs(spec.receiveMs));
+    if ((result.error = SendAndReceive(request, spec)) == 0) {
         try {
-            result = ReadReply(request.get(), spec, location);
+            result = ReadReply(request, spec, location);
         } catch (const std::bad_alloc&) {
             result = TransferResult{};
             result.error = kErrorNotEnoughMemory;
         }
     }
-    if (cut->Disarm())
-        (void)request.release();  // closed by the cut
     return result;
 }
 
@@ -205,7 +147,14 @@ DWORD CheckUrl(const std::string& url) {
 
 TransferResult RunTransfer(const TransferSpec& spec) try {
     TransferResult result;
-    const win32::InternetHandle session(win32::OpenSystemProxySession(kUserAgent));
+    win32::TransferBounds bounds;
+    if (spec.deadlineMs > 0) {
+        bounds.deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(win32::NetworkMs(static_cast<DWORD>(spec.deadlineMs)));
+    }
+    bounds.stop = [] { return TransfersStopped() ? kHttpOperationCancelled : 0; };
+    const win32::InternetHandle session(win32::OpenAsyncSession(kUserAgent));
     if (!session) {
         result.error = win32::LastHttpError();
         return result;
@@ -216,29 +165,10 @@ TransferResult RunTransfer(const TransferSpec& spec) try {
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     ::WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
 
-    RequestCut cut;
-    const TransferStopHook stopHook([&cut] { cut.Cut(kHttpOperationCancelled); });
-    const DeadlineTimer timer(&cut, spec.deadlineMs);
-    const ULONGLONG start = ::GetTickCount64();
-    const auto cutShort = [&]() -> DWORD {
-        if (const DWORD reason = cut.Reason())
-            return reason;
-        if (timer.Failed(spec.deadlineMs) &&
-            ::GetTickCount64() - start >=
-                static_cast<ULONGLONG>(win32::NetworkMs(static_cast<DWORD>(spec.deadlineMs))))
-            return kHttpTimeout;
-        return 0;
-    };
-
     TransferSpec step = spec;
     for (DWORD redirects = 0;; ++redirects) {
         std::wstring location;
-        result = Exchange(session.get(), step, &cut, &location);
-        if (const DWORD reason = cutShort()) {
-            result = TransferResult{};
-            result.error = reason;
-            return result;
-        }
+        result = Exchange(session.get(), step, bounds, &location);
         if (result.error != 0 || location.empty())
             return result;
         if (redirects == kMaxRedirects) {

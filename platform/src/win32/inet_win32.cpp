@@ -1,15 +1,13 @@
-// Download handles in the WinINet role on WinHTTP: https only, the system's proxy, redirects
-// followed by the layer (never away from https), the CA file checked before a reply is read,
-// and reads that fill the buffer as far as the body goes. The session's bounds are looked at
-// before each wait of a synchronous call, and each wait for data is limited to the time left
-// before the deadline.
-#include "platform/src/win32/winhttp_util.h"
+// Download handles in the WinINet role on WinHTTP: https only, TLS 1.2 and newer, the
+// system's proxy, redirects followed by the layer (never away from https), the CA file checked
+// before a reply is read, and reads that fill the buffer as far as the body goes. The session
+// is asynchronous and only the thread that uses the handle touches its WinHTTP handles
+// (win32::AsyncRequest): the session's deadline and cancel check end the wait for any call,
+// from the name lookup to the last read, and that thread then closes the request itself.
+#include "platform/src/win32/winhttp_async_request.h"
 // the Win32 headers first
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 
 #include "platform/errors.h"
 #include "platform/inet.h"
@@ -36,71 +34,39 @@ int Limit(DWORD ms) {
     return ms > 0 ? win32::NetworkMs(ms) : 0;
 }
 
-using Clock = std::chrono::steady_clock;
-
 }  // namespace
 
 struct UrlHandle::Impl {
     win32::InternetHandle session;
     win32::InternetHandle connection;
-    win32::InternetHandle request;
     win32::ServerCaCheck caCheck;
     bool checkCa = false;
     bool reload = false;
     win32::Reply reply;
     unsigned long long received = 0;
     DWORD error = 0;    // a failed read ends the handle's body
-    int receiveMs = 0;  // real milliseconds, 0 = no limit
-    std::optional<Clock::time_point> deadline;
+    int connectMs = 0;  // real milliseconds, 0 = no limit
+    int receiveMs = 0;
     uint64_t maxBody = UINT64_MAX;
-    std::function<bool()> cancelled;
-
-    // The session's bounds: the error that ends the transfer now, or 0.
-    DWORD Bounds() const {
-        if (cancelled && cancelled())
-            return kErrorOperationCancelled;
-        if (deadline && Clock::now() >= *deadline)
-            return kHttpTimeout;
-        return 0;
-    }
-
-    // The next wait of the request (the reply's head, a read) ends by the deadline at the
-    // latest: its limits are the receive limit or the time left, whichever is shorter.
-    void LimitNextWait(HINTERNET handle) const {
-        int ms = receiveMs;
-        if (deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now())
-                    .count();
-            const int bounded = static_cast<int>(std::clamp<long long>(left, 1, INT32_MAX));
-            ms = ms > 0 ? std::min(ms, bounded) : bounded;
-        }
-        if (ms <= 0)
-            return;
-        ::DWORD value = static_cast<::DWORD>(ms);
-        ::WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &value, sizeof(value));
-        ::WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &value, sizeof(value));
-    }
+    win32::TransferBounds bounds;
+    // Closed before the connection and the session it was opened on.
+    win32::AsyncRequest request{bounds};
 
     // Reads up to `size` bytes, as many as the body still holds (0 at its end), within the
     // bounds.
     DWORD ReadLimited(char* buffer, DWORD size, DWORD* read) {
         *read = 0;
         while (*read < size) {
-            if (const DWORD e = Bounds())
+            // What has come in, waiting for some: a read then never waits for more.
+            DWORD available = 0;
+            if (const DWORD e = request.QueryDataAvailable(&available))
                 return e;
-            LimitNextWait(request.get());
-            // What has come in, waiting for some: a read then never waits for more, so the
-            // bounds are looked at again between the pieces of a slow body.
-            ::DWORD available = 0;
-            if (!::WinHttpQueryDataAvailable(request.get(), &available))
-                return win32::LastHttpError();
             if (available == 0)
                 break;
-            ::DWORD got = 0;
-            if (!::WinHttpReadData(request.get(), buffer + *read,
-                                   std::min<::DWORD>(available, size - *read), &got))
-                return win32::LastHttpError();
+            DWORD got = 0;
+            if (const DWORD e =
+                    request.Read(buffer + *read, std::min<DWORD>(available, size - *read), &got))
+                return e;
             if (got == 0)
                 break;
             *read += got;
@@ -115,40 +81,37 @@ struct UrlHandle::Impl {
         win32::UrlParts parts;
         if (const DWORD e = win32::CrackHttpUrl(url, &parts))
             return e;
-        request.reset();
+        request.Close();
         connection.reset(::WinHttpConnect(session.get(), parts.host.c_str(), parts.port, 0));
         if (!connection)
             return win32::LastHttpError();
-        request.reset(
-            ::WinHttpOpenRequest(connection.get(), L"GET", parts.path.c_str(), nullptr,
-                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                 WINHTTP_FLAG_SECURE | (reload ? WINHTTP_FLAG_REFRESH : 0)));
-        if (!request)
-            return win32::LastHttpError();
+        if (const DWORD e = request.Open(connection.get(), L"GET", parts.path,
+                                         WINHTTP_FLAG_SECURE | (reload ? WINHTTP_FLAG_REFRESH : 0)))
+            return e;
+        // The connect limit covers the name, the TCP and the TLS set-up; the receive limit is
+        // the longest time without data, sending included.
+        request.SetLimits(connectMs, connectMs, receiveMs, receiveMs);
         if (checkCa && !win32::ServerCaCheck::Arm(request.get()))
             return win32::LastHttpError();
-        if (const DWORD e = Bounds())
-            return e;
-        LimitNextWait(request.get());
         if (reload) {
             const wchar_t kNoCache[] = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
             ::WinHttpAddRequestHeaders(request.get(), kNoCache, static_cast<::DWORD>(-1),
                                        WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
         }
-        const bool sent = ::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                               WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        DWORD e = request.Send(std::string());
         // The handshake is done and the request (a GET, no data of ours) is out: a server the
         // CA file does not vouch for is left before anything of its reply is read.
-        if (sent && checkCa && !caCheck.Verify(request.get(), parts.host)) {
-            request.reset();
+        if (e == 0 && checkCa && !caCheck.Verify(request.get(), parts.host)) {
+            request.Close();
             return kHttpSecureFailure;
         }
-        const bool received = sent && ::WinHttpReceiveResponse(request.get(), nullptr);
-        if (!received)
-            return SecureFailureAsOne(win32::LastHttpError());
+        if (e == 0)
+            e = request.ReceiveResponse();
+        if (e)
+            return SecureFailureAsOne(e);
         reply = win32::Reply{};
-        if (const DWORD e = win32::ReadReplyHead(request.get(), &reply))
-            return e;
+        if (const DWORD head = win32::ReadReplyHead(request.get(), &reply))
+            return head;
         location->clear();
         if (IsRedirect(reply.status)) {
             for (const auto& [name, value] : reply.headers) {
@@ -180,10 +143,12 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
 
     auto impl = std::make_unique<Impl>();
     impl->reload = (flags & kFlagReload) != 0;
-    impl->deadline = session.Deadline();
+    impl->bounds.deadline = session.Deadline();
+    if (const std::function<bool()>& cancelled = session.CancelCheck()) {
+        impl->bounds.stop = [cancelled] { return cancelled() ? kErrorOperationCancelled : 0; };
+    }
     impl->maxBody = session.MaxBody();
-    impl->cancelled = session.CancelCheck();
-    if (const DWORD e = impl->Bounds())
+    if (const DWORD e = impl->bounds.Reached())
         return e;
     if (!session.CaFile().empty()) {
         // The CA file is read before any request goes out; the server is checked against it
@@ -195,23 +160,14 @@ DWORD UrlHandle::Open(const Session& session, std::wstring_view url, DWORD flags
     const std::wstring agent = win32::Wide(session.Agent());
     // The system's proxy as WinINet's preconfigured access takes it: the automatic one (the
     // user's settings and their script) where WinHTTP knows it, else WinHTTP's default.
-    impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!impl->session) {
-        impl->session.reset(::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    }
+    impl->session.reset(win32::OpenAsyncSession(agent.c_str()));
     if (!impl->session)
         return win32::LastHttpError();
-    // The connect limit covers the name, the TCP and the TLS set-up; the receive limit is the
-    // longest time without data.
-    const int connect = Limit(session.ConnectTimeout());
-    const int receive = Limit(session.ReceiveTimeout());
-    impl->receiveMs = receive;
-    ::WinHttpSetTimeouts(impl->session.get(), connect, connect, receive, receive);
-    ::DWORD response = receive > 0 ? static_cast<::DWORD>(receive) : INFINITE;
-    ::WinHttpSetOption(impl->session.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
-                       sizeof(response));
+    // The protocols of the request object's sessions: a TLS-1.2-only host is reached where the
+    // system's own defaults stop at TLS 1.0 (Windows 7).
+    win32::EnableModernTls(impl->session.get());
+    impl->connectMs = Limit(session.ConnectTimeout());
+    impl->receiveMs = Limit(session.ReceiveTimeout());
     ::DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     ::WinHttpSetOption(impl->session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                        sizeof(policy));

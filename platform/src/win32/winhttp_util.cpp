@@ -9,12 +9,12 @@
 
 namespace plat::win32 {
 
-HINTERNET OpenSystemProxySession(const wchar_t* agent) {
+HINTERNET OpenSystemProxySession(const wchar_t* agent, DWORD flags) {
     HINTERNET session = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, flags);
     if (!session) {
         session = ::WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                WINHTTP_NO_PROXY_BYPASS, 0);
+                                WINHTTP_NO_PROXY_BYPASS, flags);
     }
     return session;
 }
@@ -30,9 +30,12 @@ DWORD EnableModernTls(HINTERNET session) {
     return 0;
 }
 
-DWORD LastHttpError() {
-    const DWORD error = ::GetLastError();
+DWORD HttpError(DWORD error) {
     return error == WSAETIMEDOUT ? kHttpTimeout : error;
+}
+
+DWORD LastHttpError() {
+    return HttpError(::GetLastError());
 }
 
 int NetworkMs(DWORD ms) {
@@ -83,13 +86,6 @@ std::wstring ResolveLocation(const std::wstring& base, const std::wstring& locat
     return origin + path.substr(0, path.rfind(L'/') + 1) + location;
 }
 
-void SetLimits(HINTERNET request, int resolveMs, int connectMs, int sendMs, int receiveMs) {
-    ::WinHttpSetTimeouts(request, resolveMs, connectMs, sendMs, receiveMs);
-    ::DWORD response = receiveMs > 0 ? static_cast<::DWORD>(receiveMs) : INFINITE;
-    ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response,
-                       sizeof(response));
-}
-
 DWORD ReadReplyHead(HINTERNET request, Reply* reply) {
     ::DWORD status = 0;
     ::DWORD size = sizeof(status);
@@ -129,46 +125,6 @@ DWORD ReadReplyHead(HINTERNET request, Reply* reply) {
         }
         start = end;
     }
-    return 0;
-}
-
-DWORD ReadBody(HINTERNET request, char* buffer, DWORD size, DWORD* read) {
-    *read = 0;
-    while (*read < size) {
-        ::DWORD got = 0;
-        if (!::WinHttpReadData(request, buffer + *read, size - *read, &got))
-            return LastHttpError();
-        if (got == 0)
-            break;
-        *read += got;
-    }
-    return 0;
-}
-
-DWORD ReadWholeBody(HINTERNET request, const Reply& reply, size_t limit, std::string* body) {
-    if (reply.hasLength && reply.length > limit)
-        return kHttpReplyTooLarge;
-    char buffer[16384];
-    for (;;) {
-        ::DWORD available = 0;
-        if (!::WinHttpQueryDataAvailable(request, &available))
-            return LastHttpError();
-        if (available == 0)
-            break;
-        // One byte more than the limit leaves room shows a body past it.
-        const size_t room = limit - body->size() + 1;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>({available, sizeof(buffer), room}));
-        ::DWORD got = 0;
-        if (!::WinHttpReadData(request, buffer, want, &got))
-            return LastHttpError();
-        if (got == 0)
-            break;
-        if (got > limit - body->size())
-            return kHttpReplyTooLarge;
-        body->append(buffer, got);
-    }
-    if (reply.hasLength && body->size() < reply.length)
-        return kHttpConnectionError;
     return 0;
 }
 

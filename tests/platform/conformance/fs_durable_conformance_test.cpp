@@ -20,7 +20,13 @@ std::string ReadOrNone(const std::string& path) {
     return fs::ReadAll(path, &bytes) == 0 ? bytes : std::string("(none)");
 }
 
+// What a name holds: a folder, a file's bytes, or nothing.
+std::string State(const std::string& path) {
+    return fs::Exists(path, true) ? std::string("(folder)") : ReadOrNone(path);
+}
+
 // The replace with a backup: done whole, or (a missing file, a folder, a held file) not at all.
+// Each row checks its own three names: the replaced one, the replacement and the backup.
 TEST_F(FsDurableConformance, ReplaceWriteThroughIsWholeOrNothing) {
     const std::string target = File("core.dll");
     const std::string fresh = File("new.dll");
@@ -45,6 +51,9 @@ TEST_F(FsDurableConformance, ReplaceWriteThroughIsWholeOrNothing) {
         ASSERT_EQ(0u, fs::WriteAll(target, "old"));
         ASSERT_EQ(0u, fs::WriteAll(fresh, "new"));
         fs::CreateDirs(File("folder"));
+        ASSERT_EQ(0u, fs::WriteAll(File("folder/inside.txt"), "inside"));
+        const std::string replacedBefore = State(row.replaced);
+        const std::string replacementBefore = State(row.replacement);
         fs::File held;
         if (row.hold) {
             ASSERT_EQ(0u, fs::OpenShared(target, fs::OpenMode::kRead, true, &held));
@@ -57,9 +66,16 @@ TEST_F(FsDurableConformance, ReplaceWriteThroughIsWholeOrNothing) {
         } else {
             EXPECT_EQ(row.error, e);
         }
-        EXPECT_EQ(row.error == 0 ? "new" : "old", ReadOrNone(target));
-        EXPECT_EQ(row.error == 0 ? "old" : "(none)", ReadOrNone(kept));
-        EXPECT_EQ(row.error == 0 ? "(none)" : "new", ReadOrNone(fresh));
+        if (row.error == 0) {
+            EXPECT_EQ(replacementBefore, State(row.replaced));
+            EXPECT_EQ("(none)", State(row.replacement));
+            EXPECT_EQ(replacedBefore, State(row.backup));
+        } else {
+            EXPECT_EQ(replacedBefore, State(row.replaced));
+            EXPECT_EQ(replacementBefore, State(row.replacement));
+            EXPECT_EQ("(none)", State(row.backup));
+        }
+        EXPECT_EQ("inside", ReadOrNone(File("folder/inside.txt")));
     }
 }
 

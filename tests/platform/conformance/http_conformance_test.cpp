@@ -315,9 +315,6 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
     struct Row {
         const char* name;
         HttpAnswer answer;
-        // Wine's WinHTTP lets a call that waits for the head run on when its handle is closed
-        // (Windows ends it): there the deadline shows only once the head is in, 3 s later.
-        bool lateUnderWine = false;
     };
     // A piece every 40 ms for three seconds: never 400 ms idle, done long after the deadline.
     HttpAnswer body{{"HTTP/1.1 200 OK\r\nContent-Length: 75\r\n\r\n"}, 40};
@@ -325,7 +322,7 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
     HttpAnswer headers{{"HTTP/1.1 200 OK\r\n"}, 40};
     headers.pieces.insert(headers.pieces.end(), 75, "X-Slow: 1\r\n");
     headers.pieces.push_back("Content-Length: 0\r\n\r\n");
-    const std::vector<Row> rows = {{"body", body}, {"head", headers, true}};
+    const std::vector<Row> rows = {{"body", body}, {"head", headers}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackHttp server([&row](const HttpExchange&) { return row.answer; });
@@ -335,50 +332,60 @@ TEST_F(HttpConformance, TheDeadlineEndsARequestThatNeverGoesIdle) {
         req.Open(L"GET", server.Url("/"));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), req.Send());
-        if (!(row.lateUnderWine && conformance::UnderWine())) {
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
         EXPECT_EQ(L"The operation timed out", req.LastError().Description());
     }
     plat::SetTimeScale(0);
 }
 
-// While the program stops its transfers a request in progress ends at once, and a new one
-// fails without going out; afterwards requests work again.
+// While the program stops its transfers a request in progress ends at once, whether its reply
+// trickles in or nothing comes, and a new one fails without going out; afterwards requests
+// work again.
 TEST_F(HttpConformance, AStopOfTheTransfersEndsRequests) {
-    LoopbackHttp server([](const HttpExchange& r) {
-        if (r.target == "/ok")
-            return Answer(HttpReply(200, "fine"));
+    const struct Row {
+        const char* name;
+        HttpAnswer answer;
+    } rows[] = {
         // A byte every 50 ms without end: the request never goes idle, never completes.
-        return HttpAnswer{{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", "x"}, 50, true};
-    });
-    Request running;
-    running.SetTimeouts(60000, 60000, 60000, 60000);
-    ASSERT_EQ(plat::S_OK, running.Open(L"GET", server.Url("/slow")));
-    plat::HRESULT result = plat::S_OK;
-    auto worker = plat::ThreadHandle::Start([&] { result = running.Send(); });
-    ASSERT_TRUE(worker);
-    // The request is at the server (real time: a busy machine or Wine may take a while).
-    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (server.Exchanges().empty() && std::chrono::steady_clock::now() < sent)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(1u, server.Exchanges().size());
-    {
-        const plat::TransferStop stop;
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(worker.Wait(testsupport::RealMs(5000)));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), result);
-        EXPECT_EQ(L"The operation has been canceled", running.LastError().Description());
+        {"trickling", HttpAnswer{{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", "x"}, 50, true}},
+        // Nothing for a minute, far within the limits.
+        {"silent", HttpAnswer{{"HTTP/1.1 200 OK\r\n\r\n"}, 60000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttp server([&row](const HttpExchange& r) {
+            if (r.target == "/ok")
+                return Answer(HttpReply(200, "fine"));
+            return row.answer;
+        });
+        Request running;
+        running.SetTimeouts(60000, 60000, 60000, 60000);
+        ASSERT_EQ(plat::S_OK, running.Open(L"GET", server.Url("/slow")));
+        plat::HRESULT result = plat::S_OK;
+        auto worker = plat::ThreadHandle::Start([&] { result = running.Send(); });
+        ASSERT_TRUE(worker);
+        // The request is at the server (real time: a busy machine or Wine may take a while).
+        const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (server.Exchanges().empty() && std::chrono::steady_clock::now() < sent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(1u, server.Exchanges().size());
+        {
+            const plat::TransferStop stop;
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(worker.Wait(testsupport::RealMs(5000)));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+            EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), result);
+            EXPECT_EQ(L"The operation has been canceled", running.LastError().Description());
 
-        Request late;
-        ASSERT_EQ(plat::S_OK, late.Open(L"GET", server.Url("/ok")));
-        EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), late.Send());
+            Request late;
+            ASSERT_EQ(plat::S_OK, late.Open(L"GET", server.Url("/ok")));
+            EXPECT_EQ(plat::HResultFromWin32(plat::kHttpOperationCancelled), late.Send());
+        }
+        EXPECT_EQ(1u, server.Exchanges().size());
+        Request after;
+        ASSERT_EQ(plat::S_OK, after.Open(L"GET", server.Url("/ok")));
+        EXPECT_EQ(plat::S_OK, after.Send()) << Narrow(after.LastError().Description());
     }
-    EXPECT_EQ(1u, server.Exchanges().size());
-    Request after;
-    ASSERT_EQ(plat::S_OK, after.Open(L"GET", server.Url("/ok")));
-    EXPECT_EQ(plat::S_OK, after.Send()) << Narrow(after.LastError().Description());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The download handles in the WinINet role: libcurl here, WinHTTP on Windows. The transfers
 // run against a TLS server of a test CA (tls_fixture.sh): under Wine the test run starts it
 // beside Wine and names it in BRIMLA_TLS_FIXTURE; on Linux each test program starts its own.
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -72,6 +73,32 @@ TEST_F(InetConformance, AnUnreadableCaFileFailsBeforeAnyRequest) {
     UrlHandle handle;
     EXPECT_EQ(plat::kHttpSecureFailure, handle.Open(missingCa, HttpsUrl(server, "/x"), 0));
     EXPECT_TRUE(server.Exchanges().empty());
+}
+
+// The session's bounds hold from the first wait on: a server that never answers the TLS
+// handshake is left at the deadline, or soon after the cancel check says so, long before the
+// connect limit.
+TEST_F(InetConformance, TheDeadlineAndTheCancelCheckEndAStalledTlsSetUp) {
+    using Clock = std::chrono::steady_clock;
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel check" : "deadline");
+        // Takes the client's hello for the start of a request that never ends.
+        LoopbackHttp server([](const HttpExchange&) { return HttpAnswer{}; });
+        Session session;
+        ASSERT_EQ(0u, session.Open(L"BRIMLA"));
+        session.SetConnectTimeout(600000);
+        session.SetReceiveTimeout(600000);
+        const Clock::time_point cut = Clock::now() + std::chrono::milliseconds(800);
+        if (cancel) {
+            session.SetCancelCheck([cut] { return Clock::now() >= cut; });
+        } else {
+            session.SetDeadline(cut);
+        }
+        UrlHandle handle;
+        EXPECT_EQ(cancel ? plat::inet::kErrorOperationCancelled : plat::kHttpTimeout,
+                  handle.Open(session, HttpsUrl(server, "/file"), plat::inet::kFlagReload));
+        EXPECT_LT(Clock::now() - cut, std::chrono::seconds(2));
+    }
 }
 
 #ifndef _WIN32
@@ -197,6 +224,18 @@ TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
         EXPECT_EQ(shortReads, sawShort);
     }
     EXPECT_EQ(2, Requests("/big.bin"));
+}
+
+// A host that speaks TLS 1.2 alone is reached (a session that left the protocols to a system
+// whose defaults stop below 1.2 would not reach it).
+TEST_F(InetTlsConformance, AHostOfTls12AloneIsReached) {
+    UrlHandle handle;
+    ASSERT_EQ(0u, handle.Open(Trusting("ca.pem"), Base("port-tls12") + L"/hello.txt",
+                              plat::inet::kFlagReload));
+    char buffer[64];
+    plat::DWORD got = 0;
+    ASSERT_EQ(0u, handle.Read(buffer, sizeof(buffer), &got));
+    EXPECT_EQ("hello over tls", std::string(buffer, got));
 }
 
 TEST_F(InetTlsConformance, ServerOfAnotherCaIsRefused) {

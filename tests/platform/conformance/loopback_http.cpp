@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -81,12 +82,16 @@ bool SendAll(Socket s, const std::string& data) {
     return true;
 }
 
-// Reads one request (head and Content-Length body), waiting at most 5 s for each part.
-bool ReadRequest(Socket s, HttpExchange* out) {
+// Reads one request (head and Content-Length body), waiting at most 5 s for each part and
+// giving up once `stop` is set.
+bool ReadRequest(Socket s, HttpExchange* out, const std::atomic<bool>& stop) {
     std::string data;
     char buffer[4096];
     const auto receive = [&]() {
-        if (PollRead(s, 5000) <= 0)
+        int ready = 0;
+        for (int waited = 0; ready == 0 && waited < 5000 && !stop; waited += 50)
+            ready = PollRead(s, 50);
+        if (ready <= 0)
             return false;
         const auto n = ::recv(s, buffer, sizeof(buffer), 0);
         if (n <= 0)
@@ -139,6 +144,20 @@ struct LoopbackHttp::Impl {
     std::vector<HttpExchange> exchanges;
     std::thread thread;
 
+    // Waits `ms` unless the server is being destroyed or the client went; false then.
+    bool Pause(Socket s, int ms) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            if (PollRead(s, std::min(ms, 20)) > 0) {
+                char next = 0;
+                if (::recv(s, &next, 1, MSG_PEEK) <= 0)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return !stop;
+    }
+
     void Run() {
         while (!stop) {
             if (PollRead(listener, 20) <= 0)
@@ -147,21 +166,17 @@ struct LoopbackHttp::Impl {
             if (s == kNoSocket)
                 continue;
             HttpExchange exchange;
-            if (ReadRequest(s, &exchange)) {
+            if (ReadRequest(s, &exchange, stop)) {
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     exchanges.push_back(exchange);
                 }
                 const HttpAnswer answer = script(exchange);
                 bool open = true;
-                for (size_t i = 0; open && i < answer.pieces.size() && !stop; ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(answer.gapMs));
+                for (size_t i = 0; open && i < answer.pieces.size() && Pause(s, answer.gapMs); ++i)
                     open = SendAll(s, answer.pieces[i]);
-                }
-                while (open && answer.endless && !answer.pieces.empty() && !stop) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(answer.gapMs));
+                while (open && answer.endless && !answer.pieces.empty() && Pause(s, answer.gapMs))
                     open = SendAll(s, answer.pieces.back());
-                }
             }
             CloseSocket(s);
         }

@@ -20,7 +20,8 @@ struct HttpExchange {
 
 // What the server sends: each piece after `gapMs` real milliseconds, then it closes. No piece
 // closes the connection without a reply. With `endless` the last piece is sent again and
-// again (each after the gap) until the client goes or the server is destroyed.
+// again (each after the gap) until the client goes or the server is destroyed. A gap ends early
+// when the server is destroyed, so a long one stands for a server that stays silent.
 struct HttpAnswer {
     std::vector<std::string> pieces;
     int gapMs = 0;

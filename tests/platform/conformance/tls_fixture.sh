@@ -6,7 +6,7 @@
 #   tls_fixture.sh stop <dir>
 # Beside it, servers whose certificates of the same CA are not a web server's for 127.0.0.1:
 # <dir>/port-wrong-name (another name) and <dir>/port-client-only (for client authentication
-# only).
+# only); and the server's twin that speaks TLS 1.2 alone, <dir>/port-tls12.
 set -euo pipefail
 action=$1
 dir=$2
@@ -52,22 +52,26 @@ reply hello.txt "hello over tls"
 
 # The servers outlive this script, so they must not hold ctest's output pipe.
 # A time limit in case the stop step never runs.
-serve() {  # serve <certificate name> <port file>
-  (cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert "../$1.pem" \
-    -key "../$1.key" -HTTP > "../$1.log" 2>&1 < /dev/null) &
+serve() {  # serve <certificate name> <port file> <log name> [s_server options]
+  local cert=$1 portfile=$2 log=$3
+  shift 3
+  (cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert "../$cert.pem" \
+    -key "../$cert.key" -HTTP "$@" > "../$log.log" 2>&1 < /dev/null) &
   echo $! >> pid
   for _ in $(seq 1 500); do
-    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$1.log")
+    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log.log")
     if [ -n "$port" ]; then
-      echo "$port" > "$2"
+      echo "$port" > "$portfile"
       return 0
     fi
     sleep 0.02
   done
-  echo "tls_fixture: the server $1 did not start" >&2
-  cat "$1.log" >&2
+  echo "tls_fixture: the server $log did not start" >&2
+  cat "$log.log" >&2
   return 1
 }
-serve server port
-serve wrong-name port-wrong-name
-serve client-only port-client-only
+serve server port server
+serve wrong-name port-wrong-name wrong-name
+serve client-only port-client-only client-only
+# A host that speaks TLS 1.2 alone.
+serve server port-tls12 server-tls12 -tls1_2
