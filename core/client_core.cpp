@@ -29,8 +29,8 @@ constexpr int kMachineIdErrorCode = 12;
 // a log-in on its way comes back and its session is ended; then they are cut short.
 constexpr plat::DWORD kEndRequestGraceMs = 5000;
 // The end of the exit's bound kept for the hang-up (which waits up to about two seconds for
-// the connection to go), the routes and the log.
-constexpr std::chrono::milliseconds kCleanUpReserve{2500};
+// the connection to go), the routes, the log and the end of the process.
+constexpr std::chrono::milliseconds kCleanUpReserve{3000};
 // Workers whose requests were cut short get this long to end before the clean-up.
 constexpr std::chrono::milliseconds kCutRequestsReserve{2000};
 
