@@ -1,6 +1,11 @@
 // The controller's life, its view calls and its small stores.
 #include "core/client_core.h"
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "common/app_info.h"
 #include "common/ini_file.h"
 #include "common/ini_names.h"
@@ -23,6 +28,21 @@ constexpr int kMachineIdErrorCode = 12;
 // At the end the workers' requests get this long (a network limit) to finish on their own, so
 // a log-in on its way comes back and its session is ended; then they are cut short.
 constexpr plat::DWORD kEndRequestGraceMs = 5000;
+// The end of the exit's bound kept for the hang-up (which waits up to about two seconds for
+// the connection to go), the routes, the log and the end of the process.
+constexpr std::chrono::milliseconds kCleanUpReserve{3000};
+// Workers whose requests were cut short get this long to end before the clean-up.
+constexpr std::chrono::milliseconds kCutRequestsReserve{2000};
+
+std::wstring JoinNames(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& name : names) {
+        if (!text.empty())
+            text += L", ";
+        text += name.empty() ? L"?" : name;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -40,7 +60,10 @@ CClientCore::CClientCore()
 }
 
 CClientCore::~CClientCore() {
-    Shutdown();
+    // A worker the shutdown left may touch every member: none goes before it has ended. The
+    // program never gets here with one (it ends the process first).
+    if (!Shutdown())
+        m_workers.WaitAllUntil(CWorkerSet::Clock::time_point::max());
     m_hStopEvent.Close();
     m_pAutoUpdate.reset();
     {
@@ -52,8 +75,16 @@ CClientCore::~CClientCore() {
     CLogUploader::DestroyInstance();
 }
 
-void CClientCore::Shutdown() {
+plat::DWORD CClientCore::ExitWaitMs() {
+    if (!m_exitDeadline.HasBegun())
+        return plat::kInfinite;
+    return CExitDeadline::WaitMsUntil(m_exitDeadline.End() - kCleanUpReserve);
+}
+
+bool CClientCore::Shutdown() {
     std::call_once(m_shutdownOnce, [this] {
+        using Clock = CWorkerSet::Clock;
+        const Clock::time_point workersEnd = m_exitDeadline.End() - kCleanUpReserve;
         // --- connect and exit: push sink ---
         SetPushMessageSink(nullptr);  // waits for a hand-over in progress; the queue stays
         // --- end connect and exit ---
@@ -65,15 +96,25 @@ void CClientCore::Shutdown() {
         m_startWork.Release();
         m_workers.Close();
         m_viewRegistry.UnregisterAll();
-        if (!m_workers.WaitAllFor(kEndRequestGraceMs)) {
+        const Clock::time_point graceEnd =
+            std::min(Clock::now() + plat::NetworkDuration(kEndRequestGraceMs),
+                     workersEnd - kCutRequestsReserve);
+        if (!m_workers.WaitAllUntil(graceEnd)) {
             const plat::TransferStop stopTransfers;
-            m_workers.WaitAll();
+            m_workers.WaitAllUntil(workersEnd);
         }
-        // A controller that goes while connected leaves neither its tunnel nor its routes.
+        // A controller that goes while connected leaves neither its tunnel nor its routes,
+        // whatever its workers do.
         if (m_pProxyManage->IsActive())
             m_pProxyManage->Disconnect();
         DeleteAddedRoutes();
+        const std::vector<std::wstring> left = m_workers.RunningNames();
+        if (!left.empty()) {
+            m_bWorkersLeft = 1;
+            g_logger->Error(L"退出时仍在运行的线程：%s", JoinNames(left).c_str());
+        }
     });
+    return m_bWorkersLeft == 0;
 }
 
 void CClientCore::MakeMachineId() {
@@ -93,6 +134,8 @@ void CClientCore::MakeMachineId() {
 // --- Views ---------------------------------------------------------------------------------
 
 void CClientCore::NotifyLoginResult(int code) {
+    if (code != LOGIN_RESULT_BUSY)
+        m_bLoginResultTold = 1;
     m_viewRegistry.Call(ViewSlot::kLogin, [code](IView& view) { view.OnLoginResult(code, 0); });
 }
 

@@ -21,9 +21,11 @@
 #include "core/account_info.h"
 #include "core/auto_update.h"
 #include "core/core_states.h"
+#include "core/exit_deadline.h"
 #include "core/ping_task.h"
 #include "core/proxy_node_manage.h"
 #include "core/start_work_gate.h"
+#include "core/update_check_wait.h"
 #include "core/user_account.h"
 #include "core/view_registry.h"
 #include "core/worker_set.h"
@@ -56,19 +58,34 @@ public:
 
     // --- Workers and teardown ------------------------------------------------------------
 
-    // Starts a worker of the controller; null when the controller is shutting down.
+    // Starts a worker of the controller under its name (the one the log gives a worker left
+    // at the end); null when the controller is shutting down.
+    template <typename Fn>
+    plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn) {
+        return m_workers.Start(std::move(name), std::forward<Fn>(fn));
+    }
     template <typename Fn>
     plat::ThreadHandle StartWorker(Fn&& fn) {
-        return m_workers.Start(std::forward<Fn>(fn));
+        return m_workers.Start(std::wstring(), std::forward<Fn>(fn));
     }
+    // The user confirmed the exit: from now the tunnel and the routes are cleaned up and the
+    // process ends within CExitDeadline::kBound, whatever a worker does. A later call keeps
+    // the first start; without one the count starts with Shutdown.
+    void BeginExit() { m_exitDeadline.Begin(); }
+    // Scaled milliseconds an exit's step may still wait for a worker of its own before the
+    // clean-up must begin (0 once it must); kInfinite while no exit has begun.
+    plat::DWORD ExitWaitMs();
     // The one stop path of the controller's teardown: sets the quitting and stop flags,
     // signals the stop event, detaches every view (their calls become no-ops), refuses new
-    // workers and waits for every worker started, then hangs up a tunnel still up and deletes
+    // workers and waits for the workers started, then hangs up a tunnel still up and deletes
     // the routes it added. Runs once; the destructor calls it too.
     // Workers end on these signals: they poll m_bQuitting / m_bStopRequested or wait on
     // m_hStopEvent, and their view calls return at once. A request a worker still waits on
-    // after a few seconds is cut short (plat::TransferStop), so the end never waits on one.
-    void Shutdown();
+    // after a few seconds is cut short (plat::TransferStop). The wait ends in time for the
+    // clean-up to fit in the exit's bound: a worker still running then is named in the log and
+    // left running, and the result is false. Nothing may then free what such a worker can
+    // touch: the program ends the process at once (the destructor would wait for it).
+    bool Shutdown();
     bool IsShuttingDown() const { return m_workers.IsClosed(); }
     size_t RunningWorkers() const { return m_workers.RunningCount(); }
 
@@ -94,8 +111,11 @@ public:
     // Asks for a log-in: refused silently while one runs; otherwise keeps the account,
     // scrambles its password and starts LoginThread.
     void Login(AccountInfo account);
-    // The log-in worker: waits for the update check, tells the login view 3, posts the log-in
-    // (once more through the backup address after a failed request) and reports the result.
+    // The log-in worker: waits for the update check (for its result at most 20 s, then a
+    // late check is skipped), tells the login view 3, posts the log-in (once more through the
+    // backup address after a failed request) and reports the result. However it ends, the
+    // log-in is over (a new one may start) and the view hears a result: one that threw is a
+    // failed request (2).
     plat::DWORD LoginThread();
     // After a successful log-in: the credentials to the connection manager, result 0 to the
     // login view, the areas-list worker (g_hAreasThread) and the CA certificate.
@@ -295,8 +315,8 @@ public:
     void AwaitStartWork() const;
     // Starts one of those workers: fn runs once the start work is let go.
     template <typename Fn>
-    plat::ThreadHandle StartHeldWorker(Fn&& fn) {
-        return StartWorker([this, fn = std::forward<Fn>(fn)]() mutable {
+    plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn) {
+        return StartWorker(std::move(name), [this, fn = std::forward<Fn>(fn)]() mutable {
             AwaitStartWork();
             return fn();
         });
@@ -372,6 +392,7 @@ private:
     CUserAccount m_account;
     std::atomic<int> m_nLoginResult{0};
     std::atomic<int> m_bLoginRunning{0};
+    std::atomic<int> m_bLoginResultTold{0};  // the running log-in's result reached the view
     std::atomic<plat::DWORD> m_dwLoginStartTick{0};
     mutable std::mutex m_loginLock;  // the log-in account and the start of a log-in
     SOUI::SStringW m_strUserName;
@@ -392,6 +413,7 @@ private:
     // m_workers also holds); guarded by m_threadLock.
     mutable std::mutex m_threadLock;
     plat::ThreadHandle m_hUpdateCheckThread;
+    CUpdateCheckWait m_updateCheckWait;  // the log-in's wait for the check's result
     plat::ThreadHandle m_hConnectThread;
     plat::ThreadHandle m_hReportThread;
     plat::ThreadHandle m_hMonitorThread;
@@ -440,7 +462,12 @@ private:
     void LookupIpLocation();
     void ReportConnecting(const ProxyNode& node);
     void ReportConnectFail(const ProxyNode& node);
-    void OnProxyStopped();
+    // The stop's end: "stopped" (or "dropped") to the windows and the stop no longer running;
+    // then its report to the service.
+    void EndStop();
+    void ReportStop();
+    // The monitor worker, its handle kept.
+    void StartMonitor();
     std::optional<ProxyNode> ChooseConnectNode();
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
@@ -461,7 +488,9 @@ private:
 
     CViewRegistry m_viewRegistry;
     CWorkerSet m_workers;
+    CExitDeadline m_exitDeadline;
     std::once_flag m_shutdownOnce;
+    std::atomic<int> m_bWorkersLeft{0};  // the shutdown left a worker running
 
     // --- Node list and latency test -------------------------------------------------------
     // The snapshot and the latency test's task of a fetch that brought nodes.
@@ -485,6 +514,7 @@ private:
     void FailMoverHandOver(plat::DWORD error);
     plat::DWORD LaunchMoverFreeingTheName();
     std::atomic<int> m_bNoticeStarted{0};
+    std::atomic<int> m_bUpdateCheckTold{0};  // the running check told the view its outcome
     std::mutex m_updateExitLock;
     UpdateExitHandler m_updateExitHandler;  // guarded by m_updateExitLock
     std::wstring m_strInstanceName;         // guarded by m_updateExitLock

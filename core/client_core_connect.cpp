@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/app_info.h"
+#include "common/crash_guard.h"
 #include "common/ip_location_db.h"
 #include "common/log_buffer.h"
 #include "common/masked_logger.h"
@@ -12,6 +13,7 @@
 #include "core/client_core.h"
 #include "core/ip_db_missing.h"
 #include "core/ui_hooks.h"
+#include "core/worker_end.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -100,7 +102,7 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
     // The views are called without the lock: a window handling the event may call back.
     NotifyConnectionEvent(CONN_STATE_REQUESTED, 0);
 
-    plat::ThreadHandle worker = StartWorker([this] { return ConnectThread(); });
+    plat::ThreadHandle worker = StartWorker(L"ConnectThread", [this] { return ConnectThread(); });
     std::lock_guard<std::mutex> guard(m_connectLock);
     {
         std::lock_guard<std::mutex> threads(m_threadLock);
@@ -111,6 +113,16 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
 }
 
 plat::DWORD CClientCore::ConnectThread() {
+    // A connect that throws before it is connected is a failed one, unless a stop took over:
+    // no tunnel of it stays up, and the windows hear the failure with the code of the report
+    // the worker set sends for it.
+    const CWorkerEnd end([this](bool thrown) {
+        if (!thrown || g_bConnected || m_bStopRequested)
+            return;
+        m_pProxyManage->Disconnect();
+        m_nState = CONN_STATE_FAILED;
+        NotifyConnectionEvent(CONN_STATE_FAILED, kCrashErrorCode);
+    });
     m_nState = CONN_STATE_CONNECTING;
     plat::Sleep(kConnectStartDelayMs);
     if (!CheckOnline()) {
@@ -247,7 +259,8 @@ void CClientCore::OnConnected(const ProxyNode& node) {
     });
     if (!g_bConnected)
         return;
-    plat::ThreadHandle report = StartWorker([this] { return ConnectReportThread(); });
+    plat::ThreadHandle report =
+        StartWorker(L"ConnectReportThread", [this] { return ConnectReportThread(); });
     std::lock_guard<std::mutex> guard(m_threadLock);
     m_hReportThread = report;
 }
@@ -297,9 +310,9 @@ void CClientCore::LookupIpLocation() {
 void CClientCore::ShowIpDbMissing() {
     if (m_bIpDbMessageOpen.exchange(1) != 0)
         return;  // the box is still open
-    const plat::ThreadHandle shown = StartWorker([this] {
+    const plat::ThreadHandle shown = StartWorker(L"IpDbMissingBox", [this] {
+        const CWorkerEnd end([this](bool) { m_bIpDbMessageOpen = 0; });
         ShowCoreMessageBox(kIpDbMissingText, kIpDbMissingCaption);
-        m_bIpDbMessageOpen = 0;
         return 0;
     });
     if (!shown)

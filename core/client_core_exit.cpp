@@ -62,7 +62,7 @@ int CClientCore::StopAll() {
 plat::ThreadHandle CClientCore::StartLogout() {
     std::lock_guard<std::mutex> guard(m_logoutLock);
     if (!m_hLogoutThread)
-        m_hLogoutThread = StartWorker([this] { return LogoutThread(); });
+        m_hLogoutThread = StartWorker(L"LogoutThread", [this] { return LogoutThread(); });
     return m_hLogoutThread;
 }
 

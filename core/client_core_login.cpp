@@ -10,6 +10,8 @@
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/log_rule.h"
+#include "core/update_check_codes.h"
+#include "core/worker_end.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
 #include "service/http_transport.h"
@@ -20,6 +22,10 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kLoginAttempts = 2;
+// The longest the log-in waits for the update check's result (the list's two addresses may
+// take a minute each); then it goes on without it.
+constexpr plat::DWORD kUpdateCheckWaitMs = 20000;
+
 }  // namespace
 
 void CClientCore::Login(AccountInfo account) {
@@ -43,7 +49,7 @@ void CClientCore::Login(AccountInfo account) {
     const int previousResult = m_nLoginResult.exchange(LOGIN_STATE_RUNNING);
     m_bLoginRunning = 1;
     m_bLoginAsked = 1;
-    if (!StartWorker([this] { return LoginThread(); })) {
+    if (!StartWorker(L"LoginThread", [this] { return LoginThread(); })) {
         m_bLoginRunning = 0;
         m_nLoginResult = previousResult;
     }
@@ -61,15 +67,34 @@ AccountInfo CClientCore::GetLoginAccount() const {
 }
 
 plat::DWORD CClientCore::LoginThread() {
+    // However the log-in ends, it is over: a new one may start, and a login view that has not
+    // heard its result hears of a failed log-in.
+    m_bLoginResultTold = 0;
+    const CWorkerEnd end([this](bool thrown) {
+        g_bFastHttpTimeout = 0;
+        if (thrown && !m_bLoginResultTold) {
+            int running = LOGIN_STATE_RUNNING;
+            m_nLoginResult.compare_exchange_strong(running, LOGIN_RESULT_TIMEOUT);
+            NotifyLoginResult(LOGIN_RESULT_TIMEOUT);
+        }
+        m_bLoginRunning = 0;
+    });
+
     if (const plat::ThreadHandle update = GetUpdateCheckThread()) {
         const plat::DWORD waitTick = plat::GetTickCount();
-        update.Wait(plat::kInfinite);
+        const bool inTime = m_updateCheckWait.Wait(update, kUpdateCheckWaitMs);
         {
             std::lock_guard<std::mutex> guard(m_threadLock);
             if (m_hUpdateCheckThread == update)
                 m_hUpdateCheckThread.Close();
         }
         g_logger->Info(L"要等待自动更新完成时间：%d", plat::GetTickCount() - waitTick);
+        if (!inTime) {
+            g_logger->Info(L"自动更新检测超过%d毫秒未完成，登录继续",
+                           static_cast<int>(kUpdateCheckWaitMs));
+            // The page the check held is usable again: for this run the check is skipped.
+            NotifyUpdateCheckState(UPDATE_CHECK_NONE, 0);
+        }
     }
 
     NotifyLoginResult(LOGIN_RESULT_BUSY);
@@ -113,7 +138,6 @@ plat::DWORD CClientCore::LoginThread() {
     }
 
     g_logger->Info(kLogRule);
-    m_bLoginRunning = 0;
     return 0;
 }
 
@@ -126,7 +150,7 @@ void CClientCore::LoginSucceeded() {
     // so the information window that opens next always finds it; its request goes out after
     // the view call.
     const plat::EventHandle go = plat::EventHandle::Create(true, false);
-    g_hAreasThread = StartWorker([this, go] {
+    g_hAreasThread = StartWorker(L"GetAreasThread", [this, go] {
         go.Wait(plat::kInfinite);
         return GetAreasThread();
     });

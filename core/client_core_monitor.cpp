@@ -3,11 +3,13 @@
 #include <cwchar>
 #include <string>
 
+#include "common/crash_guard.h"
 #include "common/log_buffer.h"
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/log_rule.h"
+#include "core/worker_end.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
 #include "service/http_transport.h"
@@ -29,6 +31,12 @@ constexpr plat::DWORD kCountdownStepMs = 1000;
 plat::DWORD CClientCore::ConnectReportThread() {
     if (!g_bConnected)
         return 0;
+    // A report that throws still hands the connection to the monitor, which sees it drop.
+    bool handedOver = false;
+    const CWorkerEnd end([this, &handedOver](bool thrown) {
+        if (thrown && !handedOver && !m_bStopRequested)
+            StartMonitor();
+    });
     const std::shared_ptr<const ProxyNode> node = GetDialNode();
     if (node)
         ReportConnecting(*node);
@@ -37,10 +45,15 @@ plat::DWORD CClientCore::ConnectReportThread() {
         if (m_bStopRequested)
             return 0;
     }
-    plat::ThreadHandle monitor = StartWorker([this] { return MonitorThread(); });
+    handedOver = true;
+    StartMonitor();
+    return 0;
+}
+
+void CClientCore::StartMonitor() {
+    plat::ThreadHandle monitor = StartWorker(L"MonitorThread", [this] { return MonitorThread(); });
     std::lock_guard<std::mutex> guard(m_threadLock);
     m_hMonitorThread = monitor;
-    return 0;
 }
 
 plat::DWORD CClientCore::MonitorThread() {
@@ -95,7 +108,7 @@ void CClientCore::StartStopWorker(int bHangUp) {
         ++m_nRunningStops;
         m_bStopRequested = 1;
     }
-    if (!StartWorker([this, bHangUp] { return StopThread(bHangUp); }))
+    if (!StartWorker(L"StopThread", [this, bHangUp] { return StopThread(bHangUp); }))
         EndRunningStop(-1);
 }
 
@@ -112,12 +125,23 @@ int CClientCore::RunningStops() const {
 }
 
 plat::DWORD CClientCore::StopThread(int bHangUp) {
+    // A stop that throws still ends: the tunnel is hung up, the windows hear "stopped" and a
+    // connect may start again.
+    bool ended = false;
+    const CWorkerEnd end([this, bHangUp, &ended](bool thrown) {
+        if (!thrown || ended)
+            return;
+        if (bHangUp)
+            m_pProxyManage->Disconnect();
+        EndStop();
+    });
     {
         // A "connected" on its way to the windows goes out before the countdown.
         std::lock_guard<std::mutex> order(m_connectedEventLock);
     }
     g_bConnected = 0;
-    const plat::ThreadHandle countdown = StartWorker([this] { return ExitCountdownThread(); });
+    const plat::ThreadHandle countdown =
+        StartWorker(L"ExitCountdownThread", [this] { return ExitCountdownThread(); });
     g_logger->Info(L"停止结束");
     if (plat::ThreadHandle monitor = TakeThread(m_hMonitorThread))
         monitor.Wait(plat::kInfinite);
@@ -137,7 +161,9 @@ plat::DWORD CClientCore::StopThread(int bHangUp) {
     }
     if (connect)
         connect.Wait(plat::kInfinite);
-    OnProxyStopped();
+    ended = true;
+    EndStop();
+    ReportStop();
     g_logger->Info(L"%s", kLogRule);
     return 0;
 }
@@ -157,17 +183,19 @@ void CClientCore::ExitCountdown() {
     g_bConnected = 0;
 }
 
-void CClientCore::OnProxyStopped() {
+void CClientCore::EndStop() {
     const plat::DWORD connectedMs = m_pProxyManage->GetConnectedMs();
+    // The stop is over for a new connect (one state change under the connect's lock), also
+    // when telling the windows fails.
+    const CWorkerEnd end([this](bool) { EndRunningStop(CONN_STATE_STOPPED); });
     if (m_bUserStop)
         NotifyConnectionEvent(CONN_STATE_STOPPED, 0);
     else
         NotifyConnectionEvent(CONN_EVENT_DROPPED, reinterpret_cast<intptr_t>(kDroppedEventText));
-    // The stop is over for a new connect (one state change under the connect's lock): what
-    // follows is only its report.
-    EndRunningStop(CONN_STATE_STOPPED);
     g_logger->Info(L"代理断开  链接时间:%d", static_cast<int>(connectedMs));
+}
 
+void CClientCore::ReportStop() {
     const AccountInfo account = GetLoginAccount();
     std::wstring reply;
     SStringW error;
@@ -188,11 +216,22 @@ void CClientCore::OnProxyStopped() {
 int CClientCore::SwitchNode() {
     CLogBuffer::GetInstance()->Add(L"切换节点开始");
     NotifyMainConnectionEvent(CONN_STATE_REQUESTED, 0);
-    StartWorker([this] { return SwitchNodeThread(); });
+    StartWorker(L"SwitchNodeThread", [this] { return SwitchNodeThread(); });
     return 1;
 }
 
 plat::DWORD CClientCore::SwitchNodeThread() {
+    // A switch that throws before its connect is a failed connect: the tunnel it was leaving
+    // is hung up and the windows hear the failure.
+    bool connectAsked = false;
+    const CWorkerEnd end([this, &connectAsked](bool thrown) {
+        if (!thrown || connectAsked || m_bQuitting)
+            return;
+        m_pProxyManage->Disconnect();
+        g_bConnected = 0;
+        m_nState = CONN_STATE_FAILED;
+        NotifyConnectionEvent(CONN_STATE_FAILED, kCrashErrorCode);
+    });
     m_bStopRequested = 1;
     if (plat::ThreadHandle report = TakeThread(m_hReportThread))
         report.Wait(plat::kInfinite);
@@ -203,6 +242,7 @@ plat::DWORD CClientCore::SwitchNodeThread() {
         connect.Wait(plat::kInfinite);
     if (m_bQuitting)
         return 0;
+    connectAsked = true;
     StartConnect();
     return 0;
 }

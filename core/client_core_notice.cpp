@@ -16,7 +16,7 @@ using SOUI::SStringW;
 plat::ThreadHandle CClientCore::StartNoticeThread() {
     if (m_bNoticeStarted.exchange(1) != 0)
         return plat::ThreadHandle();  // one poller per run
-    plat::ThreadHandle thread = StartWorker([this] { return NoticeThread(); });
+    plat::ThreadHandle thread = StartWorker(L"NoticeThread", [this] { return NoticeThread(); });
     if (!thread)
         m_bNoticeStarted = 0;
     return thread;

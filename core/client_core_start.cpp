@@ -92,7 +92,7 @@ void CClientCore::Start() {
     CErrorReporter::GetInstance()->SetMachineId(m_strMachineId);
     RegisterSocketHttpTransport();
     // Crashes of earlier runs, now that the log is open and reports can go.
-    StartHeldWorker([] {
+    StartHeldWorker(L"ReportPendingCrashes", [] {
         ReportPendingCrashes();
         return plat::DWORD{0};
     });
@@ -144,7 +144,7 @@ void CClientCore::Start() {
 
     // The IPsec switch is set on the service repair's worker, before the repair: the start does
     // no registry work before the first frame.
-    StartHeldWorker([this] {
+    StartHeldWorker(L"ServiceRepairThread", [this] {
         SwitchProhibitIpSec();
         return ServiceRepairThread();
     });

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "common/crash_guard.h"
 #include "common/masked_logger.h"
 #include "core/client_core.h"
 #include "core/main_window_ops.h"
 #include "core/update_check_codes.h"
+#include "core/worker_end.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -46,10 +48,19 @@ void CClientCore::CheckUpdate() {
     }
     // Kept under the lock before the worker runs, so a log-in started next waits for it.
     std::lock_guard<std::mutex> guard(m_threadLock);
-    m_hUpdateCheckThread = StartHeldWorker([this] { return CheckUpdateThread(); });
+    m_updateCheckWait.Begin();
+    m_bUpdateCheckTold = 0;
+    m_hUpdateCheckThread =
+        StartHeldWorker(L"CheckUpdateThread", [this] { return CheckUpdateThread(); });
 }
 
 plat::DWORD CClientCore::CheckUpdateThread() {
+    // A check that throws is a failed check, shown as one unless the log-in went on without
+    // it: the login page it holds becomes usable.
+    const CWorkerEnd end([this](bool thrown) {
+        if (thrown && !m_bUpdateCheckTold && m_updateCheckWait.Arrive())
+            NotifyUpdateCheckState(UPDATE_CHECK_ERROR, kCrashErrorCode);
+    });
     DoCheckUpdate();
     return 0;
 }
@@ -64,7 +75,16 @@ void CClientCore::DoCheckUpdate() {
 
     NotifyUpdateCheckState(UPDATE_CHECK_BEGIN, 0);
     const plat::DWORD begin = plat::GetTickCount();
-    if (m_pAutoUpdate->Check()) {
+    const bool checked = m_pAutoUpdate->Check() != 0;
+    if (!m_updateCheckWait.Arrive()) {
+        // The log-in went on without this check: its result is only logged.
+        g_logger->Info(L"自动更新检测结果晚于登录，不再处理：检测%d 需要更新%d 状态%d %s 用时%d",
+                       checked ? 1 : 0, static_cast<int>(m_pAutoUpdate->m_bNeedUpdate),
+                       static_cast<int>(m_pAutoUpdate->m_nStatus), m_pAutoUpdate->m_strError,
+                       static_cast<int>(plat::GetTickCount() - begin));
+        return;
+    }
+    if (checked) {
         if (m_pAutoUpdate->m_bNeedUpdate) {
             if (NotifyUpdateCheckState(UPDATE_CHECK_ASK, 0) != 0) {
                 g_logger->Info(L"需要自动更新 %d", static_cast<int>(plat::GetTickCount() - begin));
@@ -87,6 +107,8 @@ void CClientCore::DoCheckUpdate() {
 }
 
 int CClientCore::NotifyUpdateCheckState(int code, intptr_t value) {
+    if (code == UPDATE_CHECK_RUN || code == UPDATE_CHECK_NONE || code == UPDATE_CHECK_ERROR)
+        m_bUpdateCheckTold = 1;
     return m_viewRegistry.Call(ViewSlot::kLogin, [code, value](IView& view) {
         return view.OnUpdateCheckState(code, value);
     });
@@ -101,7 +123,7 @@ plat::DWORD CClientCore::UpdateThread() {
 }
 
 plat::ThreadHandle CClientCore::StartUpdateThread() {
-    return StartWorker([this] { return UpdateThread(); });
+    return StartWorker(L"UpdateThread", [this] { return UpdateThread(); });
 }
 
 void CClientCore::RunUpdater() {

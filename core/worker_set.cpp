@@ -1,9 +1,9 @@
 #include "core/worker_set.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "common/crash_guard.h"
+#include "core/exit_deadline.h"
 #include "core/ui_hooks.h"
 
 void CWorkerSet::Close() {
@@ -16,50 +16,42 @@ bool CWorkerSet::IsClosed() const {
     return m_closed;
 }
 
-void CWorkerSet::WaitAll() {
+bool CWorkerSet::WaitAllUntil(Clock::time_point end) {
     for (;;) {
-        const std::vector<plat::ThreadHandle> threads = Running();
-        if (threads.empty())
-            return;
-        for (const plat::ThreadHandle& thread : threads)
-            CoreWait(thread, plat::kInfinite);
-    }
-}
-
-bool CWorkerSet::WaitAllFor(plat::DWORD networkMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + plat::NetworkDuration(networkMs);
-    for (;;) {
-        const std::vector<plat::ThreadHandle> threads = Running();
-        if (threads.empty())
+        const std::vector<Worker> workers = Running();
+        if (workers.empty())
             return true;
-        const Clock::time_point now = Clock::now();
-        if (now >= end)
+        const plat::DWORD leftMs = CExitDeadline::WaitMsUntil(end);
+        if (leftMs == 0)
             return false;
-        // The wait is on the scaled clock: the real time left, in its milliseconds.
-        const double leftMs =
-            std::chrono::duration<double, std::milli>(end - now).count() / plat::TimeScale();
-        CoreWait(threads.front(), static_cast<plat::DWORD>(std::clamp(leftMs, 1.0, 1e9)));
+        CoreWait(workers.front().thread, leftMs);
     }
 }
 
 size_t CWorkerSet::RunningCount() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return static_cast<size_t>(
-        std::count_if(m_threads.begin(), m_threads.end(),
-                      [](const plat::ThreadHandle& t) { return t.IsRunning(); }));
+    return RunningNames().size();
 }
 
-std::vector<plat::ThreadHandle> CWorkerSet::Running() {
+std::vector<std::wstring> CWorkerSet::RunningNames() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::wstring> names;
+    for (const Worker& worker : m_workers) {
+        if (worker.thread.IsRunning())
+            names.push_back(worker.name);
+    }
+    return names;
+}
+
+std::vector<CWorkerSet::Worker> CWorkerSet::Running() {
     std::lock_guard<std::mutex> guard(m_lock);
     Prune();
-    return m_threads;
+    return m_workers;
 }
 
 void CWorkerSet::Prune() {
-    m_threads.erase(std::remove_if(m_threads.begin(), m_threads.end(),
-                                   [](const plat::ThreadHandle& t) { return !t.IsRunning(); }),
-                    m_threads.end());
+    m_workers.erase(std::remove_if(m_workers.begin(), m_workers.end(),
+                                   [](const Worker& w) { return !w.thread.IsRunning(); }),
+                    m_workers.end());
 }
 
 void CWorkerSet::ReportFailure(const char* what) {

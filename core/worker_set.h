@@ -1,12 +1,15 @@
-// The controller's worker threads. Every worker the controller starts goes through Start, so
-// the controller's teardown can wait for all of them in one place before its members go.
+// The controller's worker threads. Every worker the controller starts goes through Start, with
+// its name, so the controller's teardown can wait for all of them in one place before its
+// members go, and name those still running when the wait ends.
 // After Close, Start refuses: a worker that would start another one during the teardown gets a
 // null handle instead. A worker whose work throws ends, the failure logged and reported, and
 // the program goes on.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -15,21 +18,23 @@
 
 class CWorkerSet {
 public:
+    using Clock = std::chrono::steady_clock;
+
     CWorkerSet() = default;
     CWorkerSet(const CWorkerSet&) = delete;
     CWorkerSet& operator=(const CWorkerSet&) = delete;
 
-    // Starts fn on a new thread and keeps a copy of its handle; null when the set is closed
-    // or no thread could be made.
+    // Starts fn on a new thread and keeps a copy of its handle under the name; null when the
+    // set is closed or no thread could be made.
     template <typename Fn>
-    plat::ThreadHandle Start(Fn&& fn) {
+    plat::ThreadHandle Start(std::wstring name, Fn&& fn) {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_closed)
             return plat::ThreadHandle();
         Prune();
         plat::ThreadHandle handle = plat::ThreadHandle::Start(Guarded(std::forward<Fn>(fn)));
         if (handle)
-            m_threads.push_back(handle);
+            m_workers.push_back(Worker{std::move(name), handle});
         return handle;
     }
 
@@ -37,15 +42,18 @@ public:
     void Close();
     bool IsClosed() const;
     // Waits (through CoreWait) until every worker started has ended, also those started while
-    // it waits.
-    void WaitAll();
-    // The same for at most `networkMs` (a network limit: plat::NetworkDuration); true when
-    // every worker has ended.
-    bool WaitAllFor(plat::DWORD networkMs);
-    // Workers still running.
+    // it waits, or until `end` of real time; true when every worker has ended.
+    bool WaitAllUntil(Clock::time_point end);
+    // Workers still running, and their names in the order they started.
     size_t RunningCount() const;
+    std::vector<std::wstring> RunningNames() const;
 
 private:
+    struct Worker {
+        std::wstring name;
+        plat::ThreadHandle thread;
+    };
+
     // fn, with an exception it lets out logged and reported: the worker then ends with
     // plat::kThreadExceptionExitCode and the program goes on.
     template <typename Fn>
@@ -67,12 +75,12 @@ private:
         };
     }
     static void ReportFailure(const char* what);
-    // The threads still running, the ended ones dropped (m_lock not held).
-    std::vector<plat::ThreadHandle> Running();
-    // Drops the ended threads (m_lock held).
+    // The workers still running, the ended ones dropped (m_lock not held).
+    std::vector<Worker> Running();
+    // Drops the ended workers (m_lock held).
     void Prune();
 
     mutable std::mutex m_lock;
     bool m_closed = false;
-    std::vector<plat::ThreadHandle> m_threads;
+    std::vector<Worker> m_workers;
 };

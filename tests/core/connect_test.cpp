@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/crash_guard.h"
 #include "common/log_buffer.h"
 #include "core/client_core.h"
 #include "core/core_states.h"
@@ -272,6 +274,25 @@ TEST_F(ConnectTest, NoNodeSendsNullNodeAndEventSeven) {
     EXPECT_EQ(selected[0].code, 0);
     ASSERT_TRUE(WaitUntil([&] { return Core().GetState() == CONN_STATE_NO_SERVER; }));
     EXPECT_TRUE(plat::sim::ras::List().empty());
+}
+
+// A connect whose worker throws (here where it takes its node) ends as a failed dial does:
+// the windows hear 8 with the code of the failure's report, and the next connect works.
+TEST_F(ConnectTest, AConnectWhoseWorkerThrowsFailsAndTheNextOneWorks) {
+    Core().SetConnectNodeSource(
+        []() -> std::optional<ProxyNode> { throw std::runtime_error("injected"); });
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+    EXPECT_EQ(worker.ExitCode(), plat::kThreadExceptionExitCode);
+    EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
+    EXPECT_EQ(mainView.Codes(kOnConnectionEvent), (std::vector<intptr_t>{1, 8}));
+    EXPECT_EQ(inforView.CallsOf(kOnConnectionEvent).back().value, kCrashErrorCode);
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+
+    Core().SetConnectNodeSource([this] { return std::optional<ProxyNode>(node); });
+    ConnectAndWait();
+    EXPECT_EQ(ConnectedTunnels(), 1);
 }
 
 TEST_F(ConnectTest, OnlineCheckRefusals) {

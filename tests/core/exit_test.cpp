@@ -1,6 +1,7 @@
 // The end of a run: StopAll connected and not, the log-out report and its bounded wait, the
-// routes of the log-in deleted exactly, the restart with the single argument "change", the
-// push sink of the controller, and the teardown that ends every worker.
+// routes of the log-in deleted exactly, the exit's bound with a worker that never returns, the
+// restart with the single argument "change", the push sink of the controller, and the
+// teardown that ends every worker.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include "core/client_core.h"
 #include "core/client_facade.h"
 #include "core/core_states.h"
+#include "core/exit_deadline.h"
 #include "devserver/handlers/endpoints.h"
 #include "platform/errors.h"
+#include "platform/logger.h"
 #include "platform/process.h"
 #include "platform/sim.h"
 #include "platform/text.h"
@@ -154,6 +157,32 @@ TEST_F(ExitTest, StopAllStartsNoSecondLogOut) {
     EXPECT_TRUE(Core().StartLogout() == first);
     Core().StopAll();
     EXPECT_EQ(dev->Log().To(devserver::kPathLogout).size(), 1u);
+}
+
+// A worker stuck outside any transfer (a lookup, a RAS call, a file another program holds)
+// never returns: the exit still hangs up the tunnel and deletes the run's routes, names the
+// worker in the log and ends within its bound of the confirmed exit.
+TEST_F(ExitTest, AWorkerThatNeverReturnsHoldsNothingOfTheExit) {
+    Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    ASSERT_EQ(plat::sim::ras::List().size(), 1u);
+    const plat::EventHandle release = plat::EventHandle::Create(true, false);
+    ASSERT_TRUE(Core().StartWorker(L"StuckWorker", [release] { release.Wait(plat::kInfinite); }));
+    plat::LogCapture log;
+
+    const auto start = std::chrono::steady_clock::now();
+    Core().BeginExit();
+    EXPECT_FALSE(Core().Shutdown());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CExitDeadline::kBound);
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    EXPECT_TRUE(OwnRowKept());
+    EXPECT_TRUE(log.Contains(L"退出时仍在运行的线程：StuckWorker"));
+    EXPECT_EQ(Core().RunningWorkers(), 1u);
+
+    // The controller itself goes only once the worker has ended.
+    release.Set();
+    DestroyCore();
 }
 
 TEST_F(ExitTest, RestartStartsTheProgramWithChangeAndEnds) {

@@ -2,6 +2,7 @@
 // the user state and the saved account it leaves behind.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,26 @@ TEST_F(Login, WorkerWaitsForTheUpdateCheck) {
     ASSERT_TRUE(WaitUntil([&] { return !Core().IsLoginRunning(); }));
     EXPECT_EQ(Results(), (std::vector<intptr_t>{LOGIN_RESULT_BUSY, LOGIN_RESULT_OK}));
     EXPECT_FALSE(Core().GetUpdateCheckThread());
+}
+
+// A log-in whose worker throws (here where the reply's routes reach the controller) ends as a
+// failed request: the window hears 2, the next log-in is not refused, and the failure is
+// logged.
+TEST_F(Login, ALogInWhoseWorkerThrowsEndsAsAFailedRequest) {
+    plat::LogCapture log;
+    Core().GetUserSession()->SetRouteSink(
+        [](const std::vector<RouteItem>&) { throw std::runtime_error("injected"); });
+    LoginAndWait(Account(L"demo", L"demo1234"));
+    EXPECT_EQ(Results(), (std::vector<intptr_t>{LOGIN_RESULT_BUSY, LOGIN_RESULT_TIMEOUT}));
+    EXPECT_EQ(Core().GetLoginResult(), LOGIN_RESULT_TIMEOUT);
+    EXPECT_EQ(g_bFastHttpTimeout.load(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return log.Contains(L"线程异常：injected"); }));
+
+    Core().GetUserSession()->SetRouteSink(
+        [this](const std::vector<RouteItem>& routes) { Core().AddRoutes(routes); });
+    LoginAndWait(Account(L"demo", L"demo1234"));
+    EXPECT_EQ(Core().GetLoginResult(), LOGIN_RESULT_OK);
+    EXPECT_EQ(Results().back(), LOGIN_RESULT_OK);
 }
 
 TEST_F(Login, MissingIpDatabaseStillLogsIn) {

@@ -376,6 +376,72 @@ TEST_F(UpdateRoad, QuitEndsARunningDownloadAtOnce) {
     EXPECT_FALSE(ProgramFileExists("autoTemp/data.txt")) << "nothing half-written stays";
 }
 
+// The time the log-in says it waited for the check (scaled milliseconds); -1 when it did not.
+int LoggedCheckWait(const plat::LogCapture& log) {
+    const std::wstring head = L"要等待自动更新完成时间：";
+    for (const plat::LogRecord& record : log.Records()) {
+        if (record.text.rfind(head, 0) == 0)
+            return std::stoi(record.text.substr(head.size()));
+    }
+    return -1;
+}
+
+// The update host stalls: the log-in waits about 20 s for the check, then goes on and the
+// login page becomes usable; what the check brings later (an update from the fallback host,
+// or a failure) is only logged: the window hears neither the question nor an error, nothing
+// is fetched, and no failed check is reported.
+TEST_F(UpdateRoad, TheLogInGoesOnWithoutAStalledCheck) {
+    InstallMover();
+    WriteIpDatabase();
+    WriteProgramFile("data.txt", "old data");
+    update.Publish({{"data.txt", "new data"}});
+    // The update host answers long after the list's own bound (6 s of real time at the
+    // test's scale, the log-in's wait 2 s): the fallback host brings the check's result.
+    devserver::UpdateFault stalled;
+    stalled.delayMs = 1000000;
+    stalled.site = devserver::kSiteUpdate;
+    update.host().SetFault(devserver::kUpdateListPath, stalled);
+    const struct {
+        const char* name;
+        bool fallbackRefuses;
+        const wchar_t* lateResult;
+    } cases[] = {
+        {"the fallback offers an update", false, L"检测1 需要更新1"},
+        {"the fallback refuses", true, L"检测0 需要更新0 状态113"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        update.host().SetRefusing(devserver::kSiteUpdateFallback, c.fallbackRefuses);
+        const size_t listed = update.host().Log().To(devserver::kUpdateListPath).size();
+        AnswerUpdate(1);
+        loginView.Clear();
+        dev->State().ClearErrorReports();
+        plat::LogCapture log;
+
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().CheckUpdate();
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return update.host().Log().To(devserver::kUpdateListPath).size() > listed; },
+            20000));
+        Core().Login(Account(L"demo", L"demo1234"));
+        ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK, 20000));
+        EXPECT_FALSE(log.Contains(L"自动更新检测结果晚于登录"))
+            << "the log-in waited for the check";
+        const int waited = LoggedCheckWait(log);
+        EXPECT_GE(waited, 20000);
+        RecordProperty("login_wait_ms", waited);
+
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.Contains(c.lateResult); }, 30000));
+        EXPECT_EQ(loginView.Codes(kOnUpdateCheckState),
+                  (std::vector<intptr_t>{UPDATE_CHECK_BEGIN, UPDATE_CHECK_NONE}));
+        EXPECT_TRUE(loginView.Codes(kOnUpdateProgress).empty());
+        EXPECT_FALSE(ProgramFileExists("autoTemp/data.txt"));
+        for (const auto& report : Reports())
+            EXPECT_NE(report.errorCode, 113) << report.errorMsg;
+        DestroyCore();
+    }
+}
+
 // A verified mover that cannot be started: the view hears 114 with the system error and the
 // program goes on.
 TEST_F(UpdateRoad, AFailedMoverStartIsShown) {

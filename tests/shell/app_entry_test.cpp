@@ -1,6 +1,7 @@
 // The program's entry, run as a separate process (this test binary again, as the disabled case
 // ShellChild.DISABLED_Run, in a program folder of its own): the log lines, the single
-// instance, the crash reporter, the teardown with workers running.
+// instance, the crash reporter, the teardown with workers running, and the exit's bound from
+// the main window to the end of the process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,11 +25,14 @@
 #include "common/service_settings.h"
 #include "core/client_core.h"
 #include "core/client_facade.h"
+#include "core/core_states.h"
+#include "core/exit_deadline.h"
 #include "core/saved_password.h"
 #include "kit/sui_driver.h"
 #include "kit/win_api.h"
 #include "platform/config.h"
 #include "platform/process.h"
+#include "platform/sim.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/core_harness.h"
@@ -38,6 +43,7 @@
 #include "support/temp_dir.h"
 #include "ui/shell/app/app_entry.h"
 #include "ui/shell/boxes/tip_box.h"
+#include "ui/shell/main/main_dlg.h"
 
 namespace {
 
@@ -78,10 +84,67 @@ public:
     }
 };
 
+// The simulated machine's Ethernet adapter and routes of the controller's tests.
+struct SimulatedMachine : testsupport::CoreTest {
+    using CoreTest::BaseRoutes;
+    using CoreTest::EthernetAdapter;
+    using CoreTest::kEthIndex;
+};
+
+// The road of "main-exit": logged in as the demo user with the log-in's routes added, the real
+// main window; once it runs, a dial longer than the test, a worker that never returns, and the
+// user's exit ("exit.txt" holds the steady clock's count of that moment).
+void MainExitRoad(AppWindows& windows) {
+    plat::sim::iphlp::SetAdapters({SimulatedMachine::EthernetAdapter()});
+    plat::sim::iphlp::SetBaseRoutes(SimulatedMachine::BaseRoutes());
+    plat::sim::ras::SetDialDelay(6000000);
+    windows.runLoginDialog = [](CKitSetup&) {
+        CClientCore* core = CClientFacade::GetInstance()->GetCore();
+        g_strUserName = L"demo";
+        AccountInfo account;
+        account.name = L"demo";
+        account.password = L"demo1234";
+        core->Login(account);
+        while (core->IsLoginRunning())
+            plat::Sleep(10);
+        if (core->GetLoginResult() != LOGIN_RESULT_OK ||
+            core->AddRoutesThroughAdapter(SimulatedMachine::kEthIndex, 1) != 1)
+            return INT_PTR{2};
+        return INT_PTR{1};
+    };
+    windows.runMainWindow = [](SOUI::SApplication& app) {
+        CClientCore* core = CClientFacade::GetInstance()->GetCore();
+        ProxyNode node;
+        node.id = L"101";
+        node.server_name = L"深圳电信01";
+        node.server_ip = L"10.20.30.40";
+        node.mode_supported[0] = 1;
+        core->SetConnectNodeSource([node] { return std::optional<ProxyNode>(node); });
+        std::thread user([core] {
+            while (!core->Views().Get(ViewSlot::kMain))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            core->StartConnect();
+            for (;;) {
+                const auto tunnels = plat::sim::ras::List();
+                if (!tunnels.empty() && tunnels.front().state == "dialling")
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            core->StartWorker(L"StuckWorker", [] { plat::Sleep(plat::kInfinite); });
+            Append("exit.txt",
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+            CClientFacade::GetInstance()->ExitApp();
+        });
+        user.detach();  // the process ends under it
+        CMainDlg main;
+        return RunMainWindowLoop(main, app);
+    };
+}
+
 // Modes: "plain" (no windows), "hold" (a login dialog that stays until the file "stop"
 // appears), "crash" (the login dialog crashes), "workers" (the login dialog leaves workers
-// running). Every message box shown before the kit's set-up is answered and written to
-// "boxes.txt" as "caption|text".
+// running), "main-exit" (MainExitRoad). Every message box shown before the kit's set-up is
+// answered and written to "boxes.txt" as "caption|text".
 TEST(ShellChild, DISABLED_Run) {
     const char* mode = std::getenv(kModeVariable);
     if (!mode || ChildDir().empty())
@@ -142,6 +205,8 @@ TEST(ShellChild, DISABLED_Run) {
             }
             return INT_PTR{2};
         };
+    } else if (kind == "main-exit") {
+        MainExitRoad(windows);
     }
     AppEntryOptions options;
     options.display = KitSetupOptions::Display::kHeadless;
@@ -414,6 +479,34 @@ TEST_F(AppEntry, ACrashIsReportedAtOnceByTheReporterWhichShowsTheCrashMessage) {
         kProcessWaitMs));
     EXPECT_EQ(Read("boxes.txt"),
               "信息提示|棱枫代理遇到一些不能解决的问题，请重启或联系客服,谢谢 (错误码:20)\n");
+}
+
+// The whole road of an exit in a program of its own, from the user's exit in the main window
+// during a long dial to the end of the process, with a worker that never returns: the process
+// ends within the exit's bound, the dial hung up, the log-in's routes deleted and the worker
+// named in the log.
+TEST_F(AppEntry, AnExitEndsTheProcessInTimeWhateverAWorkerDoes) {
+    std::ofstream(dir.file("brimla.dat"), std::ios::binary) << testsupport::SampleIpDatabase();
+    const plat::ProcessId pid = Start("main-exit");
+    const plat::DWORD code = Finish(pid);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(code, 0u) << Log();
+    const std::string stamp = Read("exit.txt");
+    ASSERT_FALSE(stamp.empty()) << Log();
+    const std::chrono::steady_clock::time_point exited{
+        std::chrono::steady_clock::duration(std::stoll(stamp))};
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - exited);
+    RecordProperty("exit_to_end_ms", static_cast<int>(took.count()));
+    EXPECT_LT(took, CExitDeadline::kBound);
+    EXPECT_NE(Log().find("退出时仍在运行的线程：StuckWorker"), std::string::npos) << Log();
+
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig config = saved;
+    config.simDir = dir.file("state");
+    plat::SetConfig(config);
+    EXPECT_TRUE(plat::sim::ras::List().empty());
+    EXPECT_TRUE(plat::sim::iphlp::AddedRoutes().empty());
+    plat::SetConfig(saved);
 }
 
 TEST_F(AppEntry, TeardownStopsTheWorkersThatStillRun) {

@@ -304,7 +304,7 @@ TEST_F(MainCommands, ExitDuringADialHidesAtOnceCutsTheDialAndRunsOnce) {
             return;
         pushOpenAtHide = PushIsOpen();
         mainShownAtHide = Main().IsWindowVisible() != FALSE;
-        // A second exit, as a worker's call brings it: served by the first one's waits.
+        // A second exit, as a worker's call brings it while the first one runs.
         second = std::thread([] { CClientFacade::GetInstance()->ExitApp(); });
     };
     const auto start = std::chrono::steady_clock::now();

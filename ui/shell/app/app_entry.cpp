@@ -124,8 +124,11 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
         exitCode = windows.runMainWindow(kit->App());
 
     // Teardown. The controller's workers end first: none of them may outlive what it uses.
-    core->Shutdown();
-    if (windows.destroyLoginDialog)
+    // The wait is bounded: a worker still running after it (named in the log) may touch
+    // anything of this run, so then nothing is freed and the process ends right here, its
+    // tunnel and routes cleaned up by the shutdown.
+    const bool workersEnded = core->Shutdown();
+    if (workersEnded && windows.destroyLoginDialog)
         windows.destroyLoginDialog();
     // The update mover starts only now, with nothing of this run left behind: no worker, no
     // tunnel, no route, no session, and the single-instance name given up for the client the
@@ -135,6 +138,16 @@ int RunApp(const std::vector<std::wstring>& args, const AppWindows& windows,
         if (core->FinishUpdateHandOver() == 0)
             plat::ExitNow(0);
         exitCode = 0;
+    }
+    if (!workersEnded) {
+        plat::ExitNow(exitCode);
+        // Only with the test hook of ExitNow: what a worker may still touch stays.
+        (void)notifyCenter.release();
+        (void)kit.release();
+        (void)guard.release();
+        facade->SetCore(nullptr);
+        (void)core.release();
+        return exitCode;
     }
     notifyCenter.reset();
     kit->UnregisterGifPlayer();

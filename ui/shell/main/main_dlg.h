@@ -140,8 +140,14 @@ private:
     void SetShown(SOUI::SWindow* wnd, bool shown);
     void ShowUserNameTip();
     void StartPushThread();
-    void StopPushThread();
+    // Ends the receive thread; false when an exit's bound ran out first (the thread still runs).
+    bool StopPushThread();
+    // The receive thread outlived the exit's wait: it still uses this window, so the process
+    // ends before the window goes, the controller's clean-up (tunnel, routes) done first.
+    void EndWithPushThreadLeft();
     DWORD PushThread();
+    // The user confirmed the exit: the controller's count to the end of the process begins.
+    void BeginExit();
     void RunExitSteps();
     // Hides this window, then the account menu and the child windows (the exit's first step).
     void HideForExit();

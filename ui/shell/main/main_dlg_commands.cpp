@@ -142,6 +142,11 @@ void CMainDlg::RunExitSteps() {
     facade->StopAll();
 }
 
+void CMainDlg::BeginExit() {
+    if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
+        core->BeginExit();
+}
+
 void CMainDlg::HideForExit() {
     ShowWindow(SW_HIDE);
     if (m_pUserNameMenu && m_pUserNameMenu->IsWindow())
@@ -152,10 +157,9 @@ void CMainDlg::HideForExit() {
 void CMainDlg::ExitApp() {
     SApplication* app = SApplication::getSingletonPtr();
     if (app && !app->IsUiThread()) {
-        app->InvokeOnUiThread([this] {
-            ExitApp();
-            return 0;
-        });
+        // Posted, not waited for: the caller may be in a call into this window's view, which
+        // the exit's end of the window waits for.
+        PostMessageW(m_hWnd, WM_COMMAND, MAIN_CMD_EXIT, 0);
         return;
     }
     // One exit at a time: its prompt and waits serve messages, and a second "退出" from the
@@ -170,17 +174,21 @@ void CMainDlg::ExitApp() {
         if (tip.DoModal(m_hWnd) == IDOK) {
             KillIpSwitchTimer();
             if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
-                core->StartWorker([] { return CClientFacade::GetInstance()->StopAll(); });
+                core->StartWorker(L"StopAll",
+                                  [] { return CClientFacade::GetInstance()->StopAll(); });
         }
         m_bExiting = false;  // the window stays: a later exit ends the program
         return;
     }
-    // The user sees at once that the program ends; the steps then run behind.
+    // The user sees at once that the program ends; the steps then run behind, within the
+    // exit's bound.
+    BeginExit();
     HideForExit();
     ClosePushChannel();
     m_bPushRunning = 0;
     RunExitSteps();
-    StopPushThread();
+    if (!StopPushThread())
+        EndWithPushThreadLeft();
     DestroyWindow();
 }
 
@@ -196,6 +204,7 @@ void CMainDlg::ExitForUpdate() {
     if (m_bExiting)
         return;
     m_bExiting = true;
+    BeginExit();
     KillIpSwitchTimer();
     const bool connected = g_bConnected != 0;
     HideForExit();
@@ -209,6 +218,7 @@ void CMainDlg::ExitForUpdate() {
         if (logout)
             CoreWait(logout, kLogoutWaitMs);
     }
-    StopPushThread();
+    if (!StopPushThread())
+        EndWithPushThreadLeft();
     DestroyWindow();
 }

@@ -6,6 +6,7 @@
 #include "core/client_facade.h"
 #include "core/ui_hooks.h"
 #include "kit/win_api.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "service/i_view.h"
 #include "service/notice_info.h"
@@ -114,15 +115,31 @@ void CMainDlg::StartPushThread() {
     m_hPushThread = plat::ThreadHandle::Start([this] { return PushThread(); });
 }
 
-void CMainDlg::StopPushThread() {
+bool CMainDlg::StopPushThread() {
     m_bPushRunning = 0;
     m_hPushStop.Set();
-    if (m_hPushThread) {
-        // The wait keeps serving a kick or notice the thread is sending to this window.
-        while (CoreWait(m_hPushThread, 1000) != plat::kWaitObject0) {
-        }
-        m_hPushThread.Close();
+    if (!m_hPushThread)
+        return true;
+    // The wait keeps serving a kick or notice the thread is sending to this window; during an
+    // exit it lasts only as long as the exit's bound leaves.
+    CClientCore* core = CClientFacade::GetInstance()->GetCore();
+    for (;;) {
+        const plat::DWORD left = core ? core->ExitWaitMs() : plat::kInfinite;
+        if (left == 0)
+            return false;
+        if (CoreWait(m_hPushThread, std::min<plat::DWORD>(left, kReceivePassMs)) ==
+            plat::kWaitObject0)
+            break;
     }
+    m_hPushThread.Close();
+    return true;
+}
+
+void CMainDlg::EndWithPushThreadLeft() {
+    g_logger->Error(L"退出时仍在运行的线程：%s", L"PushThread");
+    if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
+        core->Shutdown();
+    plat::ExitNow(0);
 }
 
 bool CMainDlg::IsPushThreadRunning() const {
