@@ -51,8 +51,8 @@ plat::ThreadHandle CClientCore::RefreshNodeListNow() {
                         [](IView& view) { view.OnNodeListState(kNodeListFetching, 0); });
     // The worker gets copies: the window may choose another province or city while it runs.
     NodeQuery query{g_strProvinceId, g_strCityId, g_nNodePage.load()};
-    plat::ThreadHandle worker =
-        StartWorker([this, query = std::move(query)] { return RefreshThread(query); });
+    plat::ThreadHandle worker = StartWorker(
+        L"RefreshThread", [this, query = std::move(query)] { return RefreshThread(query); });
     if (!worker)
         m_nRefreshState = 2;  // shutting down: no fetch will run
     std::lock_guard<std::mutex> guard(m_threadLock);
@@ -119,7 +119,7 @@ void CClientCore::StartPingTest() {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_pingTasks.Add(*task);
     }
-    StartWorker([this, task] { return PingThread(task); });
+    StartWorker(L"PingThread", [this, task] { return PingThread(task); });
 }
 
 void CClientCore::FilterNodeList(SStringW text) {

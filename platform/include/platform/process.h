@@ -61,9 +61,9 @@ DWORD RunProcessCapture(const std::wstring& program, const std::vector<std::wstr
 // a child of this process or was already waited for.
 DWORD WaitProcess(ProcessId pid, DWORD ms, DWORD* exitCode = nullptr);
 
-// Ends the process at once with `code` (ExitProcess role; the status is the low 8 bits, so
-// -1 gives 255). No destructors run. Standard streams are flushed first. While a test hook
-// is installed the hook receives the code instead and ExitNow returns.
+// Ends the process at once with `code`, as _exit does (the status is the low 8 bits, so -1
+// gives 255): no destructors and no DLL detach code run. Standard streams are flushed first.
+// While a test hook is installed the hook receives the code instead and ExitNow returns.
 void ExitNow(int code);
 void SetExitHookForTest(std::function<void(int)> hook);  // empty function removes it
 

@@ -140,7 +140,10 @@ void ExitNow(int code) {
         return;
     }
     std::fflush(nullptr);
-    ::ExitProcess(static_cast<UINT>(code));
+    // As _exit: no DLL detach code runs. ExitProcess would run it after ending the other
+    // threads, and a worker left inside a system call may hold a lock that code waits for.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+    ::ExitProcess(static_cast<UINT>(code));  // not reached
 }
 
 namespace {
