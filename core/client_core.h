@@ -272,7 +272,7 @@ public:
     // --- end of node list and latency test ----------------------------------------------
 
     // --- start-up, notices and update (client_core_start.cpp, client_core_notice.cpp,
-    // client_core_update.cpp) ---
+    // client_core_update.cpp, client_core_recovery.cpp) ---
 
     // Opens the log in the program folder's "log" folder (user.ini [INFOR] "xm" 1: the debug
     // log) and removes old files there (CleanLogs); 1.
