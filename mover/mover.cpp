@@ -178,7 +178,7 @@ bool CMover::Plan(std::string_view listBytes, const std::vector<MoveListEntry>& 
                 journal->madeDirs.push_back(folder);
             break;
         }
-        if (const plat::DWORD e = plat::fs::FlushFile(m_dir + move.source)) {
+        if (const plat::DWORD e = WithRetries([&] { return FlushFile(m_dir + move.source); })) {
             return Fail(
                 plat::FormatW(L"cannot flush %s (%d)", m_dir + move.source, static_cast<int>(e)));
         }
@@ -267,6 +267,10 @@ plat::DWORD CMover::MoveFile(const std::wstring& from, const std::wstring& to) {
 plat::DWORD CMover::ReplaceFile(const std::wstring& replaced, const std::wstring& replacement,
                                 const std::wstring& backup) {
     return plat::fs::ReplaceWriteThrough(replaced, replacement, backup);
+}
+
+plat::DWORD CMover::FlushFile(const std::wstring& path) {
+    return plat::fs::FlushFile(path);
 }
 
 plat::DWORD CMover::RestartClient(bool moved, plat::ProcessId* pid) const {
