@@ -84,7 +84,7 @@ bool CMover::Apply() {
     // The journal goes last. After a failure the put-back removed it once every file was
     // back; it stays when one could not be put back, for the next start.
     if (moved)
-        plat::fs::DeleteFile(journalPath);
+        RemoveMoveJournal(m_dir);
     return moved;
 }
 
@@ -254,7 +254,7 @@ bool CMover::PutBack(const MoveJournal& journal) {
             m_log->Error(L"not every file is back: the next start puts them back");
         return false;
     }
-    plat::fs::DeleteFile(m_dir + kMoveJournalFileName);
+    RemoveMoveJournal(m_dir);
     if (m_log)
         m_log->Info(L"every file put back");
     return true;

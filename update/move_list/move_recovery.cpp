@@ -34,7 +34,7 @@ class Recovery {
 public:
     Recovery(const std::wstring& dir, ILogger* log) : m_dir(dir), m_log(log) {}
 
-    MoveRecovery Run() {
+    MoveRecovery Run(std::vector<std::wstring>* takenBack) {
         const std::wstring path = m_dir + kMoveJournalFileName;
         if (!plat::fs::Exists(path, false))
             return MoveRecovery::kNone;
@@ -55,7 +55,7 @@ public:
             Info(L"update " + m_journal.update + L" finished: every new file was in place");
             return MoveRecovery::kFinished;
         }
-        if (!UndoMoves(m_dir, m_journal, MoveUndoOps{MoveHeld, ReplaceHeld}, m_log)) {
+        if (!UndoMoves(m_dir, m_journal, MoveUndoOps{MoveHeld, ReplaceHeld}, m_log, takenBack)) {
             Error(L"update " + m_journal.update +
                   L" could not be rolled back whole: the journal stays for the next start");
             return MoveRecovery::kUnfinished;
@@ -87,7 +87,7 @@ private:
         const std::wstring list = m_dir + kMoveListFileName;
         if (SameTextNoCase(FileDigest(list), m_journal.update))
             plat::fs::DeleteFile(list);
-        if (const plat::DWORD e = plat::fs::DeleteFile(m_dir + kMoveJournalFileName))
+        if (const plat::DWORD e = RemoveMoveJournal(m_dir))
             Error(plat::FormatW(L"cannot remove the update journal (%d)", static_cast<int>(e)));
     }
 
@@ -107,8 +107,9 @@ private:
 
 }  // namespace
 
-MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log) {
-    return Recovery(dir, log).Run();
+MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
+                                    std::vector<std::wstring>* takenBack) {
+    return Recovery(dir, log).Run(takenBack);
 }
 
 std::wstring MoverLockName(const std::wstring& dir) {

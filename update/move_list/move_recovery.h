@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -27,7 +28,10 @@ enum class MoveRecovery {
 };
 
 // dir: the program folder with its trailing separator. Logs what it found and did.
-MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log);
+// `takenBack` (when given) receives the targets whose new file a rollback took out of its
+// place: a program among them that runs now is newer than its files.
+MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
+                                    std::vector<std::wstring>* takenBack = nullptr);
 
 // The single-instance name the mover owns while it works in `dir`. A start that would recover
 // takes it first, so a recovery never runs beside a mover at work.
