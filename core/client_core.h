@@ -294,7 +294,7 @@ public:
     // --- end of node list and latency test ----------------------------------------------
 
     // --- start-up, notices and update (client_core_start.cpp, client_core_notice.cpp,
-    // client_core_update.cpp) ---
+    // client_core_update.cpp, client_core_recovery.cpp) ---
 
     // Opens the log in the program folder's "log" folder (user.ini [INFOR] "xm" 1: the debug
     // log) and removes old files there (CleanLogs); 1.
@@ -505,10 +505,25 @@ private:
     // Starts the mover; 0 when either way started it, else the first way's error (shown)
     // once the second way failed too.
     plat::DWORD LaunchMover();
-    // Finishes or rolls back an update that a cut left half moved (the mover's journal);
-    // false while the update folder must stay: a mover works in the program folder, or the
-    // journal could not be carried out.
-    bool RecoverInterruptedUpdate();
+    // What the start's recovery of an interrupted update left (client_core_recovery.cpp).
+    enum class UpdateRecovery {
+        kClear,        // no journal: none was there, or the update was finished or rolled back
+        kMoverAtWork,  // a mover works in the program folder: the journal is its own
+        kCannotUndo,   // the journal stays: it cannot be read, or a file cannot be put back
+        kRestarted,    // this program's own file was put back: the program was started again
+    };
+    // Finishes or rolls back an update that a cut left half moved (the mover's journal), on a
+    // worker while this thread keeps serving the calls sent to it. When the rollback put back
+    // the file this program runs from, starts the program again as the mover does after a
+    // failed update and ends this process.
+    UpdateRecovery RecoverInterruptedUpdate();
+    // Starts the program's file again with "movefail~ ", the single-instance name let go for
+    // it, and ends this process; false (the name kept) when it cannot be started.
+    bool RestartOverPutBackProgram();
+    // Tells the login dialog (the failed-update box and the status line) that the journal of
+    // an interrupted update cannot be carried out and the program must be installed again,
+    // once per journal; logs it every time. True when it told.
+    bool TellUpdateCannotBeUndone();
     // The verified mover could not replace the installed one: the update ends with the file
     // error (progress 104, log, report 117) and nothing is started.
     void FailMoverHandOver(plat::DWORD error);

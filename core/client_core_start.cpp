@@ -98,31 +98,45 @@ void CClientCore::Start() {
     });
 
     // An update that a cut left half moved is finished or rolled back before anything is
-    // deleted; the update folder stays while it may still be needed.
-    const bool tempDirFree = RecoverInterruptedUpdate();
+    // deleted. While its journal stays, the update folder stays and nothing is downloaded: the
+    // mover would refuse the update, and every start would fetch it again.
+    const UpdateRecovery recovery = RecoverInterruptedUpdate();
+    if (recovery == UpdateRecovery::kRestarted)
+        return;  // the program runs again over the files put back; this process ends
+    const bool tempDirFree = recovery == UpdateRecovery::kClear;
+    // A journal that cannot be carried out is told once, in place of the update's states.
+    const bool told = recovery == UpdateRecovery::kCannotUndo && TellUpdateCannotBeUndone();
+    const auto tellNoCheck = [this, told] {
+        if (told)
+            return;
+        m_viewRegistry.Call(ViewSlot::kLogin, [](IView& view) {
+            return view.OnUpdateCheckState(UPDATE_CHECK_NONE, 0);
+        });
+    };
 
     const SStringW autoText =
         CIniFile(kUserIniFileName).GetString(kIniSectionInfor, kIniKeyAuto, L"");
     if (m_bRestarted == 1 || autoText == kAutoOff) {
-        m_viewRegistry.Call(ViewSlot::kLogin, [](IView& view) {
-            return view.OnUpdateCheckState(UPDATE_CHECK_NONE, 0);
-        });
+        tellNoCheck();
     } else {
         const SStringW tempDir = m_strAppDir + L"\\autoTemp";
-        if (m_nUpdateMoveResult == 0) {
+        if (m_nUpdateMoveResult == 0 && !tempDirFree) {
+            tellNoCheck();
+        } else if (m_nUpdateMoveResult == 0) {
             plat::DWORD error = 0;
-            if (tempDirFree && plat::fs::Exists(tempDir.str(), true) &&
-                !DeleteDirectoryWithFile(tempDir, &error))
+            if (plat::fs::Exists(tempDir.str(), true) && !DeleteDirectoryWithFile(tempDir, &error))
                 g_logger->Error(L"DeleteDirectoryWithFile error %d", static_cast<int>(error));
             m_bUpdateCheckStarted = 1;
             CheckUpdate();
         } else {
             const bool done = m_nUpdateMoveResult == kInstallDone;
             const SStringW text = done ? kInstallDoneText : kInstallFailedText;
-            m_viewRegistry.Call(ViewSlot::kLogin, [&](IView& view) {
-                view.OnUpdateInstallResult(done ? kInstallDone : kInstallFailed,
-                                           reinterpret_cast<intptr_t>(text.c_str()));
-            });
+            if (!told) {
+                m_viewRegistry.Call(ViewSlot::kLogin, [&](IView& view) {
+                    view.OnUpdateInstallResult(done ? kInstallDone : kInstallFailed,
+                                               reinterpret_cast<intptr_t>(text.c_str()));
+                });
+            }
             // The mover left by this update was not verified in this run, so it is not put in
             // place; the folder removal below takes it away.
             plat::DWORD error = 0;

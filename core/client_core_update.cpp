@@ -14,8 +14,6 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "service/error_reporter.h"
-#include "update/move_list/move_journal.h"
-#include "update/move_list/move_recovery.h"
 #include "update/update_records.h"
 
 using SOUI::SStringW;
@@ -221,19 +219,6 @@ plat::DWORD CClientCore::LaunchMover() {
     }
     g_logger->Info(L"自动更新完毕，启动移动程序");
     return 0;
-}
-
-bool CClientCore::RecoverInterruptedUpdate() {
-    const std::wstring dir = m_strAppDir.str() + L"\\";
-    if (!plat::fs::Exists(dir + kMoveJournalFileName, false))
-        return true;
-    // Never beside a mover at work: its journal is its own until it ends.
-    const MoverLock lock(dir);
-    if (const plat::DWORD e = lock.Error()) {
-        g_logger->Info(L"移动程序正在运行，更新文件留给它 (%d)", static_cast<int>(e));
-        return false;
-    }
-    return RecoverInterruptedMove(dir, &*g_logger) != MoveRecovery::kUnfinished;
 }
 
 void CClientCore::SetUpdateExitHandler(UpdateExitHandler handler) {

@@ -14,16 +14,12 @@
 #include "update/move_list/held_file_retry.h"
 #include "update/move_list/move_list.h"
 #include "update/move_list/move_recovery.h"
+#include "update/move_list/move_undo.h"
 #include "update/move_list/update_path.h"
 
 namespace {
 
 constexpr int kKeptFolderTries = 100;
-
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 
 std::wstring FirstPart(const std::wstring& path) {
     return path.substr(0, path.find_first_of(L"\\/"));
@@ -88,7 +84,7 @@ bool CMover::Apply() {
     // The journal goes last. After a failure the put-back removed it once every file was
     // back; it stays when one could not be put back, for the next start.
     if (moved)
-        plat::fs::DeleteFile(journalPath);
+        RemoveMoveJournal(m_dir);
     return moved;
 }
 
@@ -182,7 +178,7 @@ bool CMover::Plan(std::string_view listBytes, const std::vector<MoveListEntry>& 
                 journal->madeDirs.push_back(folder);
             break;
         }
-        if (const plat::DWORD e = plat::fs::FlushFile(m_dir + move.source)) {
+        if (const plat::DWORD e = WithRetries([&] { return FlushFile(m_dir + move.source); })) {
             return Fail(
                 plat::FormatW(L"cannot flush %s (%d)", m_dir + move.source, static_cast<int>(e)));
         }
@@ -206,7 +202,7 @@ bool CMover::WriteJournal(const MoveJournal& journal) {
 bool CMover::MoveAll(const MoveJournal& journal) {
     for (size_t i = 0; i < journal.moves.size(); ++i) {
         if (!MoveOne(journal.moves[i])) {
-            PutBack(journal, i);
+            PutBack(journal);
             return false;
         }
         if (m_log)
@@ -226,7 +222,7 @@ bool CMover::MoveAll(const MoveJournal& journal) {
 bool CMover::MoveOne(const JournalMove& move) {
     const std::wstring source = m_dir + move.source;
     const std::wstring target = m_dir + move.target;
-    if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(target))) {
+    if (const plat::DWORD e = plat::fs::CreateDirs(plat::fs::ParentOf(target))) {
         return Fail(
             plat::FormatW(L"cannot make the folder of %s (%d)", target, static_cast<int>(e)));
     }
@@ -236,45 +232,29 @@ bool CMover::MoveOne(const JournalMove& move) {
         return true;
     }
     const std::wstring kept = m_dir + move.kept;
-    if (const plat::DWORD e = plat::fs::CreateDirs(ParentOf(kept)))
+    if (const plat::DWORD e = plat::fs::CreateDirs(plat::fs::ParentOf(kept)))
         return Fail(plat::FormatW(L"cannot make the folder of %s (%d)", kept, static_cast<int>(e)));
     if (const plat::DWORD e = WithRetries([&] { return ReplaceFile(target, source, kept); }))
         return Fail(plat::FormatW(L"cannot replace %s (%d)", target, static_cast<int>(e)));
     return true;
 }
 
-// Undoes the first `done` moves of the journal; true when every file is back.
-bool CMover::PutBack(const MoveJournal& journal, size_t done) {
-    bool whole = true;
-    for (size_t i = done; i-- > 0;) {
-        const JournalMove& move = journal.moves[i];
-        const std::wstring source = m_dir + move.source;
-        const std::wstring target = m_dir + move.target;
-        const std::wstring kept = m_dir + move.kept;
-        // A replaced file returns over the new one; a new file returns into "autoTemp".
-        const plat::DWORD e = move.kept.empty()
-                                  ? WithRetries([&] { return MoveFile(target, source); })
-                                  : WithRetries([&] { return MoveFile(kept, target); });
-        if (e == 0)
-            continue;
-        whole = false;
+// Undoes every move made; true when every file is back.
+bool CMover::PutBack(const MoveJournal& journal) {
+    const MoveUndoOps ops{
+        [this](const std::wstring& from, const std::wstring& to) {
+            return WithRetries([&] { return MoveFile(from, to); });
+        },
+        [this](const std::wstring& replaced, const std::wstring& replacement,
+               const std::wstring& backup) {
+            return WithRetries([&] { return ReplaceFile(replaced, replacement, backup); });
+        }};
+    if (!UndoMoves(m_dir, journal, ops, m_log)) {
         if (m_log)
-            m_log->Error(L"cannot put back %s (%d)", target, static_cast<int>(e));
-    }
-    // Folders made by this run hold nothing else.
-    for (auto it = journal.madeDirs.rbegin(); it != journal.madeDirs.rend(); ++it) {
-        if (plat::fs::Exists(m_dir + *it, true) && FolderHoldsNoFile(m_dir + *it))
-            plat::fs::DeleteTree(m_dir + *it);
-    }
-    const std::wstring keptDir = m_dir + journal.keptDir;
-    if (!whole || (plat::fs::Exists(keptDir, true) && !FolderHoldsNoFile(keptDir))) {
-        if (m_log)
-            m_log->Error(L"the replaced files stay in %s; the next start puts them back", keptDir);
+            m_log->Error(L"not every file is back: the next start puts them back");
         return false;
     }
-    if (plat::fs::Exists(keptDir, true))
-        plat::fs::DeleteTree(keptDir);
-    plat::fs::DeleteFile(m_dir + kMoveJournalFileName);
+    RemoveMoveJournal(m_dir);
     if (m_log)
         m_log->Info(L"every file put back");
     return true;
@@ -284,9 +264,13 @@ plat::DWORD CMover::MoveFile(const std::wstring& from, const std::wstring& to) {
     return plat::fs::MoveWriteThrough(from, to);
 }
 
-plat::DWORD CMover::ReplaceFile(const std::wstring& target, const std::wstring& source,
-                                const std::wstring& kept) {
-    return plat::fs::ReplaceWriteThrough(target, source, kept);
+plat::DWORD CMover::ReplaceFile(const std::wstring& replaced, const std::wstring& replacement,
+                                const std::wstring& backup) {
+    return plat::fs::ReplaceWriteThrough(replaced, replacement, backup);
+}
+
+plat::DWORD CMover::FlushFile(const std::wstring& path) {
+    return plat::fs::FlushFile(path);
 }
 
 plat::DWORD CMover::RestartClient(bool moved, plat::ProcessId* pid) const {

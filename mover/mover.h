@@ -6,10 +6,11 @@
 // "autoTemp\" + path with the listed digest, and its target must not be a folder. The waiting
 // files are flushed to the disk and the journal of the moves is written (move_journal.h);
 // then each file is moved over its target (folders made as needed) with write-through moves,
-// each file it replaces kept aside, and a file held by another program (the ending client, a
-// scanner) tried again for a bounded time. Once every file is in place the kept files go; at
-// the first failure every move is undone (kept files back under their names, new files back
-// into "autoTemp", folders it made removed), so the program folder is as before. The move list
+// each file it replaces kept aside. A file held by another program (the ending client, a
+// scanner) is tried again for a bounded time, in the flush as in the moves. Once every file is
+// in place the kept files go; at the first failure every move is undone as a start undoes an
+// interrupted update (move_undo.h: kept files back under their names, new files back into
+// "autoTemp", folders it made removed), so the program folder is as before. The move list
 // goes next, in either case, so it is never applied twice, and the journal last. A cut on the
 // way leaves the journal, by which the next start finishes or rolls back the update
 // (move_recovery.h). The entry "update.exe" is the mover itself, which the client put in place
@@ -77,10 +78,12 @@ public:
 
 protected:
     // One attempt of each file operation, through to the disk (MoveFileEx with replace and
-    // write-through; the replace with a backup).
+    // write-through; ReplaceFile's role: the replacement takes the replaced file's name, the
+    // replaced file goes to the backup name; FlushFileBuffers of a file opened for writing).
     virtual plat::DWORD MoveFile(const std::wstring& from, const std::wstring& to);
-    virtual plat::DWORD ReplaceFile(const std::wstring& target, const std::wstring& source,
-                                    const std::wstring& kept);
+    virtual plat::DWORD ReplaceFile(const std::wstring& replaced, const std::wstring& replacement,
+                                    const std::wstring& backup);
+    virtual plat::DWORD FlushFile(const std::wstring& path);
 
 private:
     bool Fail(std::wstring text);
@@ -91,7 +94,7 @@ private:
     bool WriteJournal(const MoveJournal& journal);
     bool MoveAll(const MoveJournal& journal);
     bool MoveOne(const JournalMove& move);
-    bool PutBack(const MoveJournal& journal, size_t done);
+    bool PutBack(const MoveJournal& journal);
     template <typename Op>
     plat::DWORD WithRetries(Op op) const;
 

@@ -130,6 +130,8 @@ private:
     void SendProgress(int code, const SOUI::SStringW& text, int percent) const;
     // Shows the message with the code, logs it and reports it.
     void Fail(int sinkCode, const SOUI::SStringW& message, int reportCode) const;
+    // Fail for a file of the update that could not be written (the write's error); false.
+    bool FailWrite(plat::DWORD error) const;
 
     std::map<std::wstring, std::wstring> m_localFiles;  // digest -> relative path
     std::vector<UpdateFileEntry> m_listEntries;

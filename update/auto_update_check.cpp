@@ -6,19 +6,17 @@
 
 #include "common/app_info.h"
 #include "common/masked_logger.h"
-#include "common/md5.h"
 #include "common/service_settings.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "update/auto_update.h"
+#include "update/move_list/file_digest.h"
 #include "update/move_list/move_list.h"
 #include "update/move_list/update_path.h"
 #include "update/update_list_fetch.h"
 #include "update/update_source.h"
 
 namespace {
-
-constexpr size_t kHashChunk = 64 * 1024;
 
 std::wstring Lower(std::wstring text) {
     for (wchar_t& c : text)
@@ -103,20 +101,7 @@ bool CAutoUpdate::ScanLocalFiles(const SOUI::SStringW& folder) {
 }
 
 SOUI::SStringW CAutoUpdate::FileMd5(const SOUI::SStringW& path) {
-    plat::fs::File file;
-    if (plat::fs::OpenShared(path.str(), plat::fs::OpenMode::kRead, false, &file) != 0)
-        return SOUI::SStringW();
-    MD5 md5;
-    std::vector<char> chunk(kHashChunk);
-    for (;;) {
-        size_t got = 0;
-        if (file.Read(chunk.data(), chunk.size(), &got) != 0)
-            return SOUI::SStringW();
-        if (got == 0)
-            break;
-        md5.update(chunk.data(), got);
-    }
-    return SOUI::SStringW(plat::Utf8ToWide(md5.toString()).c_str());
+    return SOUI::SStringW(FileDigest(path.str()).c_str());
 }
 
 SOUI::SStringW CAutoUpdate::RelativePath(const SOUI::SStringW& path) const {

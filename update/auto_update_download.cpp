@@ -1,6 +1,4 @@
 // CAutoUpdate: the download and its events.
-#include <algorithm>
-
 #include "common/masked_logger.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -12,11 +10,6 @@ namespace {
 
 constexpr int kMaxRetries = 3;
 constexpr float kDownloadShare = 80.0f;
-
-SOUI::SStringW ParentOf(const SOUI::SStringW& path) {
-    const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-    return slash < 0 ? SOUI::SStringW() : path.Left(slash);
-}
 
 }  // namespace
 
@@ -44,6 +37,13 @@ void CAutoUpdate::Fail(int sinkCode, const SOUI::SStringW& message, int reportCo
     g_logger->WriteText(message.c_str());
     if (CErrorReporter* reporter = CErrorReporter::GetInstance())
         reporter->Report(reportCode, message, SOUI::SStringW());
+}
+
+bool CAutoUpdate::FailWrite(plat::DWORD error) const {
+    SOUI::SStringW message;
+    message.Format(L"错误码: %d 文件写入失败(%d)", REPORT_UPDATE_FILE, static_cast<int>(error));
+    Fail(UPDATE_SINK_ERROR, message, REPORT_UPDATE_FILE);
+    return false;
 }
 
 void CAutoUpdate::DoUpdate(IView* view) {
@@ -173,7 +173,7 @@ bool CAutoUpdate::OpenTargetFile(const std::wstring& path) {
     m_file.Close();
     const SOUI::SStringW target = m_strTempDir + path.c_str();
     SOUI::SStringW message;
-    const plat::DWORD madeDirs = plat::fs::CreateDirs(ParentOf(target).str());
+    const plat::DWORD madeDirs = plat::fs::CreateDirs(plat::fs::ParentOf(target.str()));
     if (madeDirs != 0) {
         message.Format(L"错误码: %d  创建目录失败 %s  %d", REPORT_UPDATE_FILE, target,
                        static_cast<int>(madeDirs));
@@ -197,12 +197,7 @@ bool CAutoUpdate::WriteChunk(const void* buffer, int length) {
         return false;
     const plat::DWORD written = m_file.IsOpen() ? m_file.Write(buffer, static_cast<size_t>(length))
                                                 : plat::kErrorInvalidHandle;
-    if (written == 0)
-        return true;
-    SOUI::SStringW message;
-    message.Format(L"错误码: %d 文件写入失败(%d)", REPORT_UPDATE_FILE, static_cast<int>(written));
-    Fail(UPDATE_SINK_ERROR, message, REPORT_UPDATE_FILE);
-    return false;
+    return written == 0 || FailWrite(written);
 }
 
 void CAutoUpdate::RetryTask(DownloadTaskList* list) {

@@ -1,8 +1,6 @@
 // CAutoUpdate: unpacking, verification and the move list.
 #include <unzip.h>
 
-#include <cwctype>
-
 #include <algorithm>
 
 #include "common/masked_logger.h"
@@ -11,6 +9,7 @@
 #include "platform/fs.h"
 #include "update/archive_item.h"
 #include "update/auto_update.h"
+#include "update/move_list/file_digest.h"
 #include "update/move_list/move_list.h"
 #include "update/update_source.h"
 #include "update/zip_reader.h"
@@ -23,21 +22,6 @@ constexpr float kUnzipShare = 10.0f;
 // ERROR_FILE_TOO_LARGE and ERROR_DISK_FULL: the numbers an unpacking past its bound or without
 // room shows in its message.
 constexpr int kItemTooLargeNumber = 223;
-
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (towlower(a[i]) != towlower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -94,7 +78,7 @@ bool CAutoUpdate::UnzipFile(const UpdateFileEntry& entry, uint64_t* unpacked) {
         if (use == ArchiveItemUse::kSkip || result == UNZ_OK)
             continue;
         const std::wstring target = m_strTempDir.str() + movePath;
-        if (plat::fs::CreateDirs(ParentOf(target)) != 0) {
+        if (plat::fs::CreateDirs(plat::fs::ParentOf(target)) != 0) {
             result = UNZ_ERRNO;
             break;
         }
@@ -165,10 +149,5 @@ bool CAutoUpdate::WriteMoveXml() {
         entries.push_back(MoveListEntry{entry.md5, entry.path});
     const plat::DWORD written =
         plat::fs::WriteAll((m_strAppDir + kMoveListFileName).str(), MoveListXml(entries));
-    if (written == 0)
-        return true;
-    SOUI::SStringW message;
-    message.Format(L"错误码: %d 文件写入失败(%d)", REPORT_UPDATE_FILE, static_cast<int>(written));
-    Fail(UPDATE_SINK_ERROR, message, REPORT_UPDATE_FILE);
-    return false;
+    return written == 0 || FailWrite(written);
 }

@@ -67,18 +67,6 @@ bool IsDirectory(const std::string& native) {
     return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ParentOf(const std::string& native) {
-    std::string s = native;
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    const size_t slash = s.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return s.substr(0, slash);
-}
-
 std::string BaseName(const std::string& native) {
     std::string s = native;
     while (s.size() > 1 && s.back() == '/')

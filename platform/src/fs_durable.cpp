@@ -15,13 +15,6 @@ namespace plat {
 namespace fs {
 namespace {
 
-std::string DurableFolderOf(const std::string& native) {
-    const size_t slash = native.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : native.substr(0, slash);
-}
-
 DWORD SyncToDisk(const std::string& native, bool folder) {
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
@@ -35,8 +28,8 @@ DWORD SyncToDisk(const std::string& native, bool folder) {
 }
 
 DWORD SyncFoldersToDisk(const std::string& a, const std::string& b) {
-    const std::string first = DurableFolderOf(a);
-    const std::string second = DurableFolderOf(b);
+    const std::string first = ParentOf(a);
+    const std::string second = ParentOf(b);
     if (const DWORD e = SyncToDisk(first, true))
         return e;
     return second == first ? 0 : SyncToDisk(second, true);
@@ -72,7 +65,7 @@ DWORD ReplaceWriteThrough(const Path& replaced, const Path& replacement, const P
         return e;
     if (const DWORD e = SyncFoldersToDisk(replaced.native(), backup.native()))
         return e;
-    return SyncToDisk(DurableFolderOf(replacement.native()), true);
+    return SyncToDisk(ParentOf(replacement.native()), true);
 }
 
 DWORD FlushFile(const Path& path) {
@@ -99,7 +92,7 @@ DWORD WriteAllFlushed(const Path& path, std::string_view data) {
         unlink(temp.c_str());
         return result;
     }
-    return SyncToDisk(DurableFolderOf(native), true);
+    return SyncToDisk(ParentOf(native), true);
 }
 
 }  // namespace fs

@@ -14,6 +14,19 @@ std::string MapSeparators(std::string s) {
     return s;
 }
 
+template <typename Char>
+std::basic_string<Char> ParentText(std::basic_string_view<Char> path) {
+    const auto separator = [](Char c) { return c == Char('/') || c == Char('\\'); };
+    while (path.size() > 1 && separator(path.back()))
+        path.remove_suffix(1);
+    size_t end = path.size();
+    while (end > 0 && !separator(path[end - 1]))
+        --end;
+    if (end == 0)
+        return std::basic_string<Char>(1, Char('.'));
+    return std::basic_string<Char>(path.substr(0, end == 1 ? 1 : end - 1));
+}
+
 }  // namespace
 
 Path::Path(const std::wstring& path) : Path(std::wstring_view(path)) {}
@@ -26,6 +39,14 @@ Path Path::FromNative(std::string_view native) {
     Path p;
     p.m_native = MapSeparators(std::string(native));
     return p;
+}
+
+std::string ParentOf(std::string_view path) {
+    return ParentText(path);
+}
+
+std::wstring ParentOf(std::wstring_view path) {
+    return ParentText(path);
 }
 
 std::wstring ExeDir() {

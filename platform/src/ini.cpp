@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -261,15 +262,6 @@ std::wstring StripQuotes(std::wstring value) {
     return value;
 }
 
-std::string ParentOf(const std::string& native) {
-    const size_t slash = native.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return native.substr(0, slash);
-}
-
 std::string BaseName(const std::string& native) {
     const size_t slash = native.rfind('/');
     return slash == std::string::npos ? native : native.substr(slash + 1);
@@ -281,7 +273,7 @@ std::string BaseName(const std::string& native) {
 class WriteLock {
 public:
     explicit WriteLock(const std::string& native) : m_guard(Mutex()) {
-        const std::string dir = ParentOf(native);
+        const std::string dir = fs::ParentOf(native);
         const std::string lockPath =
             (dir == "/" ? "/" : dir + "/") + "." + BaseName(native) + ".lock";
         m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

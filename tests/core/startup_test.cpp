@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,9 @@
 #include "core/start_work_gate.h"
 #include "core/update_check_codes.h"
 #include "core/url_encode.h"
+#include "platform/config.h"
+#include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/sim.h"
 #include "platform/text.h"
@@ -25,6 +29,23 @@
 namespace {
 
 using SOUI::SStringW;
+
+// The program a start starts again: this test binary, copied into a program folder that holds
+// "record-restart". Started from there it writes its command line to "restarted.txt" beside
+// itself and ends, before any test runs.
+const bool g_restartedRole = [] {
+    const std::wstring dir = plat::fs::ExeDir();
+    if (dir.empty() || !plat::fs::Exists(dir + L"record-restart", false))
+        return false;
+    plat::fs::WriteAll(dir + L"restarted.txt", plat::WideToUtf8(plat::CommandLine()));
+    std::_Exit(0);
+}();
+
+std::wstring Md5W(const std::string& bytes) {
+    return plat::Utf8ToWide(MD5(bytes).toString());
+}
+
+constexpr wchar_t kCannotUndoText[] = L"上次自动更新中断，程序文件无法还原，请到官网下载重新安装";
 using testsupport::kOnAccountsLoaded;
 using testsupport::kOnLoginResult;
 using testsupport::kOnUpdateCheckState;
@@ -54,6 +75,31 @@ protected:
             return std::make_unique<Nothing>();
         });
         WriteProgramFile("update.exe", "mover");
+    }
+
+    // An update check that counts its runs and finds nothing newer, and an installed mover.
+    void CountChecks(std::atomic<int>* checks) {
+        CAutoUpdate::SetMaker([checks] {
+            struct Counting : CAutoUpdate {
+                explicit Counting(std::atomic<int>* n) : runs(n) {}
+                int Check() override {
+                    ++*runs;
+                    return 1;
+                }
+                std::atomic<int>* runs;
+            };
+            return std::make_unique<Counting>(checks);
+        });
+        WriteProgramFile("update.exe", "mover");
+    }
+
+    // A start of a new controller with the command line, its login view recorded afresh.
+    void StartAgain(const wchar_t* commandLine) {
+        DestroyCore();
+        loginView.Clear();
+        Core().RegisterView(ViewSlot::kLogin, &loginView);
+        Core().ParseCommandLine(commandLine);
+        Core().Start();
     }
 
     std::vector<int> ReportCodes() {
@@ -386,6 +432,180 @@ TEST_F(Startup, ANameAnotherAccountMadeFirstIsLoggedOnceTheLogOpens) {
     EXPECT_TRUE(log.Contains(line));
 }
 #endif
+
+// A journal the start cannot carry out (unreadable, or an original that cannot go back) stops
+// the update until it can: nothing is checked or downloaded and the update folder stays. The
+// user is told once per journal, in place of the mover's result, with the failed-update box;
+// every start logs it. Once a start can carry it out, the update runs again.
+TEST_F(Startup, AJournalThatCannotBeCarriedOutStopsTheUpdateAndIsToldOnce) {
+    std::atomic<int> checks{0};
+    CountChecks(&checks);
+    Put("autoTemp/sub/data.txt", "new data");
+    Put(".update-kept/sub/data.txt", "old data");
+    MoveJournal stuck;
+    stuck.update = Md5W("<update/>");
+    stuck.keptDir = L".update-kept";
+    stuck.moves = {{L"autoTemp\\sub\\data.txt", L"sub\\data.txt", L".update-kept\\sub\\data.txt",
+                    Md5W("new data")}};
+    const struct {
+        const char* name;
+        std::string journal;
+        const wchar_t* firstLine;
+    } cases[] = {
+        // A file stands where the original's folder goes.
+        {"an original that cannot go back", MoveJournalXml(stuck), L"brimla"},
+        // The mover met the journal too, refused, and started the client with its failure.
+        {"an unreadable journal", "<journal", L"movefail~ "},
+    };
+    std::wstring text;
+    loginView.SetHandler(kOnUpdateInstallResult, [&text](intptr_t, intptr_t value) {
+        text = reinterpret_cast<const wchar_t*>(value);
+        return 0;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("sub", "a file");
+        Put(".update-journal", c.journal);
+        plat::LogCapture log;
+        text.clear();
+
+        StartAgain(c.firstLine);
+        EXPECT_EQ(loginView.Codes(kOnUpdateInstallResult), std::vector<intptr_t>{1});
+        EXPECT_EQ(text, kCannotUndoText);
+        EXPECT_TRUE(loginView.Codes(kOnUpdateCheckState).empty());
+        EXPECT_TRUE(log.Contains(kCannotUndoText));
+
+        log.Clear();
+        StartAgain(L"brimla");
+        EXPECT_TRUE(loginView.Codes(kOnUpdateInstallResult).empty()) << "told once";
+        EXPECT_EQ(loginView.Codes(kOnUpdateCheckState), std::vector<intptr_t>{UPDATE_CHECK_NONE});
+        EXPECT_TRUE(log.Contains(kCannotUndoText)) << "logged at every start";
+
+        Core().Shutdown();
+        EXPECT_EQ(checks.load(), 0);
+        EXPECT_EQ(ReadProgramFile(".update-journal"), c.journal);
+        EXPECT_EQ(ReadProgramFile("autoTemp/sub/data.txt"), "new data");
+        EXPECT_EQ(ReadProgramFile(".update-kept/sub/data.txt"), "old data");
+    }
+
+    // Another journal that cannot be carried out is told again.
+    Put(".update-journal", "<journal/>");
+    text.clear();
+    StartAgain(L"brimla");
+    EXPECT_EQ(loginView.Codes(kOnUpdateInstallResult), std::vector<intptr_t>{1});
+    EXPECT_EQ(text, kCannotUndoText);
+
+    // Once the way is free the start rolls the update back, and the next check runs.
+    std::filesystem::remove(m_dir.file("sub"));
+    Put(".update-journal", MoveJournalXml(stuck));
+    StartAgain(L"brimla");
+    ASSERT_TRUE(loginView.WaitForCall(kOnUpdateCheckState, UPDATE_CHECK_NONE));
+    EXPECT_TRUE(loginView.Codes(kOnUpdateInstallResult).empty());
+    EXPECT_EQ(checks.load(), 1);
+    EXPECT_EQ(ReadProgramFile("sub/data.txt"), "old data");
+    EXPECT_FALSE(ProgramFileExists(".update-journal"));
+    EXPECT_FALSE(ProgramFileExists(".update-journal-told"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
+}
+
+// The recovery tries a held file again for seconds: meanwhile the UI thread, where the start
+// runs, still serves the calls sent to it.
+TEST_F(Startup, TheUiThreadIsServedWhileTheRecoveryWaitsForAHeldFile) {
+    UseACheckThatFindsNothing();
+    Put(".update-kept/data.txt", "old data");
+    Put("data.txt", "new data");
+    Put("autoTemp/extra.txt", "extra");
+    MoveJournal journal;
+    journal.update = Md5W("<update/>");
+    journal.keptDir = L".update-kept";
+    journal.moves = {
+        {L"autoTemp\\data.txt", L"data.txt", L".update-kept\\data.txt", Md5W("new data")},
+        {L"autoTemp\\extra.txt", L"extra.txt", L"", Md5W("extra")}};
+    Put(".update-journal", MoveJournalXml(journal));
+    // A scanner reads the new file and keeps others from moving it.
+    plat::fs::File scanner;
+    ASSERT_EQ(plat::fs::OpenShared(plat::fs::Path::FromNative(ProgramFile("data.txt")),
+                                   plat::fs::OpenMode::kRead, true, &scanner),
+              0u);
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().ParseCommandLine(L"brimla");
+    std::thread start([this] {
+        ui.Send([this] {
+            Core().Start();
+            return 0;
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_EQ(ui.Send([] { return 7; }), 7);
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(5));
+    EXPECT_TRUE(ProgramFileExists(".update-journal")) << "the recovery still waits";
+    scanner.Close();
+    start.join();
+    EXPECT_EQ(ReadProgramFile("data.txt"), "old data");
+    EXPECT_FALSE(ProgramFileExists(".update-journal"));
+    EXPECT_EQ(Core().m_bUpdateCheckStarted, 1);
+}
+
+// A rollback that puts back the file this program runs from leaves the running program newer
+// than its files: the start starts the program there again as the mover does after a failed
+// update ("movefail~ "), with the single-instance name let go, and ends this process.
+TEST_F(Startup, ARollbackThatPutsBackThisProgramStartsItAgainAsTheMoverWould) {
+    EXPECT_FALSE(g_restartedRole);
+    // The program from before the update: a copy of this test binary, kept aside by the mover.
+    plat::PlatformConfig config = plat::Config();
+    const std::string program = config.exePathOverride;
+    config.exePathOverride.clear();
+    plat::SetConfig(config);
+    const std::filesystem::path self = plat::fs::ExePath();
+    config.exePathOverride = program;
+    plat::SetConfig(config);
+    const std::string kept = ProgramFile(".update-kept/Brimla");
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    std::filesystem::copy_file(self, kept);
+#ifdef _WIN32
+    // The system DLL doubles this binary runs beside go beside the program it is started as.
+    for (const auto& entry : std::filesystem::directory_iterator(self.parent_path())) {
+        if (entry.path().extension() == ".dll")
+            std::filesystem::copy_file(entry.path(), m_dir.file(entry.path().filename().string()));
+    }
+#endif
+    // The update's program in its place, with the permissions of the one it replaced.
+    Put("Brimla", "new program");
+    std::filesystem::permissions(ProgramFile("Brimla"),
+                                 std::filesystem::status(kept).permissions());
+    Put("autoTemp/extra.txt", "extra");
+    MoveJournal journal;
+    journal.update = Md5W("<update/>");
+    journal.keptDir = L".update-kept";
+    journal.moves = {{L"autoTemp\\Brimla", L"Brimla", L".update-kept\\Brimla", Md5W("new program")},
+                     {L"autoTemp\\extra.txt", L"extra.txt", L"", Md5W("extra")}};
+    Put(".update-journal", MoveJournalXml(journal));
+    const std::wstring name = L"BrimlaStartupTestInstance";
+    ASSERT_EQ(plat::SingleInstance(name), 0u);
+    Core().SetSingleInstanceName(name);
+    Put("record-restart", "");
+    std::vector<int> exits;
+    plat::SetExitHookForTest([&exits](int code) { exits.push_back(code); });
+    Core().RegisterView(ViewSlot::kLogin, &loginView);
+    Core().ParseCommandLine(L"brimla");
+    Core().Start();
+    plat::SetExitHookForTest(nullptr);
+
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(loginView.Calls().empty()) << "the start of this process goes no further";
+    EXPECT_EQ(ReadProgramFile("autoTemp/Brimla"), "new program");
+    EXPECT_EQ(std::filesystem::file_size(ProgramFile("Brimla")), std::filesystem::file_size(self))
+        << "the program from before the update is back";
+    EXPECT_FALSE(ProgramFileExists(".update-journal"));
+    EXPECT_EQ(plat::SingleInstance(name), 0u) << "the name is free for the restarted program";
+    plat::ReleaseSingleInstance(name);
+    const std::string restartedWith = "\"movefail~ \"";
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return ReadProgramFile("restarted.txt") == restartedWith; },
+                               testsupport::kRealProcessMs))
+        << ReadProgramFile("restarted.txt");
+}
 
 // The IPsec switch is set at every start, also on a restart; with the start work held, only
 // once it is let go.

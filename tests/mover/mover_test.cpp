@@ -28,6 +28,7 @@
 #include "update/move_list/move_journal.h"
 #include "update/move_list/move_list.h"
 #include "update/move_list/move_recovery.h"
+#include "write_hold.h"
 
 namespace {
 
@@ -558,6 +559,62 @@ TEST_F(MoverTest, AHeldFileIsTriedAgainUntilItIsFree) {
     bounded.SetHeldFileLimit(std::chrono::milliseconds(300));
     EXPECT_FALSE(bounded.Apply());
     held.Close();
+    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    EXPECT_FALSE(fs::exists(app / ".update-journal"));
+}
+
+// A mover whose flush meets a hold against writing as Windows does; on Windows the hold is the
+// system's own.
+class FlushHeldMover : public CMover {
+public:
+    FlushHeldMover(const std::wstring& dir, const WriteHold& hold)
+        : CMover(dir, nullptr), m_hold(hold) {}
+
+protected:
+    plat::DWORD FlushFile(const std::wstring& path) override {
+#ifndef _WIN32
+        if (m_hold.Holds(path))
+            return plat::kErrorSharingViolation;
+#endif
+        return CMover::FlushFile(path);
+    }
+
+private:
+    const WriteHold& m_hold;
+};
+
+// A waiting file that a scanner holds against writing when the mover flushes it is tried again,
+// as a held file is in the moves, then flushed and moved; a hold past the bound fails the
+// update before anything moves.
+TEST_F(MoverTest, AWaitingFileHeldAgainstWritingIsFlushedOnceLetGo) {
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    WriteHold hold(app / "autoTemp/bin/core.dll");
+    ASSERT_TRUE(hold.IsHeld());
+    constexpr auto kHold = std::chrono::milliseconds(1500);
+    std::thread scanner([&hold, kHold] {
+        std::this_thread::sleep_for(kHold);
+        hold.LetGo();
+    });
+    const auto from = std::chrono::steady_clock::now();
+    FlushHeldMover mover(Dir(), hold);
+    const bool moved = mover.Apply();
+    const auto took = std::chrono::steady_clock::now() - from;
+    scanner.join();
+    EXPECT_TRUE(moved) << plat::WideToUtf8(mover.GetErrorText());
+    EXPECT_GE(took, kHold);
+    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+
+    Write(app / "autoTemp/bin/core.dll", "newer core");
+    WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
+    WriteHold lasting(app / "autoTemp/bin/core.dll");
+    ASSERT_TRUE(lasting.IsHeld());
+    FlushHeldMover bounded(Dir(), lasting);
+    bounded.SetHeldFileLimit(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bounded.Apply());
+    EXPECT_NE(std::wstring::npos, bounded.GetErrorText().find(L"cannot flush"))
+        << plat::WideToUtf8(bounded.GetErrorText());
     EXPECT_EQ("new core", Read(app / "bin/core.dll"));
     EXPECT_FALSE(fs::exists(app / ".update-journal"));
 }

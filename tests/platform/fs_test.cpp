@@ -56,6 +56,31 @@ TEST_F(FsTest, ProgramFolderKeepsItsTrailingSeparator) {
     EXPECT_EQ(real.rfind(fs::ExeDir(), 0), 0u);
 }
 
+// The folder of a path, as the file calls and the update take it: either separator, the ones
+// at the end left out, "." for a bare name, the root for a name in the root.
+TEST(FsPaths, ParentOfAPath) {
+    const struct {
+        std::wstring path;
+        std::wstring parent;
+    } cases[] = {
+        {L"C:\\Program Files\\Brimla\\autoTemp\\bin\\core.dll",
+         L"C:\\Program Files\\Brimla\\autoTemp\\bin"},
+        {L"/opt/app/autoTemp/lang/cn.dat", L"/opt/app/autoTemp/lang"},
+        {L"dir/sub\\file", L"dir/sub"},
+        {L"dir/sub//", L"dir"},
+        {L"file", L"."},
+        {L"", L"."},
+        {L"/file", L"/"},
+        {L"\\file", L"\\"},
+        {L"/", L"/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::WideToUtf8(c.path));
+        EXPECT_EQ(fs::ParentOf(c.path), c.parent);
+        EXPECT_EQ(fs::ParentOf(plat::WideToUtf8(c.path)), plat::WideToUtf8(c.parent));
+    }
+}
+
 TEST_F(FsTest, BackslashesSeparateAndKindsAreChecked) {
     const std::wstring base = W(m_dir.str());
     EXPECT_EQ(fs::CreateDirs(base + L"a\\b\\c"), 0u);

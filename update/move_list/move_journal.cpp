@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "update/move_list/update_path.h"
 
@@ -36,6 +37,13 @@ std::string MoveJournalXml(const MoveJournal& journal) {
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
     return out.str();
+}
+
+plat::DWORD RemoveMoveJournal(const std::wstring& dir) {
+    const plat::DWORD e = plat::fs::DeleteFile(dir + kMoveJournalFileName);
+    if (e == 0)
+        plat::fs::DeleteFile(dir + kJournalToldFileName);
+    return e;
 }
 
 bool ParseMoveJournal(std::string_view bytes, MoveJournal* journal) {

@@ -15,7 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/types.h"
+
 constexpr wchar_t kMoveJournalFileName[] = L".update-journal";
+// Beside a journal that a start could not carry out, once the user was told: the digest of
+// that journal's bytes.
+constexpr wchar_t kJournalToldFileName[] = L".update-journal-told";
 
 struct JournalMove {
     std::wstring source;
@@ -32,6 +37,10 @@ struct MoveJournal {
 };
 
 std::string MoveJournalXml(const MoveJournal& journal);
+
+// Removes the journal of the program folder `dir` (with its trailing separator), and with it
+// the note that the user was told of it; the journal's DeleteFile result.
+plat::DWORD RemoveMoveJournal(const std::wstring& dir);
 
 // False for bytes that are no journal, or a journal with a path that would leave the program
 // folder (the update's path rule), a move without source, target or digest, or no kept folder.

@@ -14,26 +14,27 @@
 #include "update/move_list/held_file_retry.h"
 #include "update/move_list/move_journal.h"
 #include "update/move_list/move_list.h"
+#include "update/move_list/move_undo.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kHeldLimit(10000);
 
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+plat::DWORD MoveHeld(const std::wstring& from, const std::wstring& to) {
+    return RetryWhileHeld([&] { return plat::fs::MoveWriteThrough(from, to); }, kHeldLimit);
 }
 
-plat::DWORD Move(const std::wstring& from, const std::wstring& to) {
-    plat::fs::CreateDirs(ParentOf(to));
-    return RetryWhileHeld([&] { return plat::fs::MoveWriteThrough(from, to); }, kHeldLimit);
+plat::DWORD ReplaceHeld(const std::wstring& replaced, const std::wstring& replacement,
+                        const std::wstring& backup) {
+    return RetryWhileHeld(
+        [&] { return plat::fs::ReplaceWriteThrough(replaced, replacement, backup); }, kHeldLimit);
 }
 
 class Recovery {
 public:
     Recovery(const std::wstring& dir, ILogger* log) : m_dir(dir), m_log(log) {}
 
-    MoveRecovery Run() {
+    MoveRecovery Run(std::vector<std::wstring>* takenBack) {
         const std::wstring path = m_dir + kMoveJournalFileName;
         if (!plat::fs::Exists(path, false))
             return MoveRecovery::kNone;
@@ -54,7 +55,7 @@ public:
             Info(L"update " + m_journal.update + L" finished: every new file was in place");
             return MoveRecovery::kFinished;
         }
-        if (!RollBack()) {
+        if (!UndoMoves(m_dir, m_journal, MoveUndoOps{MoveHeld, ReplaceHeld}, m_log, takenBack)) {
             Error(L"update " + m_journal.update +
                   L" could not be rolled back whole: the journal stays for the next start");
             return MoveRecovery::kUnfinished;
@@ -73,45 +74,11 @@ private:
         return true;
     }
 
-    bool RollBack() {
-        bool whole = true;
-        for (auto it = m_journal.moves.rbegin(); it != m_journal.moves.rend(); ++it) {
-            const std::wstring target = m_dir + it->target;
-            const std::wstring source = m_dir + it->source;
-            const std::wstring kept = it->kept.empty() ? std::wstring() : m_dir + it->kept;
-            const bool original = !kept.empty() && plat::fs::Exists(kept, false);
-            // The new file back where it waited: a new one that is in place, or one that an
-            // original kept aside must make room for.
-            if (plat::fs::Exists(target, false) && !plat::fs::Exists(source, false) &&
-                (kept.empty() || original)) {
-                if (const plat::DWORD e = Move(target, source)) {
-                    Error(plat::FormatW(L"cannot move %s back (%d)", target, static_cast<int>(e)));
-                    whole = false;
-                    continue;
-                }
-            }
-            if (original) {
-                if (const plat::DWORD e = Move(kept, target)) {
-                    Error(plat::FormatW(L"cannot put back %s (%d)", target, static_cast<int>(e)));
-                    whole = false;
-                    continue;
-                }
-                Info(L"put back " + it->target);
-            }
-        }
-        for (auto it = m_journal.madeDirs.rbegin(); it != m_journal.madeDirs.rend(); ++it) {
-            const std::wstring folder = m_dir + *it;
-            if (plat::fs::Exists(folder, true) && FolderHoldsNoFile(folder))
-                plat::fs::DeleteTree(folder);
-        }
-        return whole;
-    }
-
-    // The kept folder (once the update is whole, or when it holds no original any more), its
-    // move list, and the journal last.
-    void RemoveLeftovers(bool whole) {
+    // The kept folder of a finished update (a rollback removed it already), its move list, and
+    // the journal last.
+    void RemoveLeftovers(bool finished) {
         const std::wstring keptDir = m_dir + m_journal.keptDir;
-        if (plat::fs::Exists(keptDir, true) && (whole || FolderHoldsNoFile(keptDir))) {
+        if (finished && plat::fs::Exists(keptDir, true)) {
             if (const plat::DWORD e = plat::fs::DeleteTree(keptDir))
                 Error(plat::FormatW(L"cannot remove %s (%d)", keptDir, static_cast<int>(e)));
         }
@@ -120,7 +87,7 @@ private:
         const std::wstring list = m_dir + kMoveListFileName;
         if (SameTextNoCase(FileDigest(list), m_journal.update))
             plat::fs::DeleteFile(list);
-        if (const plat::DWORD e = plat::fs::DeleteFile(m_dir + kMoveJournalFileName))
+        if (const plat::DWORD e = RemoveMoveJournal(m_dir))
             Error(plat::FormatW(L"cannot remove the update journal (%d)", static_cast<int>(e)));
     }
 
@@ -140,19 +107,9 @@ private:
 
 }  // namespace
 
-bool FolderHoldsNoFile(const std::wstring& folder) {
-    std::vector<plat::fs::DirEntry> entries;
-    if (plat::fs::List(folder, &entries) != 0)
-        return false;
-    for (const plat::fs::DirEntry& entry : entries) {
-        if (!entry.isDir || !FolderHoldsNoFile(folder + L"\\" + entry.name))
-            return false;
-    }
-    return true;
-}
-
-MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log) {
-    return Recovery(dir, log).Run();
+MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
+                                    std::vector<std::wstring>* takenBack) {
+    return Recovery(dir, log).Run(takenBack);
 }
 
 std::wstring MoverLockName(const std::wstring& dir) {

@@ -3,15 +3,17 @@
 //
 // The update is finished when every move is done: each target holds its new file (by its
 // digest); then only its leftovers go (the kept originals, the move list, the journal).
-// Otherwise it is rolled back: each new file goes back where it waited, each kept original
-// back under its name, the folders the update made go, then the leftovers. Rolling back
-// brings back the program that ran before the update, whose files were kept aside and are
-// whole; finishing from the middle would trust new files the cut may have caught, and the
-// next update check offers the update again. Either way the program folder is whole old or
+// Otherwise it is rolled back as the mover undoes a failed update (move_undo.h): each new file
+// goes back where it waited, each kept original back under its name, the folders the update
+// made go, then the leftovers. A file held by another program is tried again for 10 s.
+// Rolling back brings back the program that ran before the update, whose files were kept aside
+// and are whole; finishing from the middle would trust new files the cut may have caught, and
+// the next update check offers the update again. Either way the program folder is whole old or
 // whole new, never a mix.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -26,10 +28,10 @@ enum class MoveRecovery {
 };
 
 // dir: the program folder with its trailing separator. Logs what it found and did.
-MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log);
-
-// Whether a folder (and every folder in it) holds no file.
-bool FolderHoldsNoFile(const std::wstring& folder);
+// `takenBack` (when given) receives the targets whose new file a rollback took out of its
+// place: a program among them that runs now is newer than its files.
+MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
+                                    std::vector<std::wstring>* takenBack = nullptr);
 
 // The single-instance name the mover owns while it works in `dir`. A start that would recover
 // takes it first, so a recovery never runs beside a mover at work.

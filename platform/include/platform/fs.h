@@ -44,6 +44,12 @@ std::wstring ExePath();
 // The program's folder with its trailing separator.
 std::wstring ExeDir();
 
+// The folder of a path's last part: the text before its last separator ('\' or '/'),
+// separators at its end left out; "." when it has none, the separator alone for a part of the
+// root.
+std::string ParentOf(std::string_view path);
+std::wstring ParentOf(std::wstring_view path);
+
 DWORD SetCurrentDir(const Path& dir);
 
 // True only when the path exists and is of the kind asked for.
