@@ -113,6 +113,16 @@ int CClientCore::NotifyUpdateCheckState(int code, intptr_t value) {
 }
 
 plat::DWORD CClientCore::UpdateThread() {
+    // A download that throws is a failed one: the login page it holds becomes usable.
+    const CWorkerEnd end([this](bool thrown) {
+        if (!thrown)
+            return;
+        SStringW text;
+        text.Format(L"错误码:%d 更新失败", kCrashErrorCode);
+        m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
+            view.OnUpdateProgress(UPDATE_SINK_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+        });
+    });
     if (m_pAutoUpdate) {
         IView* view = m_viewRegistry.Get(ViewSlot::kLogin);
         m_pAutoUpdate->DoUpdate(view);

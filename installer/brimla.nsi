@@ -150,6 +150,7 @@ UninstPage instfiles
 ; (".update-kept", ".update-kept-2" ...) and its downloads. $0 and $1 are used.
 !macro RemoveUpdateLeftovers
   Delete "$INSTDIR\.update-journal"
+  Delete "$INSTDIR\.update-journal-told"
   Delete "$INSTDIR\move.xml"
   FindFirst $0 $1 "$INSTDIR\.update-kept*"
   ${DoWhile} $1 != ""

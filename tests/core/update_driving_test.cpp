@@ -265,6 +265,28 @@ TEST_F(UpdateDriving, AMoverStartedOnTheSecondTryEndsTheRun) {
     plat::ReleaseSingleInstance(name);
 }
 
+// A download whose worker throws ends as a failed one: the login page it holds hears the
+// error, and the failure is logged.
+TEST_F(UpdateDriving, ADownloadWhoseWorkerThrowsEndsAsAFailedOne) {
+    InstallMover();
+    CAutoUpdate::SetMaker([] {
+        struct Throwing : CAutoUpdate {
+            int Check() override {
+                m_bNeedUpdate = 1;
+                return 1;
+            }
+            void DoUpdate(IView*) override { throw std::runtime_error("injected"); }
+        };
+        return std::make_unique<Throwing>();
+    });
+    AnswerUpdate(1);
+    plat::LogCapture log;
+    RunCheck();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !ErrorText().empty(); }));
+    EXPECT_EQ(ErrorText(), L"错误码:10 更新失败");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return log.Contains(L"线程异常：injected"); }));
+}
+
 class UpdateRoad : public UpdateDriving {
 protected:
     bool WaitForEnd() {

@@ -248,6 +248,7 @@ rm -f "$program/update-ca.pem" "$program/platform-test.json"
 # list go (else the next start would roll the old program back over the new); the user's
 # settings stay; the folder keeps its owner and list, set again together.
 echo journal >"$program/.update-journal"
+echo digest >"$program/.update-journal-told"
 mkdir -p "$program/.update-kept/lang" "$program/.update-kept-2" "$program/autoTemp"
 echo old >"$program/.update-kept/brimla.exe"
 echo old >"$program/.update-kept/lang/zh.xml"
@@ -264,7 +265,7 @@ for _ in 1 2 3 4 5; do
   sleep 2
 done
 [ "$rc" = 0 ] || fail "the install over the installed version failed ($rc)"
-for f in .update-journal .update-kept .update-kept-2 autoTemp move.xml; do
+for f in .update-journal .update-journal-told .update-kept .update-kept-2 autoTemp move.xml; do
   [ ! -e "$program/$f" ] || fail "the install over the installed version left $f"
 done
 [ "$(cat "$program/config.dat")" = settings ] && grep -q 'AUTO=0' "$program/user.ini" ||
