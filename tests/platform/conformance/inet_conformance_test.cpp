@@ -97,7 +97,9 @@ TEST_F(InetConformance, TheDeadlineAndTheCancelCheckEndAStalledTlsSetUp) {
         UrlHandle handle;
         EXPECT_EQ(cancel ? plat::inet::kErrorOperationCancelled : plat::kHttpTimeout,
                   handle.Open(session, HttpsUrl(server, "/file"), plat::inet::kFlagReload));
-        EXPECT_LT(Clock::now() - cut, std::chrono::seconds(2));
+        // Far below the ten-minute limits; the TLS library's own start (reading the trust
+        // store) is real work that a sanitizer build on a busy machine stretches to seconds.
+        EXPECT_LT(Clock::now() - cut, std::chrono::seconds(10));
     }
 }
 
