@@ -1,5 +1,6 @@
 #include "window_support/xvfb_display.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,19 @@ namespace sdl_test {
 namespace {
 
 pid_t g_xvfb = 0;
+
+// In a forked child: its standard streams go to /dev/null, so a server this test program
+// leaves behind when it dies never holds the test runner's output open.
+void DetachStandardStreams() {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0)
+        return;
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (null > 2)
+        close(null);
+}
 
 void StopXvfb() {
     if (g_xvfb > 0) {
@@ -55,6 +69,7 @@ std::string StartXvfb() {
     }
     if (pid == 0) {
         close(fds[0]);
+        DetachStandardStreams();
         const std::string fd = std::to_string(fds[1]);
         const char* argv[] = {
             "Xvfb",
@@ -125,6 +140,7 @@ TrayerProcess::TrayerProcess() {
     if (pid < 0)
         return;
     if (pid == 0) {
+        DetachStandardStreams();
         execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                "--height", "24", "--SetDockType", "true", "--expand", "false",
                static_cast<char*>(nullptr));
