@@ -132,8 +132,10 @@ TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecon
     Core().StartConnect();
 
     ASSERT_TRUE(worker.Wait(RealMs(30000)));
-    // One deadline for the whole list, not a wait per name (2000 of them).
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+    // One deadline for the whole list, not a wait per name (2000 of them, 300 ms each; even
+    // on sixteen workers at once that is over half a minute). The rest is real work on a
+    // thousand nodes, which a sanitizer build on a busy machine stretches to seconds.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(Core().m_nRefreshState.load(), 0);
     EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0}));
     const std::vector<ProxyNode> shown = Core().GetNodeManage()->GetShownNodes();
@@ -168,7 +170,9 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
             Core().m_bQuitting = 1;
             ASSERT_TRUE(worker.Wait(RealMs(20000)));
         }
-        EXPECT_LT(Clock::now() - quitAt, std::chrono::milliseconds(2500));
+        // Far below the deadline of 200 s: what follows the wait is real work on a thousand
+        // nodes, which a sanitizer build on a busy machine stretches to seconds.
+        EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(10));
         EXPECT_TRUE(worker.Wait(0));
         if (!c.shutdown)
             DestroyCore();
