@@ -138,11 +138,9 @@ plat::DWORD CClientCore::ConnectThread() {
     }
     CLogBuffer::GetInstance()->Add(L"开始获取服务器列表");
 
-    std::optional<ProxyNode> chosen = ChooseConnectNode();
     // The main window keeps the node's address: the record stays alive in m_dialNode until
     // the next attempt hands the window another one.
-    std::shared_ptr<const ProxyNode> node =
-        chosen ? std::make_shared<const ProxyNode>(std::move(*chosen)) : nullptr;
+    const std::shared_ptr<const ProxyNode> node = ChooseConnectNode();
     m_viewRegistry.Call(ViewSlot::kMain, [&node](IView& view) {
         view.OnNodeSelected(reinterpret_cast<intptr_t>(node.get()), 0);
     });
@@ -371,18 +369,18 @@ void CClientCore::ReportConnectFail(const ProxyNode& node) {
                                           SStringW(node.server_ip) + memo);
 }
 
-std::optional<ProxyNode> CClientCore::ChooseConnectNode() {
+// The manager's own record, shared: a long node list is not copied for the dial.
+std::shared_ptr<const ProxyNode> CClientCore::ChooseConnectNode() {
     ConnectNodeSource source;
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
         source = m_nodeSource;
     }
-    if (source)
-        return source();
-    ProxyNode node;
-    if (m_pNodeManage && m_pNodeManage->CopySelectedNode(&node))
-        return node;
-    return std::nullopt;
+    if (source) {
+        std::optional<ProxyNode> node = source();
+        return node ? std::make_shared<const ProxyNode>(std::move(*node)) : nullptr;
+    }
+    return m_pNodeManage ? m_pNodeManage->ShareSelectedNode() : nullptr;
 }
 
 SStringW CClientCore::ModeNameForEvent2() const {
