@@ -365,7 +365,11 @@ void CClientCore::ReportConnectFail(const ProxyNode& node) {
     NotifyConnectionEvent(CONN_STATE_FAILED, code);
     SStringW memo;
     memo.Format(L"   mode:%d", m_pProxyManage->GetMode());
-    CErrorReporter::GetInstance()->Report(code, node.server_name + L"   " + text,
+    // The message is made at its size at once: a node's name may be megabytes long.
+    std::wstring message;
+    message.reserve(node.server_name.str().size() + 3 + text.str().size());
+    message.append(node.server_name.str()).append(L"   ").append(text.str());
+    CErrorReporter::GetInstance()->Report(code, SStringW(std::move(message)),
                                           SStringW(node.server_ip) + memo);
 }
 
