@@ -43,9 +43,7 @@ void CLogBuffer::DestroyInstance() {
     lines.swap(instance->m_lines);
 }
 
-void CLogBuffer::AddFormatted(SStringW text) {
-    if (text.GetLength() > kFormatBufferSize - 1)
-        text = text.Left(kFormatBufferSize - 1);
+void CLogBuffer::AddFormatted(const SStringW& text) {
     SStringW line;
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -23,11 +23,12 @@ public:
     // Teardown: drops the lines. The object itself stays (see GetInstance).
     static void DestroyInstance();
 
-    // Formats the text (Windows format rules), stores stamp + text, then hands the line to
-    // the log as plain text.
+    // Formats the text (Windows format rules) cut to kFormatBufferSize - 1 characters, stores
+    // stamp + text, then hands the line to the log as plain text. What lies past the cut is
+    // never made, however long an argument is.
     template <typename... Args>
     void AddFormat(const wchar_t* format, const Args&... args) {
-        AddFormatted(SOUI::SStringW(plat::FormatW(format, args...)));
+        AddFormatted(SOUI::SStringW(plat::FormatWPrefix(kFormatBufferSize - 1, format, args...)));
     }
     // Hands the text to the log, then stores stamp + text.
     void Add(const SOUI::SStringW& text);
@@ -42,7 +43,7 @@ public:
     CLogBuffer& operator=(const CLogBuffer&) = delete;
 
 private:
-    void AddFormatted(SOUI::SStringW text);
+    void AddFormatted(const SOUI::SStringW& text);
 
     mutable std::mutex m_lock;
     std::vector<SOUI::SStringW> m_lines;

@@ -468,7 +468,7 @@ private:
     void ReportStop();
     // The monitor worker, its handle kept.
     void StartMonitor();
-    std::optional<ProxyNode> ChooseConnectNode();
+    std::shared_ptr<const ProxyNode> ChooseConnectNode();
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
 

@@ -138,11 +138,9 @@ plat::DWORD CClientCore::ConnectThread() {
     }
     CLogBuffer::GetInstance()->Add(L"开始获取服务器列表");
 
-    std::optional<ProxyNode> chosen = ChooseConnectNode();
     // The main window keeps the node's address: the record stays alive in m_dialNode until
     // the next attempt hands the window another one.
-    std::shared_ptr<const ProxyNode> node =
-        chosen ? std::make_shared<const ProxyNode>(std::move(*chosen)) : nullptr;
+    const std::shared_ptr<const ProxyNode> node = ChooseConnectNode();
     m_viewRegistry.Call(ViewSlot::kMain, [&node](IView& view) {
         view.OnNodeSelected(reinterpret_cast<intptr_t>(node.get()), 0);
     });
@@ -367,22 +365,26 @@ void CClientCore::ReportConnectFail(const ProxyNode& node) {
     NotifyConnectionEvent(CONN_STATE_FAILED, code);
     SStringW memo;
     memo.Format(L"   mode:%d", m_pProxyManage->GetMode());
-    CErrorReporter::GetInstance()->Report(code, node.server_name + L"   " + text,
+    // The message is made at its size at once: a node's name may be megabytes long.
+    std::wstring message;
+    message.reserve(node.server_name.str().size() + 3 + text.str().size());
+    message.append(node.server_name.str()).append(L"   ").append(text.str());
+    CErrorReporter::GetInstance()->Report(code, SStringW(std::move(message)),
                                           SStringW(node.server_ip) + memo);
 }
 
-std::optional<ProxyNode> CClientCore::ChooseConnectNode() {
+// The manager's own record, shared: a long node list is not copied for the dial.
+std::shared_ptr<const ProxyNode> CClientCore::ChooseConnectNode() {
     ConnectNodeSource source;
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
         source = m_nodeSource;
     }
-    if (source)
-        return source();
-    ProxyNode node;
-    if (m_pNodeManage && m_pNodeManage->CopySelectedNode(&node))
-        return node;
-    return std::nullopt;
+    if (source) {
+        std::optional<ProxyNode> node = source();
+        return node ? std::make_shared<const ProxyNode>(std::move(*node)) : nullptr;
+    }
+    return m_pNodeManage ? m_pNodeManage->ShareSelectedNode() : nullptr;
 }
 
 SStringW CClientCore::ModeNameForEvent2() const {

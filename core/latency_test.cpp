@@ -236,12 +236,14 @@ int CProxyNodeManage::PingAll() {
         m_listScore.clear();
         m_pSelected = nullptr;
         m_dwListTick = plat::GetTickCount();
-        for (ProxyNode& node : m_nodes) {
-            node.latency = 0;
-            node.quality = 0;
-            node.score = 0;
-            m_listShown.push_back(&node);
-            m_listScore.push_back(&node);
+        // Every record is written: none may be one a connect took.
+        OwnRecordsLocked();
+        for (const std::shared_ptr<ProxyNode>& record : m_nodes) {
+            record->latency = 0;
+            record->quality = 0;
+            record->score = 0;
+            m_listShown.push_back(record.get());
+            m_listScore.push_back(record.get());
         }
         shown = m_listShown.size();
         type1 = m_listType1.size();
@@ -278,6 +280,7 @@ void CProxyNodeManage::AddLatencyOffset(ProxyNode* node) {
 
 void CProxyNodeManage::ScoreNodes() {
     std::lock_guard<std::mutex> guard(m_lock);
+    OwnRecordsLocked();
     for (ProxyNode* node : m_listScore) {
         AddLatencyOffset(node);
         if (node->latency < 0) {

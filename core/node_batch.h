@@ -1,8 +1,8 @@
 // The nodes of one node-list fetch, shared by the copies that only read them: the manager's
 // second copy, the controller's snapshot, the latency test's tasks and their copies, the
-// results the windows read. A copy costs a reference, not the nodes; a copy that writes
-// (the latency test filling in its results) gets nodes of its own first. Reads look like a
-// vector's.
+// results the windows read, a node a connect dials. A copy costs a reference, not the nodes;
+// a copy that writes (the latency test filling in its results) gets nodes of its own first.
+// Reads look like a vector's.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,9 @@ public:
     std::vector<ProxyNode>& Mutable();
     // Whether another copy shares the nodes.
     bool IsShared() const { return m_nodes && m_nodes.use_count() > 1; }
+    // One of the nodes, sharing the batch (which then lives as long as it); null for a node of
+    // another batch.
+    std::shared_ptr<const ProxyNode> Share(const ProxyNode* node) const;
 
 private:
     std::shared_ptr<std::vector<ProxyNode>> m_nodes;  // null: no node; shared: read only

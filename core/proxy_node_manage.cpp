@@ -1,6 +1,7 @@
 // The node list: request, parse with address resolution, lists, search and selection.
 #include "core/proxy_node_manage.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -36,6 +37,14 @@ void ResetScore(ProxyNode& node) {
     node.score = 0;
 }
 
+std::vector<std::shared_ptr<ProxyNode>> Records(std::vector<ProxyNode> nodes) {
+    std::vector<std::shared_ptr<ProxyNode>> records;
+    records.reserve(nodes.size());
+    for (ProxyNode& node : nodes)
+        records.push_back(std::make_shared<ProxyNode>(std::move(node)));
+    return records;
+}
+
 }  // namespace
 
 CProxyNodeManage::CProxyNodeManage()
@@ -55,20 +64,26 @@ int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
     if (!ApiPost(url.c_str(), reply, error, std::move(body), kNodeListReplyLimit)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_nodes.clear();
+        m_sharedRecords.clear();
         m_nodesCopy = NodeBatch();
+        m_copyShared = false;
         ClearListsLocked();
         m_nError = kTransportError;
         m_strError = error + L"  " + url;
         return 0;
     }
     m_resolve.nResolveIndex = 0;
-    std::vector<ProxyNode> nodes;
+    std::vector<std::shared_ptr<ProxyNode>> records;
     SStringW message;
     int parsed = 0;
     try {
-        const std::string bytes = ReplyBytes(reply);
-        std::wstring().swap(reply);  // the wide text is not needed any more
-        parsed = ParseNodes(&bytes, &message, &nodes);
+        std::vector<ProxyNode> nodes;
+        {
+            const std::string bytes = ReplyBytes(reply);
+            std::wstring().swap(reply);  // the wide text is not needed any more
+            parsed = ParseNodes(&bytes, &message, &nodes);
+        }
+        records = Records(std::move(nodes));
     } catch (const std::bad_alloc&) {
         // The refresh fails; the nodes and lists of the last one stay as they are.
         std::lock_guard<std::mutex> guard(m_lock);
@@ -82,7 +97,8 @@ int CProxyNodeManage::RequestNodes(SStringW url, std::string body) {
         m_strMessage = message;
     // The parse built the nodes aside; they replace the old ones in one step, and the lists
     // that pointed into the old ones are emptied until the rebuild.
-    m_nodes = std::move(nodes);
+    m_nodes = std::move(records);
+    m_sharedRecords.clear();
     ClearListsLocked();
     if (!m_nodes.empty()) {
         m_dwFetchTick = plat::GetTickCount();
@@ -95,6 +111,7 @@ void CProxyNodeManage::ReplaceCopies(std::vector<ProxyNode> copies) {
     std::lock_guard<std::mutex> guard(m_lock);
     ClearListsLocked();
     m_nodesCopy = std::move(copies);
+    m_copyShared = false;
 }
 
 int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
@@ -200,10 +217,13 @@ int CProxyNodeManage::RebuildLists() {
     m_listAll.clear();
     m_pSelected = nullptr;
     m_dwListTick = plat::GetTickCount();
-    for (ProxyNode& node : m_nodes) {
-        ResetScore(node);
-        m_listShown.push_back(&node);
-        m_listScore.push_back(&node);
+    if (std::any_of(m_nodes.begin(), m_nodes.end(), [](const auto& r) { return HasScore(*r); }))
+        OwnRecordsLocked();
+    for (const std::shared_ptr<ProxyNode>& record : m_nodes) {
+        if (HasScore(*record))
+            ResetScore(*record);
+        m_listShown.push_back(record.get());
+        m_listScore.push_back(record.get());
     }
     for (ProxyNode& node : m_nodesCopy.Mutable()) {
         ResetScore(node);
@@ -217,12 +237,16 @@ void CProxyNodeManage::FilterByName(SStringW text) {
     m_listShown.clear();
     m_listScore.clear();
     const bool all = text.CompareNoCase(kRestoreText) == 0;
-    for (ProxyNode& node : m_nodes) {
-        if (!all && node.server_name.Find(text) < 0)
+    // A zero score is not written again: a record a connect took stays the list's.
+    if (std::any_of(m_nodes.begin(), m_nodes.end(), [](const auto& r) { return HasScore(*r); }))
+        OwnRecordsLocked();
+    for (const std::shared_ptr<ProxyNode>& record : m_nodes) {
+        if (!all && record->server_name.Find(text) < 0)
             continue;
-        ResetScore(node);
-        m_listShown.push_back(&node);
-        m_listScore.push_back(&node);
+        if (HasScore(*record))
+            ResetScore(*record);
+        m_listShown.push_back(record.get());
+        m_listScore.push_back(record.get());
     }
 }
 
@@ -272,6 +296,12 @@ bool CProxyNodeManage::SetLatencyAt(int type, size_t index, const ProxyNode& row
     ProxyNode* node = RowLocked(type, index, row);
     if (!node)
         return false;
+    if (node->loss == row.loss && node->latency_text == row.latency_text)
+        return true;
+    if (type == 2) {
+        OwnRecordsLocked();
+        node = RowLocked(type, index, row);
+    }
     node->loss = row.loss;
     node->latency_text = row.latency_text;
     return true;
@@ -289,10 +319,13 @@ NodeBatch CProxyNodeManage::SharedNodes() const {
 }
 
 void CProxyNodeManage::OwnNodesCopyLocked() {
-    if (!m_nodesCopy.IsShared())
+    if (!m_nodesCopy.IsShared() && !m_copyShared)
         return;
     const ProxyNode* const oldFirst = m_nodesCopy.Nodes().data();
     const ProxyNode* const oldEnd = oldFirst + m_nodesCopy.size();
+    // A copy of its own, whoever still reads the old nodes.
+    m_nodesCopy = NodeBatch(m_nodesCopy.Nodes());
+    m_copyShared = false;
     std::vector<ProxyNode>& own = m_nodesCopy.Mutable();
     const std::less<const ProxyNode*> before;
     const auto follow = [&](ProxyNode* node) {
@@ -303,6 +336,25 @@ void CProxyNodeManage::OwnNodesCopyLocked() {
     for (ProxyNode*& node : m_listAll)
         node = follow(node);
     m_pSelected = follow(m_pSelected);
+}
+
+void CProxyNodeManage::OwnRecordsLocked() {
+    for (ProxyNode* const taken : m_sharedRecords) {
+        const auto record = std::find_if(m_nodes.begin(), m_nodes.end(),
+                                         [taken](const auto& r) { return r.get() == taken; });
+        if (record == m_nodes.end())
+            continue;
+        *record = std::make_shared<ProxyNode>(**record);
+        for (std::vector<ProxyNode*>* list : {&m_listShown, &m_listScore})
+            std::replace(list->begin(), list->end(), taken, record->get());
+        if (m_pSelected == taken)
+            m_pSelected = record->get();
+    }
+    m_sharedRecords.clear();
+}
+
+bool CProxyNodeManage::HasScore(const ProxyNode& node) {
+    return node.latency != 0 || node.quality != 0 || node.score != 0;
 }
 
 std::vector<ProxyNode> CProxyNodeManage::GetShownNodes() const {
@@ -346,6 +398,28 @@ bool CProxyNodeManage::CopySelectedNode(ProxyNode* out) const {
         return false;
     *out = *node;
     return true;
+}
+
+std::shared_ptr<const ProxyNode> CProxyNodeManage::ShareSelectedNode() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const ProxyNode* node = m_pSelected;
+    if (!node && !m_listShown.empty())
+        node = m_listShown.front();
+    if (!node)
+        return nullptr;
+    for (const std::shared_ptr<ProxyNode>& record : m_nodes) {
+        if (record.get() != node)
+            continue;
+        if (std::find(m_sharedRecords.begin(), m_sharedRecords.end(), node) ==
+            m_sharedRecords.end())
+            m_sharedRecords.push_back(record.get());
+        return record;
+    }
+    if (std::shared_ptr<const ProxyNode> shared = m_nodesCopy.Share(node)) {
+        m_copyShared = true;
+        return shared;
+    }
+    return std::make_shared<const ProxyNode>(*node);  // SelectNode takes any record
 }
 
 bool CProxyNodeManage::CopyFirstShownNode(ProxyNode* out) const {

@@ -3,8 +3,9 @@
 // name, the user's selection, and the probe that scores one node (the latency test).
 //
 // Threads. The refresh worker requests, parses and rebuilds; the UI thread searches, selects
-// and reads the lists; the connect worker takes its node with CopySelectedNode. The vectors,
-// lists and the selection are guarded by one lock inside the manager. The window works on
+// and reads the lists; the connect worker takes its node with ShareSelectedNode. The vectors,
+// lists and the selection are guarded by one lock inside the manager. A record the connect
+// shares is never written: the manager writes a copy of its own in its place. The window works on
 // copies (CopyNodeList) and reaches the records only through calls that take the lock and
 // check the row still names the same node; the pointers of GetNodeList are for tests.
 //
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -93,6 +95,8 @@ public:
     ProxyNode* GetSelectedNode();
     // A copy of the node a connect uses (selected, else the first shown); false when none.
     bool CopySelectedNode(ProxyNode* out) const;
+    // That node itself, shared and no longer written by the manager; null when none.
+    std::shared_ptr<const ProxyNode> ShareSelectedNode();
     // A copy of the first node of the shown list; false when the list is empty.
     bool CopyFirstShownNode(ProxyNode* out) const;
     bool HasSelection() const;
@@ -139,11 +143,18 @@ private:
     // Makes the second copy the manager's own before it is written (m_lock held): the list of
     // every node and the selection follow it.
     void OwnNodesCopyLocked();
+    // Puts copies of its own in place of the records of m_nodes a connect took, before one of
+    // them is written (m_lock held): the lists and the selection follow them.
+    void OwnRecordsLocked();
+    // Whether a record's score needs a reset (a zero score is not written again).
+    static bool HasScore(const ProxyNode& node);
     void ProbeUdpForBatch(ProxyNode* node, int* latency, int* quality, bool* stopped) const;
 
-    mutable std::mutex m_lock;  // everything below up to m_resolve
-    std::vector<ProxyNode> m_nodes;
-    NodeBatch m_nodesCopy;  // shared with the snapshots taken of it
+    mutable std::mutex m_lock;                        // everything below up to m_resolve
+    std::vector<std::shared_ptr<ProxyNode>> m_nodes;  // one record each, stable in the lists
+    std::vector<ProxyNode*> m_sharedRecords;          // records of m_nodes a connect took
+    NodeBatch m_nodesCopy;                            // shared with the snapshots taken of it
+    bool m_copyShared = false;                        // a connect took one of its nodes
     std::vector<ProxyNode*> m_listAll;
     std::vector<ProxyNode*> m_listShown;
     std::vector<ProxyNode*> m_listType1;

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/scrambler_keys.h"
 #include "service/host_resolve.h"
+#include "service/json_pull.h"
+#include "service/json_reply.h"
 #include "service/node_list_reply.h"
 #include "service/reply_parsers.h"
 
@@ -41,34 +44,49 @@ bool SameHosts(const ProxyNodeHosts& a, const ProxyNodeHosts& b) {
            a.hasPingIp == b.hasPingIp && a.pingHost == b.pingHost;
 }
 
-// The plain way reads the frame with the list emptied; the tree's frame, with its list
-// emptied, must be the same.
-bool SameFrame(const ReplyFrame& plain, ReplyFrame tree) {
-    if (plain.code != tree.code || plain.hasMsg != tree.hasMsg || plain.msg != tree.msg)
-        return false;
-    if (!tree.root.isObject() || !tree.root["data"].isObject())
-        return false;
-    tree.root["data"]["servers"] = Json::Value(Json::arrayValue);
-    return plain.root == tree.root;
+// A member as its readers see it: a container only by its kind.
+bool SameRead(const Json::Value& a, const Json::Value& b) {
+    return a.type() == b.type() && (a.isArray() || a.isObject() || a == b);
 }
 
-// A node list read straight into records must give what the tree gives.
+// The walk's frame holds only what the tree's frame is read for: the same code and message,
+// the same kind of data, its counts, and the same answer to the list's shape.
+bool SameFrame(const ReplyFrame& walked, const ReplyFrame& tree) {
+    if (walked.code != tree.code || walked.hasMsg != tree.hasMsg || walked.msg != tree.msg)
+        return false;
+    const Json::Value& a = walked.Data();
+    const Json::Value& b = tree.Data();
+    if (!SameRead(a, b) || HasNodeListShape(a) != HasNodeListShape(b))
+        return false;
+    for (const char* count : {"count", "pages", "page_size", "current_page"}) {
+        if (!SameRead(JsonMember(a, count), JsonMember(b, count)))
+            return false;
+    }
+    return true;
+}
+
+// The reader walks a node list without a tree: it must give what the tree gives, and take
+// exactly what the JSON library takes.
 void CompareNodeListWays(const std::string& reply) {
-    NodeListReply plain;
-    const detail::PlainNodeList way = detail::ReadPlainNodeList(reply, FieldKey(), &plain);
-    if (way == detail::PlainNodeList::kNotPlain)
-        return;
+    NodeListReply walked;
+    const bool readable = ReadNodeListReply(reply, FieldKey(), &walked);
     NodeListReply tree;
-    if (detail::ReadNodeListAsTree(reply, FieldKey(), &tree) !=
-        (way == detail::PlainNodeList::kRead))
+    if (detail::ReadNodeListAsTree(reply, FieldKey(), &tree) != readable ||
+        walked.tooManyNodes != tree.tooManyNodes)
         std::abort();
-    if (way != detail::PlainNodeList::kRead)
+    std::string prepared;
+    const std::string_view text = PrepareJsonReply(reply, &prepared);
+    JsonPull pull(text);
+    Json::Value root;
+    if (pull.Skip(pull.Next()) != ReadPreparedJsonReply(text, &root))
+        std::abort();
+    if (!readable)
         return;
-    if (!SameFrame(plain.frame, tree.frame) || plain.nodes.size() != tree.nodes.size() ||
-        plain.hosts.size() != tree.hosts.size() || plain.nodes.size() != plain.hosts.size())
+    if (!SameFrame(walked.frame, tree.frame) || walked.nodes.size() != tree.nodes.size() ||
+        walked.hosts.size() != tree.hosts.size() || walked.nodes.size() != walked.hosts.size())
         std::abort();
-    for (size_t i = 0; i < plain.nodes.size(); ++i) {
-        if (!SameNode(plain.nodes[i], tree.nodes[i]) || !SameHosts(plain.hosts[i], tree.hosts[i]))
+    for (size_t i = 0; i < walked.nodes.size(); ++i) {
+        if (!SameNode(walked.nodes[i], tree.nodes[i]) || !SameHosts(walked.hosts[i], tree.hosts[i]))
             std::abort();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "common/app_version.h"
 #include "common/crash_guard.h"
@@ -64,24 +65,32 @@ void CErrorReporter::SetAccount(SOUI::SStringW name, SOUI::SStringW password) {
 
 bool CErrorReporter::Send(int code, const SOUI::SStringW& message,
                           const SOUI::SStringW& memo) const {
+    return Post(code, Body(code, MaskSecrets(message.str()), MaskSecrets(memo.str())));
+}
+
+std::string CErrorReporter::Body(int code, std::wstring_view maskedMessage,
+                                 std::wstring_view maskedMemo) const {
     const SOUI::SStringW token = g_strEmptyToken;
     const SOUI::SStringW mask = g_userInfo.strMachineId;
     const SOUI::SStringW username = EncodeParamW(g_strUserName.str(), FieldKey());
-    const std::string body = CFormBody()
-                                 .Add("username", username)
-                                 .Add("error_code", code)
-                                 .Add("error_msg", MaskSecrets(message.str()))
-                                 .Add("memo", MaskSecrets(memo.str()))
-                                 .Add("app_version", m_strAppVersion)
-                                 .Add("token", token)
-                                 .Add("mask", mask)
-                                 .Bytes();
+    return CFormBody()
+        .Add("username", username)
+        .Add("error_code", code)
+        .Add("error_msg", maskedMessage)
+        .Add("memo", maskedMemo)
+        .Add("app_version", m_strAppVersion)
+        .Add("token", token)
+        .Add("mask", mask)
+        .Bytes();
+}
+
+bool CErrorReporter::Post(int code, std::string body) const {
     std::string reply;
     SOUI::SStringW error;
     const SocketHttpTransport* socket =
         g_bUseSocketHttp.load() ? GetSocketHttpTransport() : nullptr;
     const bool sent = socket ? socket->post(m_strReportUrl, body, reply, error, kApiReplyLimit)
-                             : WinHttpPost(m_strReportUrl, reply, error, false, body);
+                             : WinHttpPost(m_strReportUrl, reply, error, false, std::move(body));
     if (sent)
         return true;
     g_logger->Error(L"func log post error:%d   %s", code, error);
@@ -89,6 +98,13 @@ bool CErrorReporter::Send(int code, const SOUI::SStringW& message,
 }
 
 int CErrorReporter::Report(int code, SOUI::SStringW message, SOUI::SStringW memo) {
-    Send(code, message, memo);
+    // Each text goes as soon as the next form of it is made: a message may be megabytes long.
+    std::string body;
+    {
+        const std::wstring maskedMessage = MaskSecrets(std::exchange(message, {}).str());
+        const std::wstring maskedMemo = MaskSecrets(std::exchange(memo, {}).str());
+        body = Body(code, maskedMessage, maskedMemo);
+    }
+    Post(code, std::move(body));
     return 1;
 }

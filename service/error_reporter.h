@@ -13,6 +13,9 @@
 // guard's report hook when it is made and removes the hook when it is destroyed.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kit/sstring.h"
 
 class CErrorReporter {
@@ -41,6 +44,10 @@ public:
     bool Send(int code, const SOUI::SStringW& message, const SOUI::SStringW& memo) const;
 
 private:
+    // The form body of a report whose texts are masked already.
+    std::string Body(int code, std::wstring_view maskedMessage, std::wstring_view maskedMemo) const;
+    bool Post(int code, std::string body) const;
+
     SOUI::SStringW m_strReportUrl;
     SOUI::SStringW m_strOsVersion;
     SOUI::SStringW m_strMachineId;

@@ -82,18 +82,14 @@ std::string KeepUnicodeEscapes(std::string_view json) {
     return out;
 }
 
-bool ReadJsonReply(std::string_view utf8, Json::Value* root, bool fromFirstBrace) {
-    if (fromFirstBrace) {
-        const size_t brace = utf8.find('{');
-        if (brace == std::string_view::npos)
-            return false;
-        utf8.remove_prefix(brace);
-    }
-    std::string buffer;
-    if (MayHaveUnicodeEscape(utf8)) {
-        KeepUnicodeEscapesInto(utf8, buffer);
-        utf8 = buffer;
-    }
+std::string_view PrepareJsonReply(std::string_view utf8, std::string* buffer) {
+    if (!MayHaveUnicodeEscape(utf8))
+        return utf8;
+    KeepUnicodeEscapesInto(utf8, *buffer);
+    return *buffer;
+}
+
+bool ReadPreparedJsonReply(std::string_view prepared, Json::Value* root) {
     static const std::unique_ptr<Json::CharReaderBuilder> builder = [] {
         auto b = std::make_unique<Json::CharReaderBuilder>();
         (*b)["collectComments"] = false;
@@ -103,13 +99,24 @@ bool ReadJsonReply(std::string_view utf8, Json::Value* root, bool fromFirstBrace
     Json::Value parsed;
     std::string errors;
     try {
-        if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors))
+        if (!reader->parse(prepared.data(), prepared.data() + prepared.size(), &parsed, &errors))
             return false;
     } catch (const std::exception&) {
         return false;
     }
     *root = std::move(parsed);
     return true;
+}
+
+bool ReadJsonReply(std::string_view utf8, Json::Value* root, bool fromFirstBrace) {
+    if (fromFirstBrace) {
+        const size_t brace = utf8.find('{');
+        if (brace == std::string_view::npos)
+            return false;
+        utf8.remove_prefix(brace);
+    }
+    std::string buffer;
+    return ReadPreparedJsonReply(PrepareJsonReply(utf8, &buffer), root);
 }
 
 bool ReadJsonReply(const std::wstring& reply, Json::Value* root, bool fromFirstBrace) {

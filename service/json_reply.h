@@ -43,3 +43,10 @@ void JsonValueToInt(const Json::Value& value, int& out);
 
 // The pre-pass of the reader: doubles the backslash of every "\u" escape inside strings.
 std::string KeepUnicodeEscapes(std::string_view json);
+
+// The text the JSON library reads for the reply bytes: the pre-pass applied, into `buffer`,
+// where a "\u" may be inside a string; the bytes themselves otherwise.
+std::string_view PrepareJsonReply(std::string_view utf8, std::string* buffer);
+// Parses a text PrepareJsonReply gave, or one made of its parts (the pre-pass is not applied
+// again). False when it is not JSON.
+bool ReadPreparedJsonReply(std::string_view prepared, Json::Value* root);

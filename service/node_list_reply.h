@@ -1,15 +1,15 @@
 // A node-list reply read once: its frame, and the records of its "data"."servers" with their
 // address texts (FillProxyNode's rules).
 //
-// The elements of a list in the plain form the service sends (objects of texts, small integers
-// and nulls, no comments, no repeated keys) are read straight into the records, without a
-// document tree; the frame is then parsed with the list emptied. Any other reply is parsed
-// whole as a tree. Both ways give the same frame and the same records.
+// The reply is walked as the JSON reader's dialect (JsonPull), without a document tree: the
+// elements of the list go straight into records, and the reader then parses a frame made of
+// the members it reads ("code", "msg", and of "data" the counts and the list, emptied). What
+// nothing reads builds nothing, whatever the reply holds beside its list. A reply the reader
+// refuses is refused, and one it takes gives the frame and the records its tree gives.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "service/proxy_node.h"
@@ -28,16 +28,13 @@ struct NodeListReply {
 
 // False when the frame is unreadable (see ReadReplyFrame), or when the list holds more than
 // kMaxNodeListNodes elements (tooManyNodes then says so). Records are made as elements are
-// read: what a reply reserves follows what it holds.
+// read, none past the bound: what a reply reserves follows what it holds.
 bool ReadNodeListReply(const std::string& reply, const std::string& fieldKey, NodeListReply* out);
 
 namespace detail {
 
-// The two ways apart. A reply that is not in the plain form leaves `out` with nothing of use.
-// kTooMany: a plain list longer than kMaxNodeListNodes, refused as soon as that is seen.
-enum class PlainNodeList { kNotPlain, kUnreadable, kRead, kTooMany };
-PlainNodeList ReadPlainNodeList(std::string_view reply, const std::string& fieldKey,
-                                NodeListReply* out);
+// The same reply parsed whole as a tree, as every other reply is: what ReadNodeListReply must
+// give (tests compare the two).
 bool ReadNodeListAsTree(const std::string& reply, const std::string& fieldKey, NodeListReply* out);
 
 }  // namespace detail

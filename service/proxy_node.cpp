@@ -166,6 +166,11 @@ bool ProxyNodeFill::Member(std::string_view name, const Json::Value& value) {
     return first;
 }
 
+bool ProxyNodeFill::IsKey(std::string_view name) {
+    size_t next = 0;
+    return FindRule(name, &next) != nullptr;
+}
+
 ProxyNodeHosts ProxyNodeFill::Finish() {
     if (m_hasServerUser) {
         for (int k = 0; k < 3; ++k) {

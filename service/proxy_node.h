@@ -76,6 +76,8 @@ public:
 
     // False when the name is one of the record's keys and came before in this element.
     bool Member(std::string_view name, const Json::Value& value);
+    // Whether the name is one of the record's keys (the others are passed over).
+    static bool IsKey(std::string_view name);
     ProxyNodeHosts Finish();
 
 private:

@@ -48,10 +48,9 @@ bool ReadCode(const Json::Value& value, int* out) {
     return value.isString() && ParseCodeText(value.asString(), out);
 }
 
-}  // namespace
-
-bool ReadReplyFrame(const std::string& reply, ReplyFrame& frame) {
-    if (!ReadJsonReply(std::string_view(reply), &frame.root) || !frame.root.isObject())
+// The frame's members from its root, parsed already.
+bool ReadFrameMembers(ReplyFrame& frame) {
+    if (!frame.root.isObject())
         return false;
     if (!ReadCode(JsonMember(frame.root, "code"), &frame.code))
         return false;
@@ -60,6 +59,16 @@ bool ReadReplyFrame(const std::string& reply, ReplyFrame& frame) {
     if (frame.hasMsg)
         frame.msg = ReplyText(msg);
     return true;
+}
+
+}  // namespace
+
+bool ReadReplyFrame(const std::string& reply, ReplyFrame& frame) {
+    return ReadJsonReply(std::string_view(reply), &frame.root) && ReadFrameMembers(frame);
+}
+
+bool ReadPreparedReplyFrame(std::string_view prepared, ReplyFrame& frame) {
+    return ReadPreparedJsonReply(prepared, &frame.root) && ReadFrameMembers(frame);
 }
 
 bool IsArrayOfObjects(const Json::Value& value) {

@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <string>
+#include <string_view>
 
 #include "kit/sstring.h"
 #include "service/json_reply.h"
@@ -28,6 +29,8 @@ struct ReplyFrame {
 // missing, null or not a number (a number that fits an int, or a text of digits with an
 // optional sign and blanks around).
 bool ReadReplyFrame(const std::string& reply, ReplyFrame& frame);
+// The same for a text the reader's pre-pass was applied to (PrepareJsonReply).
+bool ReadPreparedReplyFrame(std::string_view prepared, ReplyFrame& frame);
 
 // True for an array whose elements are all objects.
 bool IsArrayOfObjects(const Json::Value& value);

@@ -1,11 +1,13 @@
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "platform/text.h"
 
@@ -286,17 +288,19 @@ public:
     using StrView = std::basic_string_view<CharT>;
     using Str = std::basic_string<CharT>;
 
-    Formatter(const FormatArg* args, size_t count) : m_args(args), m_count(count) {}
+    // limit: the most characters of the text that are made; the rest is never built.
+    Formatter(const FormatArg* args, size_t count, size_t limit)
+        : m_args(args), m_count(count), m_limit(limit) {}
 
     Str Run(StrView fmt) {
         size_t i = 0;
-        while (i < fmt.size()) {
+        while (i < fmt.size() && m_out.s.size() < m_limit) {
             const size_t pct = fmt.find(CharT('%'), i);
             if (pct == StrView::npos) {
-                m_out.s.append(fmt.substr(i));
+                Put(fmt.substr(i));
                 break;
             }
-            m_out.s.append(fmt.substr(i, pct - i));
+            Put(fmt.substr(i, pct - i));
             i = Directive(fmt, pct);
         }
         return std::move(m_out.s);
@@ -412,17 +416,17 @@ private:
         }
         if (i >= fmt.size()) {
             // A directive cut off by the end of the format is copied as written.
-            m_out.s.append(fmt.substr(start));
+            Put(fmt.substr(start));
             return fmt.size();
         }
         const CharT conv = fmt[i];
         const size_t end = i + 1;
         if (conv == CharT('%')) {
-            m_out.s.push_back(CharT('%'));
+            Put(StrView(&fmt[i], 1));
             return end;
         }
         if (conv < CharT(0x21) || conv > CharT(0x7E)) {
-            m_out.s.append(fmt.substr(start, end - start));
+            Put(fmt.substr(start, end - start));
             return end;
         }
         spec.conv = static_cast<char>(conv);
@@ -460,7 +464,7 @@ private:
                 NextArg();  // never writes through an argument
                 break;
             default:
-                m_out.s.append(fmt.substr(start, end - start));
+                Put(fmt.substr(start, end - start));
                 break;
         }
         return end;
@@ -471,7 +475,7 @@ private:
         unsigned long long bits = 0;
         if (!a || !IntegerBits(*a, &bits))
             return;
-        m_out.s += Out<CharT>::FromAscii(FormatInteger(spec, bits));
+        Put(Out<CharT>::FromAscii(FormatInteger(spec, bits)));
     }
 
     void Floating(const Spec& spec) {
@@ -480,7 +484,7 @@ private:
         if (!a || !FloatValue(*a, &v))
             return;
         const std::string f = CPrefix(spec, true) + spec.conv;
-        m_out.s += Out<CharT>::FromAscii(Printf(f.c_str(), v));
+        Put(Out<CharT>::FromAscii(Printf(f.c_str(), v)));
     }
 
     void PointerValue(const Spec& spec) {
@@ -537,6 +541,15 @@ private:
         if (!a)
             return;
         const size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : Str::npos;
+        Spec noPrecision = spec;
+        noPrecision.precision = -1;
+        if constexpr (std::is_same_v<CharT, wchar_t>) {
+            // Wide text into a wide format goes in as it is, without a copy of its own.
+            if (a->kind() == Kind::kWide && !a->isNullText()) {
+                Pad(UpToNul(a->wide()).substr(0, limit), noPrecision);
+                return;
+            }
+        }
         Str text;
         switch (a->kind()) {
             case Kind::kWide:
@@ -567,24 +580,33 @@ private:
             case Kind::kNone:
                 break;
         }
-        Spec noPrecision = spec;
-        noPrecision.precision = -1;
         Pad(text, noPrecision);
     }
 
     // Appends text padded with blanks to the field width.
-    void Pad(const Str& text, const Spec& spec) {
+    void Pad(StrView text, const Spec& spec) {
         const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
         const size_t fill = text.size() < width ? width - text.size() : 0;
         if (!spec.left)
-            m_out.s.append(fill, CharT(' '));
-        m_out.s += text;
+            PutBlanks(fill);
+        Put(text);
         if (spec.left)
-            m_out.s.append(fill, CharT(' '));
+            PutBlanks(fill);
+    }
+
+    // Appends up to the limit.
+    void Put(StrView text) {
+        if (m_out.s.size() < m_limit)
+            m_out.s.append(text.substr(0, m_limit - m_out.s.size()));
+    }
+    void PutBlanks(size_t count) {
+        if (m_out.s.size() < m_limit)
+            m_out.s.append(std::min(count, m_limit - m_out.s.size()), CharT(' '));
     }
 
     const FormatArg* m_args;
     size_t m_count;
+    size_t m_limit;
     size_t m_next = 0;
     Out<CharT> m_out;
 };
@@ -593,16 +615,17 @@ private:
 
 namespace detail {
 
-std::wstring FormatWideArgs(const wchar_t* fmt, const FormatArg* args, std::size_t count) {
+std::wstring FormatWideArgs(const wchar_t* fmt, const FormatArg* args, std::size_t count,
+                            std::size_t limit) {
     if (!fmt)
         return std::wstring();
-    return Formatter<wchar_t>(args, count).Run(std::wstring_view(fmt));
+    return Formatter<wchar_t>(args, count, limit).Run(std::wstring_view(fmt));
 }
 
 std::string FormatNarrowArgs(const char* fmt, const FormatArg* args, std::size_t count) {
     if (!fmt)
         return std::string();
-    return Formatter<char>(args, count).Run(std::string_view(fmt));
+    return Formatter<char>(args, count, std::string::npos).Run(std::string_view(fmt));
 }
 
 }  // namespace detail

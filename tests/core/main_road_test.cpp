@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/client_facade.h"
 #include "core/core_states.h"
+#include "core/proxy_status_info.h"
 #include "devserver/handlers/endpoints.h"
 #include "platform/config.h"
 #include "platform/sim.h"
@@ -111,6 +114,53 @@ TEST_F(MainRoad, ConnectDropReconnectStopLogOut) {
     ASSERT_TRUE(WaitUntil([&] { return facade->GetState() == CONN_STATE_STOPPED; }));
     EXPECT_EQ(ConnectedTunnels(), 0);
 
+    LogOut();
+}
+
+// The connect dials the list's own record: the dial node, the main window's node and the status
+// records of events 2, 3 and 22 hold no copy of its texts (a name may be megabytes long). A
+// later write to the list gives the list a record of its own; the dialled one stays as it was.
+TEST_F(MainRoad, TheDialledNodeIsTheListsOwnRecord) {
+    ASSERT_FALSE(LogInAndFetchNodes().empty());
+    std::mutex lock;
+    std::vector<const wchar_t*> statusNames;
+    mainView.SetHandler(kOnConnectionEvent, [&](intptr_t code, intptr_t value) {
+        if (code == CONN_STATE_CONNECTING || code == CONN_STATE_CONNECTED ||
+            code == CONN_EVENT_IPINFO) {
+            const auto* info = reinterpret_cast<const ProxyStatusInfo*>(value);
+            std::lock_guard<std::mutex> guard(lock);
+            statusNames.push_back(info->strName.c_str());
+        }
+        return 0;
+    });
+    ProxyNode* const listed = facade->GetNodeList(2)->front();
+    const wchar_t* const listedName = listed->server_name.c_str();
+
+    facade->StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    const std::shared_ptr<const ProxyNode> dialled = Core().GetDialNode();
+    ASSERT_TRUE(dialled);
+    EXPECT_EQ(dialled.get(), listed);
+    EXPECT_EQ(mainView.CallsOf(kOnNodeSelected).at(0).code, reinterpret_cast<intptr_t>(listed));
+    const auto names = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return statusNames;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return names().size() == 3; }));
+    EXPECT_EQ(names(), (std::vector<const wchar_t*>{listedName, listedName, listedName}));
+
+    ProxyNode row = *listed;
+    row.loss = L"50%";
+    row.latency_text = L"9ms";
+    EXPECT_TRUE(facade->SetNodeLatencyAt(2, 0, row));
+    const ProxyNode* const written = facade->GetNodeList(2)->front();
+    EXPECT_NE(written, dialled.get());
+    EXPECT_EQ(written->loss, L"50%");
+    EXPECT_EQ(dialled->loss, L"0%");
+    EXPECT_EQ(dialled->server_name.c_str(), listedName);
+
+    facade->StopProxy();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
     LogOut();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,6 +36,21 @@ TEST(NodeBatch, CopiesShareUntilOneWrites) {
     const NodeBatch none;
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(none.begin(), none.end());
+}
+
+// One node handed out keeps the nodes it lies in alive, whatever happens to the batch.
+TEST(NodeBatch, ASharedNodeKeepsItsNodes) {
+    std::shared_ptr<const ProxyNode> node;
+    {
+        const NodeBatch batch(std::vector<ProxyNode>{Named(L"a"), Named(L"b")});
+        node = batch.Share(&batch[1]);
+        EXPECT_EQ(node.get(), &batch[1]);
+        EXPECT_TRUE(batch.IsShared());
+        const NodeBatch other(std::vector<ProxyNode>{Named(L"c")});
+        EXPECT_EQ(batch.Share(&other[0]), nullptr);
+        EXPECT_EQ(NodeBatch().Share(&other[0]), nullptr);
+    }
+    EXPECT_EQ(node->server_name, L"b");
 }
 
 }  // namespace

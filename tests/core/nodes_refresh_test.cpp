@@ -2,6 +2,7 @@
 // the lists, the search's view calls, the selection, and the hand-over to the latency test.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,26 @@ TEST_F(NodesRefresh, TheSnapshotAndTheLatencyTestShareTheNodes) {
     EXPECT_EQ((*manage->GetNodeList(3))[1]->latency_text, L"7ms");
     EXPECT_EQ(snapshot[1].latency_text, L"--");
     EXPECT_EQ(Core().GetNodeSnapshot()[1].latency_text, L"--");
+}
+
+// A node picked in the list of every node is handed to the connect as it is, sharing the
+// fetched nodes; a write into that list after it gives the list nodes of its own.
+TEST_F(NodesRefresh, ANodePickedInTheListOfEveryNodeIsSharedWithTheConnect) {
+    Refresh();
+    CProxyNodeManage* manage = Core().GetNodeManage();
+    ProxyNode row = manage->CopyNodeList(3)[1];
+    ProxyNode* const picked = manage->SelectNodeAt(3, 1, row);
+    ASSERT_NE(picked, nullptr);
+    const std::shared_ptr<const ProxyNode> shared = manage->ShareSelectedNode();
+    EXPECT_EQ(shared.get(), picked);
+
+    row.latency_text = L"7ms";
+    ASSERT_TRUE(manage->SetLatencyAt(3, 1, row));
+    EXPECT_NE((*manage->GetNodeList(3))[1], shared.get());
+    EXPECT_EQ((*manage->GetNodeList(3))[1]->latency_text, L"7ms");
+    EXPECT_EQ(manage->GetSelectedNode(), (*manage->GetNodeList(3))[1]);
+    EXPECT_EQ(shared->latency_text, L"--");
+    EXPECT_EQ(shared->server_name, row.server_name);
 }
 
 TEST_F(NodesRefresh, RefreshWhileFetchingOnlyLogs) {

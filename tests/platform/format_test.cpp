@@ -126,6 +126,29 @@ TEST(FormatTest, ResultGrowsWithoutLimit) {
     EXPECT_EQ(plat::FormatW(L"%300d", 5).size(), 300u);
 }
 
+// A prefix of the text is exactly the start of the whole text, wherever the cut falls: inside
+// literal text, padding, a number, a wide or a narrow argument, a percent sign.
+TEST(FormatTest, PrefixIsTheStartOfTheWholeText) {
+    const std::wstring name = L"深圳" + std::wstring(40, L'x');
+    const auto check = [](const std::wstring& whole, const auto& prefix) {
+        for (size_t limit = 0; limit <= whole.size() + 2; ++limit)
+            EXPECT_EQ(prefix(limit), whole.substr(0, limit)) << limit;
+    };
+    check(plat::FormatW(L"服务器名称: %s", name),
+          [&](size_t n) { return plat::FormatWPrefix(n, L"服务器名称: %s", name); });
+    check(plat::FormatW(L"[%-12s|%12s|%.3s]", L"ab", name, name), [&](size_t n) {
+        return plat::FormatWPrefix(n, L"[%-12s|%12s|%.3s]", L"ab", name, name);
+    });
+    check(plat::FormatW(L"%05d%% %S %x %c %p %", -42, "narrow", 255u, L'z', nullptr),
+          [&](size_t n) {
+              return plat::FormatWPrefix(n, L"%05d%% %S %x %c %p %", -42, "narrow", 255u, L'z',
+                                         nullptr);
+          });
+    check(plat::FormatW(L"%s%q%s", static_cast<const wchar_t*>(nullptr), name), [&](size_t n) {
+        return plat::FormatWPrefix(n, L"%s%q%s", static_cast<const wchar_t*>(nullptr), name);
+    });
+}
+
 TEST(FormatTest, ExtensionPointFindsAdaptersOfOtherNamespaces) {
     const formatext::Name name{L"节点"};
     EXPECT_EQ(plat::FormatW(L"<%s> %s", name, formatext::Code{7}), L"<节点> code-7");

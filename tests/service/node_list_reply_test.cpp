@@ -1,9 +1,10 @@
-// A node-list reply read straight into records against the same reply read as a tree: the
-// same frame and the same records, or the tree when the reply is not in the plain form.
+// A node-list reply walked straight into records against the same reply parsed as a tree: the
+// same frame and the same records, whatever the reply holds; and a frame of only what is read.
 #include "service/node_list_reply.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,10 +13,10 @@
 #include "common/scrambler.h"
 #include "common/scrambler_keys.h"
 #include "platform/text.h"
+#include "service/json_reply.h"
+#include "service/reply_parsers.h"
 
 namespace {
-
-using detail::PlainNodeList;
 
 std::string Scrambled(const std::string& text) {
     return XorHexEncode(FieldKey(), text);
@@ -50,38 +51,37 @@ std::string Describe(const ProxyNode& n, const ProxyNodeHosts& h) {
     return out.str();
 }
 
+// What the frame is read for: code, message, the kind of data, its counts (a container only
+// by its kind) and the list's shape; then the records.
 std::string Describe(bool readable, const NodeListReply& r) {
     if (!readable)
-        return "unreadable";
+        return r.tooManyNodes ? "too many" : "unreadable";
+    const auto read = [](const Json::Value& value) {
+        if (value.isArray())
+            return std::string("array");
+        if (value.isObject())
+            return std::string("object");
+        return value.toStyledString();
+    };
     std::ostringstream out;
+    const Json::Value& data = r.frame.Data();
     out << "code=" << r.frame.code << " msg=" << r.frame.hasMsg << ':'
-        << plat::WideToUtf8(r.frame.msg) << " data=" << r.frame.Data().toStyledString();
+        << plat::WideToUtf8(r.frame.msg) << " data=" << read(data)
+        << " shape=" << HasNodeListShape(data);
+    for (const char* count : {"count", "pages", "page_size", "current_page"})
+        out << ' ' << count << '=' << read(JsonMember(data, count));
     for (size_t i = 0; i < r.nodes.size(); ++i)
         out << "\n" << Describe(r.nodes[i], r.hosts[i]);
     return out.str();
 }
 
-// The plain way's result (when it takes the reply) against the tree's; whether it took it.
-bool SameAsTree(const std::string& reply) {
-    NodeListReply plain;
-    const PlainNodeList way = detail::ReadPlainNodeList(reply, FieldKey(), &plain);
+// The walk gives what the tree gives.
+void ExpectSameAsTree(const std::string& reply) {
+    NodeListReply walked;
+    const bool readable = ReadNodeListReply(reply, FieldKey(), &walked);
     NodeListReply tree;
     const bool treeReadable = detail::ReadNodeListAsTree(reply, FieldKey(), &tree);
-    const std::string expected = Describe(treeReadable, tree);
-    if (way != PlainNodeList::kNotPlain) {
-        // The tree's data holds the elements; the plain frame an emptied list.
-        if (treeReadable && tree.frame.Data().isObject() && tree.frame.Data().isMember("servers"))
-            tree.frame.root["data"]["servers"] = Json::Value(Json::arrayValue);
-        EXPECT_EQ(Describe(way == PlainNodeList::kRead, plain), Describe(treeReadable, tree))
-            << reply;
-    }
-    NodeListReply both;
-    const bool readable = ReadNodeListReply(reply, FieldKey(), &both);
-    EXPECT_EQ(readable, treeReadable) << reply;
-    if (readable && way == PlainNodeList::kNotPlain) {
-        EXPECT_EQ(Describe(readable, both), expected) << reply;
-    }
-    return way != PlainNodeList::kNotPlain;
+    EXPECT_EQ(Describe(readable, walked), Describe(treeReadable, tree)) << reply;
 }
 
 std::string Element(int i) {
@@ -102,7 +102,7 @@ std::string Reply(const std::string& servers, const std::string& around = "") {
            servers + R"(,"current_page":1}})";
 }
 
-TEST(NodeListReply, PlainRepliesGiveWhatTheTreeGives) {
+TEST(NodeListReply, RepliesGiveWhatTheTreeGives) {
     const std::string two = "[" + Element(1) + ",\n  " + Element(2) + "]";
     const struct {
         const char* what;
@@ -116,63 +116,78 @@ TEST(NodeListReply, PlainRepliesGiveWhatTheTreeGives) {
         {"error code with message",
          R"({"code":"500","msg":"维护中","data":{"servers":[{"id":"1"}]}})"},
         {"code missing", R"({"data":{"servers":[{"id":"1"}]}})"},
+        {"code that is an array", R"({"code":[200],"data":{"servers":[{"id":"1"}]}})"},
+        {"message that is an object", R"({"code":200,"msg":{"a":1},"data":{"servers":[]}})"},
+        {"counts of every kind", R"({"code":200,"data":{"count":[1],"pages":"2","page_size":{},)"
+                                 R"("current_page":3.5,"servers":[]}})"},
         {"data after other members", Reply(two, R"("extra":{"data":[1,{"servers":2}]},)")},
         {"trailing bytes after the root", Reply(two) + " trailing"},
+        {"a zero byte after the root", Reply(two) + std::string("\0}", 2)},
+        {"a byte order mark", "\xEF\xBB\xBF" + Reply(two)},
         {"escapes in texts",
          Reply(R"([{"server_name":"\u6df1\u5733\n\t\"\\","server_memo":"\u0000x"}])")},
         {"bytes beyond ASCII", Reply("[{\"server_name\":\"\xE6\xB7\xB1\xFF\",\"vp\":\"\xE6\"}]")},
         {"bad scrambled value", Reply(R"([{"vp":"zz","vn":"0","support":""}])")},
         {"numbers at the edges", Reply(R"([{"id":0,"online":-999999999,"level":999999999}])")},
         {"unknown keys repeated", Reply(R"([{"x":1,"x":"2","id":"3"}])")},
-        {"broken after the list", Reply(two) + "}"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_TRUE(SameAsTree(c.reply));
-    }
-}
-
-TEST(NodeListReply, OtherRepliesAreReadAsATree) {
-    const struct {
-        const char* what;
-        std::string reply;
-    } cases[] = {
-        {"a repeated record key", Reply(R"([{"id":"1","id":null}])")},
+        {"a repeated record key", Reply(R"([{"id":"1","vp":"zz","id":null,"vp":"31"}])")},
         {"a repeated servers", R"({"code":200,"data":{"servers":[{"id":"1"}],"servers":[]}})"},
+        {"servers repeated, the last a list",
+         R"({"code":200,"data":{"servers":[{"id":"1"}],"servers":[{"id":"2"}]}})"},
         {"a repeated data", R"({"code":200,"data":{"servers":[{"id":"1"}]},"data":null})"},
+        {"data repeated, the last without a list",
+         R"({"code":200,"data":{"servers":[{"id":"1"}]},"data":{"count":"1"}})"},
         {"a comment", Reply(R"([{"id":"1"} /* c */])")},
         {"a comment before the list", "// c\n" + Reply(R"([{"id":"1"}])")},
-        {"a fraction", Reply(R"([{"id":1.0}])")},
-        {"an exponent", Reply(R"([{"online":1e2}])")},
-        {"a large number", Reply(R"([{"online":2147483648}])")},
-        {"a leading zero", Reply(R"([{"online":012}])")},
-        {"a boolean", Reply(R"([{"online":true}])")},
-        {"a nested value", Reply(R"([{"id":{"a":1}}])")},
+        {"comments everywhere",
+         "/**/{/**/\"code\"/**/:/**/200,\"data\"://\n{\"servers\":"
+         "[/**/{\"id\"://\n\"1\"/**/}/**/]}}"},
+        {"a comment passing over a token", Reply(R"([{"id":"1" /* c */ "x" "vp":"31"}])")},
+        {"a comment where none is taken", Reply(R"([{"id" /* c */ :"1"}])")},
+        {"a fraction", Reply(R"([{"id":1.0,"online":12.5,"level":-0.0}])")},
+        {"an exponent", Reply(R"([{"online":1e2,"id":2E+1}])")},
+        {"large numbers", Reply(R"([{"online":2147483648,"id":18446744073709551616}])")},
+        {"a number past a double", Reply(R"([{"online":1e999}])")},
+        {"a leading zero", Reply(R"([{"online":012,"id":-}])")},
+        {"booleans", Reply(R"([{"online":true,"id":false}])")},
+        {"nested values", Reply(R"([{"id":{"a":1},"server_name":[1,[2]],"x":{"y":[]}}])")},
         {"an element that is no object", Reply(R"([{"id":"1"},2])")},
-        {"a trailing comma", Reply(R"([{"id":"1"},])")},
-        {"an escaped name", Reply(R"([{"i\u0064":"1"}])")},
+        {"an element that is an array", Reply(R"([[],{"id":"1"}])")},
+        {"trailing commas", Reply(R"([{"id":"1",},])")},
+        {"an escaped name", Reply(R"([{"i\u0064":"1","\u0069d":"2"}])")},
         {"a bad escape", Reply(R"([{"id":"\x"}])")},
+        {"a bad escape beside the list", Reply("[]", R"("x":"\q",)")},
         {"a control byte in a text", Reply("[{\"id\":\"a\x01\"}]")},
-        {"servers that are no array", R"({"code":200,"data":{"servers":{}}})"},
+        {"a zero byte in a text", Reply(std::string("[{\"id\":\"a\0b\"}]", 15))},
+        {"servers that are no array", R"({"code":200,"data":{"servers":{"a":[1]}}})"},
+        {"servers that are a text", R"({"code":200,"data":{"servers":"x"}})"},
         {"no servers", R"({"code":200,"data":{"count":"0"}})"},
-        {"data that is no object", R"({"code":200,"data":[]})"},
+        {"data that is no object", R"({"code":200,"data":[{"servers":[]}]})"},
+        {"a root that is no object", R"([{"code":200}])"},
         {"not JSON", "<html>"},
         {"an unterminated list", R"({"code":200,"data":{"servers":[{"id":"1"})"},
+        {"broken after the list", Reply(two) + "}"},
+        {"broken before the end of the root", Reply(two).substr(0, Reply(two).size() - 1)},
+        {"nested past the reader's limit beside the list",
+         Reply(two, R"("x":)" + std::string(1000, '[') + std::string(1000, ']') + ",")},
+        {"nested up to the reader's limit beside the list",
+         Reply(two, R"("x":)" + std::string(999, '[') + std::string(999, ']') + ",")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(SameAsTree(c.reply));
+        ExpectSameAsTree(c.reply);
     }
 }
 
-// Single-byte changes to a reply: wherever the plain way still takes one, it gives what the
-// tree gives.
+// Single-byte changes to a reply, among them the bytes of comments, escapes and numbers: every
+// one gives what the tree gives.
 TEST(NodeListReply, ChangedRepliesGiveWhatTheTreeGives) {
-    const std::string base = Reply("[" + Element(1) + "," + Element(2) + "]");
-    const char kBytes[] = "{}[]\",:\\/ nu01-.e\x01\xE6";
+    const std::string base =
+        Reply("[" + Element(1) + "," + Element(2) + "]", R"("x":[1.5,{"y":null}],)");
+    const char kBytes[] = "{}[]\",:\\/* nu01-.e\x01\xE6";
     std::mt19937 random(20261214);
-    int plain = 0;
-    for (int round = 0; round < 3000; ++round) {
+    int readable = 0;
+    for (int round = 0; round < 4000; ++round) {
         std::string reply = base;
         for (int change = 0; change < 1 + round % 3; ++change) {
             const size_t at = random() % reply.size();
@@ -189,64 +204,64 @@ TEST(NodeListReply, ChangedRepliesGiveWhatTheTreeGives) {
             }
         }
         SCOPED_TRACE(round);
-        plain += SameAsTree(reply);
+        ExpectSameAsTree(reply);
+        NodeListReply read;
+        readable += ReadNodeListReply(reply, FieldKey(), &read);
         if (HasFailure())
             break;
     }
-    // The changes must leave many replies to the plain way, or this compares nothing.
-    EXPECT_GT(plain, 300);
+    // The changes must leave many replies readable, or this compares little.
+    EXPECT_GT(readable, 400);
 }
 
-// Members that nothing reads are left out of the frame when they are plain JSON, so that a
-// reply carrying megabytes beside its list builds no tree of them; any other value stays for
-// the tree reader to judge, so a reply it refuses is still refused.
-TEST(NodeListReply, MembersNothingReadsAreLeftOutOfTheFrame) {
+// The reply with a comma before the root's closing brace.
+std::string TrailingComma(std::string reply) {
+    return reply.insert(reply.rfind('}'), ",");
+}
+
+// The frame the reader parses holds the members it reads and nothing else, whatever lies beside
+// the list: megabytes of it build no tree.
+TEST(NodeListReply, FrameHoldsOnlyWhatIsRead) {
     std::string zeros = "[0";
     for (int i = 0; i < 100000; ++i)
         zeros += ",0";
     zeros += "]";
-    const std::string plainText = R"({"a":[true,false,null,-1.5e-3,0,"x\"\\\/\u00e6"],"b":{},)"
-                                  R"("c":")" +
-                                  std::string(300, 'c') + R"("})";
+    std::string members;
+    for (int i = 0; i < 20000; ++i)
+        members += "\"m" + std::to_string(i) + "\":0,";
     const std::string list = "[" + Element(1) + "]";
     const struct {
         const char* what;
         std::string reply;
-        const char* path;  // the member, "data/" first when inside "data"
-        bool leftOut;
     } cases[] = {
-        {"an array beside the root's members", Reply(list, R"("extra":)" + zeros + ","), "extra",
-         true},
+        {"an array beside the root's members", Reply(list, R"("extra":)" + zeros + ",")},
         {"an array inside data",
-         R"({"code":200,"data":{"count":"3","other":)" + zeros + R"(,"servers":)" + list + "}}",
-         "data/other", true},
-        {"every kind of plain value", Reply(list, R"("extra":)" + plainText + ","), "extra", true},
-        {"a small value", Reply(list, R"("extra":[1,2],)"), "extra", false},
-        {"a word that is none", Reply(list, R"("extra":[tru,)" + zeros.substr(1) + ","), "extra",
-         false},
-        {"a number beyond the plain form",
-         Reply(list, R"("extra":[1e999,)" + zeros.substr(1) + ","), "extra", false},
-        {"a control byte in a text", Reply(list, "\"extra\":[\"\x01\"," + zeros.substr(1) + ","),
-         "extra", false},
+         R"({"code":200,"data":{"count":"3","other":)" + zeros + R"(,"servers":)" + list + "}}"},
+        {"many members beside the list", Reply(list, members)},
+        {"many members inside data",
+         R"({"code":200,"data":{"count":"3",)" + members + R"("servers":)" + list + "}}"},
+        {"a comment and a trailing comma",
+         "/* c */" + TrailingComma(Reply(list, R"("extra":)" + zeros + ",")) + "// c"},
+        {"a repeated member", Reply(list, R"("extra":)" + zeros + R"(,"extra":)" + zeros + ",")},
+        {"deep arrays",
+         Reply(list, R"("extra":[)" + std::string(900, '[') + std::string(900, ']') + "," +
+                         std::string(900, '[') + std::string(900, ']') + "],")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        NodeListReply tree;
-        const bool treeReadable = detail::ReadNodeListAsTree(c.reply, FieldKey(), &tree);
         NodeListReply read;
-        ASSERT_EQ(ReadNodeListReply(c.reply, FieldKey(), &read), treeReadable);
-        if (!treeReadable)
-            continue;
-        const std::string path = c.path;
-        const bool inData = path.rfind("data/", 0) == 0;
-        const Json::Value& parent = inData ? read.frame.Data() : read.frame.root;
-        const std::string key = inData ? path.substr(5) : path;
-        ASSERT_TRUE(parent.isMember(key));
-        EXPECT_EQ(parent[key].isNull(), c.leftOut);
-        EXPECT_EQ(read.frame.code, 200);
+        ASSERT_TRUE(ReadNodeListReply(c.reply, FieldKey(), &read));
+        for (const std::string& name : read.frame.root.getMemberNames())
+            EXPECT_TRUE(name == "code" || name == "msg" || name == "data") << name;
+        for (const std::string& name : read.frame.Data().getMemberNames()) {
+            EXPECT_TRUE(name == "count" || name == "pages" || name == "current_page" ||
+                        name == "servers")
+                << name;
+        }
+        EXPECT_EQ(read.frame.Data()["servers"], Json::Value(Json::arrayValue));
         EXPECT_EQ(read.frame.Data()["count"], "3");
         ASSERT_EQ(read.nodes.size(), 1u);
-        EXPECT_EQ(Describe(read.nodes[0], read.hosts[0]), Describe(tree.nodes[0], tree.hosts[0]));
+        ExpectSameAsTree(c.reply);
     }
 }
 
@@ -263,8 +278,8 @@ TEST(NodeListReply, BracesInsideTextsMakeNoRecords) {
     EXPECT_LE(read.hosts.capacity(), 16u);
 }
 
-// A list longer than a reply may hold is refused whole, both ways, once the first element past
-// the bound is seen; one of just the bound is read.
+// A list longer than a reply may hold is refused whole, whatever form the reply has; one of
+// just the bound is read. Past the bound no record is made.
 TEST(NodeListReply, ListsPastTheBoundAreRefused) {
     const auto list = [](size_t count) {
         std::string servers = "[";
@@ -272,10 +287,8 @@ TEST(NodeListReply, ListsPastTheBoundAreRefused) {
             servers += i ? ",{}" : "{}";
         return servers + "]";
     };
-    for (const bool plain : {true, false}) {
-        SCOPED_TRACE(plain ? "plain" : "tree");
-        // A comment keeps the reply out of the plain form.
-        const std::string around = plain ? "" : R"("x":1,/* */)";
+    for (const std::string around : {"", R"("x":1,/* */)"}) {
+        SCOPED_TRACE(around);
         NodeListReply at;
         ASSERT_TRUE(ReadNodeListReply(Reply(list(kMaxNodeListNodes), around), FieldKey(), &at));
         EXPECT_EQ(at.nodes.size(), kMaxNodeListNodes);
@@ -285,11 +298,15 @@ TEST(NodeListReply, ListsPastTheBoundAreRefused) {
         EXPECT_FALSE(
             ReadNodeListReply(Reply(list(kMaxNodeListNodes + 1), around), FieldKey(), &past));
         EXPECT_TRUE(past.tooManyNodes);
+        EXPECT_TRUE(past.nodes.empty());
     }
-    NodeListReply plain;
-    EXPECT_EQ(detail::ReadPlainNodeList(Reply(list(kMaxNodeListNodes * 50)), FieldKey(), &plain),
-              PlainNodeList::kTooMany);
-    EXPECT_LE(plain.nodes.size(), kMaxNodeListNodes);
+    // A later list replaces one past the bound, as in the tree.
+    const std::string replaced =
+        R"({"code":200,"data":{"servers":)" + list(kMaxNodeListNodes + 1) + R"(,"servers":[{}]}})";
+    ExpectSameAsTree(replaced);
+    NodeListReply read;
+    EXPECT_TRUE(ReadNodeListReply(replaced, FieldKey(), &read));
+    EXPECT_EQ(read.nodes.size(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 //     width and precision as digits or *.
 //   - Narrow text shown by FormatW, and wide text shown by FormatA, crosses the ANSI code
 //     page of the platform configuration (unmappable characters become '?').
-// The result grows as needed; there is no length limit.
+// The result grows as needed; there is no length limit (FormatWPrefix sets one).
 //
 // Arguments are never read through C varargs: each one is turned into a FormatArg first, so
 // a specifier that does not fit its argument cannot cause undefined behaviour. It is handled so:
@@ -125,7 +125,8 @@ FormatArg ToFormatArg(T v) {
 }
 
 namespace detail {
-std::wstring FormatWideArgs(const wchar_t* fmt, const FormatArg* args, std::size_t count);
+std::wstring FormatWideArgs(const wchar_t* fmt, const FormatArg* args, std::size_t count,
+                            std::size_t limit = std::wstring::npos);
 std::string FormatNarrowArgs(const char* fmt, const FormatArg* args, std::size_t count);
 }  // namespace detail
 
@@ -134,6 +135,14 @@ template <typename... Args>
 std::wstring FormatW(const wchar_t* fmt, const Args&... args) {
     const FormatArg converted[] = {ToFormatArg(args)..., FormatArg()};
     return detail::FormatWideArgs(fmt, converted, sizeof...(Args));
+}
+
+// The first maxChars characters of what FormatW gives, without making the rest of it (a long
+// text argument is not copied beyond them).
+template <typename... Args>
+std::wstring FormatWPrefix(std::size_t maxChars, const wchar_t* fmt, const Args&... args) {
+    const FormatArg converted[] = {ToFormatArg(args)..., FormatArg()};
+    return detail::FormatWideArgs(fmt, converted, sizeof...(Args), maxChars);
 }
 
 // Formats with a narrow Windows format string. A null format gives "".
