@@ -37,8 +37,10 @@ SHostWnd::~SHostWnd() {
     SApplication* app = SApplication::getSingletonPtr();
     if (m_hWnd && app)
         DestroyWindow();
-    if (app)
+    if (app) {
+        app->CancelBackground(this);
         app->UnregisterHost(this);
+    }
 }
 
 HWND SHostWnd::Create(HWND owner, int x, int y, int cx, int cy) {
@@ -121,7 +123,8 @@ bool SHostWnd::BuildFromLayout() {
         CreateChildren(top);
     }
     m_bBuilding = false;
-    detail::PrepareSkinImages(*app, skins);
+    m_shownImages = detail::ShownSkinImages(skins);
+    detail::DecodeInBackground(*app, this, m_shownImages);
     return true;
 }
 
@@ -131,6 +134,7 @@ BOOL SHostWnd::DestroyWindow() {
     SApplication* app = SApplication::getSingletonPtr();
     SendMessage(WM_DESTROY);
     if (app) {
+        app->CancelBackground(this);
         app->GetMsgLoop().KillAllTimers(m_hWnd);
         app->GetMsgLoop().Core()->Unregister(m_hWnd);
         if (app->GetActiveWindow() == m_hWnd)
@@ -141,6 +145,8 @@ BOOL SHostWnd::DestroyWindow() {
     m_pFocus = m_pCapture = m_pHover = nullptr;
     m_popups.clear();
     m_imeQueue.clear();
+    m_shownImages.clear();
+    m_bImagesWithdrawn = false;
     // The controls go once no message is being handled: a handler of one of them
     // may be running now.
     while (!m_children.empty()) {

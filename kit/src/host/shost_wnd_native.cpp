@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/image_prep.h"
 #include "kit/sapplication.h"
 
 namespace SOUI {
@@ -47,6 +48,15 @@ BOOL SHostWnd::ShowWindow(int cmd) {
             break;
         default:
             return wasVisible;
+    }
+    // The images of a window that shows are decoded beside what comes before its first paint;
+    // those of a hidden one wait until it shows.
+    if (app && !m_bVisible) {
+        app->CancelBackground(this);
+        m_bImagesWithdrawn = true;
+    } else if (app && !wasVisible && m_bImagesWithdrawn) {
+        detail::DecodeInBackground(*app, this, m_shownImages);
+        m_bImagesWithdrawn = false;
     }
     Invalidate();
     return wasVisible;
