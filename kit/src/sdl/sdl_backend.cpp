@@ -349,6 +349,9 @@ void SSdlBackend::Sync() {
             raster::X11RaiseWithoutFocus(owned->Window());
     }
     m_lastActive = active;
+    // Tray icons after the windows' frames.
+    if (m_tray)
+        m_tray->ShowPending();
     for (const auto& [hwnd, window] : m_windows)
         freed = window->TakeReleased(&released) || freed;
     if (freed)
