@@ -319,6 +319,12 @@ void SSdlBackend::Sync() {
     for (SHostWnd* host : hosts) {
         const HWND hwnd = host->GetHostHwnd();
         SNativeWindow* window = Find(hwnd);
+        if (!window && !host->IsWindowVisible()) {
+            // Nothing to show yet: its native window is made when it first shows. What it
+            // played meanwhile ended hidden.
+            m_animationsSeen[host] = host->GetAnimations().size();
+            continue;
+        }
         if (!window) {
             auto created = std::make_unique<SNativeWindow>(hwnd, m_factory);
             std::string error;
