@@ -147,8 +147,8 @@ TEST_F(KitTest, AWindowHiddenBeforeItShowsDecodesItsImagesWhenItShows) {
     EXPECT_TRUE(lazy->IsDecoded());
 }
 
-// The UI thread and a helper asking for the same image at once get one decode between them.
-TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
+// The UI thread and a helper asking for the same image at once get the same pixels.
+TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceGivesBothTheSamePixels) {
     for (int round = 0; round < 20; ++round) {
         const std::wstring name = L"img" + std::to_wstring(round);
         res.Add(L"PNG", name.c_str(), kit_test::MakePng(64, 64, 0xFF123456u));
@@ -160,6 +160,75 @@ TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
         helper.join();
         EXPECT_EQ(seen, here);
         EXPECT_EQ(here[64 * 64 - 1], 0xFF123456u);
+    }
+}
+
+// A decoder whose first decode (a helper's) waits until it is let go; later ones run at once.
+class HeldDecoder : public SOUI::IImgDecoderFactory {
+public:
+    HeldDecoder() : m_released(m_release.get_future().share()) {}
+    ~HeldDecoder() override { Release(); }
+    SOUI::SStringW GetName() const override { return L"held"; }
+    SOUI::SAutoRefPtr<SOUI::SBitmap> Decode(std::string_view bytes) const override {
+        if (m_calls.fetch_add(1) == 0) {
+            m_started.set_value();
+            m_released.wait();
+        }
+        return SOUI::DecodePng(bytes);
+    }
+    bool WaitStarted() {
+        return m_started.get_future().wait_for(std::chrono::seconds(30)) ==
+               std::future_status::ready;
+    }
+    void Release() {
+        if (!m_done.exchange(true))
+            m_release.set_value();
+    }
+
+private:
+    mutable std::atomic<int> m_calls{0};
+    mutable std::promise<void> m_started;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    std::atomic<bool> m_done{false};
+};
+
+// The UI thread never waits for a helper's decode of an image: it decodes the image itself.
+// Pixels it gave back while the helper's decode ran are not kept from that decode.
+TEST(LazyImage, TheUiThreadDoesNotWaitForAHelpersDecode) {
+    for (const bool giveBack : {false, true}) {
+        SCOPED_TRACE(giveBack ? "given back" : "used");
+        HeldDecoder decoder;
+        SOUI::SAutoRefPtr<SOUI::IBitmap> image = SOUI::SLazyPngBitmap::Create(
+            kit_test::MakePng(8, 8, 0xFF445566u), &decoder, L"PNG:held");
+        ASSERT_TRUE(image);
+        auto* lazy = dynamic_cast<SOUI::SLazyPngBitmap*>(image.get());
+        ASSERT_NE(lazy, nullptr);
+        std::thread helper([lazy] { lazy->Prepare(); });
+        struct Join {
+            HeldDecoder& decoder;
+            std::thread& helper;
+            ~Join() {
+                decoder.Release();
+                helper.join();
+            }
+        } join{decoder, helper};
+        ASSERT_TRUE(decoder.WaitStarted());
+        if (giveBack) {
+            lazy->ReleasePixels();
+            decoder.Release();
+            helper.join();
+            helper = std::thread([] {});
+            EXPECT_FALSE(lazy->IsDecoded());
+        } else {
+            // While the helper's decode runs (asked on a thread of its own, so that a wait
+            // fails here instead of hanging the test).
+            std::future<uint32_t> pixel =
+                std::async(std::launch::async, [&image] { return image->GetPixelBits()[63]; });
+            ASSERT_EQ(pixel.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(pixel.get(), 0xFF445566u);
+            EXPECT_TRUE(lazy->IsDecoded());
+        }
     }
 }
 

@@ -27,6 +27,7 @@ void SBackgroundWork::Run(std::function<void()> work, const void* owner) {
 }
 
 void SBackgroundWork::Drain() {
+    LowerThreadPriority();
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_queue.empty()) {
         std::function<void()> work = std::move(m_queue.front().work);

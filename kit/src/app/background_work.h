@@ -1,8 +1,9 @@
 // The kit's own work off the UI thread (a window's images decoded beside its set-up): pieces
 // run one after another, in the order they were handed over, on one thread made when there is
-// work and ended when there is none left. A piece still waiting can be withdrawn by the owner
-// named with it (a window hidden before its images were needed). Wait returns once the piece
-// running has ended and none waits, so what the work uses can go after it.
+// work and ended when there is none left, at a priority below the other threads' (a piece
+// yields to the UI thread and to the window system it waits for). A piece still waiting can be
+// withdrawn by the owner named with it (a window hidden before its images were needed). Wait
+// returns once the piece running has ended and none waits, so what the work uses can go after it.
 #pragma once
 
 #include <condition_variable>
@@ -36,6 +37,9 @@ private:
     std::deque<Piece> m_queue;
     bool m_running = false;  // a thread drains the queue
 };
+
+// Puts the calling thread below the threads of normal priority (background_priority_*).
+void LowerThreadPriority();
 
 }  // namespace detail
 }  // namespace SOUI

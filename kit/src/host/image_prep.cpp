@@ -47,12 +47,7 @@ void DecodeInBackground(SApplication& app, const void* owner,
         const SLazyPngBitmap* lazy = AsLazy(image.get());
         if (!lazy || lazy->IsDecoded())
             continue;
-        app.RunInBackground(
-            [image] {
-                if (!AsLazy(image.get())->IsDecoded())
-                    image->GetPixelBits();
-            },
-            owner);
+        app.RunInBackground([image] { AsLazy(image.get())->Prepare(); }, owner);
     }
 }
 

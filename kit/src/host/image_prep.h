@@ -2,8 +2,8 @@
 // UI thread while the window's set-up goes on, so that its first paint finds them ready. Those
 // of hidden windows (other pages, messages shown later) wait for their first use, and so do
 // those of a host window hidden before it was first shown: it hands them over again when it
-// shows. An image the UI thread asks for first is decoded there; one being decoded on the
-// helper is waited for.
+// shows. An image the UI thread asks for before the helper has decoded it is decoded there,
+// without waiting for the helper (which runs below the UI thread's priority).
 #pragma once
 
 #include <vector>
