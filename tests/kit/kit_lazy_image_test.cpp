@@ -105,7 +105,7 @@ TEST_F(KitTest, ImagesOfTheSkinsAWindowUsesAreDecodedBesideItsSetUp) {
 
 // A window hidden before it was first shown (created hidden, as the main window's companions
 // are) leaves its images to its first show: they are not decoded while it stays hidden, and are
-// handed to the helper when it shows.
+// handed to the helper when it shows, that once.
 TEST_F(KitTest, AWindowHiddenBeforeItShowsDecodesItsImagesWhenItShows) {
     res.Add(L"PNG", L"later", kit_test::MakePng(40, 10, 0xFF0000FFu));
     LoadUiDef(R"(<uidef><skin><imglist name="skin_later" src="PNG:later" states="4"/></skin>
@@ -145,6 +145,12 @@ TEST_F(KitTest, AWindowHiddenBeforeItShowsDecodesItsImagesWhenItShows) {
     host.ShowWindow(SW_SHOWNORMAL);
     ASSERT_TRUE(helperDone());
     EXPECT_TRUE(lazy->IsDecoded());
+    // Later shows decode what their paint draws, not what the build found.
+    host.ShowWindow(SW_HIDE);
+    const_cast<SOUI::SLazyPngBitmap*>(lazy)->ReleasePixels();
+    host.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(helperDone());
+    EXPECT_FALSE(lazy->IsDecoded());
 }
 
 // The UI thread and a helper asking for the same image at once get the same pixels.

@@ -49,14 +49,16 @@ BOOL SHostWnd::ShowWindow(int cmd) {
         default:
             return wasVisible;
     }
-    // The images of a window that shows are decoded beside what comes before its first paint;
-    // those of a hidden one wait until it shows.
+    // The images the build found are decoded beside what comes before the window's first
+    // paint; those of a window hidden before it first shows wait until it shows. Later shows
+    // decode what they draw as they paint.
     if (app && !m_bVisible) {
         app->CancelBackground(this);
         m_bImagesWithdrawn = true;
-    } else if (app && !wasVisible && m_bImagesWithdrawn) {
-        detail::DecodeInBackground(*app, this, m_shownImages);
-        m_bImagesWithdrawn = false;
+    } else if (app && !wasVisible) {
+        if (m_bImagesWithdrawn)
+            detail::DecodeInBackground(*app, this, m_shownImages);
+        m_shownImages.clear();
     }
     Invalidate();
     return wasVisible;
