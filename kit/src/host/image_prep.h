@@ -1,7 +1,7 @@
 // The images of the skins a window was built with, for the windows it shows, decoded off the
 // UI thread while the window's set-up goes on, so that its first paint finds them ready. Those
 // of hidden windows (other pages, messages shown later) wait for their first use, and so do
-// those of a host window hidden before it was first shown: it hands them over again when it
+// those of a host window hidden before it was first shown: it hands them over when it first
 // shows. An image the UI thread asks for before the helper has decoded it is decoded there,
 // without waiting for the helper (which runs below the UI thread's priority).
 #pragma once
