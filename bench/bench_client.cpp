@@ -17,7 +17,8 @@
 // BM_MainWindowAfterLogin  the log-in button clicked (demo account typed in, through xdotool) to
 //                          the main window shown; counters as above, over the same baseline.
 //                          The click's time is taken before xdotool starts, so the few
-//                          milliseconds xdotool needs count against the client.
+//                          milliseconds xdotool needs count against the client; the watch for
+//                          the window starts then, while xdotool still runs.
 // BM_IdleLoggedIn          the logged-in client, after every window was opened once and
 //                          closed or hidden again (every_window.h, through the client's UI
 //                          driver channel) and its workers ended, left alone for 30 s with its
@@ -111,7 +112,7 @@ Clock::time_point LogIn(bench::ClientRun& run, bench::XvfbDisplay& display,
     run.Type("demo1234");
     run.Move(login.x + kLoginButtonX, login.y + kLoginButtonY);
     const Clock::time_point clicked = Clock::now();
-    run.Press();
+    run.PressWithoutWaiting();
     return clicked;
 }
 

@@ -78,6 +78,8 @@ ClientRun::ClientRun(std::string display, const std::string& serviceIni, bool dr
 }
 
 ClientRun::~ClientRun() {
+    if (m_pressing)
+        m_pressing->Wait(60000);
     m_process.Stop();
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
@@ -120,11 +122,23 @@ void ClientRun::Press() const {
     Xdotool({"click", "1"});
 }
 
+void ClientRun::PressWithoutWaiting() {
+    if (m_pressing)
+        m_pressing->Wait(60000);
+    m_pressing = std::make_unique<e2e::ChildProcess>();
+    if (!StartOnDisplay(*m_pressing, m_display, {"/usr/bin/xdotool", "click", "1"}))
+        m_pressing.reset();
+}
+
 void ClientRun::Type(const std::string& text) const {
     Xdotool({"type", "--delay", "5", text});
 }
 
 void ClientRun::Xdotool(const std::vector<std::string>& args) const {
+    if (m_pressing) {
+        m_pressing->Wait(60000);
+        m_pressing.reset();
+    }
     std::vector<std::string> argv = {"/usr/bin/xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     e2e::ChildProcess tool;

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     void Click(int x, int y) const;
     void Move(int x, int y) const;
     void Press() const;  // the left button where the pointer is
+    // The same without waiting for xdotool to end, so that a watcher times what the press
+    // starts from its first moment; the tool is waited for by the next input or the run's end.
+    void PressWithoutWaiting();
     void Type(const std::string& text) const;
 
     // CPU time (user + system) so far and resident memory now, from /proc.
@@ -77,6 +81,7 @@ private:
     std::string m_folder;
     std::string m_channel;
     e2e::ChildProcess m_process;
+    mutable std::unique_ptr<e2e::ChildProcess> m_pressing;  // xdotool not waited for yet
 };
 
 }  // namespace bench

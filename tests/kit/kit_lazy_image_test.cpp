@@ -3,7 +3,10 @@
 #include <thread>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/background_work.h"
 #include "kit_fixture.h"
@@ -100,8 +103,58 @@ TEST_F(KitTest, ImagesOfTheSkinsAWindowUsesAreDecodedBesideItsSetUp) {
     EXPECT_EQ(lazy(L"skin_other")->GetPixelBits()[15], 0xFF00FF00u);
 }
 
-// The UI thread and a helper asking for the same image at once get one decode between them.
-TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
+// A window hidden before it was first shown (created hidden, as the main window's companions
+// are) leaves its images to its first show: they are not decoded while it stays hidden, and are
+// handed to the helper when it shows, that once.
+TEST_F(KitTest, AWindowHiddenBeforeItShowsDecodesItsImagesWhenItShows) {
+    res.Add(L"PNG", L"later", kit_test::MakePng(40, 10, 0xFF0000FFu));
+    LoadUiDef(R"(<uidef><skin><imglist name="skin_later" src="PNG:later" states="4"/></skin>
+        </uidef>)");
+    AddLayout(L"hidden", R"(<SOUI size="200,100"><root>
+        <imgbtn name="a" pos="10,10" size="40,20" skin="skin_later"/></root></SOUI>)");
+    const auto* list = dynamic_cast<SOUI::SSkinImgList*>(app->GetSkin(L"skin_later"));
+    const auto* lazy = list ? dynamic_cast<const SOUI::SLazyPngBitmap*>(list->GetImage()) : nullptr;
+    ASSERT_NE(lazy, nullptr);
+    // The helper is held busy, so the window's images still wait when it hides.
+    struct Hold {
+        std::promise<void> release;
+        ~Hold() { Release(); }
+        void Release() {
+            if (!done)
+                release.set_value();
+            done = true;
+        }
+        bool done = false;
+    } hold;
+    std::shared_future<void> released = hold.release.get_future().share();
+    app->RunInBackground([released] { released.wait(); });
+    // Every piece handed over before a marker has run once the marker has.
+    auto helperDone = [this] {
+        auto marker = std::make_shared<std::promise<void>>();
+        std::future<void> ran = marker->get_future();
+        app->RunInBackground([marker] { marker->set_value(); });
+        return ran.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    };
+    SOUI::SHostWnd host(L"LAYOUT:hidden");
+    ASSERT_NE(host.Create(0), 0u);
+    host.ShowWindow(SW_HIDE);
+    hold.Release();
+    ASSERT_TRUE(helperDone());
+    EXPECT_FALSE(lazy->IsDecoded()) << "decoded for a window nobody sees";
+
+    host.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(helperDone());
+    EXPECT_TRUE(lazy->IsDecoded());
+    // Later shows decode what their paint draws, not what the build found.
+    host.ShowWindow(SW_HIDE);
+    const_cast<SOUI::SLazyPngBitmap*>(lazy)->ReleasePixels();
+    host.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(helperDone());
+    EXPECT_FALSE(lazy->IsDecoded());
+}
+
+// The UI thread and a helper asking for the same image at once get the same pixels.
+TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceGivesBothTheSamePixels) {
     for (int round = 0; round < 20; ++round) {
         const std::wstring name = L"img" + std::to_wstring(round);
         res.Add(L"PNG", name.c_str(), kit_test::MakePng(64, 64, 0xFF123456u));
@@ -113,6 +166,75 @@ TEST_F(KitTest, AnImageAskedForOnTwoThreadsAtOnceDecodesOnce) {
         helper.join();
         EXPECT_EQ(seen, here);
         EXPECT_EQ(here[64 * 64 - 1], 0xFF123456u);
+    }
+}
+
+// A decoder whose first decode (a helper's) waits until it is let go; later ones run at once.
+class HeldDecoder : public SOUI::IImgDecoderFactory {
+public:
+    HeldDecoder() : m_released(m_release.get_future().share()) {}
+    ~HeldDecoder() override { Release(); }
+    SOUI::SStringW GetName() const override { return L"held"; }
+    SOUI::SAutoRefPtr<SOUI::SBitmap> Decode(std::string_view bytes) const override {
+        if (m_calls.fetch_add(1) == 0) {
+            m_started.set_value();
+            m_released.wait();
+        }
+        return SOUI::DecodePng(bytes);
+    }
+    bool WaitStarted() {
+        return m_started.get_future().wait_for(std::chrono::seconds(30)) ==
+               std::future_status::ready;
+    }
+    void Release() {
+        if (!m_done.exchange(true))
+            m_release.set_value();
+    }
+
+private:
+    mutable std::atomic<int> m_calls{0};
+    mutable std::promise<void> m_started;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    std::atomic<bool> m_done{false};
+};
+
+// The UI thread never waits for a helper's decode of an image: it decodes the image itself.
+// Pixels it gave back while the helper's decode ran are not kept from that decode.
+TEST(LazyImage, TheUiThreadDoesNotWaitForAHelpersDecode) {
+    for (const bool giveBack : {false, true}) {
+        SCOPED_TRACE(giveBack ? "given back" : "used");
+        HeldDecoder decoder;
+        SOUI::SAutoRefPtr<SOUI::IBitmap> image = SOUI::SLazyPngBitmap::Create(
+            kit_test::MakePng(8, 8, 0xFF445566u), &decoder, L"PNG:held");
+        ASSERT_TRUE(image);
+        auto* lazy = dynamic_cast<SOUI::SLazyPngBitmap*>(image.get());
+        ASSERT_NE(lazy, nullptr);
+        std::thread helper([lazy] { lazy->Prepare(); });
+        struct Join {
+            HeldDecoder& decoder;
+            std::thread& helper;
+            ~Join() {
+                decoder.Release();
+                helper.join();
+            }
+        } join{decoder, helper};
+        ASSERT_TRUE(decoder.WaitStarted());
+        if (giveBack) {
+            lazy->ReleasePixels();
+            decoder.Release();
+            helper.join();
+            helper = std::thread([] {});
+            EXPECT_FALSE(lazy->IsDecoded());
+        } else {
+            // While the helper's decode runs (asked on a thread of its own, so that a wait
+            // fails here instead of hanging the test).
+            std::future<uint32_t> pixel =
+                std::async(std::launch::async, [&image] { return image->GetPixelBits()[63]; });
+            ASSERT_EQ(pixel.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(pixel.get(), 0xFF445566u);
+            EXPECT_TRUE(lazy->IsDecoded());
+        }
     }
 }
 
@@ -131,6 +253,32 @@ TEST(BackgroundWork, WaitEndsAfterEveryPieceAndWhatItHeld) {
     EXPECT_EQ(ended.load(), 4);
     EXPECT_EQ(held.use_count(), 1);
     work.Wait();  // nothing running: at once
+}
+
+// Pieces run one at a time in the order they were handed over; an owner's pieces still waiting
+// are dropped when it withdraws them, those of others run.
+TEST(BackgroundWork, RunsInOrderAndDropsAWithdrawnOwnersWaitingPieces) {
+    SOUI::detail::SBackgroundWork work;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex lock;
+    std::vector<int> order;
+    auto record = [&lock, &order](int n) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(n);
+    };
+    const int keep = 0;
+    const int drop = 0;
+    work.Run([released, &record] {
+        released.wait();
+        record(0);
+    });
+    for (int i = 1; i <= 4; ++i)
+        work.Run([&record, i] { record(i); }, i % 2 ? &keep : &drop);
+    work.Cancel(&drop);
+    release.set_value();
+    work.Wait();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3}));
 }
 
 }  // namespace

@@ -365,6 +365,58 @@ TEST(ImageDecoder, PngWithFaultyImageDataIsRefused) {
     EXPECT_FALSE(DecodePng(png));
 }
 
+// An image larger than the decoder's blocks, its check value over many thousand bytes, and the
+// zlib headers zlib itself refuses.
+TEST(ImageDecoder, LargePngAndTheZlibHeader) {
+    PngParts parts;
+    parts.width = 300;
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 61; ++y) {
+        std::vector<unsigned char> row;
+        for (int x = 0; x < parts.width; ++x) {
+            unsigned char s[4];
+            for (int c = 0; c < 4; ++c)
+                s[c] = static_cast<unsigned char>((x * 37 + y * 91 + c * 53 + x * y * 11) % 256);
+            row.insert(row.end(), s, s + 4);
+            expected.push_back(MakeArgb(s[3], s[0], s[1], s[2]));
+        }
+        parts.rows.push_back(row);
+    }
+    const std::vector<int> filters = {0, 1, 2, 3, 4};
+    SAutoRefPtr<SBitmap> bmp = DecodePng(EncodePng(parts, filters, 5000));
+    ASSERT_TRUE(bmp);
+    ASSERT_EQ(bmp->Size(), CSize(300, 61));
+    for (size_t i = 0; i < expected.size(); i += 7)
+        ASSERT_EQ(bmp->GetPixel(static_cast<int>(i % 300), static_cast<int>(i / 300)), expected[i])
+            << i;
+    // A header of the given first byte and flags, its check bits made to fit.
+    auto header = [](unsigned char cmf, unsigned char flags) {
+        return [cmf, flags](std::string& z) {
+            unsigned char flg = flags;
+            flg = static_cast<unsigned char>(flg + (31 - ((cmf << 8) | flg) % 31) % 31);
+            z[0] = static_cast<char>(cmf);
+            z[1] = static_cast<char>(flg);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> edit;
+    } faults[] = {
+        {"a wrong check value", [](std::string& z) { z[z.size() - 3] ^= 0x40; }},
+        {"the check value cut short", [](std::string& z) { z.resize(z.size() - 2); }},
+        {"a window over 32 KiB", header(0x88, 0x80)},
+        {"a preset dictionary", header(0x78, 0xA0)},
+        {"another method", header(0x77, 0x80)},
+        {"a header that does not check", [](std::string& z) { z[1] ^= 0x01; }},
+    };
+    for (const auto& fault : faults)
+        for (size_t piece : {size_t{5000}, size_t{1}})
+            EXPECT_FALSE(DecodePng(EncodePng(parts, filters, piece, fault.edit)))
+                << fault.name << ", pieces of " << piece;
+    // A header that names a smaller window than zlib's largest is taken, as zlib takes it.
+    EXPECT_TRUE(DecodePng(EncodePng(parts, filters, 5000, header(0x68, 0x80))));
+}
+
 TEST(ImageDecoder, PngPixelsAndBadInput) {
     const std::vector<uint32_t> px = {0xFF000000, 0x80FF0000, 0x00000000,
                                       0xFF00FF00, 0xFFFFFFFF, 0x40123456};

@@ -83,6 +83,22 @@ TEST_F(TrayX11Test, IconIsDockedAndItsClicksReachTheWindow) {
     EXPECT_EQ(backend->GetTrayIconWindow(hwnd, 111), nullptr);
 }
 
+// An icon shows at the loop's next pass over the windows, after their frames; one deleted
+// before that never gets a window, and one added again does.
+TEST_F(TrayX11Test, AnIconDeletedBeforeItShowedGetsNoWindow) {
+    auto host = Open(L"LAYOUT:traymain", 60, 60);
+    auto* icon = host->FindChildByID2<SShellNotifyIcon>(111);
+    ASSERT_NE(icon, nullptr);
+    const HWND hwnd = host->GetHostHwnd();
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, icon->GetIconData()));
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, icon->GetIconData()));
+    Pump();
+    EXPECT_EQ(backend->GetTrayIconWindow(hwnd, 111), nullptr);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, icon->GetIconData()));
+    Pump();
+    EXPECT_NE(backend->GetTrayIconWindow(hwnd, 111), nullptr);
+}
+
 // SDL's "evdev" driver: a display without X11, as a native Wayland session or a console is.
 class TrayOtherDisplayTest : public sdl_test::SdlTest {
 protected:

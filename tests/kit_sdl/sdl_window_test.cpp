@@ -345,8 +345,6 @@ TEST_F(SdlAnimationTest, HostAnimationsPlayOverTheirDurationAndEndInTheirState) 
     auto host = std::make_unique<RecordingHost>(L"LAYOUT:golden");
     ASSERT_NE(host->Create(0, 200, 150), 0u);
     Pump();
-    SDL_Window* win = Window(*host);
-    ASSERT_NE(win, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         const int frames = backend->GetStats(host->GetHostHwnd()).animationFrames;
@@ -354,6 +352,8 @@ TEST_F(SdlAnimationTest, HostAnimationsPlayOverTheirDurationAndEndInTheirState) 
         const auto start = std::chrono::steady_clock::now();
         Pump();
         const auto took = std::chrono::steady_clock::now() - start;
+        SDL_Window* win = Window(*host);  // made when the window first shows
+        ASSERT_NE(win, nullptr);
         EXPECT_GE(took, std::chrono::milliseconds(19));  // 200 ms at a time scale of 0.1
         EXPECT_GE(backend->GetStats(host->GetHostHwnd()).animationFrames, frames + 2);
         EXPECT_EQ((SDL_GetWindowFlags(win) & SDL_WINDOW_SHOWN) != 0, c.shownAfter);
@@ -380,6 +380,23 @@ TEST_F(SdlAnimationTest, AnAnimationAsTheWindowIsCreatedPlaysAndIsNotPlayedAgain
     Pump();
     EXPECT_EQ(backend->GetStats(host->GetHostHwnd()).animationFrames, 0);
     EXPECT_TRUE(SDL_GetWindowFlags(Window(*host)) & SDL_WINDOW_SHOWN);
+}
+
+// A window kept hidden after it was made (the main window's companions) has no native window
+// until it first shows; what it played before, ending hidden, is not played when it shows.
+TEST_F(SdlAnimationTest, AWindowKeptHiddenGetsItsNativeWindowWhenItFirstShows) {
+    auto host = std::make_unique<RecordingHost>(L"LAYOUT:golden");
+    ASSERT_NE(host->Create(0, 200, 150), 0u);
+    host->AnimateHostWindow(200, AW_SLIDE | AW_VER_NEGATIVE);
+    host->AnimateHostWindow(200, AW_SLIDE | AW_HOR_NEGATIVE | AW_HIDE);
+    Pump();
+    EXPECT_EQ(Window(*host), nullptr);
+    host->ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    ASSERT_NE(Window(*host), nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(Window(*host)) & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(backend->GetStats(host->GetHostHwnd()).animationFrames, 0);
+    EXPECT_EQ(PixelAt(*host, 16, 44), kBtnColors[0]);
 }
 
 }  // namespace

@@ -148,9 +148,12 @@ public:
     void SetActiveWindow(HWND hwnd) { m_hActive = hwnd; }
     // Keeps a detached window tree until no message is being handled.
     void DeferDelete(std::unique_ptr<SWindow> wnd);
-    // Runs the kit's own work on a thread of its own (a window's images decoded beside its
-    // set-up); the application waits for it before it goes.
-    void RunInBackground(std::function<void()> work);
+    // Runs the kit's own work off the UI thread (a window's images decoded beside its set-up),
+    // one piece after another in the order given; the application waits for the piece running
+    // before it goes and drops those that wait.
+    void RunInBackground(std::function<void()> work, const void* owner = nullptr);
+    // Drops the owner's pieces that have not started.
+    void CancelBackground(const void* owner);
 
     // --- screen, hooks and platform seams ---
     // The primary screen's work area: the platform's (plat::GetWorkArea: the display's

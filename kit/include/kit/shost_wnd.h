@@ -221,6 +221,10 @@ protected:
     int m_nInvalidate = 0;
     int m_nRaise = 0;
     pugi::xml_document m_localStyles;
+    // The images of the skins the build found for windows it shows, until the window first
+    // shows (decoded off the UI thread while it is set up or as it shows, image_prep.h).
+    std::vector<SAutoRefPtr<IBitmap>> m_shownImages;
+    bool m_bImagesWithdrawn = false;  // hidden since they were handed over
     std::unique_ptr<detail::HostTarget> m_target;
 
     friend class SWindow;

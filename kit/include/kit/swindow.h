@@ -23,9 +23,11 @@
 #include <pugixml.hpp>
 
 #include "kit/render.h"
+#include "kit/saccel_key.h"
 #include "kit/sevent_set.h"
 #include "kit/sobject.h"
 #include "kit/sskin.h"
+#include "kit/stimeline.h"
 
 namespace SOUI {
 
@@ -38,25 +40,6 @@ constexpr DWORD WndState_PushDown = 2;
 constexpr DWORD WndState_Check = 4;
 constexpr DWORD WndState_Invisible = 8;
 constexpr DWORD WndState_Disable = 16;
-
-// Called on every animation tick of the host while registered.
-class ITimelineHandler {
-public:
-    virtual ~ITimelineHandler() = default;
-    virtual void OnNextFrame() = 0;
-};
-
-// A key combination: a virtual key and modifier flags.
-struct SAccelKey {
-    enum : UINT { kCtrl = 1, kShift = 2, kAlt = 4 };
-    UINT vk = 0;
-    UINT mods = 0;
-    bool IsEmpty() const { return vk == 0; }
-    bool operator==(const SAccelKey& o) const { return vk == o.vk && mods == o.mods; }
-    // "enter", "esc", "ctrl+n", "shift+tab", "f1" ...; an empty or unknown text
-    // gives an empty key.
-    static SAccelKey Parse(const SStringW& text);
-};
 
 class SWindow : public SObject {
     SOUI_CLASS_NAME(SWindow, SObject, L"window")

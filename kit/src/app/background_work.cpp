@@ -1,5 +1,6 @@
 #include "app/background_work.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -7,30 +8,57 @@
 namespace SOUI {
 namespace detail {
 
-void SBackgroundWork::Run(std::function<void()> work) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++m_running;
-    }
-    auto end = [this] {
-        std::lock_guard<std::mutex> guard(m_lock);
-        --m_running;
-        m_ended.notify_all();
-    };
+SBackgroundWork::~SBackgroundWork() {
+    CancelAll();
+    Wait();
+}
+
+void SBackgroundWork::Run(std::function<void()> work, const void* owner) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.push_back(Piece{std::move(work), owner});
+    if (m_running)
+        return;
     try {
-        std::thread([work = std::move(work), end]() mutable {
-            work();
-            work = nullptr;  // what it holds goes before the wait ends
-            end();
-        }).detach();
+        std::thread([this] { Drain(); }).detach();
+        m_running = true;
     } catch (const std::system_error&) {
-        end();
+        m_queue.clear();
     }
+}
+
+void SBackgroundWork::Drain() {
+    LowerThreadPriority();
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_queue.empty()) {
+        std::function<void()> work = std::move(m_queue.front().work);
+        m_queue.pop_front();
+        guard.unlock();
+        work();
+        work = nullptr;  // what it holds goes before the wait ends
+        guard.lock();
+    }
+    m_running = false;
+    m_ended.notify_all();
+}
+
+void SBackgroundWork::Cancel(const void* owner) {
+    std::deque<Piece> dropped;  // let go of outside the lock
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto kept = std::stable_partition(m_queue.begin(), m_queue.end(),
+                                            [owner](const Piece& p) { return p.owner != owner; });
+    std::move(kept, m_queue.end(), std::back_inserter(dropped));
+    m_queue.erase(kept, m_queue.end());
+}
+
+void SBackgroundWork::CancelAll() {
+    std::deque<Piece> dropped;
+    std::lock_guard<std::mutex> guard(m_lock);
+    dropped.swap(m_queue);
 }
 
 void SBackgroundWork::Wait() {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_ended.wait(guard, [this] { return m_running == 0; });
+    m_ended.wait(guard, [this] { return !m_running; });
 }
 
 }  // namespace detail

@@ -1,9 +1,13 @@
-// The kit's own work on threads of their own (a window's images decoded beside its set-up).
-// Each thread runs detached; Wait returns once every one started has ended, so what the work
-// uses can go after it.
+// The kit's own work off the UI thread (a window's images decoded beside its set-up): pieces
+// run one after another, in the order they were handed over, on one thread made when there is
+// work and ended when there is none left, at a priority below the other threads' (a piece
+// yields to the UI thread and to the window system it waits for). A piece still waiting can be
+// withdrawn by the owner named with it (a window hidden before its images were needed). Wait
+// returns once the piece running has ended and none waits, so what the work uses can go after it.
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -12,15 +16,30 @@ namespace detail {
 
 class SBackgroundWork {
 public:
-    // Runs `work` on a new thread; nothing when no thread can be made.
-    void Run(std::function<void()> work);
+    ~SBackgroundWork();
+    // Queues `work`; nothing when no thread can be made.
+    void Run(std::function<void()> work, const void* owner = nullptr);
+    // Drops the owner's pieces that have not started.
+    void Cancel(const void* owner);
+    // Drops every piece that has not started.
+    void CancelAll();
     void Wait();
 
 private:
+    struct Piece {
+        std::function<void()> work;
+        const void* owner;
+    };
+    void Drain();
+
     std::mutex m_lock;
     std::condition_variable m_ended;
-    int m_running = 0;
+    std::deque<Piece> m_queue;
+    bool m_running = false;  // a thread drains the queue
 };
+
+// Puts the calling thread below the threads of normal priority (background_priority_*).
+void LowerThreadPriority();
 
 }  // namespace detail
 }  // namespace SOUI

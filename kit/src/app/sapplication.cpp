@@ -64,6 +64,7 @@ SApplication::SApplication(IRenderFactory* renderFactory, LPCWSTR hostClassName,
 }
 
 SApplication::~SApplication() {
+    m_background->CancelAll();
     m_background->Wait();
     m_loop->Core()->Close();
     m_remote.reset();
@@ -75,8 +76,12 @@ SApplication::~SApplication() {
         g_app = nullptr;
 }
 
-void SApplication::RunInBackground(std::function<void()> work) {
-    m_background->Run(std::move(work));
+void SApplication::RunInBackground(std::function<void()> work, const void* owner) {
+    m_background->Run(std::move(work), owner);
+}
+
+void SApplication::CancelBackground(const void* owner) {
+    m_background->Cancel(owner);
 }
 
 bool SApplication::IsUiThread() const {

@@ -1,7 +1,6 @@
 #include "host/image_prep.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "kit/swindow.h"
 #include "render/lazy_bitmap.h"
@@ -19,28 +18,37 @@ bool ShownWithHost(const SWindow* wnd) {
     return true;
 }
 
+const SLazyPngBitmap* AsLazy(const IBitmap* image) {
+    return dynamic_cast<const SLazyPngBitmap*>(image);
+}
+
 }  // namespace
 
-void PrepareSkinImages(SApplication& app, const std::vector<SUiDef::SkinUse>& skins) {
+std::vector<SAutoRefPtr<IBitmap>> ShownSkinImages(const std::vector<SUiDef::SkinUse>& skins) {
     std::vector<SAutoRefPtr<IBitmap>> images;
     for (const SUiDef::SkinUse& use : skins) {
         if (!ShownWithHost(use.user))
             continue;
         const auto* list = dynamic_cast<const SSkinImgList*>(use.skin);
         IBitmap* image = list ? list->GetImage() : nullptr;
-        const auto* lazy = dynamic_cast<const SLazyPngBitmap*>(image);
+        const SLazyPngBitmap* lazy = AsLazy(image);
         if (!lazy || lazy->IsDecoded() ||
             std::any_of(images.begin(), images.end(),
                         [image](const SAutoRefPtr<IBitmap>& seen) { return seen.get() == image; }))
             continue;
         images.emplace_back(image);
     }
-    if (images.empty())
-        return;
-    app.RunInBackground([images = std::move(images)] {
-        for (const SAutoRefPtr<IBitmap>& image : images)
-            image->GetPixelBits();
-    });
+    return images;
+}
+
+void DecodeInBackground(SApplication& app, const void* owner,
+                        const std::vector<SAutoRefPtr<IBitmap>>& images) {
+    for (const SAutoRefPtr<IBitmap>& image : images) {
+        const SLazyPngBitmap* lazy = AsLazy(image.get());
+        if (!lazy || lazy->IsDecoded())
+            continue;
+        app.RunInBackground([image] { AsLazy(image.get())->Prepare(); }, owner);
+    }
 }
 
 }  // namespace detail

@@ -93,13 +93,74 @@ void RgbaToArgb(const unsigned char* px, uint32_t* out, uint32_t n) {
         out[x] = MakeArgb(px[3], px[0], px[1], px[2]);
 }
 
-// The image data of the IDAT chunks (in their order), inflated a row at a time: the whole
-// image is never held inflated.
+// zlib's check value (Adler-32) of n more bytes; sixteen bytes at a time where SSE2 is there.
+uint32_t Adler32(uint32_t adler, const unsigned char* p, size_t n) {
+    constexpr uint32_t kBase = 65521;
+    constexpr size_t kMaxRun = 5552;  // bytes the sums take before they must be reduced
+    uint32_t a = adler & 0xFFFF;
+    uint32_t b = adler >> 16;
+    while (n > 0) {
+        size_t run = std::min(n, kMaxRun);
+        n -= run;
+#if defined(__SSE2__)
+        if (const size_t blocks = run / 16) {
+            // Over k blocks of 16: a grows by the sum of the bytes; b by 16 a per block, 16 times
+            // the sum of the blocks before each block, and each byte weighted 16 down to 1.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i firstHalf = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i secondHalf = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sum = zero;
+            __m128i before = zero;
+            __m128i weighted = zero;
+            for (size_t i = 0; i < blocks; ++i, p += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                before = _mm_add_epi32(before, sum);
+                sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+                weighted =
+                    _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), firstHalf));
+                weighted =
+                    _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), secondHalf));
+            }
+            auto lanes = [](__m128i v) {
+                alignas(16) uint32_t l[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(l), v);
+                return uint64_t{l[0]} + l[1] + l[2] + l[3];
+            };
+            b = static_cast<uint32_t>(
+                (b + 16 * blocks * uint64_t{a} + 16 * lanes(before) + lanes(weighted)) % kBase);
+            a = static_cast<uint32_t>((a + lanes(sum)) % kBase);
+            run -= blocks * 16;
+        }
+#endif
+        for (; run > 0; --run) {
+            a += *p++;
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+    }
+    return (b << 16) | a;
+}
+
+// The image data of the IDAT chunks (in their order), inflated a block of rows at a time: the
+// whole image is never held inflated, and zlib's fast loop runs over long stretches. The zlib
+// header and check value are read here and the data inflated raw: zlib's own check is several
+// times slower than Adler32 above.
 class IdatStream {
 public:
     explicit IdatStream(std::vector<std::pair<const unsigned char*, size_t>> chunks)
         : m_chunks(std::move(chunks)) {
-        m_open = inflateInit(&m_zs) == Z_OK;
+        // Deflate with a window of at most 32 KiB and no preset dictionary, as zlib takes it.
+        unsigned char cmf = 0;
+        unsigned char flg = 0;
+        if (!TakeByte(&cmf) || !TakeByte(&flg) || (cmf & 0x0F) != 8 || (cmf >> 4) > 7 ||
+            ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20) != 0)
+            return;
+        Bytef* const next = m_zs.next_in;
+        const uInt avail = m_zs.avail_in;
+        m_open = inflateInit2(&m_zs, -MAX_WBITS) == Z_OK;
+        m_zs.next_in = next;
+        m_zs.avail_in = avail;
     }
     ~IdatStream() {
         if (m_open)
@@ -110,42 +171,85 @@ public:
 
     // The next n bytes; false when the data ends before them or is corrupt.
     bool Read(unsigned char* out, size_t n) {
-        m_zs.next_out = out;
-        m_zs.avail_out = static_cast<uInt>(n);
-        while (m_zs.avail_out > 0) {
-            if (!Inflate())
+        while (n > 0) {
+            if (m_pos == m_len && !Fill())
                 return false;
-            if (m_ended)
-                return m_zs.avail_out == 0;
+            const size_t take = std::min(n, m_len - m_pos);
+            std::memcpy(out, m_block.data() + m_pos, take);
+            m_pos += take;
+            out += take;
+            n -= take;
         }
         return true;
     }
 
     // True when the data (its check value included) ends exactly here.
     bool AtEnd() {
+        if (m_pos != m_len)
+            return false;
         unsigned char extra = 0;
-        m_zs.next_out = &extra;
-        m_zs.avail_out = 1;
-        while (!m_ended && m_zs.avail_out > 0)
-            if (!Inflate())
-                return false;
-        return m_ended && m_zs.avail_out == 1;
+        return !m_failed && (m_ended || (Inflate(&extra, 1) == 0 && m_ended)) && !m_failed;
     }
 
 private:
-    // One step, fed the next chunk once the input is used up; false on corrupt or missing data.
-    bool Inflate() {
-        if (!m_open)
+    static constexpr size_t kBlock = 64 * 1024;
+
+    // Inflates the next block; false when no byte came (the data ended or is corrupt).
+    bool Fill() {
+        if (m_ended)
             return false;
+        m_block.resize(kBlock);
+        m_len = Inflate(m_block.data(), kBlock);
+        m_pos = 0;
+        return m_len > 0;
+    }
+
+    // Up to n bytes into out, fed the chunks in turn; at the end of the data its check value is
+    // compared. The bytes made; none, and m_failed, on corrupt or missing data.
+    size_t Inflate(unsigned char* out, size_t n) {
+        if (!m_open || m_failed)
+            return 0;
+        m_zs.next_out = out;
+        m_zs.avail_out = static_cast<uInt>(n);
+        while (m_zs.avail_out > 0 && !m_ended) {
+            NextInput();
+            const int rc = inflate(&m_zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                m_ended = true;
+            else if (rc != Z_OK)
+                m_failed = true;
+            if (m_failed)
+                return 0;
+        }
+        const size_t made = n - m_zs.avail_out;
+        m_adler = Adler32(m_adler, out, made);
+        if (m_ended) {
+            uint32_t stored = 0;
+            for (int i = 0; i < 4 && !m_failed; ++i) {
+                unsigned char byte = 0;
+                m_failed = !TakeByte(&byte);
+                stored = (stored << 8) | byte;
+            }
+            m_failed = m_failed || stored != m_adler;
+        }
+        return m_failed ? 0 : made;
+    }
+
+    void NextInput() {
         while (m_zs.avail_in == 0 && m_next < m_chunks.size()) {
             m_zs.next_in = const_cast<Bytef*>(m_chunks[m_next].first);
             m_zs.avail_in = static_cast<uInt>(m_chunks[m_next].second);
             ++m_next;
         }
-        const int rc = inflate(&m_zs, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            m_ended = true;
-        return rc == Z_OK || rc == Z_STREAM_END;
+    }
+
+    bool TakeByte(unsigned char* byte) {
+        NextInput();
+        if (m_zs.avail_in == 0)
+            return false;
+        *byte = *m_zs.next_in++;
+        --m_zs.avail_in;
+        return true;
     }
 
     std::vector<std::pair<const unsigned char*, size_t>> m_chunks;
@@ -153,6 +257,11 @@ private:
     z_stream m_zs{};
     bool m_open = false;
     bool m_ended = false;
+    bool m_failed = false;
+    uint32_t m_adler = 1;
+    std::vector<unsigned char> m_block;
+    size_t m_pos = 0;
+    size_t m_len = 0;
 };
 
 class KitDecoderFactory : public IImgDecoderFactory {

@@ -60,30 +60,57 @@ SLazyPngBitmap::SLazyPngBitmap(std::string owned, std::string_view builtIn,
       m_width(width),
       m_height(height) {}
 
+SAutoRefPtr<SBitmap> SLazyPngBitmap::Decode() const {
+    SAutoRefPtr<SBitmap> bmp = m_decoder ? m_decoder->Decode(m_bytes) : DecodePng(m_bytes);
+    if (!bmp || bmp->Width() != m_width || bmp->Height() != m_height)
+        bmp = SBitmap::Create(m_width, m_height);
+    bmp->SetSourceKey(m_key);
+    return bmp;
+}
+
 SBitmap& SLazyPngBitmap::Decoded() const {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pixels)
+            return *m_pixels;
+    }
+    // Outside the lock: a helper decoding the image meanwhile is not waited for.
+    SAutoRefPtr<SBitmap> bmp = Decode();
+    std::lock_guard<std::mutex> hold(m_lock);
     if (!m_pixels) {
-        SAutoRefPtr<SBitmap> bmp = m_decoder ? m_decoder->Decode(m_bytes) : DecodePng(m_bytes);
-        if (!bmp || bmp->Width() != m_width || bmp->Height() != m_height)
-            bmp = SBitmap::Create(m_width, m_height);
-        bmp->SetSourceKey(m_key);
         m_pixels = bmp;
         m_decoded.store(true, std::memory_order_release);
     }
     return *m_pixels;
 }
 
-uint32_t* SLazyPngBitmap::LockPixelBits() {
+void SLazyPngBitmap::Prepare() const {
+    uint64_t released = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pixels)
+            return;
+        released = m_released;
+    }
+    SAutoRefPtr<SBitmap> bmp = Decode();
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_pixels || released != m_released)
+        return;
+    m_pixels = bmp;
+    m_decoded.store(true, std::memory_order_release);
+}
+
+uint32_t* SLazyPngBitmap::LockPixelBits() {
     return Decoded().LockPixelBits();
 }
 
 const uint32_t* SLazyPngBitmap::GetPixelBits() const {
-    std::lock_guard<std::mutex> hold(m_lock);
     return Decoded().GetPixelBits();
 }
 
 void SLazyPngBitmap::ReleasePixels() {
     std::lock_guard<std::mutex> hold(m_lock);
+    ++m_released;
     m_decoded.store(false, std::memory_order_release);
     m_pixels.reset();
 }

@@ -1,9 +1,11 @@
 // A PNG image whose pixels are decoded on first use: its size comes from the PNG header, so
 // skins and layouts can measure it at load time while only the images that are drawn cost a
-// decode. The decode happens on the first thread that asks for the pixels: a window's images
-// may be decoded on a helper while the window is set up (image_prep.h); everything else uses
-// them on the UI thread, as every bitmap of the kit. The UI thread may give the pixels back
-// when no shown window draws the image (ReleasePixels): the next use decodes it again.
+// decode. The decode happens on a thread that asks for the pixels: a window's images may be
+// decoded on a helper while the window is set up (image_prep.h); everything else uses them on
+// the UI thread, as every bitmap of the kit. No thread waits for another's decode: two that ask
+// at once both decode, and both get the pixels of the first that ends. The UI thread may give
+// the pixels back when no shown window draws the image (ReleasePixels): the next use decodes it
+// again, and a decode that began before is not kept.
 #pragma once
 
 #include <atomic>
@@ -35,6 +37,9 @@ public:
     const uint32_t* GetPixelBits() const override;
     SStringW GetSourceKey() const override { return m_key; }
     bool IsDecoded() const { return m_decoded.load(std::memory_order_acquire); }
+    // Decodes the pixels on a helper when they are not; they are kept unless the UI thread gave
+    // them back while the decode ran.
+    void Prepare() const;
     // Frees the decoded pixels (a decode on the helper in progress is waited for).
     void ReleasePixels();
 
@@ -44,9 +49,11 @@ private:
     // The width and height from a PNG's header; false when the bytes are no PNG of a
     // reasonable size.
     static bool PngSize(std::string_view bytes, int* width, int* height);
-    // The pixels, decoded when they are not; an image that does not decode, or decodes to
-    // another size, is transparent. m_lock held.
+    // The pixels, decoded when they are not (UI thread).
     SBitmap& Decoded() const;
+    // A decode of the bytes; an image that does not decode, or decodes to another size, is
+    // transparent.
+    SAutoRefPtr<SBitmap> Decode() const;
 
     const std::string m_owned;       // the bytes, when they are not built in
     const std::string_view m_bytes;  // m_owned's or the built-in ones
@@ -54,8 +61,9 @@ private:
     SStringW m_key;
     int m_width;
     int m_height;
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock;  // guards the two below
     mutable SAutoRefPtr<SBitmap> m_pixels;
+    mutable uint64_t m_released = 0;  // times the pixels were given back
     mutable std::atomic<bool> m_decoded{false};
 };
 

@@ -40,6 +40,7 @@ bool SX11Tray::IsAvailable() {
 }
 void SX11Tray::ShowIcon(HWND, UINT) {}
 void SX11Tray::RemoveIcon(HWND, UINT) {}
+void SX11Tray::ShowPending() {}
 bool SX11Tray::OnEvent(const SDL_Event&) {
     return false;
 }

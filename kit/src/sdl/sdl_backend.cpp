@@ -319,6 +319,12 @@ void SSdlBackend::Sync() {
     for (SHostWnd* host : hosts) {
         const HWND hwnd = host->GetHostHwnd();
         SNativeWindow* window = Find(hwnd);
+        if (!window && !host->IsWindowVisible()) {
+            // Nothing to show yet: its native window is made when it first shows. What it
+            // played meanwhile ended hidden.
+            m_animationsSeen[host] = host->GetAnimations().size();
+            continue;
+        }
         if (!window) {
             auto created = std::make_unique<SNativeWindow>(hwnd, m_factory);
             std::string error;
@@ -349,6 +355,9 @@ void SSdlBackend::Sync() {
             raster::X11RaiseWithoutFocus(owned->Window());
     }
     m_lastActive = active;
+    // Tray icons after the windows' frames.
+    if (m_tray)
+        m_tray->ShowPending();
     for (const auto& [hwnd, window] : m_windows)
         freed = window->TakeReleased(&released) || freed;
     if (freed)

@@ -82,7 +82,18 @@ bool SX11Tray::Dock(SDL_Window* window) {
 }
 
 void SX11Tray::ShowIcon(HWND hwnd, UINT id) {
-    const Key key(hwnd, id);
+    m_pending.insert(Key(hwnd, id));
+}
+
+void SX11Tray::ShowPending() {
+    const std::set<Key> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const Key& key : pending)
+        if (m_app.GetTray().HasIcon(key.first, key.second))
+            Show(key);
+}
+
+void SX11Tray::Show(const Key& key) {
     auto it = m_icons.find(key);
     if (it == m_icons.end()) {
         Icon icon;
@@ -96,12 +107,13 @@ void SX11Tray::ShowIcon(HWND hwnd, UINT id) {
     }
     // The tip is the window's title (tray managers show it on hover).
     for (const STrayHost::Icon& rec : m_app.GetTray().GetIcons())
-        if (rec.hwnd == hwnd && rec.id == id)
+        if (rec.hwnd == key.first && rec.id == key.second)
             SDL_SetWindowTitle(it->second.window, plat::WideToUtf8(rec.tip.str()).c_str());
     Paint(key, it->second);
 }
 
 void SX11Tray::RemoveIcon(HWND hwnd, UINT id) {
+    m_pending.erase(Key(hwnd, id));
     const auto it = m_icons.find(Key(hwnd, id));
     if (it == m_icons.end())
         return;
