@@ -7,6 +7,8 @@
 #include <locale>
 #include <sstream>
 
+#include "common/hex_digit.h"
+
 namespace {
 namespace pull {
 
@@ -14,21 +16,11 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four hexadecimal digits at *at (at least four bytes before end); false for any other byte.
 bool HexQuad(const char*& at, unsigned* value) {
     unsigned quad = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = HexValue(*at++);
+        const int digit = HexDigitValue(*at++);
         if (digit < 0)
             return false;
         quad = quad * 16 + static_cast<unsigned>(digit);
