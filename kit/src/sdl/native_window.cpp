@@ -186,6 +186,8 @@ bool SNativeWindow::Sync(SHostWnd& host, bool raise) {
             Show(true);
             PresentAll();
         } else {
+            if (SDL_Surface* surface = Surface())
+                PreparePages(surface->pixels, static_cast<size_t>(surface->pitch) * surface->h);
             const std::vector<SDL_Rect> update = ComposeRects({CRect(CPoint(), m_back->GetSize())});
             Show(true);
             UpdateRects(update);
@@ -231,6 +233,11 @@ void SNativeWindow::PaintChanges(SHostWnd& host) {
     m_painted = true;
     if (damage.empty())
         return;
+    if (whole) {
+        SBitmap& back = m_back->Pixels();
+        PreparePages(back.LockPixelBits(),
+                     static_cast<size_t>(back.Width()) * back.Height() * sizeof(uint32_t));
+    }
     for (const CRect& rc : damage) {
         m_back->PushClipRect(rc);
         host.Render(*m_back);
