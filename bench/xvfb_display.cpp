@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <sys/select.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,16 +59,27 @@ pid_t XvfbDisplay::WindowPid(unsigned long window) {
 }
 
 bool XvfbDisplay::Painted(unsigned long window, int width, int height) {
-    XImage* image = XGetImage(Dpy(m_display), window, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    const unsigned long first = XGetPixel(image, 0, 0);
-    bool painted = false;
-    for (int y = 0; y < height && !painted; y += 2)
-        for (int x = 0; x < width && !painted; x += 2)
-            painted = XGetPixel(image, x, y) != first;
-    XDestroyImage(image);
-    return painted;
+    // Read a band of rows at a time, up to the first band that is not all the first pixel's
+    // colour: a whole large window read at once takes the server several milliseconds, which
+    // would count against the larger window and hold up the requests of the program timed.
+    constexpr int kBandRows = 16;
+    unsigned long first = 0;
+    for (int top = 0; top < height; top += kBandRows) {
+        const int rows = std::min(kBandRows, height - top);
+        XImage* image = XGetImage(Dpy(m_display), window, 0, top, width, rows, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        if (top == 0)
+            first = XGetPixel(image, 0, 0);
+        bool painted = false;
+        for (int y = 0; y < rows && !painted; y += 2)
+            for (int x = 0; x < width && !painted; x += 2)
+                painted = XGetPixel(image, x, y) != first;
+        XDestroyImage(image);
+        if (painted)
+            return true;
+    }
+    return false;
 }
 
 std::string XvfbDisplay::Content(const ShownWindow& window) {

@@ -32,6 +32,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/thread_priority.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/probe_responder_process.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/ping_group.cpp
@@ -57,6 +58,7 @@ brimla_windows_test_warnings(test_support)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/sim_doubles.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/child_wait.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/thread_cpu.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/thread_priority.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/devserver_process.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/update_host_process.cpp
                             ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp

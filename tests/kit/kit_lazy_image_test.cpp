@@ -12,6 +12,7 @@
 #include "kit_fixture.h"
 #include "render/lazy_bitmap.h"
 #include "support/gif_bytes.h"
+#include "support/thread_priority.h"
 
 namespace {
 
@@ -279,6 +280,42 @@ TEST(BackgroundWork, RunsInOrderAndDropsAWithdrawnOwnersWaitingPieces) {
     release.set_value();
     work.Wait();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 3}));
+}
+
+// Pieces run at the priority of the thread that made the work until it is asked to yield; a
+// piece that starts after that, on the thread already running or on a new one, runs below it.
+TEST(BackgroundWork, PiecesYieldOnlyOnceAskedTo) {
+    using testsupport::ThreadPriority;
+    using testsupport::YieldsTo;
+    const int normal = ThreadPriority();
+    SOUI::detail::SBackgroundWork work;
+    int first = 0;
+    work.Run([&first] { first = ThreadPriority(); });
+    work.Wait();
+    EXPECT_EQ(first, normal);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> start;
+    int running = 0;
+    int next = 0;
+    work.Run([released, &start, &running] {
+        running = ThreadPriority();
+        start.set_value();
+        released.wait();
+    });
+    start.get_future().wait();
+    work.RunBelowNormal();
+    work.Run([&next] { next = ThreadPriority(); });
+    release.set_value();
+    work.Wait();
+    EXPECT_EQ(running, normal) << "a piece already running keeps its priority";
+    EXPECT_TRUE(YieldsTo(next, normal)) << next << " vs " << normal;
+
+    int later = 0;
+    work.Run([&later] { later = ThreadPriority(); });
+    work.Wait();
+    EXPECT_TRUE(YieldsTo(later, normal)) << "a new thread yields too: " << later;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A hidden window gives back the memory of what it showed: its back buffer, and the decoded
 // pixels of images no shown window draws. Shown again, it shows what it showed before.
+#include <future>
 #include <vector>
 
 #include "render/lazy_bitmap.h"
 #include "sdl_fixture.h"
+#include "support/thread_priority.h"
 
 namespace {
 
@@ -66,6 +68,24 @@ TEST_F(SdlHiddenWindowTest, ImagesGoWhenNoShownWindowDrawsThemAndComeBackWhenSho
         for (int x = 0; x < shot->Width(); ++x)
             differ += again->GetPixel(x, y) != shot->GetPixel(x, y) ? 1 : 0;
     EXPECT_EQ(differ, 0);
+}
+
+// The priority the application's background work runs at now.
+int BackgroundPriority(SApplication& app) {
+    std::promise<int> priority;
+    std::future<int> got = priority.get_future();
+    app.RunInBackground([&priority] { priority.set_value(testsupport::ThreadPriority()); });
+    return got.get();
+}
+
+// Until a window is on the screen the kit's own work (the first window's images) runs at the
+// program's priority; from the first window shown on it yields to the UI thread.
+TEST_F(SdlHiddenWindowTest, BackgroundWorkYieldsOnceAWindowIsOnTheScreen) {
+    const int normal = testsupport::ThreadPriority();
+    EXPECT_EQ(BackgroundPriority(*app), normal);
+    auto host = Open(L"LAYOUT:golden");
+    const int after = BackgroundPriority(*app);
+    EXPECT_TRUE(testsupport::YieldsTo(after, normal)) << after << " vs " << normal;
 }
 
 // A window destroyed while shown gives back the images only it drew.

@@ -154,6 +154,9 @@ public:
     void RunInBackground(std::function<void()> work, const void* owner = nullptr);
     // Drops the owner's pieces that have not started.
     void CancelBackground(const void* owner);
+    // The pieces that start from now on yield to the other threads; until then (the start, up
+    // to the first window on the screen) they run at normal priority.
+    void RunBackgroundBelowNormal();
 
     // --- screen, hooks and platform seams ---
     // The primary screen's work area: the platform's (plat::GetWorkArea: the display's

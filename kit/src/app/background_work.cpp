@@ -27,12 +27,16 @@ void SBackgroundWork::Run(std::function<void()> work, const void* owner) {
 }
 
 void SBackgroundWork::Drain() {
-    LowerThreadPriority();
+    bool lowered = false;
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_queue.empty()) {
         std::function<void()> work = std::move(m_queue.front().work);
         m_queue.pop_front();
         guard.unlock();
+        if (!lowered && m_belowNormal) {
+            LowerThreadPriority();
+            lowered = true;
+        }
         work();
         work = nullptr;  // what it holds goes before the wait ends
         guard.lock();

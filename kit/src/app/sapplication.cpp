@@ -84,6 +84,10 @@ void SApplication::CancelBackground(const void* owner) {
     m_background->Cancel(owner);
 }
 
+void SApplication::RunBackgroundBelowNormal() {
+    m_background->RunBelowNormal();
+}
+
 bool SApplication::IsUiThread() const {
     return m_loop->Core()->IsUiThread();
 }

@@ -11,6 +11,10 @@ namespace raster {
 // shared memory) are freed for both. Nothing on Windows.
 void DiscardPages(void* at, size_t size);
 
+// The whole pages inside [at, at + size), about to be written whole, are made in one go rather
+// than one at a time as each is first written. What they hold stays. Nothing on Windows.
+void PreparePages(void* at, size_t size);
+
 // Gives the heap's free pages back to the system (all threads' heaps). Nothing on Windows.
 void ReturnFreeHeap();
 

@@ -6,6 +6,8 @@ namespace raster {
 // A window surface there is a DIB section the system owns, and the heap gives back on its own.
 void DiscardPages(void*, size_t) {}
 
+void PreparePages(void*, size_t) {}
+
 void ReturnFreeHeap() {}
 
 }  // namespace raster

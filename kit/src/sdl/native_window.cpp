@@ -180,8 +180,18 @@ bool SNativeWindow::Sync(SHostWnd& host, bool raise) {
     PaintChanges(host);
     bool onTop = false;
     if (!m_shown) {
-        Show(true);
-        PresentAll();
+        // The picture goes into the surface before the window maps: once it is mapped only
+        // the surface's update is left, and the window never shows empty.
+        if (m_layered) {
+            Show(true);
+            PresentAll();
+        } else {
+            if (SDL_Surface* surface = Surface())
+                PreparePages(surface->pixels, static_cast<size_t>(surface->pitch) * surface->h);
+            const std::vector<SDL_Rect> update = ComposeRects({CRect(CPoint(), m_back->GetSize())});
+            Show(true);
+            UpdateRects(update);
+        }
         onTop = true;
     }
     if (iconic != m_iconic) {
@@ -223,6 +233,11 @@ void SNativeWindow::PaintChanges(SHostWnd& host) {
     m_painted = true;
     if (damage.empty())
         return;
+    if (whole) {
+        SBitmap& back = m_back->Pixels();
+        PreparePages(back.LockPixelBits(),
+                     static_cast<size_t>(back.Width()) * back.Height() * sizeof(uint32_t));
+    }
     for (const CRect& rc : damage) {
         m_back->PushClipRect(rc);
         host.Render(*m_back);
@@ -362,11 +377,15 @@ void SNativeWindow::Present(const std::vector<CRect>& rects) {
             PresentLayered(255);
         return;
     }
+    UpdateRects(ComposeRects(rects));
+}
+
+std::vector<SDL_Rect> SNativeWindow::ComposeRects(const std::vector<CRect>& rects) {
+    std::vector<SDL_Rect> update;
     SDL_Surface* surface = Surface();
     if (!surface)
-        return;
+        return update;
     const CRect bounds = CRect(0, 0, surface->w, surface->h) & CRect(CPoint(), m_back->GetSize());
-    std::vector<SDL_Rect> update;
     for (const CRect& rc : rects) {
         const CRect r = rc & bounds;
         if (r.IsRectEmpty())
@@ -374,6 +393,10 @@ void SNativeWindow::Present(const std::vector<CRect>& rects) {
         Compose(r, r.left, r.top, surface);
         update.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
     }
+    return update;
+}
+
+void SNativeWindow::UpdateRects(const std::vector<SDL_Rect>& update) {
     if (update.empty())
         return;
     SDL_UpdateWindowSurfaceRects(m_window, update.data(), static_cast<int>(update.size()));

@@ -12,6 +12,7 @@
 #include "kit/shost_wnd.h"
 #include "sdl/damage.h"
 
+struct SDL_Rect;
 struct SDL_Surface;
 
 namespace SOUI {
@@ -77,6 +78,10 @@ private:
     void PaintChanges(SHostWnd& host);
     void PresentAll();
     void Present(const std::vector<CRect>& rects);
+    // Puts the back buffer's rects, as shown, into the surface; the parts of it written.
+    std::vector<SDL_Rect> ComposeRects(const std::vector<CRect>& rects);
+    // Shows the surface's rects on the window.
+    void UpdateRects(const std::vector<SDL_Rect>& update);
     // A layered window's whole picture, at the opacity (0-255).
     void PresentLayered(uint8_t opacity);
     // The n pixels of the back buffer's row y from column x, as shown, into out: their

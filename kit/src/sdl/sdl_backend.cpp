@@ -342,8 +342,11 @@ void SSdlBackend::Sync() {
         }
         if (window->Sync(*host, hwnd == active && active != m_lastActive))
             onTop.insert(hwnd);
-        if (window->TakeJustShown())
+        if (window->TakeJustShown()) {
             window->SetRefuseFocus(hwnd != active);
+            // A window is on the screen: the kit's own work yields to the UI thread from now.
+            m_app->RunBackgroundBelowNormal();
+        }
     }
     // The shown windows of an owner that came to the front go back above it.
     for (SHostWnd* host : hosts) {
