@@ -162,7 +162,11 @@ void STextRenderer::OpenInBackground(std::vector<SFontDesc> sizes) {
         return;
     m_started = true;
     // Nothing else touches the renderer until Ready joins the thread.
-    m_opener = std::thread([this, sizes = std::move(sizes)] { Open(sizes); });
+    m_opener = std::thread([this, sizes = std::move(sizes)] {
+        Open(sizes);
+        // SDL's per-thread data (its error text) goes with the thread, as with SDL's own threads.
+        SDL_TLSCleanup();
+    });
 }
 
 void STextRenderer::Ready() {
