@@ -207,6 +207,10 @@ std::unique_ptr<SRasterRenderTarget> SRasterRenderFactory::CreateRasterTarget(CS
     return std::make_unique<SRasterRenderTarget>(size, m_text);
 }
 
+void SRasterRenderFactory::OpenFontInBackground(std::vector<SFontDesc> sizes) {
+    m_text->OpenInBackground(std::move(sizes));
+}
+
 bool SRasterRenderFactory::HasFont() const {
     return m_text->HasFont();
 }

@@ -93,9 +93,16 @@ SSdlBackend::SSdlBackend(const SSdlOptions& options)
     const Uint32 type = SDL_RegisterEvents(1);
     if (type != static_cast<Uint32>(-1))
         m_wakeEvent = type;
-    if (!m_factory.HasFont())
-        m_error = "font not found: " + std::string(SRasterRenderFactory::DefaultFontFile());
+    // The font opens while the application sets itself up (SDL's video start-up stays the
+    // process's only thread: see app_entry.cpp).
+    m_factory.OpenFontInBackground(options.fontSizes);
     m_ok = true;
+}
+
+std::string SSdlBackend::GetError() const {
+    if (m_ok && !m_factory.HasFont())
+        return "font not found: " + std::string(SRasterRenderFactory::DefaultFontFile());
+    return m_error;
 }
 
 SSdlBackend::~SSdlBackend() {

@@ -141,18 +141,11 @@ STextRenderer::SurfacePtr STextRenderer::Composed(const std::vector<Run>& runs,
     return line;
 }
 
-STextRenderer::STextRenderer(std::string fontFile) : m_file(std::move(fontFile)) {
-    if (TTF_Init() != 0)
-        return;
-    MapFile();
-    // The font must open at all; sizes are opened as they are asked for.
-    if (TTF_Font* probe = OpenSize(0, 12)) {
-        m_fonts[FontId(0, kScriptLtr, FontKey(SFontDesc()))] = probe;
-        m_ok = true;
-    }
-}
+STextRenderer::STextRenderer(std::string fontFile) : m_file(std::move(fontFile)) {}
 
 STextRenderer::~STextRenderer() {
+    if (m_opener.joinable())
+        m_opener.join();
     m_index.clear();
     m_lru.clear();
     for (auto& [key, font] : m_fonts)
@@ -160,11 +153,43 @@ STextRenderer::~STextRenderer() {
             TTF_CloseFont(font);
     m_fonts.clear();
     UnmapFile(m_mapped, m_mappedSize);
-    TTF_Quit();
+    if (m_ttf)
+        TTF_Quit();
 }
 
-void STextRenderer::MapFile() {
+void STextRenderer::OpenInBackground(std::vector<SFontDesc> sizes) {
+    if (m_started)
+        return;
+    m_started = true;
+    // Nothing else touches the renderer until Ready joins the thread.
+    m_opener = std::thread([this, sizes = std::move(sizes)] {
+        Open(sizes);
+        // SDL's per-thread data (its error text) goes with the thread, as with SDL's own threads.
+        SDL_TLSCleanup();
+    });
+}
+
+void STextRenderer::Ready() {
+    if (m_opener.joinable())
+        m_opener.join();
+    if (m_started)
+        return;
+    m_started = true;
+    Open({});
+}
+
+void STextRenderer::Open(const std::vector<SFontDesc>& sizes) {
+    if (TTF_Init() != 0)
+        return;
+    m_ttf = true;
     m_mapped = MapFileReadOnly(m_file, &m_mappedSize);
+    // The font must open at all; other sizes are opened as they are asked for.
+    if (TTF_Font* probe = OpenSize(0, 12)) {
+        m_fonts[FontId(0, kScriptLtr, FontKey(SFontDesc()))] = probe;
+        m_ok = true;
+    }
+    for (const SFontDesc& desc : sizes)
+        Font(desc);
 }
 
 TTF_Font* STextRenderer::OpenSize(int face, int size) const {
@@ -209,6 +234,7 @@ TTF_Font* STextRenderer::Font(const SFontDesc& desc, int face, int script) {
 }
 
 void STextRenderer::SetFallback(std::unique_ptr<IFontFallback> fallback) {
+    Ready();
     m_fallback = std::move(fallback);
     m_fallbackAsked = true;
     m_faceOf.clear();
@@ -295,6 +321,7 @@ std::vector<STextRenderer::Run> STextRenderer::Runs(const std::wstring& line,
 }
 
 int STextRenderer::LineWidth(const std::wstring& line, const SFontDesc& desc) {
+    Ready();
     if (!Font(desc) || line.empty())
         return 0;
     int width = 0;
@@ -309,6 +336,7 @@ int STextRenderer::LineWidth(const std::wstring& line, const SFontDesc& desc) {
 }
 
 std::wstring STextRenderer::Ellipsize(const std::wstring& line, int width, const SFontDesc& desc) {
+    Ready();
     if (line.empty() || LineWidth(line, desc) <= width)
         return line;
     auto shown = [&](size_t n) {
@@ -359,26 +387,31 @@ size_t STextRenderer::FitCount(const std::wstring& text, int width, const SFontD
 }
 
 int STextRenderer::LineHeight(const SFontDesc& desc) {
+    Ready();
     TTF_Font* font = Font(desc);
     return font ? TTF_FontHeight(font) : std::max(1, desc.size);
 }
 
 int STextRenderer::LineSkip(const SFontDesc& desc) {
+    Ready();
     TTF_Font* font = Font(desc);
     return font ? std::max(TTF_FontLineSkip(font), TTF_FontHeight(font)) : std::max(1, desc.size);
 }
 
 bool STextRenderer::HasGlyph(const SFontDesc& desc, uint32_t ch) {
+    Ready();
     TTF_Font* font = Font(desc);
     return font && TTF_GlyphIsProvided32(font, ch) != 0;
 }
 
 bool STextRenderer::CanDraw(const SFontDesc& desc, uint32_t ch) {
+    Ready();
     return HasGlyph(desc, ch) || FaceFor(ch, desc) != 0;
 }
 
 std::vector<std::wstring> STextRenderer::Lines(const SStringW& text, UINT format, int width,
                                                const SFontDesc& desc) {
+    Ready();
     std::vector<std::wstring> paragraphs;
     const std::wstring& s = text.str();
     if (format & DT_SINGLELINE) {
@@ -427,6 +460,7 @@ std::vector<std::wstring> STextRenderer::Lines(const SStringW& text, UINT format
 
 const SDL_Surface* STextRenderer::RenderLine(const std::wstring& line, const SFontDesc& desc,
                                              Color color) {
+    Ready();
     if (line.empty())
         return nullptr;
     TTF_Font* font = Font(desc);

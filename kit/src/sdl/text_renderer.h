@@ -4,15 +4,17 @@
 // small cache, since windows repaint the same texts again and again. The font
 // file is mapped into memory once and every size opens from there: opening a
 // size from the file reads its tables again through thousands of seeks and
-// reads. Characters the font has no glyph for are drawn with another installed font that has
-// them (font_fallback.h), asked for only when such a character first shows up; runs of Hebrew
-// or Arabic from such a font are shaped right to left.
+// reads. The font opens at first use, or on a thread of its own beside the caller's other
+// work (OpenInBackground), the first use then waiting for it. Characters the font has no glyph for
+// are drawn with another installed font that has them (font_fallback.h), asked for only when such a
+// character first shows up; runs of Hebrew or Arabic from such a font are shaped right to left.
 #pragma once
 
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,8 +35,15 @@ public:
     STextRenderer(const STextRenderer&) = delete;
     STextRenderer& operator=(const STextRenderer&) = delete;
 
+    // Opens the font, and these sizes and styles of it, on a thread of its own; every other
+    // call waits for it to end. Once only, before any other call.
+    void OpenInBackground(std::vector<SFontDesc> sizes);
+
     // False when the font file could not be opened (text is then not drawn).
-    bool HasFont() const { return m_ok; }
+    bool HasFont() {
+        Ready();
+        return m_ok;
+    }
     const std::string& FontFile() const { return m_file; }
 
     // The lines the text takes in a box `width` wide: DT_SINGLELINE keeps one
@@ -70,8 +79,10 @@ private:
 
     // The font of a face and script at the size and style; null when it does not open.
     _TTF_Font* Font(const SFontDesc& font, int face = 0, int script = 0);
-    // Maps the font file; without the mapping sizes open from the file.
-    void MapFile();
+    // Maps the font file and opens it at the default size and at the sizes given.
+    void Open(const std::vector<SFontDesc>& sizes);
+    // The font opened: waits for OpenInBackground's thread, or opens it now.
+    void Ready();
     _TTF_Font* OpenSize(int face, int size) const;
     // The face that draws ch (0 when the main font has it or no font has it).
     int FaceFor(uint32_t ch, const SFontDesc& font);
@@ -98,6 +109,9 @@ private:
     const void* m_mapped = nullptr;  // the font file's bytes, unmapped after the fonts close
     size_t m_mappedSize = 0;
     bool m_ok = false;
+    bool m_started = false;  // Open has run or its thread was started
+    bool m_ttf = false;      // TTF_Init succeeded
+    std::thread m_opener;
     std::map<long long, _TTF_Font*> m_fonts;     // by face, script and FontKey
     std::vector<SFontFace> m_faces;              // fallback faces; face k is m_faces[k - 1]
     std::unordered_map<uint32_t, int> m_faceOf;  // characters the main font lacks

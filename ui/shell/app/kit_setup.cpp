@@ -34,6 +34,12 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
         SOUI::SSdlOptions sdlOptions;
         if (options.display == KitSetupOptions::Display::kOffscreen)
             sdlOptions.videoDriver = "offscreen";
+        // The sizes the login dialog, the first window, draws beside the default one.
+        for (const int size : {13, 14, 16}) {
+            SOUI::SFontDesc font;
+            font.size = size;
+            sdlOptions.fontSizes.push_back(font);
+        }
         m_sdl = std::make_unique<SOUI::SSdlBackend>(sdlOptions);
         if (m_sdl->IsOk())
             renderFactory = m_sdl->GetRenderFactory();

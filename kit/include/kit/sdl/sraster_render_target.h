@@ -80,6 +80,9 @@ public:
     // Whether the character draws as a glyph, the font's or an installed fallback font's.
     bool CanDraw(uint32_t ch) const;
     static const char* DefaultFontFile();
+    // Opens the font, and these sizes and styles of it, on a thread of its own beside the
+    // caller's other work; the first use of text waits for it. Before any other use only.
+    void OpenFontInBackground(std::vector<SFontDesc> sizes);
 
 private:
     std::shared_ptr<raster::STextRenderer> m_text;

@@ -59,6 +59,9 @@ struct SSdlOptions {
     bool offscreenFallback = true;
     // The font file ("" = SRasterRenderFactory::DefaultFontFile()).
     std::string fontFile;
+    // Sizes and styles of the font opened beside the rest of the start (the first window's),
+    // once SDL's video runs.
+    std::vector<SFontDesc> fontSizes;
     // Menus pop up on screen (the kit's menu loops are answered by a click);
     // off: they are left to the application's menu hooks (tests).
     bool presentMenus = true;
@@ -73,7 +76,7 @@ public:
 
     // False when SDL's video could not start (see GetError).
     bool IsOk() const { return m_ok; }
-    const std::string& GetError() const { return m_error; }
+    std::string GetError() const;
     // The video driver in use ("x11", "offscreen" ...), "" when none.
     std::string GetVideoDriver() const;
     // True for a driver that shows windows to a person.
