@@ -183,6 +183,23 @@ protected:
         return plat::Utf8ToWide(app.string() + "/");
     }
 
+    // Applies the mover while another program holds a file, which it lets go of after `hold`:
+    // the mover waits for it, then moves core.dll's new version in.
+    void ExpectMovedOnceLetGo(CMover& mover, std::chrono::milliseconds hold,
+                              const std::function<void()>& letGo) {
+        const auto from = std::chrono::steady_clock::now();
+        std::thread scanner([&letGo, hold] {
+            std::this_thread::sleep_for(hold);
+            letGo();
+        });
+        const bool moved = mover.Apply();
+        const auto took = std::chrono::steady_clock::now() - from;
+        scanner.join();
+        EXPECT_TRUE(moved) << plat::WideToUtf8(mover.GetErrorText());
+        EXPECT_GE(took, hold);
+        EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    }
+
     std::vector<std::string> FilesOutsideApp() const {
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(outer.path())) {
@@ -536,19 +553,8 @@ TEST_F(MoverTest, AHeldFileIsTriedAgainUntilItIsFree) {
     plat::fs::File held;
     ASSERT_EQ(0u, plat::fs::OpenShared((app / "bin/core.dll").string(), plat::fs::OpenMode::kRead,
                                        true, &held));
-    constexpr auto kHold = std::chrono::milliseconds(6500);
-    std::thread scanner([&held, kHold] {
-        std::this_thread::sleep_for(kHold);
-        held.Close();
-    });
-    const auto from = std::chrono::steady_clock::now();
     CMover mover(Dir(), nullptr);
-    const bool moved = mover.Apply();
-    const auto took = std::chrono::steady_clock::now() - from;
-    scanner.join();
-    EXPECT_TRUE(moved) << plat::WideToUtf8(mover.GetErrorText());
-    EXPECT_GE(took, kHold);
-    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    ExpectMovedOnceLetGo(mover, std::chrono::milliseconds(6500), [&held] { held.Close(); });
 
     // A hold past the bound fails the update whole.
     Write(app / "autoTemp/bin/core.dll", "newer core");
@@ -592,19 +598,8 @@ TEST_F(MoverTest, AWaitingFileHeldAgainstWritingIsFlushedOnceLetGo) {
     WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
     WriteHold hold(app / "autoTemp/bin/core.dll");
     ASSERT_TRUE(hold.IsHeld());
-    constexpr auto kHold = std::chrono::milliseconds(1500);
-    std::thread scanner([&hold, kHold] {
-        std::this_thread::sleep_for(kHold);
-        hold.LetGo();
-    });
-    const auto from = std::chrono::steady_clock::now();
     FlushHeldMover mover(Dir(), hold);
-    const bool moved = mover.Apply();
-    const auto took = std::chrono::steady_clock::now() - from;
-    scanner.join();
-    EXPECT_TRUE(moved) << plat::WideToUtf8(mover.GetErrorText());
-    EXPECT_GE(took, kHold);
-    EXPECT_EQ("new core", Read(app / "bin/core.dll"));
+    ExpectMovedOnceLetGo(mover, std::chrono::milliseconds(1500), [&hold] { hold.LetGo(); });
 
     Write(app / "autoTemp/bin/core.dll", "newer core");
     WriteMoveList({{Md5W("newer core"), L"bin\\core.dll"}});
