@@ -8,6 +8,32 @@
 
 namespace SOUI {
 
+namespace {
+
+// The virtual key of a key's name, each with its short form; 0 for no such name.
+UINT NamedKey(const std::wstring& part) {
+    static const struct {
+        const wchar_t* name;
+        const wchar_t* shortName;
+        UINT vk;
+    } kKeys[] = {
+        {L"enter", L"return", VK_RETURN}, {L"escape", L"esc", VK_ESCAPE},
+        {L"tab", L"tab", VK_TAB},         {L"space", L"space", VK_SPACE},
+        {L"backspace", L"back", VK_BACK}, {L"delete", L"del", VK_DELETE},
+        {L"insert", L"ins", VK_INSERT},   {L"left", L"left", VK_LEFT},
+        {L"right", L"right", VK_RIGHT},   {L"up", L"up", VK_UP},
+        {L"down", L"down", VK_DOWN},      {L"pageup", L"pgup", VK_PRIOR},
+        {L"pagedown", L"pgdn", VK_NEXT},  {L"home", L"home", VK_HOME},
+        {L"end", L"end", VK_END},
+    };
+    for (const auto& key : kKeys)
+        if (part == key.name || part == key.shortName)
+            return key.vk;
+    return 0;
+}
+
+}  // namespace
+
 SAccelKey SAccelKey::Parse(const SStringW& text) {
     SAccelKey key;
     const std::wstring lower = plat::AsciiLower(text.str());
@@ -24,36 +50,8 @@ SAccelKey SAccelKey::Parse(const SStringW& text) {
             key.mods |= kShift;
         } else if (part == L"alt") {
             key.mods |= kAlt;
-        } else if (part == L"enter" || part == L"return") {
-            key.vk = VK_RETURN;
-        } else if (part == L"esc" || part == L"escape") {
-            key.vk = VK_ESCAPE;
-        } else if (part == L"tab") {
-            key.vk = VK_TAB;
-        } else if (part == L"space") {
-            key.vk = VK_SPACE;
-        } else if (part == L"back" || part == L"backspace") {
-            key.vk = VK_BACK;
-        } else if (part == L"del" || part == L"delete") {
-            key.vk = VK_DELETE;
-        } else if (part == L"ins" || part == L"insert") {
-            key.vk = VK_INSERT;
-        } else if (part == L"left") {
-            key.vk = VK_LEFT;
-        } else if (part == L"right") {
-            key.vk = VK_RIGHT;
-        } else if (part == L"up") {
-            key.vk = VK_UP;
-        } else if (part == L"down") {
-            key.vk = VK_DOWN;
-        } else if (part == L"pgup" || part == L"pageup") {
-            key.vk = VK_PRIOR;
-        } else if (part == L"pgdn" || part == L"pagedown") {
-            key.vk = VK_NEXT;
-        } else if (part == L"home") {
-            key.vk = VK_HOME;
-        } else if (part == L"end") {
-            key.vk = VK_END;
+        } else if (const UINT named = NamedKey(part)) {
+            key.vk = named;
         } else if (part.size() >= 2 && part[0] == L'f' && part.size() <= 3 &&
                    std::all_of(part.begin() + 1, part.end(),
                                [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
