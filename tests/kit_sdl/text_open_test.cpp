@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include "kit/sdl/sraster_render_target.h"
 #include "kit/sdl/ssdl_backend.h"
@@ -107,6 +109,29 @@ TEST(TextOpen, ARendererGoesWhileItsFontIsStillOpening) {
     STextRenderer text(SRasterRenderFactory::DefaultFontFile());
     EXPECT_TRUE(text.HasFont());
     EXPECT_GT(text.LineWidth(kOpenLine, SizedFont(14)), 0);
+}
+
+TEST(TextOpen, RenderersOnSeveralThreadsShareTheFontLibrary) {
+    // Renderers come and go on several threads at once, some opening ahead: each sees its font,
+    // and the font library is left as it was found.
+    const int before = TTF_WasInit();
+    std::vector<std::thread> threads;
+    std::vector<int> opened(4, 0);
+    for (size_t t = 0; t < opened.size(); ++t)
+        threads.emplace_back([t, &opened] {
+            for (int i = 0; i < 15; ++i) {
+                STextRenderer text(SRasterRenderFactory::DefaultFontFile());
+                if ((i + t) % 2 == 0)
+                    text.OpenInBackground({SizedFont(13), SizedFont(16)});
+                if (text.HasFont() && text.LineWidth(kOpenLine, SizedFont(14)) > 0)
+                    ++opened[t];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int n : opened)
+        EXPECT_EQ(n, 15);
+    EXPECT_EQ(TTF_WasInit(), before);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "platform/text.h"
 #include "sdl/mapped_file.h"
+#include "sdl/ttf_library_lock.h"
 
 namespace SOUI {
 namespace raster {
@@ -148,13 +150,16 @@ STextRenderer::~STextRenderer() {
         m_opener.join();
     m_index.clear();
     m_lru.clear();
-    for (auto& [key, font] : m_fonts)
-        if (font)
-            TTF_CloseFont(font);
-    m_fonts.clear();
+    {
+        const std::lock_guard<std::mutex> library(TtfLibraryLock());
+        for (auto& [key, font] : m_fonts)
+            if (font)
+                TTF_CloseFont(font);
+        m_fonts.clear();
+        if (m_ttf)
+            TTF_Quit();
+    }
     UnmapFile(m_mapped, m_mappedSize);
-    if (m_ttf)
-        TTF_Quit();
 }
 
 void STextRenderer::OpenInBackground(std::vector<SFontDesc> sizes) {
@@ -179,8 +184,11 @@ void STextRenderer::Ready() {
 }
 
 void STextRenderer::Open(const std::vector<SFontDesc>& sizes) {
-    if (TTF_Init() != 0)
-        return;
+    {
+        const std::lock_guard<std::mutex> library(TtfLibraryLock());
+        if (TTF_Init() != 0)
+            return;
+    }
     m_ttf = true;
     m_mapped = MapFileReadOnly(m_file, &m_mappedSize);
     // The font must open at all; other sizes are opened as they are asked for.
@@ -193,6 +201,7 @@ void STextRenderer::Open(const std::vector<SFontDesc>& sizes) {
 }
 
 TTF_Font* STextRenderer::OpenSize(int face, int size) const {
+    const std::lock_guard<std::mutex> library(TtfLibraryLock());
     if (face > 0) {
         const SFontFace& f = m_faces[static_cast<size_t>(face - 1)];
         return TTF_OpenFontIndex(f.file.c_str(), size, f.index);

@@ -1,6 +1,10 @@
 #include "sdl/ui_font_choice.h"
 
+#include <mutex>
+
 #include <SDL_ttf.h>
+
+#include "sdl/ttf_library_lock.h"
 
 namespace SOUI {
 namespace raster {
@@ -34,6 +38,7 @@ Coverage CoverageOf(const std::string& file) {
 }  // namespace
 
 std::string ChooseUiFont(const std::vector<std::string>& files) {
+    const std::lock_guard<std::mutex> library(TtfLibraryLock());
     if (TTF_Init() != 0)
         return std::string();
     std::string latinOnly;
