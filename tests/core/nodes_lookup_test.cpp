@@ -137,7 +137,10 @@ TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecon
     // thousand nodes, which a sanitizer build on a busy machine stretches to seconds.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(Core().m_nRefreshState.load(), 0);
-    EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0}));
+    // Refreshing, fetching, shown; then the latency test of the new list, which runs on a
+    // thread of its own, ends.
+    ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
+    EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0, 8}));
     const std::vector<ProxyNode> shown = Core().GetNodeManage()->GetShownNodes();
     ASSERT_EQ(shown.size(), static_cast<size_t>(kNodes));
     for (const ProxyNode& node : shown) {
@@ -230,7 +233,8 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     const plat::ThreadHandle again = StartRefresh();
     ASSERT_TRUE(again);
     ASSERT_TRUE(again.Wait(RealMs(30000)));
-    EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0}));
+    ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
+    EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0, 8}));
     Core().UnregisterView(&throwing);
 }
 

@@ -178,10 +178,15 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     s.Shot(kOffline, "offline-window");
     ASSERT_TRUE(s.ClickUntil(kOffline, "btn_close", [&] { return !s.ShownWindow(kOffline); }));
     // The first try is refused by the server: the failure shows with its code; the next one
-    // connects.
+    // connects. The click's effect is the connecting button: a dial may take longer than a user
+    // waits before clicking again, and a second click would start a second connect.
     ASSERT_TRUE(s.SimCtl({"ras", "fail-next", "691"}));
-    ASSERT_TRUE(s.ClickUntil(kMain, "name_main_one_key_IP_btn",
-                             [&] { return s.ShownWindow(kOffline).has_value(); }));
+    ASSERT_TRUE(s.ClickUntil(kMain, "name_main_one_key_IP_btn", [&] {
+        const e2e::Control button = s.Find(kMain, "name_main_one_key_IP_btn");
+        return (button.text == "连接中..." && !button.enabled) ||
+               s.ShownWindow(kOffline).has_value();
+    }));
+    ASSERT_TRUE(s.WaitWindow(kOffline));
     ASSERT_TRUE(s.WaitText(kOffline, "maintipText", "错误码: 691 请选择其他模式尝试"));
     ASSERT_TRUE(s.WaitControl(kMain, "name_main_one_key_IP_btn", [](const e2e::Control& c) {
         return c.shown && c.enabled && c.text == "一键换IP";
