@@ -16,6 +16,10 @@ namespace {
 
 // How often a wait looks at the stop.
 constexpr auto kStopLookEvery = std::chrono::milliseconds(100);
+// How far past the deadline a call's own limits reach: the wait here ends the call at the
+// deadline, and WinHTTP's limit stays a backstop (what it reports for a limit varies: Wine
+// reports a TLS set-up cut by it as insecure).
+constexpr long long kLimitsPastDeadlineMs = 250;
 // The most a read asks for at once.
 constexpr DWORD kReadPiece = 64 * 1024;
 
@@ -150,7 +154,8 @@ void AsyncRequest::ApplyLimits() {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(*m_bounds.deadline - Clock::now())
                 .count();
-        const int bounded = static_cast<int>(std::clamp<long long>(left, 1, 0x7FFFFFFF));
+        const int bounded =
+            static_cast<int>(std::clamp<long long>(left + kLimitsPastDeadlineMs, 1, 0x7FFFFFFF));
         for (int& limit : limits)
             limit = limit > 0 ? std::min(limit, bounded) : bounded;
     }
@@ -197,16 +202,25 @@ DWORD AsyncRequest::Await(DWORD* count) {
         Clock::time_point until = Clock::now() + kStopLookEvery;
         if (m_bounds.deadline)
             until = std::min(until, *m_bounds.deadline);
+        bool done = false;
+        DWORD error = 0;
+        DWORD got = 0;
         {
             std::unique_lock<std::mutex> hold(m_state->lock);
-            if (m_state->completed.wait_until(hold, until, [this] { return m_state->done; })) {
-                if (count)
-                    *count = m_state->count;
-                return m_state->error;
-            }
+            done = m_state->completed.wait_until(hold, until, [this] { return m_state->done; });
+            error = m_state->error;
+            got = m_state->count;
         }
+        if (done && error == 0) {
+            if (count)
+                *count = got;
+            return 0;
+        }
+        // A call that failed once a bound was reached (its thread came late) was ended by it.
         if (const DWORD reason = m_bounds.Reached())
             return Cut(reason);
+        if (done)
+            return error;
     }
 }
 

@@ -4,9 +4,9 @@
 // Each call that waits on the network (the request going out with its name lookup, connection
 // and TLS set-up, the reply's head, data becoming available, a read) is started here and
 // waited for within the transfer's bounds: a deadline, and a stop looked at every 100 ms.
-// Before each call its limits are cut to the time left before the deadline. When a bound ends
-// a wait, the owner closes the request itself (the documented way to end an asynchronous call
-// in progress) and makes no other call on it. WinHTTP may go on reporting on the handle until
+// Before each call its limits are cut to about the time left before the deadline. When a bound
+// ends a wait, the owner closes the request itself (the documented way to end an asynchronous
+// call in progress) and makes no other call on it. WinHTTP may go on reporting on the handle until
 // it says the handle is closing: what it sends from or reads into (the request's body, the
 // read buffer) lives until then.
 #pragma once
