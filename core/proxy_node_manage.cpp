@@ -382,18 +382,20 @@ ProxyNode* CProxyNodeManage::SelectNodeAt(int type, size_t index, const ProxyNod
     return node;
 }
 
-ProxyNode* CProxyNodeManage::GetSelectedNode() {
-    std::lock_guard<std::mutex> guard(m_lock);
+ProxyNode* CProxyNodeManage::SelectedOrFirstLocked() const {
     if (m_pSelected)
         return m_pSelected;
     return m_listShown.empty() ? nullptr : m_listShown.front();
 }
 
+ProxyNode* CProxyNodeManage::GetSelectedNode() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return SelectedOrFirstLocked();
+}
+
 bool CProxyNodeManage::CopySelectedNode(ProxyNode* out) const {
     std::lock_guard<std::mutex> guard(m_lock);
-    const ProxyNode* node = m_pSelected;
-    if (!node && !m_listShown.empty())
-        node = m_listShown.front();
+    const ProxyNode* node = SelectedOrFirstLocked();
     if (!node)
         return false;
     *out = *node;
@@ -402,9 +404,7 @@ bool CProxyNodeManage::CopySelectedNode(ProxyNode* out) const {
 
 std::shared_ptr<const ProxyNode> CProxyNodeManage::ShareSelectedNode() {
     std::lock_guard<std::mutex> guard(m_lock);
-    const ProxyNode* node = m_pSelected;
-    if (!node && !m_listShown.empty())
-        node = m_listShown.front();
+    const ProxyNode* node = SelectedOrFirstLocked();
     if (!node)
         return nullptr;
     for (const std::shared_ptr<ProxyNode>& record : m_nodes) {

@@ -136,6 +136,8 @@ public:
     std::atomic<int> m_bStop{0};
 
 private:
+    // The selected node, else the first shown, else null; m_lock held.
+    ProxyNode* SelectedOrFirstLocked() const;
     void ClearListsLocked();
     const std::vector<ProxyNode*>* ListLocked(int type) const;
     ProxyNode* RowLocked(int type, size_t index, const ProxyNode& row) const;
