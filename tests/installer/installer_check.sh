@@ -414,6 +414,10 @@ thumbprint=$(openssl base64 -d <"$src/res/crt/114.crt" | sha1sum | cut -d' ' -f1
   "1.3.6.1.5.5.7.3.1 1.3.6.1.5.5.8.2.2" ] || fail "the installed CA is not narrowed"
 task=$(wine "$machine_state" autostart 'C:\Program Files\Brimla\brimla.exe' | tr -d '\r')
 [ -f "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] || fail "no log-on task ($task)"
+# A list the record names for a folder outside the Windows folder (one a user may have made):
+# the uninstaller leaves it. (A link inside the Windows folder is not shown here: Wine's
+# CreateFileW drops FILE_FLAG_OPEN_REPARSE_POINT and follows it.)
+wine reg add "$restore_key\\Folders" /v 'C:\Apps\Target' /d 'D:P(A;OICI;FA;;;WD)' /f >/dev/null
 
 # 6. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
 uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
@@ -438,6 +442,8 @@ uninstalled || fail "the uninstall left the program folder or its entry"
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$rtbackup_dacl\"" \
   "$work/uninstall.trace" && set_through_handle "$work/uninstall.trace" "${rtbackup//\\/\\\\}" ||
   fail "the uninstall did not put back the route-backup folder's list through a handle"
+! grep -qiF 'CreateFileW L"C:\\Apps\\Target"' "$work/uninstall.trace" ||
+  fail "the uninstall opened a folder outside the Windows folder to set its list"
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] ||
   fail "the uninstall left the log-on task"
 [ "$(wine "$machine_state" has-ca - | tr -d '\r')" = 0 ] || fail "the uninstall left the CA"
