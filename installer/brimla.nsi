@@ -3,8 +3,9 @@
 ; the uninstaller also puts back what the client changed on the machine. The folder is not
 ; chosen: a parent of any other folder may be one a standard user can rename or replace (a
 ; folder of the volume's root inherits "Authenticated Users: Modify"), and the log-on task, the
-; shortcut and the uninstall entry would then run that user's program elevated. Built with makensis by the Windows build's "installer" target
-; (scripts/build-installer), which defines VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
+; shortcut and the uninstall entry would then run that user's program elevated. Built with
+; makensis by the Windows build's "installer" target (scripts/build-installer), which defines
+; VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -400,10 +401,10 @@ FunctionEnd
 
 ; The program goes into "Brimla" in Program Files and nowhere else (a /D= of a silent install
 ; included): Program Files and its parents only administrators may rename or replace. A
-; version installed elsewhere by an earlier setup is removed first by its own uninstaller (its
-; folder, shortcut and log-on tasks would stay beside this one's). The folder's volume must
-; keep access lists (FAT32 and exFAT do not: every user could write beside the program).
-; Refuses with 7, 9 or 8; $0-$3 are used.
+; version an earlier setup installed elsewhere is removed first by its own uninstaller, while it
+; is there (its folder, shortcut and log-on tasks would stay beside this one's); an entry whose
+; uninstaller is gone is replaced. The folder's volume must keep access lists (FAT32 and exFAT
+; do not: every user could write beside the program). Refuses with 7, 9 or 8; $0-$3 are used.
 Function CheckProgramPlace
   ${If} $INSTDIR != "$PROGRAMFILES64\${KEY_NAME}"
     !insertmacro RefuseFolder "${PRODUCT}只能安装到“$PROGRAMFILES64\${KEY_NAME}”，不能安装到“$INSTDIR”：其他文件夹的上级文件夹可能被普通用户改名或替换。" 7
@@ -412,6 +413,7 @@ Function CheckProgramPlace
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
   ${AndIf} $0 != $INSTDIR
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
     !insertmacro RefuseFolder "旧版本安装在“$0”，请先在“应用和功能”中卸载它。" 9
   ${EndIf}
   System::Call 'kernel32::GetVolumePathNameW(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r0 ?e'

@@ -134,6 +134,8 @@ refuse 6 "into a folder owned by the user"
 [ -z "$(ls -A "$program")" ] || fail "the refused install changed the empty folder"
 rmdir "$program"
 # A version an earlier setup installed elsewhere is to be uninstalled first (9).
+mkdir -p "$WINEPREFIX/drive_c/Tools/Brimla"
+echo uninstaller >"$WINEPREFIX/drive_c/Tools/Brimla/uninstall.exe"
 wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Tools\Brimla' /f >/dev/null
 rc=0
 wine "$setup" /S || rc=$?
@@ -141,7 +143,8 @@ wine "$setup" /S || rc=$?
 [ ! -e "$program" ] || fail "the install beside an earlier version elsewhere made the folder"
 [ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Tools\Brimla' ] ||
   fail "the refused install changed the earlier version's uninstall entry"
-wine reg delete "$uninstall_key" /f >/dev/null
+# Once it is gone, its entry (left over) is replaced by the install below.
+rm -r "$WINEPREFIX/drive_c/Tools"
 # A volume that keeps no access lists (8): drive C: with a FAT32 boot sector on its device, which
 # Wine's mount manager reads at its start (from a file inside the drive, so the drive's own).
 perl -e '
@@ -166,8 +169,9 @@ rm "$WINEPREFIX/dosdevices/c::" "$WINEPREFIX/drive_c/.volume"
 wineserver -k
 wineserver -w
 
-# 1. Silent install, with the folder given in other letters: it goes to the one place as it is
-# named there. (Separate arguments: the folder runs to the end of the command line, unquoted.)
+# 1. Silent install, over the left-over entry of an earlier version and with the folder given
+# in other letters: it goes to the one place as it is named there. (Separate arguments: the
+# folder runs to the end of the command line, unquoted.)
 WINEDEBUG=$security_trace,trace+file wine "$setup" /S '/D=c:\program' 'files\brimla' \
   2>"$work/install.trace" || fail "the silent install failed ($?)"
 # The program folder made in one step with Administrators as its owner and Program Files'
