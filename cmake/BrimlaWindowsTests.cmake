@@ -309,10 +309,11 @@ set_target_properties(planted_dll PROPERTIES OUTPUT_NAME planted PREFIX ""
 target_link_options(planted_dll PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(test_binaries planted_dll)
 add_dependencies(test_platform planted_dll)
-# The installer check's tools: the machine's state through the client's own code, and a
-# service program standing for a Windows service the client sets to start automatically.
+# The installer check's tools: the machine's state (and the update mover's lock) through the
+# client's own code, and a service program standing for a Windows service the client sets to
+# start automatically.
 add_executable(machine_state ${PROJECT_SOURCE_DIR}/tests/windows/machine_state.cpp)
-target_link_libraries(machine_state PRIVATE tunnel platform)
+target_link_libraries(machine_state PRIVATE tunnel update_move_list platform)
 brimla_windows_test_warnings(machine_state)
 add_executable(stand_in_service ${PROJECT_SOURCE_DIR}/tests/windows/stand_in_service.cpp)
 target_link_options(stand_in_service PRIVATE -municode)

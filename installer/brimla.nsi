@@ -1,15 +1,18 @@
-; The client's Windows installer: the program folder under Program Files (owned by
-; Administrators, with Program Files' access whatever folder is chosen), a Start-menu shortcut
-; and the uninstall entry; the uninstaller also puts back what the client changed on the
-; machine. Built with makensis by the Windows build's "installer" target
-; (scripts/build-installer), which defines VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
+; The client's Windows installer: the program folder, always "Brimla" in Program Files (owned
+; by Administrators, with Program Files' access), a Start-menu shortcut and the uninstall entry;
+; the uninstaller also puts back what the client changed on the machine. The folder is not
+; chosen: a parent of any other folder may be one a standard user can rename or replace (a
+; folder of the volume's root inherits "Authenticated Users: Modify"), and the log-on task, the
+; shortcut and the uninstall entry would then run that user's program elevated. Built with
+; makensis by the Windows build's "installer" target (scripts/build-installer), which defines
+; VERSION, PROGRAM_DIR, SERVICE_INI and OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-!include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WinMessages.nsh"
 
 !define PRODUCT "棱枫代理"
 !define KEY_NAME "Brimla"
@@ -17,11 +20,14 @@ RequestExecutionLevel admin
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "brimla"
 ; The name the running client holds (its single-instance mutex), in its private namespace: the
-; boundary "Brimla" with the Administrators group, which only an elevated process can make.
-; Where the system has no private namespaces (Wine) the name is a global one, owned by
-; Administrators; an earlier client holds the global one too.
+; boundary "Brimla" with the Administrators group and the high integrity label, which only an
+; elevated process meets. The client holds a twin of it in the global namespace, owned by
+; Administrators, and only that one where the namespace cannot be had (Wine has none).
 !define INSTANCE_NAMESPACE "Brimla"
 !define INSTANCE_MUTEX "BBE646FA-635C-469E-B42C-958DC49CBAA9"
+; The update mover holds a name of its own the same way while it works in the program folder:
+; this prefix and a digest of the folder (MoverLockName below).
+!define MOVER_LOCK_PREFIX "BrimlaUpdateMover-"
 !define PHONEBOOK "Skin.dat"
 ; What the client changed on the machine, recorded for this uninstaller (tunnel/restore_record.h).
 !define RESTORE_KEY "Software\${KEY_NAME}\Restore"
@@ -48,16 +54,19 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
-Page directory "" "" DirectoryLeave
+; The directory page shows the fixed folder; nothing there can change it.
+DirText "${PRODUCT}将安装到下面的文件夹。为保护以管理员权限运行的程序，安装文件夹固定在 Program Files 中，不能更改。" "安装文件夹"
+Page directory "" DirectoryShow DirectoryLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 while a client runs on this machine (any session), else 0; $1-$5 are used. A
-; global name whose owner is neither Administrators nor SYSTEM is another account's, never a
-; client's: it does not stop the setup.
-!macro ClientRunning
-  StrCpy $0 0
+; Sets $0 to 1 while the single-instance name ${name} is held on this machine (any session),
+; else leaves it. First in the program's private namespace, with the boundary the program
+; builds (a namespace of another owner is not the program's), then the global name: one whose
+; owner is neither Administrators nor SYSTEM is another account's, never the program's, and
+; does not stop the setup. $1-$6 are used.
+!macro NameHeld name
   System::Call 'kernel32::CreateBoundaryDescriptorW(w "${INSTANCE_NAMESPACE}", i 0) p .r1'
   ${If} $1 P<> 0
     System::Alloc 68 ; SECURITY_MAX_SID_SIZE
@@ -67,12 +76,33 @@ UninstPage instfiles
       System::Call 'kernel32::AddSIDToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
     ${EndIf}
     ${If} $3 <> 0
+      System::Call 'advapi32::CreateWellKnownSid(i 68, p 0, p r2, *i 68) i .r3' ; high integrity
+    ${EndIf}
+    ${If} $3 <> 0
+      System::Call 'kernel32::AddIntegrityLabelToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
+    ${EndIf}
+    ${If} $3 <> 0
       System::Call 'kernel32::OpenPrivateNamespaceW(p r1, w "${INSTANCE_NAMESPACE}") p .r4'
       ${If} $4 P<> 0
-        System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${INSTANCE_MUTEX}") p .r5'
-        ${If} $5 P<> 0
-          System::Call 'kernel32::CloseHandle(p r5)'
-          StrCpy $0 1
+        ; the namespace's owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
+        System::Call 'advapi32::GetSecurityInfo(p r4, i 6, i 1, *p .r5, p 0, p 0, p 0, *p .r6) i .r3'
+        ${If} $3 = 0
+          ${If} $5 P<> 0
+            System::Call 'advapi32::IsWellKnownSid(p r5, i 26) i .r3' ; Administrators
+            ${If} $3 = 0
+              System::Call 'advapi32::IsWellKnownSid(p r5, i 22) i .r3' ; SYSTEM
+            ${EndIf}
+          ${Else}
+            StrCpy $3 0
+          ${EndIf}
+          System::Call 'kernel32::LocalFree(p r6)'
+          ${If} $3 <> 0
+            System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${name}") p .r5'
+            ${If} $5 P<> 0
+              System::Call 'kernel32::CloseHandle(p r5)'
+              StrCpy $0 1
+            ${EndIf}
+          ${EndIf}
         ${EndIf}
         System::Call 'kernel32::ClosePrivateNamespace(p r4, i 0)'
       ${EndIf}
@@ -82,7 +112,7 @@ UninstPage instfiles
   ${EndIf}
   ${If} $0 = 0
     ; SYNCHRONIZE | READ_CONTROL; the owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
-    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${INSTANCE_MUTEX}") p .r1'
+    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${name}") p .r1'
     ${If} $1 P<> 0
       System::Call 'advapi32::GetSecurityInfo(p r1, i 6, i 1, *p .r2, p 0, p 0, p 0, *p .r3) i .r4'
       ${If} $4 = 0
@@ -102,6 +132,65 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
+; Sets $9 to the name the update mover holds while it works in $INSTDIR, made as the mover
+; makes it: the prefix and the FNV-1a digest (64 bits, in hexadecimal) of the folder's UTF-16
+; units without its trailing separators, "A"-"Z" in lower case and "/" as "\". $5-$8 are used.
+!macro MoverLockName
+  StrCpy $5 "$INSTDIR"
+  ${Do}
+    StrCpy $6 $5 1 -1
+    ${If} $6 != "\"
+    ${AndIf} $6 != "/"
+      ${Break}
+    ${EndIf}
+    StrCpy $5 $5 -1
+  ${Loop}
+  StrLen $7 $5
+  System::Call '*(&w${NSIS_MAX_STRLEN} r5) p .r8'
+  StrCpy $6 $8
+  StrCpy $9 1469598103934665603 ; the offset basis
+  ${DoWhile} $7 > 0
+    System::Call '*$6(&i2 .r5)'
+    IntOp $5 $5 & 0xFFFF
+    ${If} $5 >= 65
+    ${AndIf} $5 <= 90
+      IntOp $5 $5 + 32
+    ${ElseIf} $5 = 47
+      StrCpy $5 92
+    ${EndIf}
+    System::Int64Op $9 ^ $5
+    Pop $9
+    System::Int64Op $9 * 1099511628211 ; the prime
+    Pop $9
+    IntPtrOp $6 $6 + 2
+    IntOp $7 $7 - 1
+  ${Loop}
+  System::Free $8
+  StrCpy $5 ""
+  StrCpy $7 60
+  ${DoWhile} $7 >= 0
+    System::Int64Op $9 >>> $7
+    Pop $6
+    System::Int64Op $6 & 15
+    Pop $6
+    StrCpy $6 "0123456789abcdef" 1 $6
+    StrCpy $5 "$5$6"
+    IntOp $7 $7 - 4
+  ${Loop}
+  StrCpy $9 "${MOVER_LOCK_PREFIX}$5"
+!macroend
+
+; Sets $0 to 1 while a client runs on this machine (any session), or the update mover works in
+; $INSTDIR (the client gave up its name to start it), else 0. $1-$9 are used.
+!macro ClientRunning
+  StrCpy $0 0
+  !insertmacro NameHeld "${INSTANCE_MUTEX}"
+  ${If} $0 = 0
+    !insertmacro MoverLockName
+    !insertmacro NameHeld "$9"
+  ${EndIf}
+!macroend
+
 !macro RefuseWhileRunning
   !insertmacro ClientRunning
   ${If} $0 = 1
@@ -111,10 +200,11 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
-; Sets the access-control list of a file or folder from SDDL text, and its owner with it when
-; the text names one: a list marked "P" replaces what it would inherit, one without takes it
-; from above again; text without a list (which would open the path to everyone) sets nothing.
-; $0 is 0 or the error; $1-$9 are used.
+; Sets the access-control list of a folder from SDDL text, and its owner with it when the text
+; names one: a list marked "P" replaces what it would inherit, one without takes it from above
+; again; text without a list (which would open the folder to everyone) sets nothing. It is set
+; through a handle opened on the folder itself, never by name: a link (a reparse point) found
+; there is refused, not followed. $0 is 0 or the error; $1-$9 are used.
 !macro SetSecurity path sddl
   StrCpy $7 "${path}"
   StrCpy $8 "${sddl}"
@@ -139,7 +229,33 @@ UninstPage instfiles
     ${OrIf} $3 P= 0
       StrCpy $0 87 ; ERROR_INVALID_PARAMETER
     ${Else}
-      System::Call 'advapi32::SetNamedSecurityInfoW(w r7, i 1, i r6, p r9, p 0, p r3, p 0) i .r0'
+      ; READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES, any sharing,
+      ; OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
+      System::Call 'kernel32::CreateFileW(w r7, i 0x000E0080, i 7, p 0, i 3, i 0x02200000, p 0) p .r4 ?e'
+      Pop $0
+      ${If} $4 P<> -1
+        System::Alloc 52 ; BY_HANDLE_FILE_INFORMATION
+        Pop $7
+        System::Call 'kernel32::GetFileInformationByHandle(p r4, p r7) i .r0 ?e'
+        Pop $2
+        ${If} $0 = 0
+          StrCpy $0 $2
+        ${Else}
+          System::Call '*$7(i .r2)' ; dwFileAttributes
+          IntOp $5 $2 & 0x400 ; FILE_ATTRIBUTE_REPARSE_POINT
+          IntOp $2 $2 & 0x10 ; FILE_ATTRIBUTE_DIRECTORY
+          ${If} $5 <> 0
+            StrCpy $0 681 ; ERROR_STOPPED_ON_SYMLINK
+          ${ElseIf} $2 = 0
+            StrCpy $0 267 ; ERROR_DIRECTORY
+          ${Else}
+            ; SE_FILE_OBJECT
+            System::Call 'advapi32::SetSecurityInfo(p r4, i 1, i r6, p r9, p 0, p r3, p 0) i .r0'
+          ${EndIf}
+        ${EndIf}
+        System::Free $7
+        System::Call 'kernel32::CloseHandle(p r4)'
+      ${EndIf}
     ${EndIf}
     System::Call 'kernel32::LocalFree(p r1)'
   ${EndIf}
@@ -200,16 +316,17 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
-; Whether the program may go into $INSTDIR. $0 is "" when it may, else why not (for the user),
+; Whether the program may go into its folder $INSTDIR (the one place CheckProgramPlace allows).
+; $0 is "" when it may, else why not (for the user),
 ; with $2 the exit code of the refusal: 5 for a folder that is not empty (or no folder), 6 for
 ; a folder owned by anyone but SYSTEM, Administrators or TrustedInstaller. $1 is 0 for a new
 ; folder, 1 for an empty one, 2 for the folder of the installed version.
 ; The installed version's folder is the very folder this installer made the program folder:
 ; the uninstall entry (which only administrators write) names it and holds its identity, and
 ; since then only administrators could change it. An earlier version's (no identity recorded)
-; must be owned as above. Any other folder must be empty and owned as above: a folder a user
-; owns stays that user's to open again, and files put there before would stay beside the
-; elevated program. $3-$9 and $R5-$R9 are used.
+; must be owned as above. A folder found there otherwise must be empty and owned as above: a
+; folder a user owns stays that user's to open again, and files put there before would stay
+; beside the elevated program. $3-$9 and $R5-$R9 are used.
 Function CheckInstallFolder
   StrCpy $0 ""
   StrCpy $1 0
@@ -221,17 +338,17 @@ Function CheckInstallFolder
     ${OrIf} $4 = 3 ; ERROR_PATH_NOT_FOUND
       Return
     ${EndIf}
-    StrCpy $0 "无法读取文件夹“$INSTDIR”（$4），请选择其他文件夹。"
+    StrCpy $0 "无法读取文件夹“$INSTDIR”（$4）。"
     Return
   ${EndIf}
   IntOp $4 $3 & 0x400 ; FILE_ATTRIBUTE_REPARSE_POINT
   ${If} $4 <> 0
-    StrCpy $0 "“$INSTDIR”是一个链接，不能安装到这里，请选择其他文件夹。"
+    StrCpy $0 "“$INSTDIR”是一个链接，不能安装到这里，请先删除它。"
     Return
   ${EndIf}
   IntOp $4 $3 & 0x10 ; FILE_ATTRIBUTE_DIRECTORY
   ${If} $4 = 0
-    StrCpy $0 "“$INSTDIR”不是文件夹，请选择其他文件夹。"
+    StrCpy $0 "“$INSTDIR”不是文件夹，不能安装到这里，请先删除它。"
     Return
   ${EndIf}
   ReadRegStr $5 HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -248,14 +365,14 @@ Function CheckInstallFolder
   ${If} $3 = 1
     ${If} $5 != $INSTDIR
     ${OrIf} $6 != ""
-      StrCpy $0 "文件夹“$INSTDIR”不是空的，不能安装到这里，请选择新的或空的文件夹。"
+      StrCpy $0 "文件夹“$INSTDIR”不是空的，不能安装到这里，请先移走其中的文件。"
       Return
     ${EndIf}
   ${EndIf}
   ; SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION
   System::Call 'advapi32::GetNamedSecurityInfoW(w "$INSTDIR", i 1, i 1, *p .R6, p 0, p 0, p 0, *p .R7) i .r4'
   ${If} $4 <> 0
-    StrCpy $0 "无法读取文件夹“$INSTDIR”的所有者（$4），请选择其他文件夹。"
+    StrCpy $0 "无法读取文件夹“$INSTDIR”的所有者（$4）。"
     StrCpy $2 6
     Return
   ${EndIf}
@@ -269,11 +386,59 @@ Function CheckInstallFolder
   ${If} $9 != "${SID_SYSTEM}"
   ${AndIf} $9 != "${SID_ADMINISTRATORS}"
   ${AndIf} $9 != "${SID_TRUSTED_INSTALLER}"
-    StrCpy $0 "文件夹“$INSTDIR”不属于系统或管理员，不能安装到这里，请选择新的文件夹。"
+    StrCpy $0 "文件夹“$INSTDIR”不属于系统或管理员，不能安装到这里，请先删除它。"
     StrCpy $2 6
     Return
   ${EndIf}
   IntOp $1 $3 + 1
+FunctionEnd
+
+!macro RefuseFolder reason code
+  MessageBox MB_OK|MB_ICONSTOP "${reason}$\r$\n安装已取消。" /SD IDOK
+  SetErrorLevel ${code}
+  Quit
+!macroend
+
+; The program goes into "Brimla" in Program Files and nowhere else (a /D= of a silent install
+; included): Program Files and its parents only administrators may rename or replace. A
+; version an earlier setup installed elsewhere is removed first by its own uninstaller, while it
+; is there (its folder, shortcut and log-on tasks would stay beside this one's); an entry whose
+; uninstaller is gone is replaced. The folder's volume must keep access lists (FAT32 and exFAT
+; do not: every user could write beside the program). Refuses with 7, 9 or 8; $0-$3 are used.
+Function CheckProgramPlace
+  ${If} $INSTDIR != "$PROGRAMFILES64\${KEY_NAME}"
+    !insertmacro RefuseFolder "${PRODUCT}只能安装到“$PROGRAMFILES64\${KEY_NAME}”，不能安装到“$INSTDIR”：其他文件夹的上级文件夹可能被普通用户改名或替换。" 7
+  ${EndIf}
+  StrCpy $INSTDIR "$PROGRAMFILES64\${KEY_NAME}"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    !insertmacro RefuseFolder "旧版本安装在“$0”，请先在“应用和功能”中卸载它。" 9
+  ${EndIf}
+  System::Call 'kernel32::GetVolumePathNameW(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r0 ?e'
+  Pop $3
+  ${If} $0 <> 0
+    ; FileSystemFlags
+    System::Call 'kernel32::GetVolumeInformationW(w r1, p 0, i 0, p 0, p 0, *i 0 r2, p 0, i 0) i .r0 ?e'
+    Pop $3
+  ${EndIf}
+  ${If} $0 = 0
+    !insertmacro RefuseFolder "无法读取“$INSTDIR”所在磁盘的信息（$3）。" 8
+  ${EndIf}
+  IntOp $2 $2 & 0x8 ; FILE_PERSISTENT_ACLS
+  ${If} $2 = 0
+    !insertmacro RefuseFolder "“$1”所在的磁盘不保存访问权限（如 FAT32、exFAT），任何用户都能改动那里的程序，不能安装到这里。" 8
+  ${EndIf}
+FunctionEnd
+
+; The folder is shown, not chosen: the field cannot be edited and there is no browse button.
+Function DirectoryShow
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1019 ; the folder's field
+  SendMessage $1 ${EM_SETREADONLY} 1 0
+  GetDlgItem $1 $0 1001 ; the browse button
+  ShowWindow $1 ${SW_HIDE}
 FunctionEnd
 
 Function DirectoryLeave
@@ -288,18 +453,12 @@ Function .onInit
   SetRegView 64
   SetShellVarContext all
   !insertmacro RefuseWhileRunning
+  Call CheckProgramPlace
 FunctionEnd
 
-!macro RefuseFolder reason code
-  MessageBox MB_OK|MB_ICONSTOP "${reason}$\r$\n安装已取消。" /SD IDOK
-  SetErrorLevel ${code}
-  Quit
-!macroend
-
 Section "Program"
-  ; Only administrators may write beside the elevated program, wherever the folder is (never a
-  ; drive's root: NSIS refuses one unless AllowRootDirInstall says otherwise). A silent install
-  ; checks here what the directory page checks.
+  ; Only administrators may write beside the elevated program. A silent install checks here what
+  ; the directory page checks.
   Call CheckInstallFolder
   ${If} $0 != ""
     !insertmacro RefuseFolder "$0" $2
@@ -307,9 +466,7 @@ Section "Program"
   StrCpy $R1 $1
   ${If} $R1 = 0
     ; Made with its owner and list in one step: never a moment with what its parent would pass
-    ; down (a second disk's "Authenticated Users: Modify").
-    ${GetParent} "$INSTDIR" $R0
-    CreateDirectory "$R0"
+    ; down. Program Files is there on every 64-bit system: no parent is made.
     System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${PROGRAM_SECURITY}", i 1, *p .r1, p 0) i .r0 ?e'
     Pop $2
     ${If} $0 = 0
@@ -340,7 +497,7 @@ Section "Program"
   ${If} $R1 <> 2
     !insertmacro FolderHoldsAnything
     ${If} $3 = 1
-      !insertmacro RefuseFolder "文件夹“$INSTDIR”不是空的，不能安装到这里，请选择新的或空的文件夹。" 5
+      !insertmacro RefuseFolder "文件夹“$INSTDIR”不是空的，不能安装到这里，请先移走其中的文件。" 5
     ${EndIf}
   ${EndIf}
   !insertmacro FolderIdentity
@@ -434,8 +591,13 @@ Function un.RestoreServices
   ${Loop}
 FunctionEnd
 
-; Each folder whose access the client edited gets its list back.
+; Each folder whose access the client edited gets its list back, through a handle on the folder
+; (SetSecurity). Only a folder inside the Windows folder, which no standard user can change: a
+; path elsewhere (the client names the route-backup folder on C:, which a user may make where
+; Windows is on another drive) could be a folder a user made, and its list one that user wrote.
 Function un.RestoreFolders
+  StrCpy $R3 "$WINDIR\"
+  StrLen $R4 $R3
   StrCpy $R0 0
   ${Do}
     ClearErrors
@@ -446,7 +608,9 @@ Function un.RestoreFolders
     ${EndIf}
     IntOp $R0 $R0 + 1
     ReadRegStr $R2 HKLM "${RESTORE_KEY}\Folders" $R1
+    StrCpy $R5 $R1 $R4
     ${If} $R2 != ""
+    ${AndIf} $R5 == $R3
       !insertmacro SetSecurity "$R1" "$R2"
     ${EndIf}
   ${Loop}

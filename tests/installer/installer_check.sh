@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The installer under Wine, in a prefix of its own: a silent install (files, shortcut,
-# uninstall entry with the version; the program folder made with its owner and access list),
-# installs into folders a user made beforehand refused, the installed client started (pointed
+# The installer under Wine, in a prefix of its own: installs refused, each with its exit code and
+# leaving everything as it was (any folder but the one in Program Files, below a user's folder,
+# below a link, or the one the uninstall entry names for an earlier version; the folder in
+# Program Files when a user made it; a volume that keeps no access lists), a silent install
+# (files, shortcut, uninstall entry with the version; the program folder made with its owner and
+# access list), an install and an uninstall refused while the update mover's lock is held (as
+# update.exe takes it, through machine_state.exe), the installed client started (pointed
 # at a closed port of 127.0.0.1), a second install refused while it runs, the installed client
 # updated through its update road (an update host on 127.0.0.1 offers a newer brimla.exe; the
 # question answered through the driver channel, whose named pipe channel_relay.exe reaches), an
@@ -11,7 +15,8 @@
 # machine (machine_state.exe does what the client does after a log-in or a tick of its box;
 # stand_in_service.exe stands for a service the client sets to start automatically).
 # Wine keeps neither owners nor access-control lists of files (it reports them from the Unix
-# owner and mode): what the installer sets is read from Wine's trace of the calls.
+# owner and mode): what the installer sets, and that it sets it through a handle opened on the
+# folder (never by name), is read from Wine's trace of the calls.
 # Usage: installer_check.sh <installer.exe> <version> <work folder> <channel_relay.exe>
 #                           <machine_state.exe> <stand_in_service.exe>
 set -euo pipefail
@@ -24,8 +29,10 @@ rm -rf "$work"
 mkdir -p "$work"
 client_pid=
 relay_pid=
+mover_pid=
 cleanup() {
   if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; fi
+  if [ -n "$mover_pid" ]; then kill "$mover_pid" 2>/dev/null || true; fi
   if [ -n "$relay_pid" ]; then kill "$relay_pid" 2>/dev/null || true; fi
   bash "$src/tests/platform/conformance/tls_fixture.sh" stop "$work/update" || true
   wineserver -k 2>/dev/null || true
@@ -46,8 +53,31 @@ rtbackup='C:\windows\system32\logfiles\wmi\rtbackup'
 program_dacl='D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)'
 # The program folder's owner (Administrators) and list.
 program_security="O:BA$program_dacl"
-# Wine's trace of the security calls, for the owners and access-control lists it does not keep.
+# Wine's trace of the security calls, for the owners and access-control lists it does not keep;
+# with the files and the system calls, for the handles they are set through.
 security_trace=-all,trace+advapi,trace+security
+handle_trace=$security_trace,trace+file,trace+ntdll
+# Whether the trace $1 shows the security of the folder $2 (as the trace writes it: each "\"
+# doubled) set through a handle opened on the folder itself, a link there not followed
+# (FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT), and never by the folder's name.
+set_through_handle() {
+  ! grep -qiF "SetNamedSecurityInfoW L\"$2\"" "$1" || return 1
+  FOLDER=$2 awk '
+    function norm(h) { sub(/^0x/, "", h); sub(/^0+/, "", h); return tolower(h) }
+    { split($1, at, ":"); thread = at[1] }
+    /:trace:file:CreateFileW L"/ {
+      opening[thread] = index(tolower($0), tolower("CreateFileW L\"" ENVIRON["FOLDER"] "\" ")) &&
+                        / attributes 0x2200000$/
+      next
+    }
+    /:trace:file:CreateFileW returning / {
+      if (opening[thread]) folder[norm($NF)] = 1; else delete folder[norm($NF)]
+      opening[thread] = 0
+      next
+    }
+    /:trace:ntdll:NtSetSecurityObject / && (norm($2) in folder) { found = 1 }
+    END { exit !found }' "$1"
+}
 # The data of a value whose name holds backslashes (a path).
 reg_data() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | NAME=$2 awk \
   'index($0, ENVIRON["NAME"]) && match($0, /REG_[A-Z_]+ +/) {print substr($0, RSTART + RLENGTH)}'; }
@@ -64,9 +94,86 @@ wait_for() {
   done
 }
 
-# 1. Silent install.
-WINEDEBUG=$security_trace,trace+file wine "$setup" /S 2>"$work/install.trace" ||
-  fail "the silent install failed ($?)"
+# 0. Installs refused before anything is installed, silently with an exit code, each leaving
+# everything as it was. Any folder but "Brimla" in Program Files (7): below the user's profile,
+# below a link to Program Files itself (Wine reports a symbolic link as a reparse point, as
+# Windows does a junction), and anywhere else.
+profile=$(wine cmd /c echo %USERPROFILE% | tr -d '\r')
+[[ $profile == 'C:\users\'* ]] || fail "no user profile ($profile)"
+ln -s "$WINEPREFIX/drive_c/Program Files" "$WINEPREFIX/drive_c/Linked"
+refuse() {  # refuse <code> <what> <argument>...: the silent install ends with <code>
+  local code=$1 what=$2 rc=0
+  shift 2
+  WINEDEBUG=$handle_trace${more_trace:-} wine "$setup" /S "$@" 2>"$work/refused.trace" || rc=$?
+  [ "$rc" = "$code" ] || fail "an install $what was not refused with $code ($rc)"
+  ! grep -qE 'SetNamedSecurityInfoW|:NtSetSecurityObject ' "$work/refused.trace" ||
+    fail "the refused install $what set a folder's security"
+  ! wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 ||
+    fail "the refused install $what wrote the uninstall entry"
+}
+refuse 7 "below the user's profile" "/D=$profile\\Brimla"
+refuse 7 "below a link" '/D=C:\Linked\Brimla'
+refuse 7 "into another folder" '/D=C:\Apps\Brimla'
+[ -z "$(find "$WINEPREFIX/drive_c" -name Brimla)" ] || fail "a refused install made a folder"
+rm "$WINEPREFIX/drive_c/Linked"
+# The folder in Program Files found there, as a user may have made it: a link (5), one holding
+# a file (5), an empty one owned by the user (6; under Wine every folder's owner is Wine's user
+# or, for another Unix owner, Anonymous).
+mkdir -p "$WINEPREFIX/drive_c/Apps/Target"
+ln -s "$WINEPREFIX/drive_c/Apps/Target" "$program"
+refuse 5 "over a link in the program folder's place"
+[ -L "$program" ] && [ -z "$(ls -A "$WINEPREFIX/drive_c/Apps/Target")" ] ||
+  fail "the refused install changed the link or where it leads"
+rm "$program"
+mkdir "$program"
+echo planted >"$program/version.dll"
+refuse 5 "into a folder holding a file"
+[ "$(ls -A "$program")" = version.dll ] || fail "the refused install changed what the folder holds"
+rm "$program/version.dll"
+refuse 6 "into a folder owned by the user"
+[ -z "$(ls -A "$program")" ] || fail "the refused install changed the empty folder"
+rmdir "$program"
+# A version an earlier setup installed elsewhere is to be uninstalled first (9).
+mkdir -p "$WINEPREFIX/drive_c/Tools/Brimla"
+echo uninstaller >"$WINEPREFIX/drive_c/Tools/Brimla/uninstall.exe"
+wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Tools\Brimla' /f >/dev/null
+rc=0
+wine "$setup" /S || rc=$?
+[ "$rc" = 9 ] || fail "an install beside an earlier version elsewhere was not refused ($rc)"
+[ ! -e "$program" ] || fail "the install beside an earlier version elsewhere made the folder"
+[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Tools\Brimla' ] ||
+  fail "the refused install changed the earlier version's uninstall entry"
+# Once it is gone, its entry (left over) is replaced by the install below.
+rm -r "$WINEPREFIX/drive_c/Tools"
+# A volume that keeps no access lists (8): drive C: with a FAT32 boot sector on its device, which
+# Wine's mount manager reads at its start (from a file inside the drive, so the drive's own).
+perl -e '
+  my $s = "\0" x 4096;
+  substr($s, 0, 11) = "\xEB\x58\x90MSDOS5.0";
+  substr($s, 0x0B, 6) = pack("vCvC", 512, 8, 32, 2);    # sector, cluster, reserved, FATs
+  substr($s, 0x15, 1) = "\xF8";
+  substr($s, 0x20, 8) = pack("VV", 1048576, 1024);      # sectors, sectors per FAT
+  substr($s, 0x2C, 4) = pack("V", 2);                   # the root folder: cluster 2
+  substr($s, 0x42, 5) = "\x29" . pack("V", 0x1234ABCD); # signature, serial number
+  substr($s, 0x47, 19) = "NO NAME    FAT32   ";
+  substr($s, 0x1FE, 2) = "\x55\xAA";
+  print $s' >"$WINEPREFIX/drive_c/.volume"
+ln -s "$WINEPREFIX/drive_c/.volume" "$WINEPREFIX/dosdevices/c::"
+wineserver -k
+wineserver -w
+more_trace=,trace+mountmgr refuse 8 "onto a volume without access lists"
+grep -qF 'set_volume_info fs_type 0x3,' "$work/refused.trace" ||
+  fail "Wine did not take drive C: for a FAT32 volume"
+[ ! -e "$program" ] || fail "the install onto a volume without access lists made the folder"
+rm "$WINEPREFIX/dosdevices/c::" "$WINEPREFIX/drive_c/.volume"
+wineserver -k
+wineserver -w
+
+# 1. Silent install, over the left-over entry of an earlier version and with the folder given
+# in other letters: it goes to the one place as it is named there. (Separate arguments: the
+# folder runs to the end of the command line, unquoted.)
+WINEDEBUG=$security_trace,trace+file wine "$setup" /S '/D=c:\program' 'files\brimla' \
+  2>"$work/install.trace" || fail "the silent install failed ($?)"
 # The program folder made in one step with Administrators as its owner and Program Files'
 # access: its first creation carries that security descriptor.
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_security\"" \
@@ -75,6 +182,8 @@ made=$(grep -F 'NtCreateFile ' "$work/install.trace" |
   grep -F 'name=L"\\??\\C:\\Program Files\\Brimla" ' | grep -m1 ' disp=2 ' || true)
 [ -n "$made" ] || fail "the installer did not make the program folder"
 [[ $made != *"sec=(nil)"* ]] || fail "the program folder was made without its security ($made)"
+! grep -qiF 'SetNamedSecurityInfoW' "$work/install.trace" ||
+  fail "the installer set a security by name"
 for f in brimla.exe update.exe brimla.dat service.ini uninstall.exe; do
   [ -f "$program/$f" ] || fail "$f is not in the program folder"
 done
@@ -85,25 +194,34 @@ done
 folder_id=$(reg_text "$uninstall_key" ProgramFolderId)
 [[ $folder_id =~ ^-?[0-9]+-[0-9]+-[0-9]+$ ]] ||
   fail "the uninstall entry does not name the program folder's identity ($folder_id)"
+[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
+  fail "the uninstall entry does not name the program folder as Program Files names it"
 installed_md5=$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)
 
-# Folders a user made beforehand are refused, silently with an exit code, and left as they
-# were: one holding a file (5), an empty one owned by the user (6; under Wine every folder's
-# owner is Wine's user or, for another Unix owner, Anonymous).
-mkdir -p "$WINEPREFIX/drive_c/Apps/Filled" "$WINEPREFIX/drive_c/Apps/Empty"
-echo planted >"$WINEPREFIX/drive_c/Apps/Filled/version.dll"
-for refused in Filled:5 Empty:6; do
-  folder=${refused%:*}
-  rc=0
-  WINEDEBUG=$security_trace wine "$setup" /S "/D=C:\\Apps\\$folder" 2>"$work/refused.trace" || rc=$?
-  [ "$rc" = "${refused#*:}" ] || fail "an install into the user's folder $folder was not refused ($rc)"
-  [ "$(ls -A "$WINEPREFIX/drive_c/Apps/$folder")" = "$([ "$folder" = Filled ] && echo version.dll)" ] ||
-    fail "the refused install changed what the user's folder $folder holds"
-  ! grep -qiF "SetNamedSecurityInfoW L\"C:\\\\Apps" "$work/refused.trace" ||
-    fail "the refused install changed the security of the user's folder $folder"
-done
-[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
-  fail "a refused install changed the uninstall entry"
+# The update mover at work: the client gave up its name to start it, and it holds a lock of its
+# own (taken here through the client's own code, as update.exe takes it). An install and an
+# uninstall are refused as while the client runs (3), and change nothing. (The uninstaller is
+# run in place, "_?=", to give its exit code.)
+mkfifo "$work/mover_in"
+wine "$machine_state" mover-lock 'C:\Program Files\Brimla' <"$work/mover_in" \
+  >"$work/mover.out" 2>&1 &
+mover_pid=$!
+exec 5>"$work/mover_in"
+mover_holds() { grep -q held "$work/mover.out"; }
+wait_for 60 mover_holds || fail "the mover's lock was not taken ($(cat "$work/mover.out"))"
+rc=0
+wine "$setup" /S || rc=$?
+[ "$rc" = 3 ] || fail "an install beside a working mover was not refused ($rc)"
+rc=0
+wine "C:\\Program Files\\Brimla\\uninstall.exe" /S '_?=C:\Program' 'Files\Brimla' || rc=$?
+[ "$rc" = 3 ] || fail "an uninstall beside a working mover was not refused ($rc)"
+[ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] &&
+  [ -f "$program/uninstall.exe" ] && [ -f "$shortcut" ] &&
+  [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
+  fail "an install or uninstall beside a working mover changed the installed version"
+exec 5>&-
+wait "$mover_pid" || fail "the mover's lock holder ended with $?"
+mover_pid=
 
 # What the client changes at its start: the IPsec switch (missing), a stopped service of demand
 # start, the route-backup folder's access list.
@@ -260,7 +378,7 @@ echo settings >"$program/config.dat"
 # The updated client may still be ending: the installer refuses while it runs.
 for _ in 1 2 3 4 5; do
   rc=0
-  WINEDEBUG=$security_trace wine "$setup" /S 2>"$work/reinstall.trace" || rc=$?
+  WINEDEBUG=$handle_trace wine "$setup" /S 2>"$work/reinstall.trace" || rc=$?
   [ "$rc" = 3 ] || break
   sleep 2
 done
@@ -272,9 +390,12 @@ done
   fail "the install over the installed version lost the user's settings"
 [ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] ||
   fail "the install over the installed version did not put its program in place"
+grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_security\"" \
+  "$work/reinstall.trace" && set_through_handle "$work/reinstall.trace" 'C:\\Program Files\\Brimla' ||
+  fail "the install over the installed version did not set the folder's owner and list again through a handle"
 # OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
-grep -qF 'SetNamedSecurityInfoW L"C:\\Program Files\\Brimla" 1 -2147483643' "$work/reinstall.trace" ||
-  fail "the install over the installed version did not set the folder's owner and list again"
+grep -qE ':NtSetSecurityObject 0x[0-9a-f]+ 0x80000005 ' "$work/reinstall.trace" ||
+  fail "the install over the installed version set other parts of the folder's security"
 [ "$(reg_text "$uninstall_key" ProgramFolderId)" = "$folder_id" ] ||
   fail "the install over the installed version recorded another folder"
 
@@ -297,13 +418,17 @@ thumbprint=$(openssl base64 -d <"$src/res/crt/114.crt" | sha1sum | cut -d' ' -f1
   "1.3.6.1.5.5.7.3.1 1.3.6.1.5.5.8.2.2" ] || fail "the installed CA is not narrowed"
 task=$(wine "$machine_state" autostart 'C:\Program Files\Brimla\brimla.exe' | tr -d '\r')
 [ -f "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] || fail "no log-on task ($task)"
+# A list the record names for a folder outside the Windows folder (one a user may have made):
+# the uninstaller leaves it. (A link inside the Windows folder is not shown here: Wine's
+# CreateFileW drops FILE_FLAG_OPEN_REPARSE_POINT and follows it.)
+wine reg add "$restore_key\\Folders" /v 'C:\Apps\Target' /d 'D:P(A;OICI;FA;;;WD)' /f >/dev/null
 
 # 6. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
 uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
 # The updated client, no child of this check, may still be ending when its channel is gone: the
 # uninstaller refuses while it runs, so it is tried again.
 for _ in 1 2 3; do
-  WINEDEBUG=$security_trace wine "C:\\Program Files\\Brimla\\uninstall.exe" /S \
+  WINEDEBUG=$handle_trace wine "C:\\Program Files\\Brimla\\uninstall.exe" /S \
     2>"$work/uninstall.trace" || fail "the silent uninstall failed ($?)"
   if wait_for 60 uninstalled; then break; fi
   # A refused uninstall removed nothing; anything else is a fault of its own.
@@ -319,9 +444,10 @@ uninstalled || fail "the uninstall left the program folder or its entry"
 [ "$(reg_value 'HKLM\System\CurrentControlSet\Services\SstpSvc' Start)" = 0x3 ] ||
   fail "the uninstall did not put back the service's start type"
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$rtbackup_dacl\"" \
-  "$work/uninstall.trace" &&
-  grep -qiF "SetNamedSecurityInfoW L\"${rtbackup//\\/\\\\}\"" "$work/uninstall.trace" ||
-  fail "the uninstall did not put back the route-backup folder's list"
+  "$work/uninstall.trace" && set_through_handle "$work/uninstall.trace" "${rtbackup//\\/\\\\}" ||
+  fail "the uninstall did not put back the route-backup folder's list through a handle"
+! grep -qiF 'CreateFileW L"C:\\Apps\\Target"' "$work/uninstall.trace" ||
+  fail "the uninstall opened a folder outside the Windows folder to set its list"
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] ||
   fail "the uninstall left the log-on task"
 [ "$(wine "$machine_state" has-ca - | tr -d '\r')" = 0 ] || fail "the uninstall left the CA"

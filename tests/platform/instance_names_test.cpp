@@ -1,5 +1,6 @@
-// Single-instance names another account made first: whose an existing name is, and what the
-// calls do with a name the simulation says another account holds.
+// Single-instance names another account made first: whose an existing name is, where the names
+// live (the program's private namespace or the global one), and what the calls do with a name
+// the simulation says another account holds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/sim.h"
+#include "platform/src/instance_namespace.h"
 #include "platform/src/instance_owner.h"
 #include "platform/text.h"
 #include "support/foreign_name_notes.h"
@@ -41,6 +43,79 @@ TEST(InstanceOwner, OnlyAdministratorsAndSystemOwnTheProgramsNames) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.ours, plat::IsOurOwner(c.owner)) << testing::PrintToString(c.owner);
+}
+
+// Where the names live after one try at the namespace: the program's namespace when this start
+// made it or it is the program's (owned by Administrators or SYSTEM); the global namespace where
+// the system makes no boundary, the namespace cannot be made for another reason or another
+// account owns it; one that exists but cannot be opened (its maker's handle is closed) is made
+// again while tries are left.
+TEST(InstanceNamespace, WhereTheNamesLiveAfterATry) {
+    using plat::NamespaceChoice;
+    constexpr DWORD kExists = plat::kErrorAlreadyExists;
+    struct Case {
+        const char* what;
+        plat::NamespaceTry tried;
+        int left;
+        NamespaceChoice choice;
+    };
+    const Case cases[] = {
+        {"no boundary (Wine)", {false, 0, 0, L""}, 3, NamespaceChoice::kGlobal},
+        {"made", {true, 0, 0, L""}, 3, NamespaceChoice::kMade},
+        {"made on the last try", {true, 0, 0, L""}, 1, NamespaceChoice::kMade},
+        {"opened, Administrators'",
+         {true, kExists, 0, plat::kAdministratorsSid},
+         3,
+         NamespaceChoice::kOpened},
+        {"opened, SYSTEM's",
+         {true, kExists, 0, plat::kLocalSystemSid},
+         1,
+         NamespaceChoice::kOpened},
+        {"opened, a user's", {true, kExists, 0, kUserSid}, 3, NamespaceChoice::kGlobal},
+        {"opened, Users'", {true, kExists, 0, L"S-1-5-32-545"}, 3, NamespaceChoice::kGlobal},
+        {"opened, owner unreadable", {true, kExists, 0, L""}, 3, NamespaceChoice::kGlobal},
+        {"exists, cannot be opened", {true, kExists, 2, L""}, 3, NamespaceChoice::kTryAgain},
+        {"exists, cannot be opened, tries left",
+         {true, kExists, 5, L""},
+         2,
+         NamespaceChoice::kTryAgain},
+        {"exists, cannot be opened, last try",
+         {true, kExists, 2, L""},
+         1,
+         NamespaceChoice::kGlobal},
+        {"refused", {true, plat::kErrorAccessDenied, 0, L""}, 3, NamespaceChoice::kGlobal},
+        {"no such call", {true, 120, 0, L""}, 3, NamespaceChoice::kGlobal},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.choice, plat::ChooseNamespace(c.tried, c.left)) << c.what;
+}
+
+// A namespace that cannot be opened is made again, three tries in all, then the global names
+// serve; one made again meanwhile serves at once.
+TEST(InstanceNamespace, ANamespaceThatCannotBeOpenedIsTriedThreeTimes) {
+    int tries = 0;
+    EXPECT_EQ(plat::NamespaceChoice::kGlobal, plat::SettleNamespace([&tries] {
+                  ++tries;
+                  return plat::NamespaceTry{true, plat::kErrorAlreadyExists, 2, L""};
+              }));
+    EXPECT_EQ(3, tries);
+    tries = 0;
+    EXPECT_EQ(plat::NamespaceChoice::kMade, plat::SettleNamespace([&tries] {
+                  ++tries;
+                  return tries == 1 ? plat::NamespaceTry{true, plat::kErrorAlreadyExists, 2, L""}
+                                    : plat::NamespaceTry{true, 0, 0, L""};
+              }));
+    EXPECT_EQ(2, tries);
+}
+
+// A namespace another account owns is passed over for the global names, and noted as a name
+// made first.
+TEST(InstanceNamespace, ANamespaceAnotherAccountOwnsIsNoted) {
+    const testsupport::ForeignNameNotes notes;
+    EXPECT_EQ(plat::NamespaceChoice::kGlobal, plat::SettleNamespace([] {
+                  return plat::NamespaceTry{true, plat::kErrorAlreadyExists, 0, kUserSid};
+              }));
+    EXPECT_EQ(notes.All(), std::vector<Note>{Note(plat::kInstanceNamespace, kUserSid)});
 }
 
 class TakenNames : public ::testing::Test {
@@ -117,6 +192,54 @@ TEST_F(TakenNames, ANameOwnedByAdministratorsOrSystemIsAnotherStart) {
     EXPECT_EQ(0u, plat::SingleInstance(free));
     EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(free));
     plat::ReleaseSingleInstance(free);
+}
+
+// Where the program's namespace serves, a name lives there with its global twin: another
+// account's global name of the same text is passed over and noted, but the name is held, so a
+// second start is refused. Where the namespace cannot be had the global names serve alone and
+// nothing is held. Another start's global name refuses a start either way.
+TEST_F(TakenNames, TheNamespaceKeepsTheNameWhereTheGlobalOneIsAnotherAccounts) {
+    const testsupport::ForeignNameNotes notes;
+    constexpr DWORD kExists = plat::kErrorAlreadyExists;
+    struct Case {
+        const char* what;
+        plat::sim::names::Namespace space;
+        bool held;
+    };
+    const Case cases[] = {
+        {"made", {true, 0, 0, L""}, true},
+        {"opened-Administrators", {true, kExists, 0, plat::kAdministratorsSid}, true},
+        {"opened-SYSTEM", {true, kExists, 0, plat::kLocalSystemSid}, true},
+        {"opened-user", {true, kExists, 0, kUserSid}, false},
+        {"opened-unreadable", {true, kExists, 0, L""}, false},
+        {"unopenable", {true, kExists, 2, L""}, false},
+        {"refused", {true, plat::kErrorAccessDenied, 0, L""}, false},
+        {"no-boundary", {false, 0, 0, L""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::sim::names::SetNamespace(c.space);
+        const std::wstring single = Name(plat::Utf8ToWide(c.what) + L"-single");
+        const std::wstring claim = Name(plat::Utf8ToWide(c.what) + L"-claim");
+        plat::sim::names::TakeFirst(single, kUserSid);
+        plat::sim::names::TakeFirst(claim, kUserSid);
+        EXPECT_EQ(0u, plat::SingleInstance(single));
+        EXPECT_EQ(c.held, LockHeld(single));
+        EXPECT_EQ(c.held ? plat::kErrorAlreadyExists : 0u, plat::SingleInstance(single));
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(0u, plat::ClaimSingleInstance(claim, 30000));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+        EXPECT_EQ(c.held, LockHeld(claim));
+        plat::ReleaseSingleInstance(single);
+        plat::ReleaseSingleInstance(claim);
+        EXPECT_FALSE(LockHeld(single));
+        EXPECT_EQ(notes.Of(single), std::vector<Note>{Note(single, kUserSid)});
+
+        const std::wstring other = Name(plat::Utf8ToWide(c.what) + L"-other-start");
+        plat::sim::names::TakeFirst(other, plat::kAdministratorsSid);
+        EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(other));
+        EXPECT_FALSE(LockHeld(other));
+    }
 }
 
 // Names found before the program's log opened wait for it, in the order found.

@@ -9,6 +9,10 @@
 //   machine_state autostart <program> the client's start at log-on, as a tick of its box;
 //                                     prints the name recorded for the uninstaller
 //   machine_state dacl <path>         the access-control list of a file or folder (SDDL)
+//   machine_state mover-lock <folder> the update mover's lock on the program folder (with its
+//                                     trailing separator, as the mover has it), taken as the
+//                                     mover takes it; prints "held", then keeps it until its
+//                                     standard input ends
 // Exit code 0, or 1 with the error on stderr.
 #include <cstdio>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "platform/text.h"
 #include "tunnel/cert_install.h"
 #include "tunnel/restore_record.h"
+#include "update/move_list/move_recovery.h"
 
 namespace {
 
@@ -95,12 +100,24 @@ int Dacl(const std::string& path) {
     return 0;
 }
 
+int HoldMoverLock(const std::string& folder) {
+    const MoverLock lock(plat::Utf8ToWide(folder));
+    if (const plat::DWORD error = lock.Error())
+        return Fail("MoverLock", error);
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: machine_state install-ca|usages|has-ca|autostart|dacl <argument>\n");
+                     "usage: machine_state install-ca|usages|has-ca|autostart|dacl|mover-lock "
+                     "<argument>\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -114,6 +131,8 @@ int main(int argc, char** argv) {
         return Autostart(argv[2]);
     if (command == "dacl")
         return Dacl(argv[2]);
+    if (command == "mover-lock")
+        return HoldMoverLock(argv[2]);
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

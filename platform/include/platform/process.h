@@ -74,12 +74,14 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // else in $XDG_RUNTIME_DIR/brimla-locks, else in /tmp/brimla-locks-<uid>; every character of
 // the name outside [A-Za-z0-9._-] becomes '_'. On Windows the mutex is one for the machine,
 // whichever session starts it, and no other account can make it first: it lives in a private
-// namespace ("Brimla\<name>") whose boundary holds the Administrators group, so only an
-// elevated process makes it; where the system has no private namespaces (Wine) it is
-// "Global\<name>", owned by Administrators.
-// A name another account made first (its object's owner is neither Administrators nor SYSTEM,
-// or cannot be read; in the simulation, plat::sim::names) is not this program's: the call
-// answers 0 as for a free name but holds nothing, and tells the sink below.
+// namespace ("Brimla\<name>") whose boundary holds the Administrators group and the high
+// integrity label, so only an elevated process makes it, together with a twin
+// "Global\<name>" owned by Administrators; where that namespace cannot be had (the system has
+// none, as Wine; it cannot be opened; another owner made it) the name is "Global\<name>" only.
+// A global name another account made first (its object's owner is neither Administrators nor
+// SYSTEM, or cannot be read; in the simulation, plat::sim::names) is not this program's: the
+// call answers as if it were free and holds the name only where it lives in the namespace (else
+// nothing), and tells the sink below.
 DWORD SingleInstance(const std::wstring& name);
 // For a process started to take over from the name's owner (a restart): waits at most `ms`
 // of real time (another process ends) for the owner to let the name go, then owns it. While

@@ -191,10 +191,24 @@ void SetFileDacl(const std::wstring& path, const std::wstring& sddl);
 
 namespace names {
 
-// Another account makes the single-instance name first and keeps it, its object owned by
+// Another account makes the single-instance name first in the global namespace and keeps it
+// (or, for an owner of the program's, another start holds it there), its object owned by
 // `ownerSid` (SID text; "" for an owner that cannot be read). Linux only: on Windows the names
 // are the system's own.
 void TakeFirst(const std::wstring& name, const std::wstring& ownerSid);
+
+// The program's private namespace of the names as every start finds it (Linux only): whether
+// the system makes its boundary (false, the default: it has no private namespaces, as Wine),
+// the error of making the namespace (0: made), of opening it once it exists (0: opened) and the
+// owner (SID text) of the one opened. Where the namespace is had a name lives there and has a
+// twin in the global namespace (the one TakeFirst takes), else it lives in the global one only.
+struct Namespace {
+    bool boundary = false;
+    DWORD create = 0;
+    DWORD open = 0;
+    std::wstring owner;
+};
+void SetNamespace(const Namespace& state);
 
 }  // namespace names
 

@@ -1,6 +1,7 @@
 // The named-mutex role on lock files: a name is owned while this process holds an exclusive
 // flock on its file; the kernel lets it go when the process ends, as Windows closes the handle.
-// In the simulation a name another account made first is judged by its owner, as on Windows.
+// In the simulation a name another account made first is judged by its owner, and the private
+// namespace by what the simulated system does with it, as on Windows.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -165,9 +166,11 @@ bool ProcessEnded(ProcessId pid) {
     return info.si_pid == static_cast<pid_t>(pid);
 }
 
-// A name the simulation says another account made first: 0 (after the note) when its owner is
-// not this program's, kErrorAlreadyExists when it is (another elevated start holds it); none
-// when no other account made it, or outside the simulation.
+// A global name the simulation says another account made first: kErrorAlreadyExists when its
+// owner is this program's (another elevated start holds it); else, after the note, 0 when the
+// names live in the global namespace only (there is nothing to hold), none when they live in
+// the private namespace (the lock file stands for the name there); none too when no other
+// account made it, or outside the simulation.
 std::optional<DWORD> TakenFirst(const std::wstring& name) {
     if (Config().simDir.empty())
         return std::nullopt;
@@ -177,6 +180,8 @@ std::optional<DWORD> TakenFirst(const std::wstring& name) {
     if (IsOurOwner(*owner))
         return kErrorAlreadyExists;
     NoteForeignName(name, *owner);
+    if (simnames::NamesInNamespace())
+        return std::nullopt;
     return kErrorSuccess;
 }
 

@@ -6,21 +6,18 @@
 #include <mutex>
 
 #include "platform/errors.h"
+#include "platform/src/instance_namespace.h"
 #include "platform/src/instance_owner.h"
 
 namespace plat::win32 {
 namespace {
 
-// The boundary's name and the prefix the names take in it.
-constexpr wchar_t kNamespaceName[] = L"Brimla";
 // The namespace and every name: owned by Administrators, open to Administrators and SYSTEM.
 // Only a member of Administrators with the group enabled (an elevated process) may make
 // Administrators an object's owner.
 constexpr wchar_t kNameSecurity[] = L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)";
 // What a holder of a name needs: wait for it, release it, read its owner.
 constexpr ::DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL;
-// Makes or opens of the namespace while another process's ends at the same time.
-constexpr int kNamespaceAttempts = 3;
 
 // Security attributes from SDDL text, freed with their holder.
 class Security {
@@ -47,11 +44,11 @@ private:
     DWORD m_error = 0;
 };
 
-// The boundary of the namespace: its name and the Administrators group. Null where the system
-// makes none.
+// The boundary of the namespace: its name, the Administrators group and the high integrity
+// label. Null where the system makes none.
 class Boundary {
 public:
-    Boundary() : m_handle(::CreateBoundaryDescriptorW(kNamespaceName, 0)) {}
+    Boundary() : m_handle(::CreateBoundaryDescriptorW(kInstanceNamespace, 0)) {}
     ~Boundary() {
         if (m_handle)
             ::DeleteBoundaryDescriptor(m_handle);
@@ -61,77 +58,22 @@ public:
 
     HANDLE Get() const { return m_handle; }
 
-    // 0 once the Administrators group is in it.
-    DWORD RequireAdministrators() {
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        ::DWORD size = sizeof sid;
-        if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) ||
-            !::AddSIDToBoundaryDescriptor(&m_handle, sid))
-            return ::GetLastError();
-        return 0;
+    // True once the group and the label are in it (the installer builds the same).
+    bool RequireElevatedAdministrators() {
+        BYTE group[SECURITY_MAX_SID_SIZE];
+        ::DWORD size = sizeof group;
+        if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, group, &size) ||
+            !::AddSIDToBoundaryDescriptor(&m_handle, group))
+            return false;
+        BYTE label[SECURITY_MAX_SID_SIZE];
+        size = sizeof label;
+        return ::CreateWellKnownSid(WinHighLabelSid, nullptr, label, &size) &&
+               ::AddIntegrityLabelToBoundaryDescriptor(&m_handle, label);
     }
 
 private:
     HANDLE m_handle;
 };
-
-// Makes the namespace, or opens it when another process made it; *out stays null where the
-// system has no private namespaces.
-DWORD MakeOrOpenNamespace(HANDLE* out) {
-    Boundary boundary;
-    // Wine makes no boundary and lacks the namespace calls (a call of them ends the process):
-    // nothing else is called there.
-    if (!boundary.Get())
-        return 0;
-    if (const DWORD err = boundary.RequireAdministrators())
-        return err;
-    Security security(kNameSecurity);
-    if (const DWORD err = security.Error())
-        return err;
-    DWORD err = 0;
-    for (int i = 0; i < kNamespaceAttempts; ++i) {
-        HANDLE made =
-            ::CreatePrivateNamespaceW(security.Attributes(), boundary.Get(), kNamespaceName);
-        if (made) {
-            *out = made;
-            return 0;
-        }
-        err = ::GetLastError();
-        if (err != ERROR_ALREADY_EXISTS)
-            return err;
-        HANDLE opened = ::OpenPrivateNamespaceW(boundary.Get(), kNamespaceName);
-        if (opened) {
-            *out = opened;
-            return 0;
-        }
-        err = ::GetLastError();  // gone meanwhile with its last holder: made again
-    }
-    return err;
-}
-
-struct NamespaceState {
-    std::mutex lock;
-    bool open = false;
-    HANDLE handle = nullptr;  // kept for the life of the process
-};
-
-NamespaceState& Namespace() {
-    static auto* state = new NamespaceState;
-    return *state;
-}
-
-// The namespace of the names (null where the system has none), made or opened on first use.
-DWORD OpenNamespace(HANDLE* out) {
-    NamespaceState& state = Namespace();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.open) {
-        if (const DWORD err = MakeOrOpenNamespace(&state.handle))
-            return err;
-        state.open = true;
-    }
-    *out = state.handle;
-    return 0;
-}
 
 // The owner of an object as SID text; "" when it has none or it cannot be read.
 std::wstring OwnerOf(HANDLE object) {
@@ -150,42 +92,129 @@ std::wstring OwnerOf(HANDLE object) {
     return text;
 }
 
-}  // namespace
-
-InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
-    InstanceMutex result;
-    HANDLE space = nullptr;
-    if ((result.error = OpenNamespace(&space)) != 0)
-        return result;
+// Makes the namespace, or opens the program's when another start made it; null where the
+// names are to live in the global namespace.
+HANDLE MakeOrOpenNamespace() {
+    Boundary boundary;
     Security security(kNameSecurity);
-    if ((result.error = security.Error()) != 0)
-        return result;
-    const std::wstring full = std::wstring(space ? kNamespaceName : L"Global") + L"\\" + name;
-    HANDLE mutex = ::CreateMutexExW(security.Attributes(), full.c_str(),
-                                    own ? CREATE_MUTEX_INITIAL_OWNER : 0, kMutexAccess);
+    // Wine makes no boundary and lacks the namespace calls (a call of them ends the process):
+    // nothing else is called there.
+    const bool whole =
+        boundary.Get() && boundary.RequireElevatedAdministrators() && !security.Error();
+    HANDLE space = nullptr;
+    const NamespaceChoice choice = SettleNamespace([&]() {
+        NamespaceTry tried;
+        tried.boundary = whole;
+        if (!tried.boundary)
+            return tried;
+        space =
+            ::CreatePrivateNamespaceW(security.Attributes(), boundary.Get(), kInstanceNamespace);
+        if (space)
+            return tried;
+        tried.created = ::GetLastError();
+        if (tried.created != ERROR_ALREADY_EXISTS)
+            return tried;
+        space = ::OpenPrivateNamespaceW(boundary.Get(), kInstanceNamespace);
+        if (!space) {
+            tried.opened = ::GetLastError();
+            if (tried.opened == 0)
+                tried.opened = ERROR_PATH_NOT_FOUND;
+            return tried;
+        }
+        tried.owner = OwnerOf(space);
+        return tried;
+    });
+    if (choice == NamespaceChoice::kMade || choice == NamespaceChoice::kOpened)
+        return space;
+    if (space)
+        ::ClosePrivateNamespace(space, 0);
+    return nullptr;
+}
+
+struct NamespaceState {
+    std::mutex lock;
+    bool settled = false;
+    HANDLE handle = nullptr;  // kept for the life of the process
+};
+
+NamespaceState& Namespace() {
+    static auto* state = new NamespaceState;
+    return *state;
+}
+
+// The namespace of the names (null for the global one), settled on first use.
+HANDLE SettledNamespace() {
+    NamespaceState& state = Namespace();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.settled) {
+        state.handle = MakeOrOpenNamespace();
+        state.settled = true;
+    }
+    return state.handle;
+}
+
+// One place of a name: its mutex made or opened, or another account's there.
+struct Place {
+    HANDLE handle = nullptr;
+    bool existed = false;
+    bool foreign = false;
+    DWORD error = 0;
+};
+
+Place MakeAt(const std::wstring& full, const std::wstring& name, bool own,
+             SECURITY_ATTRIBUTES* security) {
+    Place place;
+    HANDLE mutex = ::CreateMutexExW(security, full.c_str(), own ? CREATE_MUTEX_INITIAL_OWNER : 0,
+                                    kMutexAccess);
     const DWORD err = ::GetLastError();
     if (!mutex) {
         // Refused to an elevated caller, or an object of another kind: not one of this
         // program's, which grant Administrators everything.
         if (err == ERROR_ACCESS_DENIED || err == ERROR_INVALID_HANDLE) {
-            result.foreign = true;
+            place.foreign = true;
             NoteForeignName(name, std::wstring());
         } else {
-            result.error = err;
+            place.error = err;
         }
-        return result;
+        return place;
     }
     if (err == ERROR_ALREADY_EXISTS) {
         const std::wstring owner = OwnerOf(mutex);
         if (!IsOurOwner(owner)) {
             ::CloseHandle(mutex);
-            result.foreign = true;
+            place.foreign = true;
             NoteForeignName(name, owner);
-            return result;
+            return place;
         }
-        result.existed = true;
+        place.existed = true;
     }
-    result.handle = mutex;
+    place.handle = mutex;
+    return place;
+}
+
+}  // namespace
+
+InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
+    InstanceMutex result;
+    Security security(kNameSecurity);
+    if ((result.error = security.Error()) != 0)
+        return result;
+    std::vector<std::wstring> places;
+    if (SettledNamespace())
+        places.push_back(std::wstring(kInstanceNamespace) + L"\\" + name);
+    places.push_back(L"Global\\" + name);
+    DWORD error = 0;
+    for (const std::wstring& full : places) {
+        const Place place = MakeAt(full, name, own, security.Attributes());
+        if (place.handle) {
+            result.handles.push_back(place.handle);
+            result.existed = result.existed || place.existed;
+        } else if (!place.foreign && error == 0) {
+            error = place.error;
+        }
+    }
+    if (result.handles.empty())
+        result.error = error;
     return result;
 }
 

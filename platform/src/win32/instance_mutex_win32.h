@@ -1,31 +1,35 @@
 // The single-instance mutexes of the Win32 backend, which no other account can make first.
-// Where the system has private namespaces they live in one whose boundary holds the
-// Administrators group: only an elevated process can make it, and it and its objects grant
-// Administrators and SYSTEM alone. Where it has none (Wine makes no boundary and lacks the
-// namespace calls) they live in the global namespace, owned by Administrators, and an object
-// found there with another owner is another account's: passed over and noted.
+// Where the system has private namespaces a name lives in the program's, whose boundary holds
+// the Administrators group and the high integrity label: only an elevated process meets it,
+// and it and its objects grant Administrators and SYSTEM alone; a namespace opened with
+// another owner is not the program's. The name has a twin in the global namespace, owned by
+// Administrators, held with it: a start that cannot have the namespace (the system opens it
+// no more once its maker's handle is closed) and the installer find the name there. Where the
+// namespace cannot be had (Wine makes no boundary and lacks the namespace calls) a name lives
+// in the global namespace only. An object found there with another owner is another account's:
+// passed over and noted.
 #pragma once
 
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
 
 #include <string>
+#include <vector>
 
 namespace plat::win32 {
 
 struct InstanceMutex {
-    HANDLE handle = nullptr;  // the mutex, opened or made; null otherwise
-    bool existed = false;     // made before this call by this program (another start)
-    bool foreign = false;     // made first by another account: passed over, no handle
-    DWORD error = 0;          // why there is no handle, when not foreign
+    std::vector<HANDLE> handles;  // the mutexes made or opened, the namespace's first
+    bool existed = false;         // one was made before this call by this program (another start)
+    DWORD error = 0;              // why there is no handle, when none is another account's
 };
 
-// Makes the mutex of a single-instance name (owned by this thread when `own`), or opens the
-// one that exists.
+// Makes the mutexes of a single-instance name (owned by this thread when `own`), or opens the
+// ones that exist. No handle and no error: every place of the name is another account's.
 InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own);
 
-// The private namespace of the names, open for the life of the process; null where the system
-// has none (or it is not open yet).
+// The private namespace of the names, open for the life of the process; null where it is not
+// used (or not open yet).
 HANDLE InstanceNamespace();
 
 }  // namespace plat::win32

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -152,26 +153,34 @@ std::mutex& HeldLock() {
     static std::mutex lock;
     return lock;
 }
-std::map<std::wstring, HANDLE>& HeldNames() {
-    static auto* held = new std::map<std::wstring, HANDLE>;
+// The mutexes of each name this process owns (the namespace's and its global twin).
+std::map<std::wstring, std::vector<HANDLE>>& HeldNames() {
+    static auto* held = new std::map<std::wstring, std::vector<HANDLE>>;
     return *held;
+}
+
+void LetGo(const std::vector<HANDLE>& mutexes, bool owned) {
+    for (HANDLE mutex : mutexes) {
+        if (owned)
+            ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
 }
 
 }  // namespace
 
 DWORD SingleInstance(const std::wstring& name) {
     const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, true);
-    if (mutex.foreign)
-        return 0;  // another account's: nothing to hold
-    if (!mutex.handle)
-        return mutex.error;
+    if (mutex.handles.empty())
+        return mutex.error;  // 0: every place is another account's, nothing to hold
     if (mutex.existed) {
-        ::CloseHandle(mutex.handle);
+        // Those made by this call are owned by it.
+        LetGo(mutex.handles, true);
         return kErrorAlreadyExists;
     }
-    // The handle stays open: the name is ours until released or the process ends.
+    // The handles stay open: the name is ours until released or the process ends.
     std::lock_guard<std::mutex> guard(HeldLock());
-    HeldNames()[name] = mutex.handle;
+    HeldNames()[name] = mutex.handles;
     return 0;
 }
 
@@ -181,32 +190,40 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
         if (HeldNames().count(name))
             return 0;
     }
-    // The open handle keeps the mutex while this process waits: a later start finds it, also
-    // once the old owner has ended.
+    // The open handles keep the mutexes while this process waits: a later start finds them,
+    // also once the old owner has ended.
     const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, false);
-    if (mutex.foreign)
-        return 0;
-    if (!mutex.handle)
+    if (mutex.handles.empty())
         return mutex.error;
-    const DWORD waited = ::WaitForSingleObject(mutex.handle, ms);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-        const DWORD err = waited == WAIT_TIMEOUT ? kErrorAlreadyExists : ::GetLastError();
-        ::CloseHandle(mutex.handle);
-        return err;
+    const ULONGLONG deadline = ::GetTickCount64() + ms;
+    size_t owned = 0;
+    for (; owned < mutex.handles.size(); ++owned) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        const DWORD waited = ::WaitForSingleObject(mutex.handles[owned], left);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            const DWORD err = waited == WAIT_TIMEOUT ? kErrorAlreadyExists : ::GetLastError();
+            for (size_t i = 0; i < mutex.handles.size(); ++i) {
+                if (i < owned)
+                    ::ReleaseMutex(mutex.handles[i]);
+                ::CloseHandle(mutex.handles[i]);
+            }
+            return err;
+        }
     }
     std::lock_guard<std::mutex> guard(HeldLock());
-    HeldNames()[name] = mutex.handle;
+    HeldNames()[name] = mutex.handles;
     return 0;
 }
 
 DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWORD) {
-    HANDLE mutex = nullptr;
+    std::vector<HANDLE> mutexes;
     {
         std::lock_guard<std::mutex> guard(HeldLock());
         const auto it = HeldNames().find(name);
         if (it == HeldNames().end())
             return 0;  // nothing to hand over
-        mutex = it->second;
+        mutexes = it->second;
     }
     HANDLE process = nullptr;
     {
@@ -216,14 +233,13 @@ DWORD HandOverSingleInstance(const std::wstring& name, ProcessId successor, DWOR
             return kErrorInvalidHandle;
         process = child->second;
     }
-    // Handles in the successor keep the mutex, and the namespace it lives in, for its life; the
-    // successor never learns their values and never closes them.
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), mutex, process, &copy, 0, FALSE,
-                           DUPLICATE_SAME_ACCESS))
-        return ::GetLastError();
-    if (HANDLE space = win32::InstanceNamespace()) {
-        if (!::DuplicateHandle(::GetCurrentProcess(), space, process, &copy, 0, FALSE,
+    // Handles in the successor keep the mutexes, and the namespace they live in, for its life;
+    // the successor never learns their values and never closes them.
+    if (HANDLE space = win32::InstanceNamespace())
+        mutexes.push_back(space);
+    for (HANDLE object : mutexes) {
+        HANDLE copy = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), object, process, &copy, 0, FALSE,
                                DUPLICATE_SAME_ACCESS))
             return ::GetLastError();
     }
@@ -235,8 +251,7 @@ void ReleaseSingleInstance(const std::wstring& name) {
     const auto it = HeldNames().find(name);
     if (it == HeldNames().end())
         return;
-    ::ReleaseMutex(it->second);
-    ::CloseHandle(it->second);
+    LetGo(it->second, true);
     HeldNames().erase(it);
 }
 

@@ -1,7 +1,8 @@
 // The single-instance name on Windows is the machine's, and no other account can make it first:
-// it lives in a private namespace whose boundary holds the Administrators group where the
-// system has them; where it has none (Wine) in the global namespace, owned by Administrators,
-// and an object found there with another owner is passed over and noted.
+// it lives in a private namespace whose boundary holds the Administrators group and the high
+// integrity label where the system has them, with a twin in the global namespace; where it has
+// none (Wine) in the global namespace only. The global name is owned by Administrators, and an
+// object found there with another owner is passed over and noted.
 #ifdef _WIN32
 #include <windows.h>
 // the Win32 headers first
@@ -76,20 +77,15 @@ private:
 
 using ProcessGlobalNameConformance = ::testing::Test;
 
-// The name is one for the machine: in the private namespace, where nothing in the global
-// namespace stands for it; else the global name, owned by Administrators.
+// The name is one for the machine: the global name (the private namespace's twin where the
+// system has one), owned by Administrators, goes with it.
 TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrators) {
     const std::wstring name = UniqueName(L"Own");
     ASSERT_EQ(0u, plat::SingleInstance(name));
     HANDLE global = ::OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, (L"Global\\" + name).c_str());
-    if (HasPrivateNamespaces()) {
-        EXPECT_EQ(nullptr, global);
-    } else {
-        ASSERT_NE(nullptr, global);
-        EXPECT_TRUE(OwnedByAdministrators(global));
-    }
-    if (global)
-        ::CloseHandle(global);
+    ASSERT_NE(nullptr, global);
+    EXPECT_TRUE(OwnedByAdministrators(global));
+    ::CloseHandle(global);
     EXPECT_EQ(183u, plat::SingleInstance(name));
     plat::ReleaseSingleInstance(name);
     EXPECT_EQ(0u, plat::SingleInstance(name));
@@ -97,8 +93,9 @@ TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrato
 }
 
 // A global name another account made first never locks the program out: the calls go on as
-// for a free name, holding nothing; where the name is the global one, it is noted with its
-// owner. Once the other account lets it go, the name is the program's again.
+// for a free name, and it is noted with its owner. Where the system has private namespaces the
+// name is still held there (a second start is refused), else nothing is held. Once the other
+// account lets it go, the name is the program's again.
 TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedOver) {
     const testsupport::ForeignNameNotes notes;
     const bool global = !HasPrivateNamespaces();
@@ -121,12 +118,13 @@ TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedO
             if (!squatter.Made())
                 GTEST_SKIP() << "this account cannot make an object that another owns";
             EXPECT_EQ(0u, plat::SingleInstance(name));
+            EXPECT_EQ(global ? 0u : 183u, plat::SingleInstance(name)) << "held in the namespace";
+            plat::ReleaseSingleInstance(name);
             EXPECT_EQ(0u, plat::ClaimSingleInstance(name, 30000));
-            EXPECT_EQ(0u, plat::SingleInstance(name)) << "nothing held";
             plat::ReleaseSingleInstance(name);
             const auto noted = notes.Of(name);
-            ASSERT_EQ(global ? 1u : 0u, noted.size()) << "noted once where the name is global";
-            if (global && c.owner) {
+            ASSERT_EQ(1u, noted.size()) << "noted once";
+            if (c.owner) {
                 EXPECT_EQ(c.owner, noted[0].second);
             }
         }
@@ -137,10 +135,9 @@ TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedO
 }
 
 // What an elevated start makes in the global namespace (owned by Administrators) is another
-// start's, where the names are the global ones.
+// start's, also where the names live in the private namespace: a start that could not have the
+// namespace holds the global name only.
 TEST_F(ProcessGlobalNameConformance, AGlobalNameOwnedByAdministratorsIsAnotherStart) {
-    if (HasPrivateNamespaces())
-        GTEST_SKIP() << "the names are in the private namespace";
     const std::wstring name = UniqueName(L"Elevated");
     const Squatter other(name, L"O:BAD:(A;;GA;;;BA)", false);
     ASSERT_TRUE(other.Made());
