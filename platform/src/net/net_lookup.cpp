@@ -1,8 +1,6 @@
 // The name lookups of net_lookup.h on c-ares, for both backends: the calling thread starts the
 // queries, waits on the resolver's sockets (socket_wait.h) in short slices, so that a stop is
 // seen at once, and hands what is ready to c-ares.
-#include <ares.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -15,6 +13,9 @@
 #include "platform/net_addr.h"
 #include "platform/net_lookup.h"
 #include "platform/src/net/socket_wait.h"
+// Last: on Windows c-ares's header brings in the Win32 headers, whose macros take names of the
+// layer's own headers.
+#include <ares.h>
 
 namespace plat::net {
 
@@ -50,8 +51,6 @@ int TryMs(Clock::duration batch) {
     return static_cast<int>(std::clamp<long long>(ms, 250, 2000));
 }
 
-class Batch;
-
 // One resolver channel with its sockets and its share of the names.
 class Channel {
 public:
@@ -78,8 +77,12 @@ public:
     }
 
     ares_channel Handle() const { return m_handle; }
+    // The indexes of its names not started yet.
     std::deque<size_t>& Waiting() { return m_waiting; }
-    size_t inFlight = 0;
+    // Its queries in flight: one more at a start, one less at an end.
+    size_t InFlight() const { return m_inFlight; }
+    void Started() { ++m_inFlight; }
+    void Ended() { --m_inFlight; }
 
     // The sockets to wait on, appended.
     void Sockets(std::vector<detail::SocketWait>& out) const {
@@ -105,6 +108,7 @@ private:
     ares_channel m_handle = nullptr;
     std::map<ares_socket_t, std::pair<bool, bool>> m_sockets;
     std::deque<size_t> m_waiting;
+    size_t m_inFlight = 0;
 };
 
 class Batch {
@@ -197,12 +201,12 @@ private:
         hints.ai_family = AF_INET;
         hints.ai_flags = ARES_AI_NOSORT;  // the first address as the answer gives it
         for (const std::unique_ptr<Channel>& channel : m_channels) {
-            while (channel->inFlight < kQueriesPerChannel && !channel->Waiting().empty()) {
+            while (channel->InFlight() < kQueriesPerChannel && !channel->Waiting().empty()) {
                 const size_t index = channel->Waiting().front();
                 channel->Waiting().pop_front();
                 Query& query = m_queries[index];
                 query = Query{this, index, channel.get()};
-                ++channel->inFlight;
+                channel->Started();
                 // The answer may come at once (the hosts file, a bad name).
                 ares_getaddrinfo(channel->Handle(), m_names[index].host.c_str(), nullptr, &hints,
                                  &Batch::Answered, &query);
@@ -248,7 +252,7 @@ private:
             }
             name.ended = true;
             --batch.m_pending;
-            --query.channel->inFlight;
+            query.channel->Ended();
         }
         if (result)
             ares_freeaddrinfo(result);
