@@ -163,6 +163,21 @@ TEST_F(NodesParse, LateLookupGivesAnEmptyAddressAndTheNextParseItsOwn) {
     EXPECT_EQ(batches.size(), 2u);
 }
 
+// The manager's single-name routines (nothing calls them): the system's lookup into the job.
+TEST(NodeManageRoutines, ResolveTheJobsHost) {
+    for (const auto routine :
+         {&CProxyNodeManage::ResolveThread, &CProxyNodeManage::ResolvePingThread}) {
+        for (const auto& [host, ip] :
+             {std::pair<const char*, const char*>{"127.0.0.7", "127.0.0.7"}, {"", ""}}) {
+            auto job = std::make_shared<ResolveJob>();
+            job->host = host;
+            job->ip = "stale";
+            EXPECT_EQ(routine(job), 1u);
+            EXPECT_EQ(job->ip, ip) << host;
+        }
+    }
+}
+
 using NodesLists = NodesParse;
 
 TEST_F(NodesLists, EmptyManager) {
