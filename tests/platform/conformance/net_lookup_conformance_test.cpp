@@ -85,15 +85,19 @@ TEST_F(NetLookupConformance, EveryAnsweredNameGetsItsAddressWhateverTheOthers) {
 }
 
 // A thousand names each answered half a second late: all in flight together, all addressed
-// within the list's one second.
+// within the list's one second. (Under Wine every datagram costs the test's server and the
+// resolver a fraction of a millisecond: the thousand queries, their second sends and the
+// answers take a busy machine about a second there, so the list gets three. A bounded set of
+// lookups one after another would still need half a second per name and set.)
 TEST_F(NetLookupConformance, AThousandLateNamesAreAllAddressedWithinTheDeadline) {
+    const plat::DWORD deadline = conformance::UnderWine() ? 3 * kDeadlineMs : kDeadlineMs;
     std::vector<net::NameLookup> names = Names("late500", 1000);
-    const Clock::duration took = Took(names);
+    const Clock::duration took = Took(names, {}, deadline);
     int addressed = 0;
     for (int i = 0; i < 1000; ++i)
         addressed += names[i].address == DnsDouble::AddressOf(i) ? 1 : 0;
     EXPECT_EQ(addressed, 1000);
-    EXPECT_LT(took, std::chrono::milliseconds(kDeadlineMs));
+    EXPECT_LT(took, std::chrono::milliseconds(deadline));
 }
 
 // A thousand names never answered end together at the deadline; the next list, good names,
