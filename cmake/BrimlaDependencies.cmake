@@ -8,6 +8,7 @@ find_package(GTest REQUIRED)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 # minizip is linked from its static archive: only an update unpacks archives, and a shared
 # copy would be mapped and relocated at every start of the program.
 pkg_check_modules(MINIZIP REQUIRED minizip)

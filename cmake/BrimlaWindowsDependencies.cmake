@@ -2,7 +2,7 @@
 # (PkgConfig::JSONCPP, ZLIB::ZLIB, Boost::headers ...), so their CMakeLists serve both builds.
 #
 # - zlib: Debian's libz-mingw-w64-dev, linked statically;
-# - jsoncpp, pugixml, minizip, freetype, SDL2, SDL2_ttf, SDL2_image: static libraries built
+# - jsoncpp, pugixml, minizip, freetype, SDL2, SDL2_ttf, SDL2_image, c-ares: static libraries built
 #   from Debian's sources by scripts/build-windows-deps into its cache (the prefix it prints);
 # - Boost (Asio, System) and websocketpp: header-only, the headers of Debian's Linux packages.
 
@@ -52,6 +52,9 @@ brimla_windows_library(PkgConfig::SDL2 ${deps}/lib/libSDL2_ttf.a
   INCLUDE ${deps}/include/SDL2 LINK brimla_freetype brimla_sdl2_core)
 brimla_windows_library(PkgConfig::SDL2_IMAGE ${deps}/lib/libSDL2_image.a
   INCLUDE ${deps}/include/SDL2 LINK brimla_sdl2_core)
+# c-ares, with the system DLLs it calls (IP Helper's table and network calls, Winsock).
+brimla_windows_library(PkgConfig::CARES ${deps}/lib/libcares.a
+  INCLUDE ${deps}/include DEFINE CARES_STATICLIB LINK ws2_32 advapi32 iphlpapi)
 
 # The header-only libraries from Debian's Linux packages: only their folders, never the rest of
 # /usr/include, are put on the include path.

@@ -469,6 +469,10 @@ private:
     // The monitor worker, its handle kept.
     void StartMonitor();
     std::shared_ptr<const ProxyNode> ChooseConnectNode();
+    // A node without a server address whose name gave none for the list: the name looked up
+    // once more (a stop or the exit ends it at once); the node with the address found, else
+    // the node as it is.
+    std::shared_ptr<const ProxyNode> LookUpAgain(std::shared_ptr<const ProxyNode> node);
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
 

@@ -140,7 +140,7 @@ plat::DWORD CClientCore::ConnectThread() {
 
     // The main window keeps the node's address: the record stays alive in m_dialNode until
     // the next attempt hands the window another one.
-    const std::shared_ptr<const ProxyNode> node = ChooseConnectNode();
+    const std::shared_ptr<const ProxyNode> node = LookUpAgain(ChooseConnectNode());
     m_viewRegistry.Call(ViewSlot::kMain, [&node](IView& view) {
         view.OnNodeSelected(reinterpret_cast<intptr_t>(node.get()), 0);
     });
@@ -385,6 +385,23 @@ std::shared_ptr<const ProxyNode> CClientCore::ChooseConnectNode() {
         return node ? std::make_shared<const ProxyNode>(std::move(*node)) : nullptr;
     }
     return m_pNodeManage ? m_pNodeManage->ShareSelectedNode() : nullptr;
+}
+
+std::shared_ptr<const ProxyNode> CClientCore::LookUpAgain(std::shared_ptr<const ProxyNode> node) {
+    if (!node || !node->server_ip.empty() || node->server_host.empty() || !m_pNodeManage)
+        return node;
+    plat::net::LookupStop stop;
+    stop.event = m_hStopEvent;
+    stop.flag = [this] { return m_bQuitting != 0 || m_bStopRequested != 0; };
+    const std::wstring address = m_pNodeManage->LookUpServerAgain(*node, stop);
+    if (address.empty()) {
+        g_logger->Info(L"节点地址再次解析失败：%s", AnsiToWide(node->server_host));
+        return node;
+    }
+    auto found = std::make_shared<ProxyNode>(*node);
+    SetNodeServerIp(*found, address);
+    found->server_host.clear();
+    return found;
 }
 
 SStringW CClientCore::ModeNameForEvent2() const {

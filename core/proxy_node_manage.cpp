@@ -21,15 +21,24 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kTransportError = 102;
-// The deadline of all the lookups of one reply.
+// The deadline of all the lookups of one reply, and of a node's second lookup at a connect.
 constexpr plat::DWORD kResolveDeadlineMs = 1000;
+constexpr plat::DWORD kConnectLookupMs = 3000;
 constexpr plat::DWORD kPingAgeMs = 180000;
 constexpr wchar_t kOutOfMemoryText[] = L"节点列表读取失败：内存不足";
 constexpr wchar_t kTooManyNodesFormat[] = L"节点列表读取失败：超过%d个节点";
-constexpr wchar_t kResolveLateLine[] =
-    L"强制退出线程"
-    L"=================================================================================="
-    L"";
+constexpr wchar_t kLookupsFailedFormat[] = L"节点地址解析：%d个失败，%d个超时：%s";
+
+// One line for the names of a list that got no address: the counts and the first names.
+void LogFailedLookups(const FailedLookups& failures) {
+    std::wstring names;
+    for (const std::string& name : failures.first)
+        names += (names.empty() ? L"" : L", ") + AnsiToWide(name);
+    if (failures.failed + failures.late > failures.first.size())
+        names += L" ...";
+    g_logger->Info(kLookupsFailedFormat, static_cast<int>(failures.failed),
+                   static_cast<int>(failures.late), names);
+}
 
 void ResetScore(ProxyNode& node) {
     node.latency = 0;
@@ -149,11 +158,9 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
 
         NodeResolveOptions options;
         options.waitMs = m_resolveDeadlineMs;
-        options.serverRoutine = m_serverRoutine;
-        options.pingRoutine = m_pingRoutine;
-        options.onServerLate = [] { g_logger->Info(L"%s", kResolveLateLine); };
-        options.pool = &m_resolvePool;
-        options.quit = m_quit;
+        options.lookUp = m_lookUp;
+        options.stop = m_quit;
+        options.onFailed = LogFailedLookups;
 
         *nodes = std::move(read.nodes);
         ResolveListAddresses(m_resolve, read.hosts, *nodes, options);
@@ -184,9 +191,8 @@ plat::DWORD CProxyNodeManage::ResolvePingThread(const std::shared_ptr<ResolveJob
     return 1;
 }
 
-void CProxyNodeManage::SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping) {
-    m_serverRoutine = std::move(server);
-    m_pingRoutine = std::move(ping);
+void CProxyNodeManage::SetNameLookup(NameLookupBatch lookUp) {
+    m_lookUp = std::move(lookUp);
 }
 
 void CProxyNodeManage::SetQuitSignals(plat::EventHandle stopEvent, std::function<bool()> quitting) {
@@ -196,6 +202,11 @@ void CProxyNodeManage::SetQuitSignals(plat::EventHandle stopEvent, std::function
 
 void CProxyNodeManage::SetResolveDeadline(plat::DWORD networkMs) {
     m_resolveDeadlineMs = networkMs;
+}
+
+std::wstring CProxyNodeManage::LookUpServerAgain(const ProxyNode& node,
+                                                 const plat::net::LookupStop& stop) const {
+    return ::LookUpServerAgain(node, kConnectLookupMs, stop, m_lookUp);
 }
 
 // --- Lists -------------------------------------------------------------------------------

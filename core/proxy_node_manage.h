@@ -9,11 +9,12 @@
 // copies (CopyNodeList) and reaches the records only through calls that take the lock and
 // check the row still names the same node; the pointers of GetNodeList are for tests.
 //
-// Address resolution: the server and probe addresses of a reply are looked up together on the
-// manager's bounded set of workers, under one deadline for the whole list (about a second,
-// whatever the node count); a quit ends the wait at once. A late lookup gives empty addresses
-// and its result is dropped, so it never reaches a node of this or a later parse. Workers are
-// never ended.
+// Address resolution: the server and probe names of a reply are looked up all at once on the
+// asynchronous resolver, under one deadline for the whole list (about a second, whatever the
+// node count); a quit ends the lookups at once. A late lookup gives empty addresses and its
+// answer is dropped with the list's resolver channels, so it never reaches a node of this or a
+// later parse. One log line per list names the lookups that gave nothing. A node left without
+// a server address keeps its name, which a connect looks up once more.
 #pragma once
 
 #include <atomic>
@@ -49,17 +50,21 @@ public:
     // Parses a reply (its UTF-8 bytes) into *nodes and m_nodesCopy, resolving the addresses;
     // 0 for an unreadable or refused reply (its "msg" into *msg), else 1.
     int ParseNodes(const std::string* reply, SOUI::SStringW* msg, std::vector<ProxyNode>* nodes);
-    // Resolver workers: resolve the job's host into its ip; 1.
+    // Single-name resolver routines on the system's lookup: resolve the job's host into its
+    // ip; 1. The lists use the asynchronous resolver instead; nothing calls these.
     static plat::DWORD ResolveThread(const std::shared_ptr<ResolveJob>& job);
     static plat::DWORD ResolvePingThread(const std::shared_ptr<ResolveJob>& job);
-    // Other lookups for the two kinds of address (tests, tools); the defaults are the two
-    // routines above.
-    void SetResolveRoutines(ResolveRoutine server, ResolveRoutine ping);
+    // Another lookup of many names at once (tests, tools); plat::net::LookUpIPv4 otherwise.
+    // Set before the first request.
+    void SetNameLookup(NameLookupBatch lookUp);
     // What ends the lookups of a parse at once: the controller's stop event and quit flag.
     // Set before the first request.
     void SetQuitSignals(plat::EventHandle stopEvent, std::function<bool()> quitting);
     // The deadline of a list's lookups, a network limit (tests; about a second otherwise).
     void SetResolveDeadline(plat::DWORD networkMs);
+    // The address of a node that has none, from its server name looked up once more (about
+    // three seconds at most, less when the stop comes); "" when that gives nothing.
+    std::wstring LookUpServerAgain(const ProxyNode& node, const plat::net::LookupStop& stop) const;
 
     // --- Lists ---------------------------------------------------------------------------
 
@@ -170,13 +175,11 @@ private:
     int m_bNeedPing = 1;
     SOUI::SStringW m_strMessage;
 
-    // Resolution (used by the refresh worker only).
+    // Resolution (the slots are the refresh worker's; the rest is set before the first request).
     HostResolveSlots m_resolve;
-    ResolveRoutine m_serverRoutine = &CProxyNodeManage::ResolveThread;
-    ResolveRoutine m_pingRoutine = &CProxyNodeManage::ResolvePingThread;
-    CResolvePool::Quit m_quit;
+    NameLookupBatch m_lookUp = plat::net::LookUpIPv4;
+    plat::net::LookupStop m_quit;
     plat::DWORD m_resolveDeadlineMs;
-    CResolvePool m_resolvePool;
 };
 
 // "a:b;c:d;" into {a, b}, {c, d}: items of two decimal numbers joined by a colon, each ended

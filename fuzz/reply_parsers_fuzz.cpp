@@ -18,9 +18,13 @@
 
 namespace {
 
-plat::DWORD EchoHost(const std::shared_ptr<ResolveJob>& job) {
-    job->ip = job->host.c_str();
-    return 1;
+bool EchoHosts(std::vector<plat::net::NameLookup>& names, plat::DWORD,
+               const plat::net::LookupStop&) {
+    for (plat::net::NameLookup& name : names) {
+        name.address = name.host;
+        name.ended = true;
+    }
+    return true;
 }
 
 bool SameNode(const ProxyNode& a, const ProxyNode& b) {
@@ -36,7 +40,8 @@ bool SameNode(const ProxyNode& a, const ProxyNode& b) {
            a.mode_supported[2] == b.mode_supported[2] && a.loss == b.loss &&
            a.quality == b.quality && a.latency_text == b.latency_text && a.latency == b.latency &&
            a.score == b.score && a.latency_offset == b.latency_offset && a.vn_copy == b.vn_copy &&
-           a.vp_copy == b.vp_copy && a.is_recommend == b.is_recommend;
+           a.vp_copy == b.vp_copy && a.is_recommend == b.is_recommend &&
+           a.server_host == b.server_host;
 }
 
 bool SameHosts(const ProxyNodeHosts& a, const ProxyNodeHosts& b) {
@@ -124,8 +129,7 @@ void ParseAll(const std::string& reply) {
     ParseNoticeReply(reply, msg, notice);
     NodeResolveOptions options;
     options.waitMs = 5000;
-    options.serverRoutine = EchoHost;
-    options.pingRoutine = EchoHost;
+    options.lookUp = EchoHosts;
     std::vector<ProxyNode> nodes;
     if (ParseServerListReply(reply, msg, nodes, options)) {
         for (const ProxyNode& node : nodes) {

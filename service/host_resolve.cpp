@@ -80,11 +80,10 @@ struct Source {
     SOUI::SStringA ip;  // kLiteral: the address
 };
 
-// The lookups of one kind of address, each distinct host once.
+// The lookups of a list, each distinct name once whatever its kinds of address.
 class LookupList {
 public:
-    LookupList(std::vector<CResolvePool::Lookup>& lookups, const ResolveRoutine& routine)
-        : m_lookups(lookups), m_routine(routine) {}
+    explicit LookupList(std::vector<plat::net::NameLookup>& lookups) : m_lookups(lookups) {}
 
     Source For(const std::string& host) {
         Source source;
@@ -95,29 +94,38 @@ public:
         source.kind = Source::kLookup;
         const auto [at, added] = m_seen.try_emplace(host, m_lookups.size());
         if (added) {
-            CResolvePool::Lookup lookup;
-            lookup.host = host;
-            lookup.routine = m_routine;
-            m_lookups.push_back(std::move(lookup));
+            m_lookups.emplace_back();
+            m_lookups.back().host = host;
         }
         source.lookup = at->second;
         return source;
     }
 
 private:
-    std::vector<CResolvePool::Lookup>& m_lookups;
-    const ResolveRoutine& m_routine;
+    std::vector<plat::net::NameLookup>& m_lookups;
     std::unordered_map<std::string, size_t> m_seen;
 };
+
+// The names that got no address, in list order (each once).
+FailedLookups Failures(const std::vector<plat::net::NameLookup>& lookups) {
+    FailedLookups failures;
+    for (const plat::net::NameLookup& lookup : lookups) {
+        if (lookup.ended && !lookup.address.empty())
+            continue;
+        ++(lookup.ended ? failures.failed : failures.late);
+        if (failures.first.size() < FailedLookups::kNamesKept)
+            failures.first.push_back(lookup.host.substr(0, FailedLookups::kNameChars));
+    }
+    return failures;
+}
 
 }  // namespace
 
 void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options) {
     const size_t count = std::min(hosts.size(), nodes.size());
-    std::vector<CResolvePool::Lookup> lookups;
-    LookupList serverLookups(lookups, options.serverRoutine);
-    LookupList pingLookups(lookups, options.pingRoutine);
+    std::vector<plat::net::NameLookup> lookups;
+    LookupList names(lookups);
     std::vector<Source> servers(count);
     std::vector<Source> pings(count);
     std::vector<int> indexes(count);
@@ -129,23 +137,22 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
             ++block.nResolveIndex;
             servers[i].kind = Source::kEmpty;
             if (block.nResolveIndex >= 1 && !node.serverHost.empty())
-                servers[i] = serverLookups.For(node.serverHost);
+                servers[i] = names.For(node.serverHost);
         }
         if (node.hasPingIp) {
             pings[i].kind = Source::kEmpty;
             if (block.nResolveIndex >= 1 && !node.pingHost.empty())
-                pings[i] = pingLookups.For(node.pingHost);
+                pings[i] = names.For(node.pingHost);
         }
         indexes[i] = block.nResolveIndex;
     }
 
     if (!lookups.empty()) {
-        if (options.pool) {
-            options.pool->Run(lookups, options.waitMs, options.quit);
-        } else {
-            CResolvePool pool;
-            pool.Run(lookups, options.waitMs, options.quit);
-        }
+        if (options.lookUp)
+            options.lookUp(lookups, options.waitMs, options.stop);
+        const FailedLookups failures = Failures(lookups);
+        if ((failures.failed || failures.late) && options.onFailed)
+            options.onFailed(failures);
     }
 
     // The results, node by node: each address in time or empty.
@@ -154,9 +161,11 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
         switch (source.kind) {
             case Source::kLiteral:
                 return source.ip;
-            case Source::kLookup:
-                *inTime = lookups[source.lookup].inTime;
-                return *inTime ? lookups[source.lookup].ip : SOUI::SStringA();
+            case Source::kLookup: {
+                const plat::net::NameLookup& lookup = lookups[source.lookup];
+                *inTime = lookup.ended;
+                return lookup.ended ? SOUI::SStringA(lookup.address.c_str()) : SOUI::SStringA();
+            }
             default:
                 return SOUI::SStringA();
         }
@@ -170,9 +179,11 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
                 slot->host = hosts[i].serverHost;
                 slot->ip = ip;
                 block.bResolved = inTime ? 1 : 0;
-                if (!inTime && options.onServerLate)
-                    options.onServerLate();
             }
+            nodes[i].server_host.clear();
+            if (servers[i].kind == Source::kLookup && ip.IsEmpty() &&
+                hosts[i].serverHost.size() <= kMaxHostNameLength)
+                nodes[i].server_host = hosts[i].serverHost;
             SetNodeServerIp(nodes[i], AddressText(ip));
         }
         if (pings[i].kind != Source::kAbsent) {
@@ -185,4 +196,16 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
             SetNodePingIp(nodes[i], AddressText(ip));
         }
     }
+}
+
+std::wstring LookUpServerAgain(const ProxyNode& node, plat::DWORD waitMs,
+                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp) {
+    if (node.server_host.empty() || !lookUp)
+        return std::wstring();
+    std::vector<plat::net::NameLookup> lookups(1);
+    lookups[0].host = node.server_host;
+    lookUp(lookups, waitMs, stop);
+    if (!lookups[0].ended)
+        return std::wstring();
+    return AddressText(SOUI::SStringA(lookups[0].address.c_str()));
 }

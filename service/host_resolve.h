@@ -1,22 +1,23 @@
 // Host-name resolution of the node lists: the lookup helper, the block of resolver slots that
-// one pass over a node list works in, the resolver workers, and the resolution of a whole list.
+// one pass over a node list works in, the single-name resolver routines, the resolution of a
+// whole list, and the second lookup of a node's server name before a connect.
 //
-// The lookups of a list run together on a bounded set of workers (CResolvePool) under one
-// deadline for the whole list. A worker writes only into a job it shares with the pool; the
-// result reaches a node only when its lookup returned in time. A late lookup is left to finish
-// on its own (threads are never terminated) and its result is dropped, so it can never reach a
-// node of this or a later list.
+// A list's names are looked up all at once on the asynchronous resolver (plat::net::LookUpIPv4),
+// each distinct name as its own query, under one deadline for the whole list; a stop ends them
+// at once. A lookup not ended by then gives empty addresses, and its answer, should one come,
+// reaches nothing: the resolver's channels end with the list.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/sstring.h"
+#include "platform/net_lookup.h"
 #include "platform/types.h"
 #include "service/proxy_node.h"
-#include "service/resolve_pool.h"
 
 // The dotted IPv4 text of the first IPv4 address the system's lookup (getaddrinfo) gives for a
 // host name or address; "" when the lookup fails or the text is empty or null.
@@ -32,7 +33,7 @@ struct ResolveSlot {
 struct HostResolveSlots {
     std::vector<ResolveSlot> serverSlots;
     std::vector<ResolveSlot> pingSlots;
-    int bResolved = 0;      // 1 when the last server-address worker finished in time
+    int bResolved = 0;      // 1 when the last server-address lookup ended in time
     int nResolveIndex = 0;  // index of the current node; raised for each node with "server_ip"
 
     // The slots of an index, made when first asked for; null for an index below 1.
@@ -40,23 +41,46 @@ struct HostResolveSlots {
     ResolveSlot* PingSlot(int index);
 };
 
-// Workers of the server-list parser: the server-address lookup holds g_mtxHostResolve while
-// it resolves; the probe-address lookup takes no lock. Both return 1.
+// One name for a single-name routine: the routine resolves `host` into `ip`.
+struct ResolveJob {
+    std::string host;
+    SOUI::SStringA ip;
+};
+
+// Single-name routines on the system's lookup (the lists go through the asynchronous resolver
+// instead; nothing calls these): the server-address one holds g_mtxHostResolve while it
+// resolves; the probe-address one takes no lock. Both return 1.
 plat::DWORD ServerListResolveThread(const std::shared_ptr<ResolveJob>& job);
 plat::DWORD ServerListResolvePingThread(const std::shared_ptr<ResolveJob>& job);
+
+// The lookup of many names at once: plat::net::LookUpIPv4, or a stand-in (tests, and inputs
+// whose names must not be looked up).
+using NameLookupBatch = std::function<bool(std::vector<plat::net::NameLookup>&, plat::DWORD,
+                                           const plat::net::LookupStop&)>;
+
+// The names of a list that got no address: their lookups failed (no address, no such name,
+// an error) or were late (not ended by the deadline or a stop).
+struct FailedLookups {
+    static constexpr size_t kNamesKept = 5;
+    static constexpr size_t kNameChars = 64;  // a longer name is cut
+
+    size_t failed = 0;
+    size_t late = 0;
+    std::vector<std::string> first;  // the first kNamesKept of them, in list order
+};
 
 struct NodeResolveOptions {
     // The deadline of the whole list, a network limit (plat::NetworkDuration).
     plat::DWORD waitMs = 1000;
-    ResolveRoutine serverRoutine = ServerListResolveThread;
-    ResolveRoutine pingRoutine = ServerListResolvePingThread;
-    // Called once for each node whose server address was not looked up in time.
-    std::function<void()> onServerLate;
-    // The workers; null: a pool of the call's own.
-    CResolvePool* pool = nullptr;
-    // Ends the wait at once (the late lookups then give empty addresses).
-    CResolvePool::Quit quit;
+    NameLookupBatch lookUp = plat::net::LookUpIPv4;
+    // Ends the lookups at once (they then give empty addresses).
+    plat::net::LookupStop stop;
+    // Called once for the list when some of its names got no address.
+    std::function<void(const FailedLookups&)> onFailed;
 };
+
+// A host name that a node keeps for a later lookup is at most this long (a DNS name's length).
+constexpr size_t kMaxHostNameLength = 253;
 
 // Resolves the addresses of a list's nodes into them (both copies of each), hosts[i] being the
 // address texts of nodes[i]. Node by node, in order:
@@ -65,8 +89,16 @@ struct NodeResolveOptions {
 //   - "ping_ip" present: the same in the probe slot of the current index (not raised again);
 //     before the first "server_ip" (index 0) it gives empty texts.
 // Keys that are absent leave their fields as they are. A dotted IPv4 address needs no lookup;
-// the other hosts are looked up together, each distinct host once per kind, and every lookup
-// not returned by the deadline (or a quit) gives empty texts. The slots end with the hosts and
-// results in node order; bResolved says whether the last server lookup came in time.
+// the other hosts are looked up together, each distinct name once, and every lookup not ended
+// with an address by the deadline (or a stop) gives empty texts. A node whose server name gave
+// no address keeps the name in server_host (when it can be a DNS name) for a later lookup. The
+// slots end with the hosts and results in node order; bResolved says whether the last server
+// lookup ended in time.
 void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);
+
+// The second lookup of a node's server name (server_host), made before a connect to a node
+// that has no address: the dotted address text, or "" when the lookup gives none by the
+// deadline (a network limit) or a stop.
+std::wstring LookUpServerAgain(const ProxyNode& node, plat::DWORD waitMs,
+                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp);

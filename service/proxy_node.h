@@ -21,6 +21,9 @@ struct ProxyNode {
     std::wstring server_ip_copy;
     std::wstring ping_ip;  // dotted IPv4 text of the UDP probe; empty when none
     std::wstring ping_ip_copy;
+    // The server's host name when its lookup for the list gave no address (narrow, as the
+    // reply's field was); looked up again before a connect. Empty otherwise.
+    std::string server_host;
     SOUI::SStringW server_memo;
     int is_run = 0;
     int level = 0;

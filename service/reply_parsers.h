@@ -98,14 +98,13 @@ bool ParseNoticeReply(const std::string& reply, SOUI::SStringW& msg, NoticeInfo&
 // code is not 200; otherwise true (the message untouched), with "data"'s "count" (text),
 // "pages" and "current_page" in g_nNodeCount, g_nNodePages and g_nNodeCurrentPage (each when
 // present) and one node per element of "servers", in order (FillProxyNode). The addresses of
-// every node are resolved, the lookups of the list together awaited at most 1000 ms (a late
+// every node are resolved, the names of the list looked up all at once within 1000 ms (a late
 // one leaves the address empty). The nodes keep seq 0 and empty loss and latency texts.
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes);
 
 struct NodeResolveOptions;
-// The same with other resolver workers or waits (tests, and inputs whose hosts must not be
-// looked up).
+// The same with another lookup or wait (tests, and inputs whose hosts must not be looked up).
 bool ParseServerListReply(const std::string& reply, SOUI::SStringW& msg,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);
 

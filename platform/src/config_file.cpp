@@ -44,6 +44,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.cpuidEdx1 = root["cpuidEdx1"].asInt64();
         if (root.isMember("driverChannel"))
             cfg.driverChannel = root["driverChannel"].asString();
+        if (root.isMember("dnsServers"))
+            cfg.dnsServers = root["dnsServers"].asString();
     } catch (const Json::Exception&) {
         return false;
     }

@@ -1,27 +1,34 @@
-// The controller's node list when its host names never resolve, and when a refresh throws: the
-// refresh ends within about a second whatever the node count, a connect that waited for it
-// goes ahead, a quit ends the lookups at once, and a refresh that throws after its request
-// ends as a failed one.
+// The controller's node list on the asynchronous resolver, against the tests' own DNS server:
+// names never answered blank no other node and end the refresh at its deadline, a quit ends
+// the lookups at once, one log line tells a list's names that gave nothing, a refresh that
+// throws after its request ends as a failed one, and a node whose name was answered too late
+// for the list is looked up once more when a connect takes it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/log_buffer.h"
 #include "core/core_states.h"
 #include "devserver/handlers/endpoints.h"
 #include "nodes_support.h"
+#include "platform/config.h"
 #include "platform/logger.h"
+#include "platform/ras.h"
+#include "platform/sim.h"
+#include "platform/text.h"
 #include "service/error_reporter.h"
+#include "support/dns_double.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::DnsDouble;
+using testsupport::kOnConnectionEvent;
 using testsupport::kOnLoginResult;
 using testsupport::kOnNodeListState;
 using testsupport::kOnNodeSelected;
@@ -29,43 +36,33 @@ using testsupport::RealMs;
 using testsupport::WaitUntil;
 
 constexpr int kNodes = 1000;
+constexpr wchar_t kListLine[] = L"节点地址解析：";
 
-// Lookups that never end until released.
-struct HangingLookups {
-    plat::EventHandle release = plat::EventHandle::Create(true, false);
-    std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+std::string Name(const std::string& pattern, int n) {
+    return pattern + "-" + std::to_string(n) + ".dns.test";
+}
 
-    ResolveRoutine Routine() const {
-        return [release = release, started = started,
-                running = running](const std::shared_ptr<ResolveJob>& job) -> plat::DWORD {
-            ++*started;
-            ++*running;
-            release.Wait(plat::kInfinite);
-            job->ip = "10.9.9.9";
-            --*running;
-            return 1;
-        };
-    }
-    void ReleaseAll() const {
-        release.Set();
-        WaitUntil([this] { return running->load() == 0; }, 20000);
-    }
-};
+std::wstring AddressOf(int n) {
+    const std::string address = DnsDouble::AddressOf(n);
+    return std::wstring(address.begin(), address.end());
+}
 
-// A logged-in controller whose devserver serves a thousand nodes with host names that the
-// lookups never answer.
+// Log records that contain the fragment.
+size_t LinesWith(const plat::LogCapture& log, const wchar_t* fragment) {
+    size_t count = 0;
+    for (const plat::LogRecord& record : log.Records())
+        count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
+    return count;
+}
+
+// A logged-in controller whose lookups go to the tests' own DNS server.
 class NodesLookup : public nodestest::NodesTest {
 protected:
     void SetUp() override {
         NodesTest::SetUp();
-        std::vector<devserver::Node> nodes;
-        for (int i = 0; i < kNodes; ++i)
-            nodes.push_back(nodestest::MakeNode(1000 + i, "节点" + std::to_string(i),
-                                                "node-" + std::to_string(i) + ".never.test",
-                                                "probe-" + std::to_string(i) + ".never.test"));
-        nodestest::ServeNodes(dev, std::move(nodes), kNodes);
-        Core().GetNodeManage()->SetResolveRoutines(hanging.Routine(), hanging.Routine());
+        plat::PlatformConfig config = plat::Config();
+        config.dnsServers = dns.Servers();
+        plat::SetConfig(config);
 
         Core().RegisterView(ViewSlot::kLogin, &loginView);
         Core().RegisterView(ViewSlot::kMain, &mainView);
@@ -82,9 +79,13 @@ protected:
         ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
     }
 
-    void TearDown() override {
-        hanging.ReleaseAll();
-        NodesTest::TearDown();
+    // Nodes named 节点<i> whose server and probe names are the ones given.
+    void ServeNames(const std::vector<std::string>& names) {
+        std::vector<devserver::Node> nodes;
+        for (size_t i = 0; i < names.size(); ++i)
+            nodes.push_back(nodestest::MakeNode(1000 + static_cast<int>(i),
+                                                "节点" + std::to_string(i), names[i], names[i]));
+        nodestest::ServeNodes(dev, std::move(nodes), static_cast<int>(names.size()));
     }
 
     plat::ThreadHandle StartRefresh() {
@@ -94,6 +95,15 @@ protected:
             return 0;
         });
         return worker;
+    }
+
+    // A refresh to its end, its latency test included.
+    void RefreshToTheEnd() {
+        inforView.Clear();
+        const plat::ThreadHandle worker = StartRefresh();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(worker.Wait(RealMs(30000)));
+        ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
     }
 
     // The node the connect took, and when; false before.
@@ -114,7 +124,7 @@ protected:
         return m_refreshStateAtSelection;
     }
 
-    HangingLookups hanging;
+    DnsDouble dns;
 
 private:
     std::mutex m_lock;
@@ -123,7 +133,12 @@ private:
     int m_refreshStateAtSelection = -1;
 };
 
-TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecond) {
+TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOneLogLine) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kNodes; ++i)
+        names.push_back(Name("never", i));
+    ServeNames(names);
+    plat::LogCapture log;
     const auto start = Clock::now();
     const plat::ThreadHandle worker = StartRefresh();
     ASSERT_TRUE(worker);
@@ -132,10 +147,9 @@ TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecon
     Core().StartConnect();
 
     ASSERT_TRUE(worker.Wait(RealMs(30000)));
-    // One deadline for the whole list, not a wait per name (2000 of them, 300 ms each; even
-    // on sixteen workers at once that is over half a minute). The rest is real work on a
-    // thousand nodes, which a sanitizer build on a busy machine stretches to seconds.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    // One deadline of a second for the whole list; the rest is real work on a thousand nodes,
+    // which a sanitizer build on a busy machine stretches to seconds.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(Core().m_nRefreshState.load(), 0);
     // Refreshing, fetching, shown; then the latency test of the new list, which runs on a
     // thread of its own, ends.
@@ -147,6 +161,12 @@ TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecon
         EXPECT_EQ(node.server_ip, L"");
         EXPECT_EQ(node.ping_ip, L"");
     }
+    // One line for the list: the count and the first few names.
+    EXPECT_EQ(LinesWith(log, kListLine), 1u);
+    EXPECT_TRUE(
+        log.Contains(L"节点地址解析：0个失败，1000个超时：never-0.dns.test, "
+                     L"never-1.dns.test, never-2.dns.test, never-3.dns.test, "
+                     L"never-4.dns.test ..."));
 
     // The connect goes ahead once the refresh has ended, with the first node of the new list.
     ASSERT_TRUE(WaitForSelection());
@@ -154,7 +174,34 @@ TEST_F(NodesLookup, AThousandNamesThatNeverResolveEndTheRefreshWithinAboutASecon
     EXPECT_NE(RefreshStateAtSelection(), 1);
 }
 
+// The first case: eight names never answered before twenty-two good ones, three
+// refreshes in a row; and names that fail at once. Each good name is addressed every time.
+TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back(Name(i < 8 ? "never" : i < 12 ? "nx" : i % 2 ? "now" : "late300", i));
+    ServeNames(names);
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        SCOPED_TRACE(refresh);
+        plat::LogCapture log;
+        RefreshToTheEnd();
+        const std::vector<ProxyNode> shown = Core().GetNodeManage()->GetShownNodes();
+        ASSERT_EQ(shown.size(), 30u);
+        for (int i = 0; i < 30; ++i) {
+            const std::wstring expected = i < 12 ? L"" : AddressOf(i);
+            EXPECT_EQ(shown[i].server_ip, expected) << i;
+            EXPECT_EQ(shown[i].ping_ip, expected) << i;
+        }
+        EXPECT_EQ(LinesWith(log, kListLine), 1u);
+        EXPECT_TRUE(log.Contains(L"节点地址解析：4个失败，8个超时：never-0.dns.test, "));
+    }
+}
+
 TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kNodes; ++i)
+        names.push_back(Name("never", i));
+    ServeNames(names);
     const struct {
         const char* name;
         bool shutdown;  // the controller's end (its stop event), else the exit's quit flag
@@ -163,9 +210,10 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         SCOPED_TRACE(c.name);
         // A deadline far beyond the bounds below: only the quit can end the wait in time.
         Core().GetNodeManage()->SetResolveDeadline(200000);
+        const int queriesBefore = dns.Queries();
         const plat::ThreadHandle worker = StartRefresh();
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(WaitUntil([&] { return hanging.started->load() > 0; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
         const auto quitAt = Clock::now();
         if (c.shutdown) {
             DestroyCore();
@@ -180,7 +228,6 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         if (!c.shutdown)
             DestroyCore();
         // A new controller for the next case, logged in again.
-        Core().GetNodeManage()->SetResolveRoutines(hanging.Routine(), hanging.Routine());
         Core().RegisterView(ViewSlot::kInfor, &inforView);
         Core().RegisterView(ViewSlot::kLogin, &loginView);
         loginView.Clear();
@@ -236,6 +283,64 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
     EXPECT_EQ(inforView.Codes(kOnNodeListState), (std::vector<intptr_t>{4, 1, 0, 8}));
     Core().UnregisterView(&throwing);
+}
+
+// A node whose name the list's lookup did not get in time: the connect looks it up once more
+// (about three seconds at most) and dials the address found; a name that gives nothing then
+// either fails the dial as before (868).
+TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
+    WriteIpDatabase();
+    const struct {
+        const char* name;
+        std::string host;
+        bool connects;
+    } cases[] = {{"answered after the list's deadline", Name("late1500", 7), true},
+                 {"never answered", Name("never", 7), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeNames({c.host});
+        RefreshToTheEnd();
+        const std::vector<ProxyNode> shown = Core().GetNodeManage()->GetShownNodes();
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_EQ(shown[0].server_ip, L"");
+
+        plat::LogCapture log;
+        mainView.Clear();
+        inforView.Clear();
+        const plat::ThreadHandle worker = Core().StartConnect();
+        ASSERT_TRUE(worker);
+        if (c.connects) {
+            ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_CONNECTED));
+            const auto connections = plat::sim::ras::List();
+            ASSERT_EQ(connections.size(), 1u);
+            EXPECT_EQ(connections[0].server, AddressOf(7));
+            EXPECT_EQ(Core().GetDialNode()->server_ip, AddressOf(7));
+            Core().StopProxy();
+            ASSERT_TRUE(WaitUntil([] { return plat::sim::ras::List().empty(); }, 20000));
+            ASSERT_TRUE(worker.Wait(RealMs(30000)));
+        } else {
+            ASSERT_TRUE(worker.Wait(RealMs(30000)));
+            EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
+            EXPECT_EQ(inforView.CallsOf(kOnConnectionEvent).back().value,
+                      static_cast<intptr_t>(plat::kRasServerNameNotResolved));
+            EXPECT_TRUE(log.Contains(L"节点地址再次解析失败：" + plat::Utf8ToWide(c.host)));
+        }
+    }
+}
+
+// A stop while the connect looks the name up again ends the lookup at once.
+TEST_F(NodesLookup, AStopEndsTheConnectsSecondLookupAtOnce) {
+    ServeNames({Name("never", 3)});
+    RefreshToTheEnd();
+    const int queriesBefore = dns.Queries();
+    const plat::ThreadHandle worker = Core().StartConnect();
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
+    const auto stoppedAt = Clock::now();
+    Core().StopProxy();
+    ASSERT_TRUE(worker.Wait(RealMs(20000)));
+    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(plat::sim::ras::List().empty());
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "common/user_state.h"
 #include "core/proxy_node_manage.h"
 #include "nodes_support.h"
+#include "platform/config.h"
+#include "platform/logger.h"
+#include "support/dns_double.h"
 
 namespace {
 
@@ -107,41 +110,72 @@ TEST_F(NodesParse, EveryServerOfALongReplyGetsItsAddresses) {
     EXPECT_EQ(nodes[7].ping_ip, L"127.0.0.9");
 }
 
+// Names go to the resolver (here the tests' own DNS server): those that give nothing leave
+// their node listed without the address.
 TEST_F(NodesParse, NamesResolveAndFailuresLeaveTheNodeListed) {
-    ASSERT_EQ(Parse(NodeReply({ServerJson("named", "localhost", "no-such-host.invalid")})), 1);
-    ASSERT_EQ(nodes.size(), 1u);
-    EXPECT_EQ(nodes[0].server_ip, L"127.0.0.1");
+    testsupport::DnsDouble dns;
+    plat::PlatformConfig config = plat::Config();
+    const plat::PlatformConfig saved = config;
+    config.dnsServers = dns.Servers();
+    plat::SetConfig(config);
+    ASSERT_EQ(Parse(NodeReply({ServerJson("named", "localhost", "nx-1.dns.test"),
+                               ServerJson("dns", "now-2.dns.test", "now-2.dns.test")})),
+              1);
+    plat::SetConfig(saved);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].server_ip, L"127.0.0.1");  // the hosts file
     EXPECT_EQ(nodes[0].ping_ip, L"");
+    EXPECT_EQ(nodes[1].server_ip, L"127.1.0.2");
+    EXPECT_EQ(nodes[1].ping_ip, L"127.1.0.2");
 }
 
-TEST_F(NodesParse, LateLookupIsDroppedAndNeverReachesALaterNode) {
-    // "slow" answers only when released, long after the 300 ms wait.
-    const plat::EventHandle release = plat::EventHandle::Create(true, false);
-    std::atomic<int> lateDone{0};
-    auto lookup = [release, &lateDone](const std::shared_ptr<ResolveJob>& job) -> plat::DWORD {
-        if (job->host == "slow") {
-            release.Wait(plat::kInfinite);
-            job->ip = "10.9.9.9";
-            ++lateDone;
-            return 1;
+// A lookup that gave nothing by the deadline leaves its node empty with its name kept; the
+// next parse looks its own names up and takes nothing of the one before.
+TEST_F(NodesParse, LateLookupGivesAnEmptyAddressAndTheNextParseItsOwn) {
+    std::vector<std::vector<std::string>> batches;
+    manage.SetNameLookup([&batches](std::vector<plat::net::NameLookup>& names, plat::DWORD ms,
+                                    const plat::net::LookupStop&) {
+        EXPECT_EQ(ms, 1000u);  // the list's one deadline
+        batches.emplace_back();
+        for (plat::net::NameLookup& name : names) {
+            batches.back().push_back(name.host);
+            if (name.host == "slow")
+                continue;  // not ended by the deadline
+            name.ended = true;
+            name.address = name.host == "fast" ? "10.1.1.1" : "10.2.2.2";
         }
-        job->ip = job->host == "fast" ? "10.1.1.1" : "10.2.2.2";
-        return 1;
-    };
-    manage.SetResolveRoutines(lookup, lookup);
-
+        return true;
+    });
+    plat::LogCapture log;
     ASSERT_EQ(Parse(NodeReply({ServerJson("a", "slow", "slow"), ServerJson("b", "fast", "")})), 1);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].server_ip, L"");
     EXPECT_EQ(nodes[0].ping_ip, L"");
+    EXPECT_EQ(nodes[0].server_host, "slow");
     EXPECT_EQ(nodes[1].server_ip, L"10.1.1.1");
+    EXPECT_EQ(nodes[1].server_host, "");
+    EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"slow", "fast"}}));
+    EXPECT_TRUE(log.Contains(L"节点地址解析：0个失败，1个超时：slow"));
 
-    // The late lookups finish now; the next parse uses the same slots and never sees them.
-    release.Set();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return lateDone.load() == 2; }));
     ASSERT_EQ(Parse(NodeReply({ServerJson("c", "other", "other")})), 1);
     EXPECT_EQ(nodes[0].server_ip, L"10.2.2.2");
     EXPECT_EQ(nodes[0].ping_ip, L"10.2.2.2");
+    EXPECT_EQ(batches.size(), 2u);
+}
+
+// The manager's single-name routines (nothing calls them): the system's lookup into the job.
+TEST(NodeManageRoutines, ResolveTheJobsHost) {
+    for (const auto routine :
+         {&CProxyNodeManage::ResolveThread, &CProxyNodeManage::ResolvePingThread}) {
+        for (const auto& [host, ip] :
+             {std::pair<const char*, const char*>{"127.0.0.7", "127.0.0.7"}, {"", ""}}) {
+            auto job = std::make_shared<ResolveJob>();
+            job->host = host;
+            job->ip = "stale";
+            EXPECT_EQ(routine(job), 1u);
+            EXPECT_EQ(job->ip, ip) << host;
+        }
+    }
 }
 
 using NodesLists = NodesParse;

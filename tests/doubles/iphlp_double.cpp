@@ -1,11 +1,15 @@
 // iphlpapi.dll for tests under Wine: the adapter list and the IPv4 forwarding table of the
 // platform simulation, so route writes land in its state folder and never in the routes of
-// the machine the tests run on.
+// the machine the tests run on; and the network parameters and unicast addresses the resolver
+// library (c-ares) asks for, from the same adapters (the simulation knows no DNS servers: the
+// tests name theirs in the platform's settings).
 #include "platform/src/win32/win32_util.h"
 // the Win32 headers first
 #include <iphlpapi.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -100,6 +104,96 @@ DWORD WINAPI DeleteIpForwardEntry(PMIB_IPFORWARDROW row) {
     if (!row)
         return plat::kErrorInvalidParameter;
     return plat::IpHelper().DeleteIpForwardEntry(FromSystem(*row));
+}
+
+DWORD WINAPI GetNetworkParams(PFIXED_INFO info, PULONG bytes) {
+    if (!bytes)
+        return ERROR_INVALID_PARAMETER;
+    if (!info || *bytes < sizeof(FIXED_INFO)) {
+        *bytes = sizeof(FIXED_INFO);
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memset(info, 0, sizeof(FIXED_INFO));
+    ::DWORD length = sizeof info->HostName;
+    if (!::GetComputerNameExA(ComputerNameDnsHostname, info->HostName, &length))
+        info->HostName[0] = '\0';
+    length = sizeof info->DomainName;
+    if (!::GetComputerNameExA(ComputerNameDnsDomain, info->DomainName, &length))
+        info->DomainName[0] = '\0';
+    info->NodeType = BROADCAST_NODETYPE;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetUnicastIpAddressTable(ADDRESS_FAMILY family, PMIB_UNICASTIPADDRESS_TABLE* table) {
+    if (!table || (family != AF_UNSPEC && family != AF_INET && family != AF_INET6))
+        return ERROR_INVALID_PARAMETER;
+    *table = nullptr;
+    struct Row {
+        ADDRESS_FAMILY family;
+        uint32_t v4;  // network order
+        NET_IFINDEX index;
+        UINT8 prefix;
+        ULONG64 luidType;
+    };
+    std::vector<Row> rows;
+    // The loopback interface, as Windows lists it (index 1, 127.0.0.1/8 and ::1/128).
+    constexpr ULONG64 kLoopbackType = 24;
+    rows.push_back({AF_INET, htonl(INADDR_LOOPBACK), 1, 8, kLoopbackType});
+    rows.push_back({AF_INET6, 0, 1, 128, kLoopbackType});
+    std::vector<plat::IpAdapterInfo> adapters;
+    plat::DWORD room = 0xFFFFFFFF;
+    if (const DWORD err = plat::IpHelper().GetAdaptersInfo(&adapters, &room))
+        return err;
+    for (const plat::IpAdapterInfo& a : adapters) {
+        IN_ADDR address{};
+        IN_ADDR mask{};
+        if (::inet_pton(AF_INET, a.ipAddress.c_str(), &address) != 1 ||
+            address.s_addr == INADDR_ANY || ::inet_pton(AF_INET, a.ipMask.c_str(), &mask) != 1)
+            continue;
+        UINT8 prefix = 0;
+        for (uint32_t bits = ntohl(mask.s_addr); bits & 0x80000000u; bits <<= 1)
+            ++prefix;
+        rows.push_back({AF_INET, address.s_addr, a.index, prefix, a.type});
+    }
+    std::vector<Row> chosen;
+    for (const Row& row : rows)
+        if (family == AF_UNSPEC || row.family == family)
+            chosen.push_back(row);
+    if (chosen.empty())
+        return ERROR_NOT_FOUND;
+    const size_t size = offsetof(MIB_UNICASTIPADDRESS_TABLE, Table) +
+                        chosen.size() * sizeof(MIB_UNICASTIPADDRESS_ROW);
+    auto* made = static_cast<PMIB_UNICASTIPADDRESS_TABLE>(
+        ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    if (!made)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    made->NumEntries = static_cast<ULONG>(chosen.size());
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        MIB_UNICASTIPADDRESS_ROW& out = made->Table[i];
+        const Row& row = chosen[i];
+        out.Address.si_family = row.family;
+        if (row.family == AF_INET) {
+            out.Address.Ipv4.sin_addr.s_addr = row.v4;
+        } else {
+            out.Address.Ipv6.sin6_addr.s6_addr[15] = 1;  // ::1
+        }
+        out.InterfaceIndex = row.index;
+        out.InterfaceLuid.Info.IfType = row.luidType;
+        out.InterfaceLuid.Info.NetLuidIndex = row.index;
+        out.PrefixOrigin = row.index == 1 ? IpPrefixOriginWellKnown : IpPrefixOriginManual;
+        out.SuffixOrigin = row.index == 1 ? IpSuffixOriginWellKnown : IpSuffixOriginManual;
+        out.ValidLifetime = 0xFFFFFFFF;
+        out.PreferredLifetime = 0xFFFFFFFF;
+        out.OnLinkPrefixLength = row.prefix;
+        out.DadState = IpDadStatePreferred;
+    }
+    *table = made;
+    return ERROR_SUCCESS;
+}
+
+VOID WINAPI FreeMibTable(PVOID memory) {
+    if (memory)
+        ::HeapFree(::GetProcessHeap(), 0, memory);
 }
 
 }  // extern "C"

@@ -1,30 +1,25 @@
-// Name resolution of the node lists: the lookup, and the resolution of a whole list with its
-// index rules, its shared lookups and its one deadline.
+// Name resolution of the node lists: the single-name lookups, and the resolution of a whole list
+// with its index rules, its one lookup per name, its one deadline, the report of the names that
+// gave nothing and the names kept for a second lookup; on a stand-in lookup and on the
+// asynchronous resolver against the tests' own DNS server.
 #include "service/host_resolve.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/thread.h"
+#include "platform/config.h"
+#include "platform/text.h"
+#include "support/dns_double.h"
 
 namespace {
 
-// Polls (real time) until the count is reached; false after ten seconds.
-bool WaitForCount(const std::atomic<int>& count, int wanted) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (count.load() != wanted) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using plat::net::LookupStop;
+using plat::net::NameLookup;
+using testsupport::DnsDouble;
 
 TEST(ResolveHostToIp, LiteralsAndFailures) {
     EXPECT_EQ(ResolveHostToIp("127.0.0.1"), "127.0.0.1");
@@ -34,14 +29,37 @@ TEST(ResolveHostToIp, LiteralsAndFailures) {
     EXPECT_EQ(ResolveHostToIp(nullptr), "");
 }
 
-// A resolver that answers "ip-" + the host name, so no lookup is made, and counts its calls.
-struct EchoResolver {
-    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
-    ResolveRoutine Routine() const {
-        return [calls = calls](const std::shared_ptr<ResolveJob>& job) -> plat::DWORD {
-            ++*calls;
-            job->ip = ("ip-" + job->host).c_str();
-            return 1;
+TEST(ResolveHostToIp, SingleNameRoutines) {
+    for (const auto routine : {&ServerListResolveThread, &ServerListResolvePingThread}) {
+        for (const auto& [host, ip] :
+             {std::pair<const char*, const char*>{"127.0.0.5", "127.0.0.5"}, {"", ""}}) {
+            auto job = std::make_shared<ResolveJob>();
+            job->host = host;
+            job->ip = "stale";
+            EXPECT_EQ(routine(job), 1u);
+            EXPECT_EQ(job->ip, ip) << host;
+        }
+    }
+}
+
+// A stand-in lookup that answers "ip-" + the name, leaves names starting with "slow" unended
+// and names starting with "bad" ended without an address, and records each batch.
+struct EchoLookup {
+    std::shared_ptr<std::vector<std::vector<std::string>>> batches =
+        std::make_shared<std::vector<std::vector<std::string>>>();
+
+    NameLookupBatch Batch() const {
+        return [batches = batches](std::vector<NameLookup>& names, plat::DWORD, const LookupStop&) {
+            batches->emplace_back();
+            for (NameLookup& name : names) {
+                batches->back().push_back(name.host);
+                if (name.host.rfind("slow", 0) == 0)
+                    continue;
+                name.ended = true;
+                if (name.host.rfind("bad", 0) != 0)
+                    name.address = "ip-" + name.host;
+            }
+            return true;
         };
     }
 };
@@ -78,15 +96,14 @@ std::vector<ProxyNode> RunPass(const std::vector<PassNode>& list, HostResolveSlo
     return nodes;
 }
 
-NodeResolveOptions EchoOptions(const EchoResolver& echo) {
+NodeResolveOptions EchoOptions(const EchoLookup& echo) {
     NodeResolveOptions options;
-    options.serverRoutine = echo.Routine();
-    options.pingRoutine = echo.Routine();
+    options.lookUp = echo.Batch();
     return options;
 }
 
-TEST(ResolveListAddresses, EveryNodeOfALongListIsResolved) {
-    EchoResolver echo;
+TEST(ResolveListAddresses, EveryNodeOfALongListIsResolvedInOneBatch) {
+    EchoLookup echo;
     HostResolveSlots block;
     const auto nodes =
         RunPass(std::vector<PassNode>(9, PassNode{"s", "s"}), block, EchoOptions(echo));
@@ -96,7 +113,10 @@ TEST(ResolveListAddresses, EveryNodeOfALongListIsResolved) {
         EXPECT_EQ(nodes[i].server_ip_copy, nodes[i].server_ip);
         EXPECT_EQ(nodes[i].ping_ip, L"ip-p" + std::to_wstring(i + 1));
         EXPECT_EQ(nodes[i].ping_ip_copy, nodes[i].ping_ip);
+        EXPECT_EQ(nodes[i].server_host, "");
     }
+    ASSERT_EQ(echo.batches->size(), 1u);
+    EXPECT_EQ(echo.batches->front().size(), 18u);
     EXPECT_EQ(block.nResolveIndex, 9);
     EXPECT_EQ(block.bResolved, 1);
     EXPECT_EQ(block.ServerSlot(9)->ip, "ip-s9");
@@ -104,7 +124,7 @@ TEST(ResolveListAddresses, EveryNodeOfALongListIsResolved) {
 }
 
 TEST(ResolveListAddresses, IndexRules) {
-    EchoResolver echo;
+    EchoLookup echo;
     HostResolveSlots block;
     const auto nodes = RunPass({{"-", "s"},   // index 0: no probe slot
                                 {"e", "s"},   // index 1, empty server host
@@ -128,7 +148,7 @@ TEST(ResolveListAddresses, IndexRules) {
 }
 
 TEST(ResolveListAddresses, AddressesNeedNoLookupAndEachNameIsLookedUpOnce) {
-    EchoResolver echo;
+    EchoLookup echo;
     HostResolveSlots block;
     std::vector<PassNode> list(50, PassNode{"same.example", "same.example"});
     list.push_back({"10.1.2.3", "010.1.2.3"});  // an address; the second is no dotted address
@@ -138,52 +158,120 @@ TEST(ResolveListAddresses, AddressesNeedNoLookupAndEachNameIsLookedUpOnce) {
         EXPECT_EQ(nodes[i].ping_ip, L"ip-same.example");
     }
     EXPECT_EQ(nodes[50].server_ip, L"10.1.2.3");
-    // One lookup for the name as a server, one as a probe, and one for the odd address.
-    EXPECT_EQ(echo.calls->load(), 3);
+    // One lookup for the name, whatever its kinds of address, and one for the odd address.
+    ASSERT_EQ(echo.batches->size(), 1u);
+    EXPECT_EQ(echo.batches->front(), (std::vector<std::string>{"same.example", "010.1.2.3"}));
+
+    // A list of addresses only makes no batch.
+    HostResolveSlots again;
+    RunPass({{"10.0.0.1", "10.0.0.2"}}, again, EchoOptions(echo));
+    EXPECT_EQ(echo.batches->size(), 1u);
 }
 
-// Lookups that answer only when released: the list ends by its deadline, the names that did
-// answer are taken, the others stay empty and their late answers reach no node.
-TEST(ResolveListAddresses, LateLookupsGiveEmptyAddressesAndAreDropped) {
-    const plat::EventHandle release = plat::EventHandle::Create(true, false);
-    auto lateDone = std::make_shared<std::atomic<int>>(0);
-    const ResolveRoutine lookup = [release, lateDone](const std::shared_ptr<ResolveJob>& job) {
-        if (job->host.rfind("slow", 0) == 0) {
-            release.Wait(plat::kInfinite);
-            job->ip = "10.9.9.9";
-            ++*lateDone;
-            return plat::DWORD{1};
-        }
-        job->ip = "10.1.1.1";
-        return plat::DWORD{1};
-    };
-    NodeResolveOptions options;
-    options.waitMs = 2000;  // real time for the answered lookups on a busy machine
-    options.serverRoutine = lookup;
-    options.pingRoutine = lookup;
-    int late = 0;
-    options.onServerLate = [&late] { ++late; };
-    CResolvePool pool;
-    options.pool = &pool;
+// Names that gave nothing leave their addresses empty, are told once for the whole list, and
+// a server name among them stays with its node for a second lookup.
+TEST(ResolveListAddresses, NamesThatGaveNothingAreToldOnceAndKept) {
+    EchoLookup echo;
+    NodeResolveOptions options = EchoOptions(echo);
+    std::vector<FailedLookups> told;
+    options.onFailed = [&told](const FailedLookups& failures) { told.push_back(failures); };
+    const std::string tooLong = "slow" + std::string(kMaxHostNameLength, 'x');
     HostResolveSlots block;
-    const auto nodes =
-        RunPass({{"slow1", "fast"}, {"fast", "slow2"}, {"slow3", "slow1"}}, block, options);
+    const auto nodes = RunPass({{"slow1", "fast"},
+                                {"fast", "slow2"},
+                                {"bad3", "slow1"},
+                                {"10.0.0.1", "bad4"},
+                                {tooLong, "-"},
+                                {"slow6", "bad7"},
+                                {"slow8", "-"}},
+                               block, options);
     EXPECT_EQ(nodes[0].server_ip, L"");
-    EXPECT_EQ(nodes[0].ping_ip, L"10.1.1.1");
-    EXPECT_EQ(nodes[1].server_ip, L"10.1.1.1");
+    EXPECT_EQ(nodes[0].server_host, "slow1");
+    EXPECT_EQ(nodes[0].ping_ip, L"ip-fast");
+    EXPECT_EQ(nodes[1].server_ip, L"ip-fast");
+    EXPECT_EQ(nodes[1].server_host, "");
     EXPECT_EQ(nodes[1].ping_ip, L"");
     EXPECT_EQ(nodes[2].server_ip, L"");
+    EXPECT_EQ(nodes[2].server_host, "bad3");
     EXPECT_EQ(nodes[2].ping_ip_copy, L"");
-    EXPECT_EQ(late, 2);
+    EXPECT_EQ(nodes[3].server_host, "");  // an address needs no second lookup
+    EXPECT_EQ(nodes[4].server_ip, L"");
+    EXPECT_EQ(nodes[4].server_host, "");  // no DNS name is that long
     EXPECT_EQ(block.bResolved, 0);
 
-    // The late lookups end now; the next list on the same workers never sees their answers.
-    release.Set();
-    ASSERT_TRUE(WaitForCount(*lateDone, 4));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].failed, 3u);  // bad3, bad4, bad7
+    EXPECT_EQ(told[0].late, 5u);    // slow1, slow2, the long one, slow6, slow8
+    EXPECT_EQ(told[0].first,
+              (std::vector<std::string>{"slow1", "slow2", "bad3", "bad4",
+                                        tooLong.substr(0, FailedLookups::kNameChars)}));
+
+    // A list whose names all gave addresses tells nothing.
     HostResolveSlots next;
-    const auto again = RunPass({{"fast", "fast"}}, next, options);
-    EXPECT_EQ(again[0].server_ip, L"10.1.1.1");
-    EXPECT_EQ(nodes[0].server_ip, L"");
+    RunPass({{"fast", "fast"}}, next, options);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST(LookUpServerAgain, OnlyANodeWithAKeptName) {
+    EchoLookup echo;
+    ProxyNode node;
+    EXPECT_EQ(LookUpServerAgain(node, 3000, {}, echo.Batch()), L"");
+    EXPECT_TRUE(echo.batches->empty());
+    node.server_host = "late.example";
+    EXPECT_EQ(LookUpServerAgain(node, 3000, {}, echo.Batch()), L"ip-late.example");
+    node.server_host = "slow.example";
+    EXPECT_EQ(LookUpServerAgain(node, 3000, {}, echo.Batch()), L"");
+    EXPECT_EQ(echo.batches->size(), 2u);
+}
+
+// The asynchronous resolver against the tests' own DNS server.
+class ListLookups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = plat::Config();
+        plat::PlatformConfig config = m_saved;
+        config.dnsServers = dns.Servers();
+        plat::SetConfig(config);
+    }
+    void TearDown() override { plat::SetConfig(m_saved); }
+
+    // Each node's server and probe name; the nodes in the order given.
+    static std::vector<ProxyNode> Resolve(const std::vector<std::string>& names) {
+        std::vector<ProxyNodeHosts> hosts;
+        for (const std::string& name : names)
+            hosts.push_back({true, name, true, name});
+        std::vector<ProxyNode> nodes(names.size());
+        HostResolveSlots block;
+        ResolveListAddresses(block, hosts, nodes, NodeResolveOptions());
+        return nodes;
+    }
+
+    DnsDouble dns;
+
+private:
+    plat::PlatformConfig m_saved;
+};
+
+// The result of each name is the same whatever the order of the list and whatever the list
+// before it.
+TEST_F(ListLookups, TheResultDependsOnNeitherTheOrderNorTheListBefore) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back(std::string(i % 3 == 0   ? "never"
+                                    : i % 3 == 1 ? "now"
+                                                 : "late300") +
+                        "-" + std::to_string(i) + ".dns.test");
+    std::vector<std::string> reversed(names.rbegin(), names.rend());
+    const std::vector<ProxyNode> forward = Resolve(names);
+    const std::vector<ProxyNode> backward = Resolve(reversed);
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::wstring expected = i % 3 == 0 ? L"" : plat::Utf8ToWide(DnsDouble::AddressOf(i));
+        EXPECT_EQ(forward[i].server_ip, expected);
+        EXPECT_EQ(forward[i].ping_ip, expected);
+        EXPECT_EQ(backward[23 - i].server_ip, expected);
+        EXPECT_EQ(forward[i].server_host, i % 3 == 0 ? names[i] : "");
+    }
 }
 
 }  // namespace

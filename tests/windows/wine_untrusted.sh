@@ -10,6 +10,9 @@
 #      the DLL SDL_DYNAMIC_API names (in a folder of the user's) is never loaded, and brimla.exe
 #      shows its windows on the screen with SDL's Windows driver although SDL_VIDEODRIVER names
 #      the offscreen one, whose frames SDL_VIDEO_OFFSCREEN_SAVE_FRAMES would write to files.
+#      c-ares's variables (search domains, resolver options, host aliases, a hosts file, the
+#      system folder its hosts file's path expands) are set too; the programs clear or reset
+#      them first (the library-environment table shows it in the process).
 #   2. DLLs planted beside brimla.exe under the names of DLLs loaded at run time (dwmapi.dll,
 #      which the kit loads; uxtheme.dll, which Wine's user32 loads) are never loaded, although
 #      Wine is told to prefer such a copy: every DLL comes from the system folder.
@@ -81,7 +84,10 @@ pipe="\\\\.\\pipe\\brimla-untrusted-$$"
 cp "$planted" "$out/user/sdl.dll"
 untrusted_env=(BRIMLA_PLATFORM="$(wine_path "$out/decoy.json")" SUI_DRIVER_CHANNEL="$pipe"
                SDL_DYNAMIC_API="$(wine_path "$out/user/sdl.dll")" SDL_VIDEODRIVER=offscreen
-               SDL_VIDEO_OFFSCREEN_SAVE_FRAMES=1)
+               SDL_VIDEO_OFFSCREEN_SAVE_FRAMES=1 LOCALDOMAIN=planted.example
+               RES_OPTIONS="ndots:15 attempts:5 timeout:30"
+               HOSTALIASES="$(wine_path "$out/user/aliases")"
+               CARES_HOSTS="$(wine_path "$out/user/hosts")")
 # Whether Wine's trace in <file> shows the DLL SDL_DYNAMIC_API names loaded, or it left its mark.
 loaded_sdl_dll() {
   grep -qi 'Loaded L"[^"]*\\sdl\.dll"' "$1" || [ -e "$out/user/sdl.dll.loaded" ]

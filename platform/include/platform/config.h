@@ -36,6 +36,9 @@ struct PlatformConfig {
     // The UI driver channel's named pipe ("\\.\pipe\<name>"); empty = none. Windows only:
     // on Linux the channel is named by the SUI_DRIVER_CHANNEL variable (kit/sui_driver_channel.h).
     std::string driverChannel;
+    // The DNS servers host-name lookups ask instead of the system's ("127.0.0.1:5353", several
+    // joined by commas); empty = the system's (net_lookup.h).
+    std::string dnsServers;
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

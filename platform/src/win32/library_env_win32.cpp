@@ -20,7 +20,10 @@ bool SameName(const std::wstring& a, const wchar_t* b, size_t length) {
 
 bool LibraryVariable(const std::wstring& name) {
     static const wchar_t kPrefix[] = L"SDL_";
-    static const wchar_t* const kNames[] = {L"FREETYPE_PROPERTIES", L"TZ"};
+    // FreeType, the C runtime's time zone, c-ares (its search domains and resolver options, a
+    // file of host aliases, a hosts file of its own).
+    static const wchar_t* const kNames[] = {L"FREETYPE_PROPERTIES", L"TZ",          L"LOCALDOMAIN",
+                                            L"RES_OPTIONS",         L"HOSTALIASES", L"CARES_HOSTS"};
     if (SameName(name, kPrefix, std::wcslen(kPrefix)))
         return true;
     for (const wchar_t* known : kNames) {
@@ -57,6 +60,15 @@ void ClearLibraryEnvironment() {
         const std::wstring removal = name + L"=";
         ::_wputenv(removal.c_str());
         ::SetEnvironmentVariableW(name.c_str(), nullptr);
+    }
+    // The system's folder as the system tells it, in place of any the user's environment
+    // gave: c-ares expands it in the hosts file's path.
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        const std::wstring setting = L"SystemRoot=" + std::wstring(folder, length);
+        ::_wputenv(setting.c_str());
+        ::SetEnvironmentVariableW(L"SystemRoot", folder);
     }
 }
 

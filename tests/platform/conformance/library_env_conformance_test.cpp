@@ -62,11 +62,17 @@ TEST(LibraryEnvConformance, TheLibrariesVariablesGoOthersStay) {
         {L"SDL_", L"SDL_", true},
         {L"FREETYPE_PROPERTIES", L"FREETYPE_PROPERTIES", true},
         {L"tz", L"TZ", true},
+        // c-ares: search domains, resolver options, host aliases, a hosts file of its own.
+        {L"LOCALDOMAIN", L"LOCALDOMAIN", true},
+        {L"res_options", L"RES_OPTIONS", true},
+        {L"HOSTALIASES", L"HOSTALIASES", true},
+        {L"CARES_HOSTS", L"CARES_HOSTS", true},
         // Other names that only resemble them.
         {L"SDLVIDEO", L"SDLVIDEO", false},
         {L"MY_SDL_VIDEODRIVER", L"MY_SDL_VIDEODRIVER", false},
         {L"FREETYPE_PROPERTIES_X", L"FREETYPE_PROPERTIES_X", false},
         {L"TZX", L"TZX", false},
+        {L"LOCALDOMAINS", L"LOCALDOMAINS", false},
     };
     const std::wstring value = L"C:\\Users\\Public\\planted.dll";
     for (const Case& c : cases) {
@@ -96,6 +102,27 @@ TEST(LibraryEnvConformance, TheLibrariesVariablesGoOthersStay) {
     EXPECT_EQ(std::wstring(pathAfter, ::GetEnvironmentVariableW(L"PATH", pathAfter, 32768)),
               std::wstring(path, pathLength));
     EXPECT_NE(std::getenv("SystemRoot"), nullptr);
+}
+
+// The system's folder, which c-ares expands in the hosts file's path, is the system's own
+// whatever the environment said.
+TEST(LibraryEnvConformance, SystemRootIsTheSystemsOwnFolder) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::wstring system(folder, length);
+    Set(L"SystemRoot", L"C:\\Users\\Public\\root");
+    ASSERT_EQ(Read(L"SystemRoot").system, L"C:\\Users\\Public\\root");
+
+    plat::ClearLibraryEnvironment();
+
+    const Seen after = Read(L"SystemRoot");
+    EXPECT_EQ(after.system, system);
+    EXPECT_EQ(after.wide, system);
+    EXPECT_EQ(after.narrow, Narrow(system));
+    char expanded[MAX_PATH];
+    ASSERT_GT(::ExpandEnvironmentStringsA("%SystemRoot%", expanded, MAX_PATH), 0u);
+    EXPECT_EQ(std::string(expanded), Narrow(system));
 }
 
 }  // namespace
