@@ -1,6 +1,6 @@
 // The node-list reply ("/api/server/dynamic-server") of 10,000 nodes parsed into ProxyNode
 // records, against jsoncpp parsing the same bytes alone, in the same run. The ratio counter is
-// our time / jsoncpp's, measured alternately on the same reply; the aim is at most 1.5.
+// our time / jsoncpp's, measured alternately on the same reply; the aim is at most 0.5.
 // Addresses are address literals (taken without a lookup).
 #include <benchmark/benchmark.h>
 #include <json/json.h>

@@ -7,6 +7,10 @@
 #include <locale>
 #include <sstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/hex_digit.h"
 
 namespace {
@@ -14,6 +18,25 @@ namespace pull {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The first '"' or backslash in [p, end), or end; sixteen bytes at a time where the machine
+// has SSE2.
+const char* QuoteOrBackslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        if (hits != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
 }
 
 // Four hexadecimal digits at *at (at least four bytes before end); false for any other byte.
@@ -253,6 +276,7 @@ JsonPull::Item JsonPull::Value() {
     const Piece piece = NextBesideComments();
     Item item;
     item.text = std::string_view(piece.begin, static_cast<size_t>(m_p - piece.begin));
+    item.escaped = piece.escaped;
     switch (piece.token) {
         case Token::kObjectBegin:
             m_open.push_back('{');
@@ -265,7 +289,8 @@ JsonPull::Item JsonPull::Value() {
             item.event = Event::kArrayBegin;
             return item;
         case Token::kString:
-            if (!JsonStringTaken(item.text))
+            // Without a backslash every string is taken.
+            if (item.escaped && !JsonStringTaken(item.text))
                 return Refuse();
             item.scalar = Scalar::kString;
             break;
@@ -302,7 +327,8 @@ JsonPull::Item JsonPull::Member() {
     Item key;
     key.event = Event::kKey;
     key.text = std::string_view(name.begin, static_cast<size_t>(m_p - name.begin));
-    if (!JsonStringTaken(key.text) || NextToken().token != Token::kColon)
+    key.escaped = name.escaped;
+    if ((key.escaped && !JsonStringTaken(key.text)) || NextToken().token != Token::kColon)
         return Refuse();
     m_state = State::kValue;
     return key;
@@ -353,6 +379,7 @@ JsonPull::Piece JsonPull::NextToken() {
     const char* const begin = m_p;
     Token token = Token::kError;
     bool ok = true;
+    bool escaped = false;
     switch (Take()) {
         case '{':
             token = Token::kObjectBegin;
@@ -374,7 +401,7 @@ JsonPull::Piece JsonPull::NextToken() {
             break;
         case '"':
             token = Token::kString;
-            ok = ReadString();
+            ok = ReadString(&escaped);
             break;
         case '/':
             token = Token::kComment;
@@ -417,7 +444,7 @@ JsonPull::Piece JsonPull::NextToken() {
             ok = false;
             break;
     }
-    return Piece{ok ? token : Token::kError, begin};
+    return Piece{ok ? token : Token::kError, begin, escaped};
 }
 
 JsonPull::Piece JsonPull::NextBesideComments() {
@@ -427,15 +454,16 @@ JsonPull::Piece JsonPull::NextBesideComments() {
     return piece;
 }
 
-// After the opening quote: up to the first quote no backslash escapes.
-bool JsonPull::ReadString() {
+// After the opening quote: up to the first quote no backslash escapes. *escaped tells whether
+// a backslash came before it.
+bool JsonPull::ReadString(bool* escaped) {
     for (;;) {
-        while (m_p != m_end && *m_p != '"' && *m_p != '\\')
-            ++m_p;
+        m_p = pull::QuoteOrBackslash(m_p, m_end);
         if (m_p == m_end)
             return false;
         if (*m_p++ == '"')
             return true;
+        *escaped = true;
         if (m_p != m_end)
             ++m_p;
     }
@@ -532,4 +560,18 @@ bool JsonNumberTaken(std::string_view token) {
         return true;
     double ignored = 0;
     return pull::StreamDouble(token, &ignored);
+}
+
+bool DecodeJsonInt(std::string_view token, int* out) {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (!pull::Integer(token, &negative, &magnitude))
+        return false;
+    const std::uint64_t bound =
+        negative ? std::uint64_t{1} << 31 : std::uint64_t{std::numeric_limits<int>::max()};
+    if (magnitude > bound)
+        return false;
+    const auto value = static_cast<std::int64_t>(magnitude);
+    *out = static_cast<int>(negative ? -value : value);
+    return true;
 }

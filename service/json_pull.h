@@ -43,6 +43,7 @@ public:
         Event event = Event::kRefused;
         Scalar scalar = Scalar::kNone;
         std::string_view text;  // the token as written: a string or a key with its quotes
+        bool escaped = false;   // a string or a key with a backslash inside
     };
 
     // A UTF-8 byte order mark at the start is skipped, as the library skips it. The text must
@@ -82,6 +83,7 @@ private:
     struct Piece {
         Token token;
         const char* begin;
+        bool escaped;  // a string token with a backslash inside
     };
 
     Item Value();
@@ -95,7 +97,7 @@ private:
     void SkipBlanks();
     char Take();
     bool Match(std::string_view rest);
-    bool ReadString();
+    bool ReadString(bool* escaped);
     bool ReadComment();
     bool ReadNumber(bool signLed);
 
@@ -118,3 +120,6 @@ bool JsonStringTaken(std::string_view token);
 bool DecodeJsonNumber(std::string_view token, Json::Value* out);
 // Whether the library takes the number token.
 bool JsonNumberTaken(std::string_view token);
+// A number token that DecodeJsonNumber gives as an integer within the range of an int; false
+// for any other.
+bool DecodeJsonInt(std::string_view token, int* out);

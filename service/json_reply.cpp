@@ -14,20 +14,24 @@
 
 namespace {
 
-// The number of '"' in [p, end), sixteen bytes at a time where the machine has SSE2.
-size_t QuotesIn(const char* p, const char* end) {
-    size_t count = 0;
+// Whether [p, end) holds an odd number of '"', sixteen bytes at a time where the machine has
+// SSE2: the XOR of the blocks' masks has the parity of all their quotes.
+bool OddQuotesIn(const char* p, const char* end) {
+    unsigned odd = 0;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
+    unsigned masks = 0;
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int quotes = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote));
-        count += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(quotes)));
+        masks ^= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
     }
+    for (unsigned shift = 8; shift > 0; shift /= 2)
+        masks ^= masks >> shift;
+    odd = masks & 1;
 #endif
     for (; p < end; ++p)
-        count += *p == '"';
-    return count;
+        odd ^= *p == '"' ? 1 : 0;
+    return odd != 0;
 }
 
 size_t CountOf(std::string_view text, std::string_view what) {
@@ -52,7 +56,7 @@ void KeepUnicodeEscapesInto(std::string_view json, std::string& out) {
         const auto* backslash =
             static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
         const char* const stop = backslash ? backslash : end;
-        if (QuotesIn(p, stop) & 1)
+        if (OddQuotesIn(p, stop))
             inString = !inString;
         if (!backslash)
             break;
@@ -147,8 +151,12 @@ void JsonValueToWString(const Json::Value& value, std::wstring& out) {
         const char* begin = nullptr;
         const char* end = nullptr;
         value.getString(&begin, &end);
-        out = DecodeUnicodeEscapesIn(std::string_view(begin, end - begin), plat::kCpUtf8);
+        out = JsonStringToWString(std::string_view(begin, end - begin));
     }
+}
+
+std::wstring JsonStringToWString(std::string_view bytes) {
+    return DecodeUnicodeEscapesIn(bytes, plat::kCpUtf8);
 }
 
 void JsonValueToInt(const Json::Value& value, int& out) {

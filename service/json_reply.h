@@ -36,6 +36,8 @@ const Json::Value* JsonPresent(const Json::Value& object, const char* key);
 // gives its text (up to a zero byte, "\u" escapes decoded, other bytes UTF-8). Any other value
 // leaves `out` unchanged.
 void JsonValueToWString(const Json::Value& value, std::wstring& out);
+// What JsonValueToWString gives for a string value of these bytes.
+std::wstring JsonStringToWString(std::string_view bytes);
 
 // A number that fits an int gives that number; a string gives its decimal reading as _wtoi
 // does (0 without digits). Any other value leaves `out` unchanged.

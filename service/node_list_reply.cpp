@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -17,12 +18,12 @@ using Event = JsonPull::Event;
 using Item = JsonPull::Item;
 using Scalar = JsonPull::Scalar;
 
-// A member's name as the reader decodes it (JsonPull has checked its escapes).
-std::string_view Name(std::string_view token, std::string* buffer) {
-    const std::string_view inside = token.substr(1, token.size() - 2);
-    if (inside.find('\\') == std::string_view::npos)
-        return inside;
-    DecodeJsonString(token, buffer);
+// A string or a member's name as the reader decodes it (JsonPull has checked its escapes):
+// without escapes, the bytes between its quotes.
+std::string_view Decoded(const Item& item, std::string* buffer) {
+    if (!item.escaped)
+        return item.text.substr(1, item.text.size() - 2);
+    DecodeJsonString(item.text, buffer);
     return *buffer;
 }
 
@@ -45,12 +46,6 @@ bool Keep(JsonPull& pull, const Item& first, Kept* kept) {
 constexpr std::array<std::string_view, 4> kCountNames = {"count", "pages", "page_size",
                                                          "current_page"};
 
-// The last value of a record key in an element.
-struct Slot {
-    std::string name;
-    Item value;
-};
-
 // Walks a reply once: the frame's members are kept as written, the elements of the list go
 // into records, everything else is only checked.
 class Walk {
@@ -71,7 +66,7 @@ private:
     bool Data();
     bool Servers();
     bool Element(ProxyNode* node, ProxyNodeHosts* hosts);
-    Json::Value ValueOf(const Item& item);
+    void Fill(ProxyNodeFill& fill, int key, const Item& value);
     void NewData();
     void NewServers();
 
@@ -80,7 +75,10 @@ private:
     NodeListReply* m_out;
     std::string m_name;  // a name with escapes, decoded
     std::string m_text;  // a text value, decoded
-    std::vector<Slot> m_slots;
+    // The last value of each record key in an element, and which keys it has.
+    std::array<Item, ProxyNodeFill::kKeys> m_values;
+    std::uint32_t m_keys = 0;
+    static_assert(ProxyNodeFill::kKeys <= 32);
 
     // A later member of the same name replaces an earlier one, as in the tree.
     Kept m_code;
@@ -102,7 +100,7 @@ bool Walk::Run() {
             return true;  // what follows the root is not read
         if (member.event != Event::kKey)
             return false;
-        const std::string_view name = Name(member.text, &m_name);
+        const std::string_view name = Decoded(member, &m_name);
         const Item value = m_pull.Next();
         bool taken = false;
         if (name == "code") {
@@ -128,7 +126,7 @@ bool Walk::Data() {
             return true;
         if (member.event != Event::kKey)
             return false;
-        const std::string_view name = Name(member.text, &m_name);
+        const std::string_view name = Decoded(member, &m_name);
         const Item value = m_pull.Next();
         bool taken = false;
         if (name == "servers") {
@@ -178,63 +176,67 @@ bool Walk::Servers() {
 }
 
 bool Walk::Element(ProxyNode* node, ProxyNodeHosts* hosts) {
-    m_slots.clear();
+    m_keys = 0;
     for (;;) {
         const Item member = m_pull.Next();
         if (member.event == Event::kObjectEnd)
             break;
         if (member.event != Event::kKey)
             return false;
-        const std::string_view name = Name(member.text, &m_name);
+        const int key = ProxyNodeFill::KeyOf(Decoded(member, &m_name));
         const Item value = m_pull.Next();
-        if (ProxyNodeFill::IsKey(name)) {
-            Slot* slot = nullptr;
-            for (Slot& seen : m_slots) {
-                if (seen.name == name)
-                    slot = &seen;
-            }
-            if (slot)
-                slot->value = value;
-            else
-                m_slots.push_back(Slot{std::string(name), value});
+        if (key != ProxyNodeFill::kNoKey) {
+            m_values[static_cast<size_t>(key)] = value;
+            m_keys |= 1u << key;
         }
         if (!m_pull.Skip(value))
             return false;
     }
     ProxyNodeFill fill(*node, m_key);
-    for (const Slot& slot : m_slots)
-        fill.Member(slot.name, ValueOf(slot.value));
+    for (int key = 0; key < ProxyNodeFill::kKeys; ++key) {
+        if (m_keys & (1u << key))
+            Fill(fill, key, m_values[static_cast<size_t>(key)]);
+    }
     *hosts = fill.Finish();
     return true;
 }
 
-// A record key's value as the tree holds it; a container as an empty one of its kind. A text
-// stays in m_text while the value is read.
-Json::Value Walk::ValueOf(const Item& item) {
-    if (item.event == Event::kObjectBegin)
-        return Json::Value(Json::objectValue);
-    if (item.event == Event::kArrayBegin)
-        return Json::Value(Json::arrayValue);
-    switch (item.scalar) {
+// A record key's value as the tree holds it; a container as an empty one of its kind. A string
+// goes by its decoded bytes.
+void Walk::Fill(ProxyNodeFill& fill, int key, const Item& value) {
+    if (value.event == Event::kObjectBegin) {
+        fill.Member(key, Json::Value(Json::objectValue));
+        return;
+    }
+    if (value.event == Event::kArrayBegin) {
+        fill.Member(key, Json::Value(Json::arrayValue));
+        return;
+    }
+    switch (value.scalar) {
         case Scalar::kString:
-            DecodeJsonString(item.text, &m_text);
-            if (m_text.find('\0') == std::string::npos)
-                return Json::Value(Json::StaticString(m_text.c_str()));
-            return Json::Value(m_text.data(), m_text.data() + m_text.size());
+            fill.MemberString(key, Decoded(value, &m_text));
+            return;
         case Scalar::kNumber: {
+            int small = 0;
+            if (DecodeJsonInt(value.text, &small)) {
+                fill.MemberInt(key, small);
+                return;
+            }
             Json::Value number;
-            DecodeJsonNumber(item.text, &number);
-            return number;
+            DecodeJsonNumber(value.text, &number);
+            fill.Member(key, number);
+            return;
         }
         case Scalar::kTrue:
-            return Json::Value(true);
+            fill.Member(key, Json::Value(true));
+            return;
         case Scalar::kFalse:
-            return Json::Value(false);
+            fill.Member(key, Json::Value(false));
+            return;
         case Scalar::kNull:
         case Scalar::kNone:
-            break;
+            return;
     }
-    return Json::Value();
 }
 
 void Walk::NewData() {

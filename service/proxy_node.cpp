@@ -1,6 +1,5 @@
 #include "service/proxy_node.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -46,8 +45,8 @@ constexpr KeyRule Host(const char (&name)[N], std::string ProxyNodeHosts::*host,
     return KeyRule{name, N - 1, Kind::kHost, nullptr, nullptr, nullptr, host, has};
 }
 
-// In the order of the record's fields.
-const KeyRule kRules[] = {
+// In the order of the record's fields; a rule's number is its key's.
+constexpr KeyRule kRules[] = {
     Text("id", &ProxyNode::id),
     Text("area_id", &ProxyNode::area_id),
     Text("server_name", &ProxyNode::server_name),
@@ -67,44 +66,49 @@ const KeyRule kRules[] = {
     Text("server_user", &ProxyNode::server_user),
     Text("is_recommend", &ProxyNode::is_recommend),
 };
+static_assert(std::size(kRules) == ProxyNodeFill::kKeys);
 
-bool Names(const KeyRule& rule, const char* name, size_t length) {
-    return rule.length == length && std::memcmp(rule.name, name, length) == 0;
+constexpr size_t LongestName() {
+    size_t longest = 0;
+    for (const KeyRule& rule : kRules)
+        longest = rule.length > longest ? rule.length : longest;
+    return longest;
 }
 
-using SortedRules = std::array<const KeyRule*, std::size(kRules)>;
-
-// The rules in the order of their names, as an object's members are walked.
-const SortedRules& RulesByName() {
-    static const SortedRules sorted = [] {
-        SortedRules rules{};
-        for (size_t i = 0; i < rules.size(); ++i)
-            rules[i] = &kRules[i];
-        std::sort(rules.begin(), rules.end(), [](const KeyRule* a, const KeyRule* b) {
-            return std::string_view(a->name, a->length) < std::string_view(b->name, b->length);
-        });
-        return rules;
-    }();
-    return sorted;
-}
-
-// The rule of a name; null for none. Each lookup tries the rule after the last one found
-// (*next) first, so a walk over a whole element mostly compares each name once.
-const KeyRule* FindRule(std::string_view name, size_t* next) {
-    const SortedRules& sorted = RulesByName();
-    const size_t count = sorted.size();
-    for (size_t tried = 0; tried < count; ++tried) {
-        const size_t at = (*next + tried) % count;
-        if (Names(*sorted[at], name.data(), name.size())) {
-            *next = at + 1;
-            return sorted[at];
+// The keys of each name length: a name is compared with the few keys of its length only.
+class KeysByLength {
+public:
+    constexpr KeysByLength() {
+        for (int key = 0; key < ProxyNodeFill::kKeys; ++key) {
+            Bucket& bucket = m_buckets[kRules[key].length];
+            bucket.keys[bucket.count++] = key;
         }
     }
-    return nullptr;
-}
 
-std::string HostBytes(const Json::Value& value, const std::string& key) {
-    std::string host = ReplyScrambledBytes(value, key);
+    int Find(std::string_view name) const {
+        if (name.size() >= m_buckets.size())
+            return ProxyNodeFill::kNoKey;
+        const Bucket& bucket = m_buckets[name.size()];
+        for (int i = 0; i < bucket.count; ++i) {
+            const KeyRule& rule = kRules[bucket.keys[i]];
+            if (rule.name[0] == name[0] && std::memcmp(rule.name, name.data(), name.size()) == 0)
+                return bucket.keys[i];
+        }
+        return ProxyNodeFill::kNoKey;
+    }
+
+private:
+    struct Bucket {
+        int count = 0;
+        int keys[ProxyNodeFill::kKeys] = {};
+    };
+    std::array<Bucket, LongestName() + 1> m_buckets{};
+};
+
+constexpr KeysByLength kKeysByLength;
+
+// An unscrambled host up to its first zero byte.
+std::string UpToZero(std::string host) {
     const size_t end = host.find('\0');
     if (end != std::string::npos)
         host.resize(end);
@@ -128,47 +132,83 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node, const s
     for (auto it = server.begin(); it != end; ++it) {
         const char* nameEnd = nullptr;
         const char* name = it.memberName(&nameEnd);
-        if (name)
-            fill.Member(std::string_view(name, static_cast<size_t>(nameEnd - name)), *it);
+        if (!name)
+            continue;
+        const int rule =
+            ProxyNodeFill::KeyOf(std::string_view(name, static_cast<size_t>(nameEnd - name)));
+        if (rule != ProxyNodeFill::kNoKey)
+            fill.Member(rule, *it);
     }
     return fill.Finish();
 }
 
 ProxyNodeFill::ProxyNodeFill(ProxyNode& node, const std::string& key) : m_node(node), m_key(key) {}
 
-bool ProxyNodeFill::Member(std::string_view name, const Json::Value& value) {
-    const KeyRule* rule = FindRule(name, &m_nextRule);
-    if (!rule)
-        return true;
-    const auto bit = 1u << (rule - kRules);
-    const bool first = (m_seen & bit) == 0;
-    m_seen |= bit;
-    if (value.isNull())
-        return first;
-    switch (rule->kind) {
-        case Kind::kText:
-            m_node.*(rule->text) = ReplyTextW(value);
-            m_hasServerUser = m_hasServerUser || rule->text == &ProxyNode::server_user;
-            break;
-        case Kind::kInt:
-            m_node.*(rule->number) = ReplyTextToInt(value);
-            break;
-        case Kind::kScrambled:
-            m_node.*(rule->text) = ReplyScrambledText(value, m_key);
-            if (rule->copy)
-                m_node.*(rule->copy) = m_node.*(rule->text);
-            break;
-        case Kind::kHost:
-            m_hosts.*(rule->hasHost) = true;
-            m_hosts.*(rule->host) = HostBytes(value, m_key);
-            break;
-    }
-    return first;
+int ProxyNodeFill::KeyOf(std::string_view name) {
+    return kKeysByLength.Find(name);
 }
 
-bool ProxyNodeFill::IsKey(std::string_view name) {
-    size_t next = 0;
-    return FindRule(name, &next) != nullptr;
+void ProxyNodeFill::Member(int key, const Json::Value& value) {
+    if (value.isNull())
+        return;
+    const KeyRule& rule = kRules[key];
+    switch (rule.kind) {
+        case Kind::kText:
+            m_node.*(rule.text) = ReplyTextW(value);
+            m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
+            break;
+        case Kind::kInt:
+            m_node.*(rule.number) = ReplyTextToInt(value);
+            break;
+        case Kind::kScrambled:
+            m_node.*(rule.text) = ReplyScrambledText(value, m_key);
+            if (rule.copy)
+                m_node.*(rule.copy) = m_node.*(rule.text);
+            break;
+        case Kind::kHost:
+            m_hosts.*(rule.hasHost) = true;
+            m_hosts.*(rule.host) = UpToZero(ReplyScrambledBytes(value, m_key));
+            break;
+    }
+}
+
+void ProxyNodeFill::MemberString(int key, std::string_view bytes) {
+    const KeyRule& rule = kRules[key];
+    switch (rule.kind) {
+        case Kind::kText:
+            m_node.*(rule.text) = ReplyStringTextW(bytes);
+            m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
+            break;
+        case Kind::kInt:
+            m_node.*(rule.number) = ReplyStringToInt(bytes);
+            break;
+        case Kind::kScrambled:
+            m_node.*(rule.text) = ReplyScrambledStringText(bytes, m_key);
+            if (rule.copy)
+                m_node.*(rule.copy) = m_node.*(rule.text);
+            break;
+        case Kind::kHost:
+            m_hosts.*(rule.hasHost) = true;
+            m_hosts.*(rule.host) = UpToZero(ReplyScrambledStringBytes(bytes, m_key));
+            break;
+    }
+}
+
+void ProxyNodeFill::MemberInt(int key, int number) {
+    const KeyRule& rule = kRules[key];
+    switch (rule.kind) {
+        case Kind::kText:
+            m_node.*(rule.text) = ReplyIntTextW(number);
+            m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
+            break;
+        case Kind::kInt:
+            m_node.*(rule.number) = number;  // ReplyTextToInt of an integer value
+            break;
+        case Kind::kScrambled:
+        case Kind::kHost:
+            Member(key, Json::Value(number));
+            break;
+    }
 }
 
 ProxyNodeHosts ProxyNodeFill::Finish() {

@@ -69,26 +69,31 @@ ProxyNodeHosts FillProxyNode(const Json::Value& server, ProxyNode& node,
                              const std::string& fieldKey);
 
 // FillProxyNode member by member, for a reader that walks an element itself: Member takes
-// each member in the element's order (a null value leaves the field alone), Finish sets the
-// mode flags and gives the address texts.
+// each record key's value (a null value leaves the field alone), Finish sets the mode flags and
+// gives the address texts. The keys' fields are apart, so the order of the keys is free.
 class ProxyNodeFill {
 public:
+    // The record keys, numbered 0 to kKeys - 1.
+    static constexpr int kKeys = 18;
+    static constexpr int kNoKey = -1;
+
     ProxyNodeFill(ProxyNode& node, const std::string& fieldKey);
     ProxyNodeFill(const ProxyNodeFill&) = delete;
     ProxyNodeFill& operator=(const ProxyNodeFill&) = delete;
 
-    // False when the name is one of the record's keys and came before in this element.
-    bool Member(std::string_view name, const Json::Value& value);
-    // Whether the name is one of the record's keys (the others are passed over).
-    static bool IsKey(std::string_view name);
+    // The number of a record key; kNoKey for any other name (such members are passed over).
+    static int KeyOf(std::string_view name);
+    void Member(int key, const Json::Value& value);
+    // What Member gives for a string value of these bytes (decoded, as getString gives them).
+    void MemberString(int key, std::string_view bytes);
+    // What Member gives for an integer value (one that isInt).
+    void MemberInt(int key, int number);
     ProxyNodeHosts Finish();
 
 private:
     ProxyNode& m_node;
     const std::string& m_key;
-    size_t m_nextRule = 0;  // where the next name's rule is looked for first
     ProxyNodeHosts m_hosts;
-    unsigned m_seen = 0;  // one bit per record key met
     bool m_hasServerUser = false;
 };
 

@@ -20,19 +20,15 @@ bool IsAscii(const Text& text) {
                        [](auto c) { return static_cast<unsigned long>(c) < 0x80; });
 }
 
-// The bytes of a string value that JsonValueToWString would take unchanged: printable ASCII
-// (no zero byte) without a "\u" escape.
-bool PlainString(const Json::Value& value, std::string_view* bytes) {
-    if (!value.isString())
-        return false;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    value.getString(&begin, &end);
+// Bytes that JsonValueToWString would take unchanged from a string value: printable ASCII (no
+// zero byte) without a "\u" escape.
+bool IsPlain(std::string_view bytes) {
     // Eight bytes at a time while none of them is outside ASCII, zero or a backslash.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     const auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    const char* p = begin;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
     for (; end - p >= 8; p += 8) {
         uint64_t word = 0;
         std::memcpy(&word, p, sizeof word);
@@ -44,8 +40,16 @@ bool PlainString(const Json::Value& value, std::string_view* bytes) {
         if (c == 0 || c >= 0x80 || (c == '\\' && p + 1 != end && p[1] == 'u'))
             return false;
     }
-    *bytes = std::string_view(begin, static_cast<size_t>(end - begin));
     return true;
+}
+
+// The bytes of a string value.
+std::string_view StringBytes(const Json::Value& value) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!value.getString(&begin, &end))
+        return {};
+    return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 // ASCII bytes as a kit text, widened straight into the text's own buffer.
@@ -59,23 +63,43 @@ std::string Narrow(const std::wstring& text) {
     return WideToAnsi(text);
 }
 
+// JsonValueToWString of a string value of these bytes.
+std::wstring StringText(std::string_view bytes) {
+    if (IsPlain(bytes))
+        return std::wstring(bytes.begin(), bytes.end());
+    return JsonStringToWString(bytes);
+}
+
+// Unscrambled bytes up to a zero byte as text.
+SOUI::SStringW ScrambledText(std::string bytes) {
+    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    if (IsAscii(bytes))
+        return WidenAscii(bytes);
+    return SOUI::SStringW(AnsiToWide(std::move(bytes)));
+}
+
+// Hexadecimal text unscrambled ("" for an empty or malformed one).
+std::string UnscrambledHex(const std::wstring& hex, const std::string& key) {
+    if (hex.empty())
+        return std::string();
+    return XorHexDecode(key, Narrow(hex));
+}
+
 }  // namespace
 
 std::wstring ReplyText(const Json::Value& value) {
-    std::string_view bytes;
-    if (PlainString(value, &bytes))
-        return std::wstring(bytes.begin(), bytes.end());
+    if (value.isString())
+        return StringText(StringBytes(value));
     std::wstring text;
     JsonValueToWString(value, text);
     return text;
 }
 
 SOUI::SStringW ReplyTextW(const Json::Value& value) {
-    std::string_view bytes;
-    if (PlainString(value, &bytes))
-        return WidenAscii(bytes);
+    if (value.isString())
+        return ReplyStringTextW(StringBytes(value));
     if (value.isInt())
-        return WidenAscii(std::to_string(value.asInt()));
+        return ReplyIntTextW(value.asInt());
     std::wstring text;
     JsonValueToWString(value, text);
     return SOUI::SStringW(std::move(text));
@@ -94,25 +118,42 @@ int ReplyTextToInt(const Json::Value& value) {
 }
 
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key) {
-    std::string_view bytes;
-    if (PlainString(value, &bytes))
-        return bytes.empty() ? std::string() : XorHexDecode(key, bytes);
-    const std::wstring hex = ReplyText(value);
-    if (hex.empty())
-        return std::string();
-    return XorHexDecode(key, Narrow(hex));
+    if (value.isString())
+        return ReplyScrambledStringBytes(StringBytes(value), key);
+    return UnscrambledHex(ReplyText(value), key);
 }
 
 SOUI::SStringW ReplyScrambledText(const Json::Value& value, const std::string& key) {
-    std::string_view hex;
-    if (PlainString(value, &hex)) {
+    if (value.isString())
+        return ReplyScrambledStringText(StringBytes(value), key);
+    return ScrambledText(ReplyScrambledBytes(value, key));
+}
+
+SOUI::SStringW ReplyStringTextW(std::string_view bytes) {
+    if (IsPlain(bytes))
+        return WidenAscii(bytes);
+    return SOUI::SStringW(JsonStringToWString(bytes));
+}
+
+SOUI::SStringW ReplyIntTextW(int number) {
+    return WidenAscii(std::to_string(number));
+}
+
+int ReplyStringToInt(std::string_view bytes) {
+    return plat::WToI(StringText(bytes));
+}
+
+std::string ReplyScrambledStringBytes(std::string_view bytes, const std::string& key) {
+    if (IsPlain(bytes))
+        return bytes.empty() ? std::string() : XorHexDecode(key, bytes);
+    return UnscrambledHex(StringText(bytes), key);
+}
+
+SOUI::SStringW ReplyScrambledStringText(std::string_view bytes, const std::string& key) {
+    if (IsPlain(bytes)) {
         std::wstring text;
-        if (XorHexDecodeAsciiTo(key, hex, text))
+        if (XorHexDecodeAsciiTo(key, bytes, text))
             return SOUI::SStringW(std::move(text));
     }
-    std::string bytes = ReplyScrambledBytes(value, key);
-    bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-    if (IsAscii(bytes))
-        return WidenAscii(bytes);
-    return SOUI::SStringW(AnsiToWide(std::move(bytes)));
+    return ScrambledText(ReplyScrambledStringBytes(bytes, key));
 }

@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <string>
+#include <string_view>
 
 #include "kit/sstring.h"
 
@@ -27,3 +28,12 @@ SOUI::SStringW ReplyScrambledText(const Json::Value& value, const std::string& k
 
 // The unscrambled bytes of such a value ("" when malformed).
 std::string ReplyScrambledBytes(const Json::Value& value, const std::string& key);
+
+// The same readings of a string value given by its bytes (as Json::Value::getString gives
+// them), for a reader that holds no Json::Value.
+SOUI::SStringW ReplyStringTextW(std::string_view bytes);
+// ReplyTextW of an integer value.
+SOUI::SStringW ReplyIntTextW(int number);
+int ReplyStringToInt(std::string_view bytes);
+SOUI::SStringW ReplyScrambledStringText(std::string_view bytes, const std::string& key);
+std::string ReplyScrambledStringBytes(std::string_view bytes, const std::string& key);

@@ -253,7 +253,9 @@ TEST(JsonPull, ScalarsDecodeAsTheLibraryDecodes) {
         "-0",
         "-",
         "007",
+        "2147483647",
         "2147483648",
+        "-2147483648",
         "-2147483649",
         "9223372036854775807",
         "9223372036854775808",
@@ -277,6 +279,14 @@ TEST(JsonPull, ScalarsDecodeAsTheLibraryDecodes) {
         ASSERT_TRUE(DecodeJsonNumber(token, &decoded));
         EXPECT_EQ(decoded.type(), library[0].type());
         EXPECT_EQ(decoded, library[0]);
+        // The int reading: exactly the integers that fit an int.
+        const bool integer =
+            library[0].type() == Json::intValue || library[0].type() == Json::uintValue;
+        int small = 0;
+        ASSERT_EQ(DecodeJsonInt(token, &small), integer && library[0].isInt());
+        if (integer && library[0].isInt()) {
+            EXPECT_EQ(small, library[0].asInt());
+        }
     }
 }
 

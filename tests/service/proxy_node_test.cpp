@@ -123,13 +123,26 @@ TEST(ProxyNodeFill, EdgeCases) {
          }},
         {"keys the record lacks, between and around its own, are passed over",
          R"({"a":"1","id":"7","idx":"8","l":"0","level":"2","levels":"9","server":"x",
-            "server_type":"3","server_types":"4","zz":"5","is_recommend":"1"})",
+            "server_type":"3","server_types":"4","zz":"5","is_recommend":"1","":"6"})",
          [](const ProxyNode& n, const ProxyNodeHosts&) {
              EXPECT_EQ(n.id, L"7");
              EXPECT_EQ(n.level, 2);
              EXPECT_EQ(n.server_type, L"3");
              EXPECT_EQ(n.is_recommend, L"1");
              EXPECT_EQ(n.server_name, L"");
+         }},
+        {"names of a key's length that differ from it in one byte are passed over",
+         R"({"ix":"7","vq":"31","Level":"2","server_namf":"x","server_Memo":"y",
+            "is_recommenD":"1","area_ie":"4","ping_iq":"31"})",
+         [](const ProxyNode& n, const ProxyNodeHosts& h) {
+             EXPECT_EQ(n.id, L"");
+             EXPECT_EQ(n.vp, L"");
+             EXPECT_EQ(n.level, 0);
+             EXPECT_EQ(n.server_name, L"");
+             EXPECT_EQ(n.server_memo, L"");
+             EXPECT_EQ(n.is_recommend, L"");
+             EXPECT_EQ(n.area_id, L"");
+             EXPECT_FALSE(h.hasPingIp);
          }},
         {"huge numbers are clamped", R"({"online":"99999999999","max_online":1e20})",
          [](const ProxyNode& n, const ProxyNodeHosts&) {
