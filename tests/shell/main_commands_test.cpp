@@ -206,20 +206,24 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
 TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
     // The desktop user's token: a start at log-on runs the program only with an administrator's
     // token at that user's highest rights.
+    using plat::sim::kSidAdministrators;
+    using plat::sim::kSidBackupOperators;
+    using plat::sim::kSidUsers;
     const struct {
-        const char* elevation;
-        bool administrator;
+        const char* name;
+        plat::sim::DesktopToken token;
         bool on;
     } cases[] = {
-        {"default", false, false},  // a standard user (UAC on or off)
-        {"default", true, true},    // an administrator with UAC off
-        {"limited", false, true},   // an administrator's split token
-        {"full", false, true},
+        {"a standard user", {"default", {kSidUsers}}, false},
+        {"an administrator with UAC off", {"default", {kSidAdministrators, kSidUsers}}, true},
+        {"an administrator's split token", {"limited", {kSidUsers}, {kSidAdministrators}}, true},
+        {"a Backup Operator's split token", {"limited", {kSidUsers}, {kSidBackupOperators}}, false},
+        {"an administrator's elevated token", {"full", {kSidAdministrators}, {kSidUsers}}, true},
     };
     const std::wstring path = plat::fs::ExePath();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.elevation) + (c.administrator ? " administrator" : ""));
-        plat::sim::SetDesktopUser(c.elevation, c.administrator);
+        SCOPED_TRACE(c.name);
+        plat::sim::SetDesktopUser(c.token);
         std::string box;
         Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
             box = plat::WideToUtf8(text.str());
