@@ -44,6 +44,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.cpuidEdx1 = root["cpuidEdx1"].asInt64();
         if (root.isMember("driverChannel"))
             cfg.driverChannel = root["driverChannel"].asString();
+        if (root.isMember("skipDesktopShell"))
+            cfg.skipDesktopShell = root["skipDesktopShell"].asBool();
     } catch (const Json::Exception&) {
         return false;
     }

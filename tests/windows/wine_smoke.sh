@@ -3,13 +3,16 @@
 # 127.0.0.1: start, the login dialog, log in as the demo account (X input; the channel tells
 # where the controls are), the main window, the information window's node list with latencies,
 # hidden to the tray and back by a click on the icon, and by a second start, connect (Wine's RAS refuses the dial: the
-# refused state and the off-line window), exit through
+# refused state and the off-line window), help from the main menu while the desktop's shell is
+# out of reach and the user's own classes name a marker program for web addresses (nothing is
+# started, the address box shows the page's address), exit through
 # the main menu. Every window's screenshot is saved and compared with its Linux golden, and the X
 # screen's picture of it must not be black.
 #   wine_smoke.sh <program folder> <channel_relay.exe> <devserver> <shot_tool> <output folder>
+#                 <url_recorder.exe>
 # The program folder holds brimla.exe and brimla.dat; WINEPREFIX names a prepared prefix.
 set -euo pipefail
-program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$(realpath -m "$5")
+program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$(realpath -m "$5") recorder=$(realpath "$6")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # A screenshot matches its golden when at most this share of its pixels differs from it by more
 # than this much in a channel: the texts the road shows (a latency, an error code, the version)
@@ -60,8 +63,24 @@ source "$src/tests/windows/wine_desktop.sh"
 wait_for_displayless_desktop
 start=$(date +%s%N)
 pipe="\\\\.\\pipe\\brimla-smoke-$$"
-# The program takes its test settings only from its own folder, never from its environment.
-printf '{"driverChannel": "%s"}\n' "${pipe//\\/\\\\}" >"$out/app/platform-test.json"
+# The program takes its test settings only from its own folder, never from its environment:
+# the driver channel, and the desktop's shell taken as out of reach.
+printf '{"driverChannel": "%s", "skipDesktopShell": true}\n' "${pipe//\\/\\\\}" \
+  >"$out/app/platform-test.json"
+# The user's own handler of web addresses (HKCU\Software\Classes, which any process of the user
+# may write and an elevated process's view of the classes puts first): a marker program.
+marker=$(echo "Z:$out/marker.txt" | tr / '\\')
+remove_user_handlers() {
+  for scheme in http https; do
+    wine reg delete "HKCU\\Software\\Classes\\$scheme\\shell\\open\\command" /f >/dev/null 2>&1 || true
+  done
+}
+trap 'end_started_processes; remove_user_handlers' EXIT
+for scheme in http https; do
+  wine reg add "HKCU\\Software\\Classes\\$scheme\\shell\\open\\command" /ve /f \
+    /d "\"$(echo "Z:$recorder" | tr / '\\')\" \"$marker\" \"%1\"" >/dev/null 2>&1 ||
+    fail "the user's handler of $scheme could not be registered"
+done
 (cd "$out/app" && exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
 client=$!
 pids+=($client)
@@ -167,6 +186,22 @@ shot XML_MAINWND shell/golden/main_failed.png
 shot xml_offline shell/golden/offline.png
 click xml_offline "=确定"
 wait_until 10 eval '! shown xml_offline' || fail "the off-line window did not close"
+
+# Help from the main menu: the desktop's shell is out of reach, and the program opens nothing
+# itself (the user's marker never starts); the address box shows the page's address to copy.
+click XML_MAINWND name_menu_btn
+wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' || fail "no main menu"
+cmd "click menu =使用帮助" | grep -q '"ok":true' || fail "no help item"
+wait_until 20 shown XML_URLBOX || fail "no address box after help"
+site=$(sed -n 's/^SITE=//p' "$out/app/service.ini" | tr -d '\r')
+shown_url=$(text_of XML_URLBOX url_text)
+[ "$shown_url" = "https://$site/help" ] || fail "the address box shows \"$shown_url\""
+shot XML_URLBOX shell/golden/boxes_urlbox.png
+# A start would show within this (Wine starts a process in about a second).
+sleep 5
+[ ! -e "$out/marker.txt" ] || fail "help started the user's handler: $(cat "$out/marker.txt")"
+click XML_URLBOX btn_OK
+wait_until 10 eval '! shown XML_URLBOX' || fail "the address box did not close"
 
 # Exit through the main menu.
 click XML_MAINWND name_menu_btn

@@ -36,6 +36,9 @@ struct PlatformConfig {
     // The UI driver channel's named pipe ("\\.\pipe\<name>"); empty = none. Windows only:
     // on Linux the channel is named by the SUI_DRIVER_CHANNEL variable (kit/sui_driver_channel.h).
     std::string driverChannel;
+    // The desktop's shell (Explorer; xdg-open on Linux) is taken as unreachable: nothing is
+    // handed to it (plat::shell::Open).
+    bool skipDesktopShell = false;
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

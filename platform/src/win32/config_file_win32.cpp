@@ -138,6 +138,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
         cfg.cpuidEdx1 = std::strtoll(m["cpuidEdx1"].c_str(), nullptr, 10);
     if (has("driverChannel"))
         cfg.driverChannel = m["driverChannel"];
+    if (has("skipDesktopShell"))
+        cfg.skipDesktopShell = m["skipDesktopShell"] == "true";
     if (!(cfg.timeScale > 0))
         cfg.timeScale = 1.0;
     *out = cfg;

@@ -17,6 +17,7 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
                                      "  \"windowsVersion\": \"6.1.7601.24545\",\n"
                                      "  \"timeScale\": 0.5, \"elevated\": false,\n"
                                      "  \"cpuidEdx1\": 5, \"unknown\": \"kept out\",\n"
+                                     "  \"skipDesktopShell\": true,\n"
                                      "  \"driverChannel\": \"\\\\\\\\.\\\\pipe\\\\ch\"\n}\n"));
     plat::PlatformConfig config;
     ASSERT_TRUE(plat::LoadConfigFile(file, &config));
@@ -28,6 +29,7 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
     EXPECT_FALSE(config.elevated);
     EXPECT_EQ(5, config.cpuidEdx1);
     EXPECT_EQ("\\\\.\\pipe\\ch", config.driverChannel);
+    EXPECT_TRUE(config.skipDesktopShell);
     EXPECT_EQ("", config.exePathOverride);  // missing members keep their defaults
 
     ASSERT_EQ(0u, plat::fs::WriteAll(file, "{\"timeScale\": -2}"));
