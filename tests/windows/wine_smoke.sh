@@ -68,19 +68,36 @@ pipe="\\\\.\\pipe\\brimla-smoke-$$"
 printf '{"driverChannel": "%s", "skipDesktopShell": true}\n' "${pipe//\\/\\\\}" \
   >"$out/app/platform-test.json"
 # The user's own handler of web addresses (HKCU\Software\Classes, which any process of the user
-# may write and an elevated process's view of the classes puts first): a marker program.
-marker=$(echo "Z:$out/marker.txt" | tr / '\\')
-remove_user_handlers() {
+# may write and an elevated process's view of the classes puts first): a marker program. Wine's
+# view of the classes is the machine's alone, so the marker is the machine's handler there too;
+# the machine's own handlers are put back at the end.
+win_path() { echo "Z:$1" | tr / '\\'; }
+reg_text() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
+handler="\"$(win_path "$recorder")\" \"$(win_path "$out/marker.txt")\" \"%1\""
+for scheme in http https; do
+  wine reg export "HKLM\\Software\\Classes\\$scheme\\shell\\open\\command" \
+    "$(win_path "$out/machine-$scheme.reg")" /y >/dev/null 2>&1 || true
+done
+{
+  echo REGEDIT4
+  for root in HKEY_CURRENT_USER HKEY_LOCAL_MACHINE; do
+    for scheme in http https; do
+      printf '\n[%s\\Software\\Classes\\%s\\shell\\open\\command]\n@="%s"\n' \
+        "$root" "$scheme" "$(reg_text "$handler")"
+    done
+  done
+} >"$out/marker.reg"
+sed 's/^\[/[-/; /^@=/d' "$out/marker.reg" >"$out/unmark.reg"
+restore_handlers() {
+  wine regedit /S "$(win_path "$out/unmark.reg")" >/dev/null 2>&1 || true
   for scheme in http https; do
-    wine reg delete "HKCU\\Software\\Classes\\$scheme\\shell\\open\\command" /f >/dev/null 2>&1 || true
+    [ ! -s "$out/machine-$scheme.reg" ] ||
+      wine regedit /S "$(win_path "$out/machine-$scheme.reg")" >/dev/null 2>&1 || true
   done
 }
-trap 'end_started_processes; remove_user_handlers' EXIT
-for scheme in http https; do
-  wine reg add "HKCU\\Software\\Classes\\$scheme\\shell\\open\\command" /ve /f \
-    /d "\"$(echo "Z:$recorder" | tr / '\\')\" \"$marker\" \"%1\"" >/dev/null 2>&1 ||
-    fail "the user's handler of $scheme could not be registered"
-done
+trap 'end_started_processes; restore_handlers' EXIT
+wine regedit /S "$(win_path "$out/marker.reg")" >/dev/null 2>&1 ||
+  fail "the marker could not be registered as the handler of web addresses"
 (cd "$out/app" && exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
 client=$!
 pids+=($client)
@@ -192,14 +209,16 @@ wait_until 10 eval '! shown xml_offline' || fail "the off-line window did not cl
 click XML_MAINWND name_menu_btn
 wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' || fail "no main menu"
 cmd "click menu =使用帮助" | grep -q '"ok":true' || fail "no help item"
-wait_until 20 shown XML_URLBOX || fail "no address box after help"
+marked() { [ -e "$out/marker.txt" ]; }
+wait_until 20 eval 'shown XML_URLBOX || marked' || fail "no address box after help"
+marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
 site=$(sed -n 's/^SITE=//p' "$out/app/service.ini" | tr -d '\r')
 shown_url=$(text_of XML_URLBOX url_text)
 [ "$shown_url" = "https://$site/help" ] || fail "the address box shows \"$shown_url\""
 shot XML_URLBOX shell/golden/boxes_urlbox.png
 # A start would show within this (Wine starts a process in about a second).
-sleep 5
-[ ! -e "$out/marker.txt" ] || fail "help started the user's handler: $(cat "$out/marker.txt")"
+sleep 3
+marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
 click XML_URLBOX btn_OK
 wait_until 10 eval '! shown XML_URLBOX' || fail "the address box did not close"
 
