@@ -406,14 +406,29 @@ TEST_F(BoxesTest, GoldenBoxes) {
         CBackBox box(page);
         shoot(box, "boxes_backbox_" + std::to_string(page) + ".png");
     }
-    CUrlBox url(L"https://www.brimla.example/help");
-    shoot(url, "boxes_urlbox.png");
-    // An address far longer than the edit shows from its start; nothing else moves.
+}
+
+// The address box, with an address that fits and one far longer than the edit, which shows from
+// its start while nothing else moves.
+TEST_F(BoxesTest, GoldenUrlBoxes) {
     SStringW longUrl = L"https://pay.brimla.example/order/confirm?trade=20240101120000123456";
     for (int i = 0; i < 20; ++i)
         longUrl += L"&item" + SStringW(std::to_wstring(i).c_str()) + L"=%E4%BC%9A%E5%91%98";
-    CUrlBox longBox(longUrl);
-    shoot(longBox, "boxes_urlbox_long.png");
+    const struct {
+        SStringW url;
+        const char* golden;
+    } cases[] = {{L"https://www.brimla.example/help", "boxes_urlbox.png"},
+                 {longUrl, "boxes_urlbox_long.png"}};
+    for (const auto& c : cases) {
+        driver->OnNextModal([this, &c](SHostDialog& dlg) {
+            SAutoRefPtr<SBitmap> shot = Shot(dlg);
+            ASSERT_TRUE(shot);
+            EXPECT_TRUE(MatchesGolden(*shot, c.golden));
+            dlg.EndDialog(IDCANCEL);
+        });
+        CUrlBox box(c.url);
+        box.DoModal();
+    }
 }
 
 }  // namespace

@@ -107,7 +107,13 @@ TEST_F(MainCommands, AHelpPageTheDesktopsShellCannotTakeShowsItsAddressToCopy) {
     SOUI::SShellUrlOpener shell;
     App().SetUrlOpener(&shell);
     const plat::PlatformConfig saved = plat::Config();
-    for (const bool skipped : {true, false}) {
+#ifdef _WIN32
+    // Windows has no opener to fail: a shell not skipped is Explorer, which would open the page.
+    const bool rows[] = {true};
+#else
+    const bool rows[] = {true, false};
+#endif
+    for (const bool skipped : rows) {
         SCOPED_TRACE(skipped ? "skipped" : "failing opener");
         plat::PlatformConfig config = saved;
         config.skipDesktopShell = skipped;

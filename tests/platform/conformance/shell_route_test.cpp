@@ -134,8 +134,19 @@ const std::vector<std::string> kPages = {
 // A web page goes to the desktop's shell, Explorer, which starts the browser as the desktop's
 // user; the address arrives as it was given.
 TEST_F(ShellRouteConformance, WebPagesOpenThroughTheDesktopsShell) {
-    for (const std::string& page : kPages)
-        ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(page))) << page;
+    // The prefix's desktop may still be starting (it comes with the first program that needs
+    // it): a page it did not take started nothing, and goes again once the desktop is up.
+    DWORD first = plat::shell::kErrorDesktopShellUnreachable;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first == plat::shell::kErrorDesktopShellUnreachable &&
+           std::chrono::steady_clock::now() < until) {
+        first = plat::shell::Open(plat::Utf8ToWide(kPages[0]));
+        if (first == plat::shell::kErrorDesktopShellUnreachable)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(0u, first) << kPages[0];
+    for (size_t i = 1; i < kPages.size(); ++i)
+        ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(kPages[i]))) << kPages[i];
     std::vector<std::string> lines = Lines("opened.txt", kPages.size(), 60000);
     for (const std::string& line : Lines("user.txt", 0, 0))
         lines.push_back(line);
