@@ -166,9 +166,12 @@ set(windows_filter_infor
 #   desktop and work area, as the kit's centring test;
 # - the kit's message box wraps its text one character earlier under Wine (the fallback font
 #   of the characters the UI font lacks is another one without fontconfig);
+# - the address box's goldens: a web address is a long line of Latin letters, which the Windows
+#   build's text engine places a pixel apart from the Linux one's after a few letters (the smoke
+#   road compares the box under Wine with its golden, as every window there);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:BoxesTest.GoldenUrlBoxes:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - common: on Windows CP_ACP and CP_OEMCP are the system's code pages, which a test's

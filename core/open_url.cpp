@@ -4,6 +4,7 @@
 #include "common/masked_logger.h"
 #include "core/ui_hooks.h"
 #include "platform/shell.h"
+#include "platform/types.h"
 
 using SOUI::SStringW;
 
@@ -14,7 +15,11 @@ void OpenUrl(const SStringW& url) {
         g_logger->Warn(L"不是网页地址，不打开: %s", url);
         return;
     }
-    OpenCheckedUrl(url);
+    const plat::DWORD error = OpenCheckedUrl(url);
+    if (error == 0)
+        return;
+    g_logger->Warn(L"浏览器未能打开网址(%d): %s", static_cast<int>(error), url);
+    ShowUrlToCopy(url);
 }
 
 void EscapeLineBreaks(SStringW& text) {

@@ -13,6 +13,7 @@ struct Hooks {
     std::mutex lock;
     CoreMessageBoxHandler messageBox;
     CoreUrlHandler url;
+    CoreUrlBoxHandler urlBox;
     CoreWaitHandler wait;
 };
 
@@ -52,12 +53,23 @@ void SetCoreUrlHandler(CoreUrlHandler handler) {
     Put(&Hooks::url, std::move(handler));
 }
 
-void OpenCheckedUrl(const SStringW& url) {
-    if (const CoreUrlHandler handler = Get(&Hooks::url)) {
+plat::DWORD OpenCheckedUrl(const SStringW& url) {
+    if (const CoreUrlHandler handler = Get(&Hooks::url))
+        return handler(url);
+    g_logger->Info(L"打开网址 %s", url);
+    return 0;
+}
+
+void SetCoreUrlBoxHandler(CoreUrlBoxHandler handler) {
+    Put(&Hooks::urlBox, std::move(handler));
+}
+
+void ShowUrlToCopy(const SStringW& url) {
+    if (const CoreUrlBoxHandler handler = Get(&Hooks::urlBox)) {
         handler(url);
         return;
     }
-    g_logger->Info(L"打开网址 %s", url);
+    g_logger->Warn(L"浏览器未能打开，网址: %s", url);
 }
 
 void SetCoreWaitHandler(CoreWaitHandler handler) {

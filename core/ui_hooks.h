@@ -1,6 +1,7 @@
 // What the controller needs of the window layer it cannot include: the message box, opening
-// a web address, and a wait that keeps the UI thread serving calls sent from workers. The
-// window layer installs its handlers at start; tests install recording ones.
+// a web address and showing one that could not be opened, and a wait that keeps the UI thread
+// serving calls sent from workers. The window layer installs its handlers at start; tests
+// install recording ones.
 #pragma once
 
 #include <functional>
@@ -17,10 +18,17 @@ void SetCoreMessageBoxHandler(CoreMessageBoxHandler handler);  // empty: back to
 int ShowCoreMessageBox(const SOUI::SStringW& text, const SOUI::SStringW& caption,
                        unsigned type = 0);
 
-// Opens a web address that OpenUrl has checked. Without a handler the address is logged.
-using CoreUrlHandler = std::function<void(const SOUI::SStringW& url)>;
+// Opens a web address that OpenUrl has checked: 0 once the browser has it, else the error of
+// the hand-over (plat::shell::Open's). Without a handler the address is logged and 0 returned.
+using CoreUrlHandler = std::function<plat::DWORD(const SOUI::SStringW& url)>;
 void SetCoreUrlHandler(CoreUrlHandler handler);
-void OpenCheckedUrl(const SOUI::SStringW& url);
+plat::DWORD OpenCheckedUrl(const SOUI::SStringW& url);
+
+// Shows a web address the browser could not be opened with, for the user to copy; returns
+// when the user closed it. Without a handler the address is logged.
+using CoreUrlBoxHandler = std::function<void(const SOUI::SStringW& url)>;
+void SetCoreUrlBoxHandler(CoreUrlBoxHandler handler);
+void ShowUrlToCopy(const SOUI::SStringW& url);
 
 // Waits for a handle (kWaitObject0 or kWaitTimeout, as WaitForSingleObject). The window layer
 // installs a wait that keeps serving sent calls while it waits on the UI thread, so the

@@ -1,5 +1,7 @@
 #include "platform/src/logon_task.h"
 
+#include "platform/errors.h"
+
 namespace plat::autostart {
 namespace {
 
@@ -79,15 +81,23 @@ std::wstring LogonTaskXml(const std::wstring& userSid, const std::wstring& progr
            L"</Task>\n";
 }
 
-bool HighestRightsAreAdministrator(TokenElevation elevation, bool administratorsMember) {
-    switch (elevation) {
-        case TokenElevation::kFull:
-        case TokenElevation::kLimited:
-            return true;
-        case TokenElevation::kDefault:
-            return administratorsMember;
-    }
-    return false;
+DWORD HighestRightsAreAdministrator(const UserToken& token, bool* yes) {
+    *yes = false;
+    TokenElevation type = TokenElevation::kDefault;
+    if (const DWORD error = token.Elevation(&type))
+        return error;
+    if (type != TokenElevation::kLimited)
+        return token.HoldsAdministrators(yes);
+    std::unique_ptr<UserToken> linked;
+    if (const DWORD error = token.Linked(&linked))
+        return error;
+    if (!linked)
+        return kErrorInvalidHandle;
+    bool held = false;
+    if (const DWORD error = linked->HoldsAdministrators(&held))
+        return error;
+    *yes = held;
+    return 0;
 }
 
 }  // namespace plat::autostart

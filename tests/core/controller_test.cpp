@@ -13,6 +13,7 @@
 #include "core/main_window_handle.h"
 #include "core/main_window_ops.h"
 #include "core/open_url.h"
+#include "platform/shell.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "service/api_urls.h"
@@ -322,6 +323,25 @@ TEST_F(Controller, OnlyWebAddressesAreOpened) {
     ASSERT_EQ(OpenedUrls().size(), 3u);
     EXPECT_EQ(OpenedUrls()[2], GetServiceChatLink());
     EXPECT_NE(Core().GetServiceChatUrl().Find(L"?_type=wpa&qidian=true"), -1);
+    EXPECT_TRUE(UrlBoxes().empty());
+}
+
+// A page the browser could not be opened with (the desktop's shell out of reach, nothing
+// opened in this process) is shown for the user to copy; a refused address is not.
+TEST_F(Controller, AnAddressTheBrowserCouldNotTakeIsShownToCopy) {
+    FailUrlOpens(plat::shell::kErrorDesktopShellUnreachable);
+    OpenUrl(L"https://example.test/help?a=1&b=2");
+    OpenUrl(L"javascript:alert(1)");
+    OpenUrl(L"");
+    Core().OpenServiceChat();
+    EXPECT_TRUE(OpenedUrls().empty());
+    EXPECT_EQ(UrlBoxes(),
+              (std::vector<SStringW>{L"https://example.test/help?a=1&b=2", GetServiceChatLink()}));
+
+    FailUrlOpens(0);
+    OpenUrl(L"https://example.test/");
+    EXPECT_EQ(OpenedUrls(), std::vector<SStringW>{L"https://example.test/"});
+    EXPECT_EQ(UrlBoxes().size(), 2u);
 }
 
 TEST_F(Controller, LineBreakForm) {

@@ -136,10 +136,24 @@ TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
     EXPECT_EQ(handed, "1|https://example.test/download|");
     EXPECT_TRUE(app->GetRecordingUrlOpener().Opened().empty());
 
+    // An opener that cannot be started leaves the page unopened, with the shell's own error.
     plat::shell::SetOpenerForTest(plat::Utf8ToWide(dir.file("missing")));
-    EXPECT_FALSE(shell.OpenUrl(L"https://example.test/"));
+    EXPECT_EQ(shell.Open(L"https://example.test/"), plat::shell::kErrorDesktopShellUnreachable);
+    EXPECT_EQ(shell.Open(L"javascript:alert(1)"), plat::kErrorInvalidParameter);
     plat::shell::SetOpenerForTest(L"");
     app->SetUrlOpener(nullptr);
+}
+
+// A program that handles links itself gets every link's address, and the opener none.
+TEST_F(ControlsTest, LinksGoToTheProgramsHandlerWhenItSetOne) {
+    std::vector<SStringW> handled;
+    app->SetLinkHandler([&handled](const SStringW& href) { handled.push_back(href); });
+    driver->Click(host, L"link_download");
+    app->SetLinkHandler(nullptr);
+    EXPECT_EQ(handled, std::vector<SStringW>{L"https://example.test/download"});
+    EXPECT_TRUE(app->GetRecordingUrlOpener().Opened().empty());
+    driver->Click(host, L"link_download");
+    EXPECT_EQ(app->GetRecordingUrlOpener().Opened().size(), 1u);
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesThenCommands) {

@@ -78,23 +78,4 @@ TEST(LogonTask, OneTaskPerUser) {
     EXPECT_NE(LogonTaskName(L"S-1-5-21-1-2-3-1001"), LogonTaskName(L"S-1-5-21-1-2-3-1002"));
 }
 
-TEST(LogonTask, ItsHighestRightsAreAnAdministratorsForASplitTokenOrAnAdministratorsMember) {
-    using plat::autostart::TokenElevation;
-    const struct {
-        TokenElevation elevation;
-        bool member;
-        bool administrator;
-    } cases[] = {
-        {TokenElevation::kDefault, false, false},  // a standard user, UAC on or off
-        {TokenElevation::kDefault, true, true},    // UAC off, or the built-in Administrator
-        {TokenElevation::kLimited, false, true},   // Administrators is deny-only in it
-        {TokenElevation::kFull, true, true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.administrator,
-                  plat::autostart::HighestRightsAreAdministrator(c.elevation, c.member))
-            << static_cast<int>(c.elevation) << " " << c.member;
-    }
-}
-
 }  // namespace

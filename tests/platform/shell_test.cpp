@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -56,9 +57,48 @@ TEST_F(ShellOpen, TargetReachesTheOpenerAsOneArgument) {
     EXPECT_EQ(m_dir.file("notice file.txt") + "\n", Handed());
 }
 
-TEST_F(ShellOpen, MissingOpenerIsReported) {
-    plat::shell::SetOpenerForTest(plat::Utf8ToWide(m_dir.file("no-such-opener")));
-    EXPECT_EQ(plat::kErrorFileNotFound, plat::shell::Open(L"http://127.0.0.1/"));
+// Nothing took the target: the opener could not be started, it failed (xdg-open ends with 3
+// when it finds no program for it, 4 when that program failed), or the desktop's shell is
+// skipped; the caller shows the address instead.
+TEST_F(ShellOpen, AnOpenerThatIsMissingOrFailsLeavesTheDesktopShellUnreachable) {
+    const std::string failing = m_dir.file("failing");
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    for (const std::string& opener : {m_dir.file("no-such-opener"), failing}) {
+        plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
+        EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable,
+                  plat::shell::Open(L"http://127.0.0.1/"))
+            << opener;
+    }
+
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(m_dir.file("opener")));
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig skipped = saved;
+    skipped.skipDesktopShell = true;
+    plat::SetConfig(skipped);
+    EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable,
+              plat::shell::Open(L"https://127.0.0.1/pay"));
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::shell::Open(L"javascript:alert(1)"));
+    plat::SetConfig(saved);
+    // The skipped hand-over started nothing: the next start's line is the first.
+    ASSERT_EQ(0u, plat::shell::Open(L"https://127.0.0.1/next"));
+    EXPECT_EQ("https://127.0.0.1/next\n", Handed());
+}
+
+// An opener that runs on (a browser it runs until it is closed) has taken the target: Open
+// returns after a bounded wait, not at the opener's end.
+TEST_F(ShellOpen, AnOpenerThatRunsOnHasTakenTheTarget) {
+    const std::string running = m_dir.file("running");
+    std::ofstream(running) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.out\"\nexec sleep 20\n";
+    std::filesystem::permissions(running, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(running));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, plat::shell::Open(L"https://127.0.0.1/"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::ifstream in(running + ".out");
+    std::string handed;
+    std::getline(in, handed);
+    EXPECT_EQ("https://127.0.0.1/", handed);
 }
 
 }  // namespace

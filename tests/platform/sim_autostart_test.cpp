@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "platform/sim.h"
 #include "platform/text.h"
 #include "tests/platform/sim_fixture.h"
 
@@ -141,6 +143,61 @@ TEST_F(SimAutostart, AnUnwritableFolderIsAccessDenied) {
     EXPECT_EQ(plat::kErrorAccessDenied, plat::Registry().DeleteValue(m_key, L"brimla"));
     EXPECT_EQ(0u, Read(&value));
     chmod(File("config/autostart").c_str(), 0755);
+}
+
+// Whether the desktop's user can start the program elevated, read from the simulation's tokens:
+// the token a log-on task at that user's highest rights runs with must hold Administrators,
+// which for a limited token is its linked one.
+class SimDesktopUser : public simtest::SimTest {};
+
+TEST_F(SimDesktopUser, OnlyATokenWhoseHighestRightsHoldAdministratorsCanElevate) {
+    using plat::sim::kSidAdministrators;
+    using plat::sim::kSidBackupOperators;
+    using plat::sim::kSidUsers;
+    const struct {
+        const char* name;
+        plat::sim::DesktopToken token;
+        DWORD error;
+        bool yes;
+    } cases[] = {
+        {"an administrator's elevated token",
+         {"full", {kSidAdministrators, kSidUsers}, {kSidUsers}},
+         0,
+         true},
+        {"an administrator's split token",
+         {"limited", {kSidUsers}, {kSidAdministrators, kSidUsers}},
+         0,
+         true},
+        {"UAC off, or the built-in Administrator",
+         {"default", {kSidAdministrators, kSidUsers}},
+         0,
+         true},
+        {"a Backup Operator's split token",
+         {"limited", {kSidUsers}, {kSidBackupOperators, kSidUsers}},
+         0,
+         false},
+        {"a Backup Operator's elevated token",
+         {"full", {kSidBackupOperators, kSidUsers}, {kSidUsers}},
+         0,
+         false},
+        {"a standard user", {"default", {kSidUsers}}, 0, false},
+        {"a split token whose linked token cannot be read",
+         {"limited", {kSidUsers}, {kSidAdministrators}, plat::kErrorNoSuchLogonSession},
+         plat::kErrorNoSuchLogonSession,
+         false},
+        {"a split token whose linked token is refused",
+         {"limited", {kSidUsers}, {kSidAdministrators}, plat::kErrorAccessDenied},
+         plat::kErrorAccessDenied,
+         false},
+        {"the default: an administrator's split token", {}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::sim::SetDesktopUser(c.token);
+        bool yes = !c.yes;
+        EXPECT_EQ(c.error, plat::autostart::DesktopUserCanElevate(&yes));
+        EXPECT_EQ(c.yes, yes);
+    }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "kit/sdl/ssdl_backend.h"
+#include "kit/shost_dialog.h"
 #include "kit/sobject.h"
 #include "kit/sstatics.h"
+#include "kit/surl_opener.h"
 #include "platform/fs.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "res/program_resources.h"
 #include "resources_fixture.h"
@@ -186,6 +190,39 @@ TEST_F(KitSetup, CurrentFolderBecomesTheProgramFolder) {
         EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path()));
     }
     std::filesystem::current_path(before);
+}
+
+// What the controller asks of the window layer: a link of a layout opens as the controller opens
+// pages, and a page the desktop's shell could not take shows the address box, to copy.
+TEST_F(KitSetup, LinksOpenThroughTheControllerAndAnUnopenedPageShowsTheAddressBox) {
+    AddLayout(L"links", R"(<SOUI size="200,100"><root>
+        <link name="terms" pos="0,0" size="120,20" href="https://www.brimla.example/protocol">terms</link>
+        </root></SOUI>)");
+    CKitSetup& kit = Kit();
+    class Unreachable : public SOUI::IUrlOpener {
+    public:
+        plat::DWORD Open(const SOUI::SStringW& url) override {
+            tried.push_back(url);
+            return plat::shell::kErrorDesktopShellUnreachable;
+        }
+        std::vector<SOUI::SStringW> tried;
+    } shell;
+    kit.App().SetUrlOpener(&shell);
+    SOUI::SStringW shown;
+    Driver().OnNextModal(
+        [&](SOUI::SHostDialog& box) {
+            shown = Driver().GetText(box, L"url_text");
+            box.EndDialog(IDOK);
+        },
+        L"LAYOUT:XML_URLBOX");
+    SOUI::SHostWnd host(L"LAYOUT:links");
+    ASSERT_NE(host.Create(0), 0u);
+    host.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(Driver().Click(host, L"terms"));
+    kit.App().SetUrlOpener(nullptr);
+    EXPECT_EQ(shell.tried, std::vector<SOUI::SStringW>{L"https://www.brimla.example/protocol"});
+    EXPECT_EQ(shown, L"https://www.brimla.example/protocol");
+    host.DestroyWindow();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "boxes_fixture.h"
+#include "kit/sedit.h"
+#include "kit/smenu.h"
 #include "kit/smessage_box.h"
 #include "kit/stab_ctrl.h"
 #include "service/api_urls.h"
@@ -13,6 +15,7 @@
 #include "ui/shell/boxes/tip_box.h"
 #include "ui/shell/boxes/tip_box314.h"
 #include "ui/shell/boxes/tip_wnd.h"
+#include "ui/shell/boxes/url_box.h"
 
 namespace ctrls_test {
 namespace {
@@ -321,6 +324,65 @@ TEST_F(BoxesTest, KitMessageBoxSpeaksTheProgramsLanguage) {
     }
 }
 
+// The address box: the page's address in a read-only edit, all of it selected from its start,
+// so Ctrl+C or the edit's menu copies it; typing changes nothing.
+TEST_F(BoxesTest, UrlBoxShowsTheAddressSelectedToCopy) {
+    const SStringW url = L"https://www.brimla.example/help?from=client&topic=%E8%BF%9E%E6%8E%A5";
+    struct Case {
+        const wchar_t* press;
+        INT_PTR result;
+    };
+    for (const Case& c : {Case{L"btn_OK", IDOK}, Case{L"btn_close", IDCANCEL}}) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.press));
+        std::vector<std::wstring> shown;
+        SStringW text;
+        SStringW title;
+        driver->OnNextModal(
+            [&](SHostDialog& dlg) {
+                title = dlg.GetTitle();
+                shown = PageTexts(dlg);
+                auto* edit = dlg.FindChildByName2<SEdit>(L"url_text");
+                ASSERT_NE(edit, nullptr);
+                text = edit->GetWindowText();
+                EXPECT_TRUE(edit->IsReadOnly());
+                EXPECT_TRUE(edit->IsFocused());
+                EXPECT_TRUE(edit->IsAllSelected());
+                EXPECT_EQ(edit->GetCaretPos(), 0);
+                EXPECT_EQ(edit->GetScrollPos(), 0);
+                app->GetMemClipboard().SetUnicodeText(L"");
+                EXPECT_TRUE(driver->Key(dlg, L"ctrl+c"));
+                EXPECT_EQ(app->GetMemClipboard().GetText(), url);
+                // Typing, deleting and cutting change nothing (the click moved the caret).
+                EXPECT_TRUE(driver->Type(dlg, L"url_text", L"x"));
+                EXPECT_FALSE(edit->IsAllSelected());
+                driver->Key(dlg, L"back");
+                driver->Key(dlg, L"ctrl+a");
+                driver->Key(dlg, L"ctrl+x");
+                driver->Key(dlg, L"delete");
+                EXPECT_EQ(edit->GetWindowText(), url);
+                // The edit's menu: select all (5), then copy (2).
+                driver->Key(dlg, L"end");
+                app->GetMemClipboard().SetUnicodeText(L"");
+                driver->OnNextMenu([](const std::vector<SMenuItemInfo>&) { return 5u; });
+                EXPECT_TRUE(driver->RightClick(dlg, L"url_text"));
+                EXPECT_TRUE(edit->IsAllSelected());
+                driver->OnNextMenu([](const std::vector<SMenuItemInfo>&) { return 2u; });
+                EXPECT_TRUE(driver->RightClick(dlg, L"url_text"));
+                EXPECT_EQ(app->GetMemClipboard().GetText(), url);
+                EXPECT_EQ(edit->GetWindowText(), url);
+                Press(dlg, c.press);
+            },
+            L"LAYOUT:XML_URLBOX");
+        CUrlBox box(url);
+        EXPECT_EQ(box.DoModal(), c.result);
+        EXPECT_EQ(title, L"提示");
+        EXPECT_EQ(shown, (std::vector<std::wstring>{
+                             L"提示", L"无法打开浏览器，请复制下面的网址，在浏览器中打开：",
+                             url.str(), L"确定"}));
+        EXPECT_EQ(text, url);
+    }
+}
+
 // Screenshots of every page of every box.
 TEST_F(BoxesTest, GoldenBoxes) {
     auto shoot = [this](SHostDialog& box, const std::string& name) {
@@ -343,6 +405,29 @@ TEST_F(BoxesTest, GoldenBoxes) {
     for (int page = 0; page <= 2; ++page) {
         CBackBox box(page);
         shoot(box, "boxes_backbox_" + std::to_string(page) + ".png");
+    }
+}
+
+// The address box, with an address that fits and one far longer than the edit, which shows from
+// its start while nothing else moves.
+TEST_F(BoxesTest, GoldenUrlBoxes) {
+    SStringW longUrl = L"https://pay.brimla.example/order/confirm?trade=20240101120000123456";
+    for (int i = 0; i < 20; ++i)
+        longUrl += L"&item" + SStringW(std::to_wstring(i).c_str()) + L"=%E4%BC%9A%E5%91%98";
+    const struct {
+        SStringW url;
+        const char* golden;
+    } cases[] = {{L"https://www.brimla.example/help", "boxes_urlbox.png"},
+                 {longUrl, "boxes_urlbox_long.png"}};
+    for (const auto& c : cases) {
+        driver->OnNextModal([this, &c](SHostDialog& dlg) {
+            SAutoRefPtr<SBitmap> shot = Shot(dlg);
+            ASSERT_TRUE(shot);
+            EXPECT_TRUE(MatchesGolden(*shot, c.golden));
+            dlg.EndDialog(IDCANCEL);
+        });
+        CUrlBox box(c.url);
+        box.DoModal();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/user_state.h"
@@ -12,9 +13,11 @@
 #include "core/core_states.h"
 #include "devserver/handlers/endpoints.h"
 #include "kit/stray.h"
+#include "kit/surl_opener.h"
 #include "main_fixture.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "service/api_urls.h"
@@ -93,6 +96,48 @@ TEST_F(MainCommands, MainMenuOpensBesideTheWindowAndRunsItsCommands) {
     ClearCalls();
     ASSERT_TRUE(Driver().Click(Main(), L"name_AccountCenter_btn"));
     EXPECT_TRUE(Called("InforPage:1"));
+}
+
+// Where the desktop's shell cannot be reached (skipped, or its opener failing) the help page is
+// opened by nothing else: its address shows in the address box, to copy.
+TEST_F(MainCommands, AHelpPageTheDesktopsShellCannotTakeShowsItsAddressToCopy) {
+    const std::string failing = ProgramFile("failing-opener");
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    SOUI::SShellUrlOpener shell;
+    App().SetUrlOpener(&shell);
+    const plat::PlatformConfig saved = plat::Config();
+#ifdef _WIN32
+    // Windows has no opener to fail: a shell not skipped is Explorer, which would open the page.
+    const bool rows[] = {true};
+#else
+    const bool rows[] = {true, false};
+#endif
+    for (const bool skipped : rows) {
+        SCOPED_TRACE(skipped ? "skipped" : "failing opener");
+        plat::PlatformConfig config = saved;
+        config.skipDesktopShell = skipped;
+        plat::SetConfig(config);
+        plat::shell::SetOpenerForTest(skipped ? L"" : plat::Utf8ToWide(failing));
+        SOUI::SStringW shown;
+        bool focused = false;
+        Driver().OnNextModal(
+            [&](SOUI::SHostDialog& box) {
+                shown = Driver().GetText(box, L"url_text");
+                focused = Driver().Find(box, L"url_text")->IsFocused();
+                box.EndDialog(IDOK);
+            },
+            L"LAYOUT:XML_URLBOX");
+        AnswerMenu(6);
+        ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+        Driver().PumpIdle();
+        EXPECT_EQ(shown, GetHelpPageUrl());
+        EXPECT_TRUE(focused);
+    }
+    plat::shell::SetOpenerForTest(L"");
+    plat::SetConfig(saved);
+    App().SetUrlOpener(nullptr);
+    EXPECT_TRUE(Opened().empty());
 }
 
 TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {
@@ -206,20 +251,24 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
 TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
     // The desktop user's token: a start at log-on runs the program only with an administrator's
     // token at that user's highest rights.
+    using plat::sim::kSidAdministrators;
+    using plat::sim::kSidBackupOperators;
+    using plat::sim::kSidUsers;
     const struct {
-        const char* elevation;
-        bool administrator;
+        const char* name;
+        plat::sim::DesktopToken token;
         bool on;
     } cases[] = {
-        {"default", false, false},  // a standard user (UAC on or off)
-        {"default", true, true},    // an administrator with UAC off
-        {"limited", false, true},   // an administrator's split token
-        {"full", false, true},
+        {"a standard user", {"default", {kSidUsers}}, false},
+        {"an administrator with UAC off", {"default", {kSidAdministrators, kSidUsers}}, true},
+        {"an administrator's split token", {"limited", {kSidUsers}, {kSidAdministrators}}, true},
+        {"a Backup Operator's split token", {"limited", {kSidUsers}, {kSidBackupOperators}}, false},
+        {"an administrator's elevated token", {"full", {kSidAdministrators}, {kSidUsers}}, true},
     };
     const std::wstring path = plat::fs::ExePath();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.elevation) + (c.administrator ? " administrator" : ""));
-        plat::sim::SetDesktopUser(c.elevation, c.administrator);
+        SCOPED_TRACE(c.name);
+        plat::sim::SetDesktopUser(c.token);
         std::string box;
         Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
             box = plat::WideToUtf8(text.str());

@@ -240,9 +240,16 @@ protected:
                 m_messageBoxes.push_back({text, caption});
                 return 1;
             });
-        SetCoreUrlHandler([this](const SOUI::SStringW& url) {
+        SetCoreUrlHandler([this](const SOUI::SStringW& url) -> plat::DWORD {
             std::lock_guard<std::mutex> guard(m_hookLock);
+            if (m_urlError != 0)
+                return m_urlError;
             m_openedUrls.push_back(url);
+            return 0;
+        });
+        SetCoreUrlBoxHandler([this](const SOUI::SStringW& url) {
+            std::lock_guard<std::mutex> guard(m_hookLock);
+            m_urlBoxes.push_back(url);
         });
         SetCoreWaitHandler([this](const plat::WaitHandle& handle, plat::DWORD ms) {
             return ui.WaitWithPump(handle, ms);
@@ -253,6 +260,7 @@ protected:
         DestroyCore();
         SetCoreMessageBoxHandler(nullptr);
         SetCoreUrlHandler(nullptr);
+        SetCoreUrlBoxHandler(nullptr);
         SetCoreWaitHandler(nullptr);
         CErrorReporter::DestroyInstance();
         CLogUploader::DestroyInstance();
@@ -322,6 +330,16 @@ protected:
         std::lock_guard<std::mutex> guard(m_hookLock);
         return m_openedUrls;
     }
+    // The addresses shown to copy since the browser could not be opened.
+    std::vector<SOUI::SStringW> UrlBoxes() const {
+        std::lock_guard<std::mutex> guard(m_hookLock);
+        return m_urlBoxes;
+    }
+    // The browser is opened (0) or the hand-over fails with this error.
+    void FailUrlOpens(plat::DWORD error) {
+        std::lock_guard<std::mutex> guard(m_hookLock);
+        m_urlError = error;
+    }
 
     static plat::IpAdapterInfo EthernetAdapter();
     static std::vector<plat::MibIpForwardRow> BaseRoutes();
@@ -342,6 +360,8 @@ private:
     mutable std::mutex m_hookLock;
     std::vector<MessageBoxCall> m_messageBoxes;
     std::vector<SOUI::SStringW> m_openedUrls;
+    std::vector<SOUI::SStringW> m_urlBoxes;
+    plat::DWORD m_urlError = 0;
     std::unique_ptr<CClientCore> m_core;
 };
 

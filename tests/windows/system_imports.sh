@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each program imports DLLs of Windows itself only: no third-party library
-# (ICU, libcurl, OpenSSL, the MinGW runtime ...) has to ship beside it.
+# (ICU, libcurl, OpenSSL, the MinGW runtime ...) has to ship beside it. Nor does one import the
+# shell's calls that open a target through its file association (ShellExecute*, which in an
+# elevated program would run the program the user's own classes name with its rights).
 #   system_imports.sh <objdump> <program.exe>...
 set -euo pipefail
 objdump=$1
@@ -23,6 +25,11 @@ for program in "$@"; do
       status=1
     fi
   done
+  opening=$("$objdump" -p "$program" | grep -oiE '\bShellExecute[A-Za-z]*' | sort -u || true)
+  if [ -n "$opening" ]; then
+    echo "$program imports $(echo $opening)" >&2
+    status=1
+  fi
   echo "$program: $(echo $dlls)"
 done
 exit $status

@@ -3,13 +3,16 @@
 # 127.0.0.1: start, the login dialog, log in as the demo account (X input; the channel tells
 # where the controls are), the main window, the information window's node list with latencies,
 # hidden to the tray and back by a click on the icon, and by a second start, connect (Wine's RAS refuses the dial: the
-# refused state and the off-line window), exit through
+# refused state and the off-line window), help from the main menu while the desktop's shell is
+# out of reach and the user's own classes name a marker program for web addresses (nothing is
+# started, the address box shows the page's address), exit through
 # the main menu. Every window's screenshot is saved and compared with its Linux golden, and the X
 # screen's picture of it must not be black.
 #   wine_smoke.sh <program folder> <channel_relay.exe> <devserver> <shot_tool> <output folder>
+#                 <url_recorder.exe>
 # The program folder holds brimla.exe and brimla.dat; WINEPREFIX names a prepared prefix.
 set -euo pipefail
-program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$(realpath -m "$5")
+program=$1 relay=$2 devserver=$3 shot_tool=$4 out=$(realpath -m "$5") recorder=$(realpath "$6")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # A screenshot matches its golden when at most this share of its pixels differs from it by more
 # than this much in a channel: the texts the road shows (a latency, an error code, the version)
@@ -60,8 +63,41 @@ source "$src/tests/windows/wine_desktop.sh"
 wait_for_displayless_desktop
 start=$(date +%s%N)
 pipe="\\\\.\\pipe\\brimla-smoke-$$"
-# The program takes its test settings only from its own folder, never from its environment.
-printf '{"driverChannel": "%s"}\n' "${pipe//\\/\\\\}" >"$out/app/platform-test.json"
+# The program takes its test settings only from its own folder, never from its environment:
+# the driver channel, and the desktop's shell taken as out of reach.
+printf '{"driverChannel": "%s", "skipDesktopShell": true}\n' "${pipe//\\/\\\\}" \
+  >"$out/app/platform-test.json"
+# The user's own handler of web addresses (HKCU\Software\Classes, which any process of the user
+# may write and an elevated process's view of the classes puts first): a marker program. Wine's
+# view of the classes is the machine's alone, so the marker is the machine's handler there too;
+# the machine's own handlers are put back at the end.
+win_path() { echo "Z:$1" | tr / '\\'; }
+reg_text() { printf '%s' "$1" | sed 's/\\/\\\\/g; s/"/\\"/g'; }
+handler="\"$(win_path "$recorder")\" \"$(win_path "$out/marker.txt")\" \"%1\""
+for scheme in http https; do
+  wine reg export "HKLM\\Software\\Classes\\$scheme\\shell\\open\\command" \
+    "$(win_path "$out/machine-$scheme.reg")" /y >/dev/null 2>&1 || true
+done
+{
+  echo REGEDIT4
+  for root in HKEY_CURRENT_USER HKEY_LOCAL_MACHINE; do
+    for scheme in http https; do
+      printf '\n[%s\\Software\\Classes\\%s\\shell\\open\\command]\n@="%s"\n' \
+        "$root" "$scheme" "$(reg_text "$handler")"
+    done
+  done
+} >"$out/marker.reg"
+sed 's/^\[/[-/; /^@=/d' "$out/marker.reg" >"$out/unmark.reg"
+restore_handlers() {
+  wine regedit /S "$(win_path "$out/unmark.reg")" >/dev/null 2>&1 || true
+  for scheme in http https; do
+    [ ! -s "$out/machine-$scheme.reg" ] ||
+      wine regedit /S "$(win_path "$out/machine-$scheme.reg")" >/dev/null 2>&1 || true
+  done
+}
+trap 'end_started_processes; restore_handlers' EXIT
+wine regedit /S "$(win_path "$out/marker.reg")" >/dev/null 2>&1 ||
+  fail "the marker could not be registered as the handler of web addresses"
 (cd "$out/app" && exec wine brimla.exe) >"$out/brimla.out" 2>&1 &
 client=$!
 pids+=($client)
@@ -167,6 +203,24 @@ shot XML_MAINWND shell/golden/main_failed.png
 shot xml_offline shell/golden/offline.png
 click xml_offline "=确定"
 wait_until 10 eval '! shown xml_offline' || fail "the off-line window did not close"
+
+# Help from the main menu: the desktop's shell is out of reach, and the program opens nothing
+# itself (the user's marker never starts); the address box shows the page's address to copy.
+click XML_MAINWND name_menu_btn
+wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' || fail "no main menu"
+cmd "click menu =使用帮助" | grep -q '"ok":true' || fail "no help item"
+marked() { [ -e "$out/marker.txt" ]; }
+wait_until 20 eval 'shown XML_URLBOX || marked' || fail "no address box after help"
+marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
+site=$(sed -n 's/^SITE=//p' "$out/app/service.ini" | tr -d '\r')
+shown_url=$(text_of XML_URLBOX url_text)
+[ "$shown_url" = "https://$site/help" ] || fail "the address box shows \"$shown_url\""
+shot XML_URLBOX shell/golden/boxes_urlbox.png
+# A start would show within this (Wine starts a process in about a second).
+sleep 3
+marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
+click XML_URLBOX btn_OK
+wait_until 10 eval '! shown XML_URLBOX' || fail "the address box did not close"
 
 # Exit through the main menu.
 click XML_MAINWND name_menu_btn

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -178,6 +179,11 @@ public:
     // Replaces the URL opener (null: back to the recording one).
     void SetUrlOpener(IUrlOpener* opener);
     SRecordingUrlOpener& GetRecordingUrlOpener() { return m_recordingUrlOpener; }
+    // Where a link of a layout (SLink's "href") goes: the program's handler, else the URL
+    // opener. An empty handler goes back to the opener.
+    using LinkHandler = std::function<void(const SStringW& href)>;
+    void SetLinkHandler(LinkHandler handler) { m_linkHandler = std::move(handler); }
+    void OpenLink(const SStringW& href);
     IClipboard& GetClipboard() { return *m_clipboard; }
     void SetClipboard(IClipboard* clipboard);
     SMemClipboard& GetMemClipboard() { return m_memClipboard; }
@@ -246,6 +252,7 @@ private:
     std::vector<CRect> m_workAreas;  // fixed by SetWorkArea(s)
     SRecordingUrlOpener m_recordingUrlOpener;
     IUrlOpener* m_urlOpener;
+    LinkHandler m_linkHandler;
     SMemClipboard m_memClipboard;
     IClipboard* m_clipboard;
     STrayHost m_tray;

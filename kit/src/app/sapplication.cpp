@@ -357,6 +357,13 @@ void SApplication::SetUrlOpener(IUrlOpener* opener) {
     m_urlOpener = opener ? opener : &m_recordingUrlOpener;
 }
 
+void SApplication::OpenLink(const SStringW& href) {
+    if (m_linkHandler)
+        m_linkHandler(href);
+    else
+        m_urlOpener->OpenUrl(href);
+}
+
 void SApplication::SetClipboard(IClipboard* clipboard) {
     m_clipboard = clipboard ? clipboard : &m_memClipboard;
 }

@@ -156,7 +156,7 @@ void SLink::OnClick() {
     if (m_strHref.IsEmpty())
         return;
     if (SApplication* app = SApplication::getSingletonPtr())
-        app->GetUrlOpener().OpenUrl(m_strHref);
+        app->OpenLink(m_strHref);
 }
 
 HRESULT SLink::SetAttributeW(const SStringW& name, const SStringW& value, BOOL bLoading) {

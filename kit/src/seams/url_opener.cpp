@@ -1,6 +1,7 @@
 #include "kit/surl_opener.h"
 
 #include "kit/sapplication.h"
+#include "platform/errors.h"
 #include "platform/shell.h"
 
 namespace SOUI {
@@ -18,24 +19,23 @@ bool AcceptWebUrl(const SStringW& url) {
 
 }  // namespace
 
-bool SShellUrlOpener::OpenUrl(const SStringW& url) {
+DWORD SShellUrlOpener::Open(const SStringW& url) {
     if (!AcceptWebUrl(url))
-        return false;
+        return plat::kErrorInvalidParameter;
     const DWORD error = plat::shell::Open(url.str());
-    if (error == 0)
-        return true;
-    if (SApplication* app = SApplication::getSingletonPtr())
-        app->GetLog().Warn(L"web page not opened, error %u: %s", static_cast<unsigned>(error),
-                           url.c_str());
-    return false;
+    if (error != 0)
+        if (SApplication* app = SApplication::getSingletonPtr())
+            app->GetLog().Warn(L"web page not opened, error %u: %s", static_cast<unsigned>(error),
+                               url.c_str());
+    return error;
 }
 
-bool SRecordingUrlOpener::OpenUrl(const SStringW& url) {
+DWORD SRecordingUrlOpener::Open(const SStringW& url) {
     if (!AcceptWebUrl(url))
-        return false;
+        return plat::kErrorInvalidParameter;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_opened.push_back(url);
-    return true;
+    return 0;
 }
 
 std::vector<SStringW> SRecordingUrlOpener::Opened() const {

@@ -22,11 +22,14 @@ DWORD Enable(const std::wstring& program, std::wstring* entry);
 DWORD Disable();
 
 // *yes: the desktop's user can start the program with administrator rights, so the start at
-// log-on runs it; a standard user's start would be refused at every log-on.
+// log-on runs it; a standard user's start would be refused at every log-on. The token the
+// start would run with must hold Administrators: for a limited (split) token its linked token,
+// since non-administrators with sensitive groups (Backup Operators) get split tokens too.
 //   Windows: read from that user's token (this process's when the desktop's user runs it, else
-//            the desktop shell's): a split token, or membership of Administrators.
+//            the desktop shell's).
 //   Linux:   the simulated desktop user's token (plat::sim::SetDesktopUser); an
 //            administrator's split token unless set otherwise.
+// An error reading a token (its linked token included) is returned with *yes false.
 DWORD DesktopUserCanElevate(bool* yes);
 
 }  // namespace plat::autostart

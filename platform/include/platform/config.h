@@ -39,6 +39,9 @@ struct PlatformConfig {
     // The DNS servers host-name lookups ask instead of the system's ("127.0.0.1:5353", several
     // joined by commas); empty = the system's (net_lookup.h).
     std::string dnsServers;
+    // The desktop's shell (Explorer; xdg-open on Linux) is taken as unreachable: nothing is
+    // handed to it (plat::shell::Open).
+    bool skipDesktopShell = false;
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

@@ -45,6 +45,8 @@ constexpr DWORD kErrorNoSuchLogonSession = 1312;
 // ERROR_INTERNAL_ERROR
 constexpr DWORD kErrorInternalError = 1359;
 constexpr DWORD kErrorClipboardNotOpen = 1418;
+// RPC_S_SERVER_UNAVAILABLE
+constexpr DWORD kRpcServerUnavailable = 1722;
 constexpr DWORD kErrorObjectAlreadyExists = 5010;
 
 // Windows Sockets

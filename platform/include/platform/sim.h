@@ -30,11 +30,25 @@ void Reboot();
 // the configuration's.
 void SetWindowsVersion(const std::string& version);
 
+// Groups of the simulated tokens (their SIDs' texts).
+constexpr char kSidAdministrators[] = "S-1-5-32-544";
+constexpr char kSidUsers[] = "S-1-5-32-545";
+constexpr char kSidBackupOperators[] = "S-1-5-32-551";
+
 // The token of the desktop session's user, which decides whether a start at log-on gets
 // administrator rights (plat::autostart::DesktopUserCanElevate): its elevation type
-// ("default": no linked token, "full", "limited": an administrator's split token) and whether
-// it is a member of Administrators. An empty type goes back to an administrator's split token.
-void SetDesktopUser(const std::string& elevation, bool administrator);
+// ("default": no linked token; "full" or "limited": a half of a split token), the groups it
+// holds enabled (the deny-only Administrators of a limited token is not held), and its linked
+// token's groups, or the error that reading its linked token gives (TokenLinkedToken).
+struct DesktopToken {
+    std::string elevation{};
+    std::vector<std::string> groups{};
+    std::vector<std::string> linkedGroups{};
+    DWORD linkedError = 0;
+};
+// An empty elevation goes back to the default: an administrator's limited token, whose linked
+// token holds Administrators.
+void SetDesktopUser(const DesktopToken& token);
 
 namespace ras {
 

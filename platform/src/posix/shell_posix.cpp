@@ -1,11 +1,14 @@
 // The shell hand-over on Linux: xdg-open with the target as its one argument.
+#include <chrono>
 #include <mutex>
 #include <thread>
 
+#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/thread.h"
 
 namespace plat::shell {
 namespace {
@@ -20,8 +23,6 @@ std::wstring Opener() {
 
 }  // namespace
 
-void SkipDesktopShellForTest(bool) {}
-
 void SetOpenerForTest(const std::wstring& program) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opener = program;
@@ -34,10 +35,26 @@ DWORD Open(const std::wstring& target) {
         if (!fs::Exists(target, false) && !fs::Exists(target, true))
             return kErrorFileNotFound;
     }
+    if (Config().skipDesktopShell)
+        return kErrorDesktopShellUnreachable;
     ProcessId pid = 0;
-    if (const DWORD error = StartProcess(Opener(), {L"xdg-open", target}, &pid))
-        return error;
-    // The opener hands the target over and ends; its end is collected off the caller's thread.
+    if (StartProcess(Opener(), {L"xdg-open", target}, &pid) != 0)
+        return kErrorDesktopShellUnreachable;
+    // The opener hands the target over and ends, with a status other than 0 when nothing took
+    // it. Real time: a process runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenerWaitMs);
+    for (;;) {
+        DWORD status = 0;
+        const DWORD waited = WaitProcess(pid, 0, &status);
+        if (waited == kWaitObject0)
+            return status == 0 ? 0 : kErrorDesktopShellUnreachable;
+        if (waited != kWaitTimeout)
+            return kErrorDesktopShellUnreachable;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Still running: it runs what took the target. Its end is collected off the caller's thread.
     std::thread([pid] { WaitProcess(pid, kInfinite); }).detach();
     return 0;
 }

@@ -1,9 +1,14 @@
 // Start at log-on on this system: the program's value under the user's Run key of the
 // simulated registry, which the registry mirrors as the desktop's autostart entry (and keeps
 // only when that worked, so reading it back tells the truth).
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "platform/sim.h"
 #include "platform/src/logon_task.h"
 #include "platform/src/sim/state_store.h"
 #include "platform/src/sim/system_world.h"
@@ -21,6 +26,62 @@ HKEY OpenRunKey(DWORD access, bool create, DWORD* error) {
                                            &key, nullptr)
                     : Registry().OpenKey(kHkeyCurrentUser, kRunKey, 0, access, &key);
     return *error == 0 ? key : 0;
+}
+
+// A token of the simulated desktop user, as system.json holds it.
+class SimToken : public UserToken {
+public:
+    SimToken(Json::Value token, bool linked) : m_token(std::move(token)), m_linked(linked) {}
+
+    DWORD Elevation(TokenElevation* type) const override {
+        const std::string elevation = m_token["elevation"].asString();
+        if (m_linked) {  // the other half of the split token
+            *type = elevation == "full" ? TokenElevation::kLimited : TokenElevation::kFull;
+            return 0;
+        }
+        if (elevation == "default")
+            *type = TokenElevation::kDefault;
+        else if (elevation == "full")
+            *type = TokenElevation::kFull;
+        else if (elevation == "limited")
+            *type = TokenElevation::kLimited;
+        else
+            return kErrorInvalidParameter;
+        return 0;
+    }
+
+    DWORD HoldsAdministrators(bool* yes) const override {
+        const Json::Value& groups = m_linked ? m_token["linked"]["groups"] : m_token["groups"];
+        *yes = false;
+        for (const Json::Value& sid : groups)
+            if (sid.isString() && sid.asString() == sim::kSidAdministrators)
+                *yes = true;
+        return 0;
+    }
+
+    DWORD Linked(std::unique_ptr<UserToken>* linked) const override {
+        const Json::Value& other = m_token["linked"];
+        if (m_linked || m_token["elevation"].asString() == "default" || !other.isObject())
+            return kErrorNoSuchLogonSession;
+        if (other.isMember("error"))
+            return other["error"].asUInt();
+        *linked = std::make_unique<SimToken>(m_token, true);
+        return 0;
+    }
+
+private:
+    Json::Value m_token;
+    bool m_linked;
+};
+
+// The default desktop user: an administrator's limited token.
+Json::Value AdministratorsSplitToken() {
+    Json::Value user;
+    user["elevation"] = "limited";
+    user["groups"].append(sim::kSidUsers);
+    user["linked"]["groups"].append(sim::kSidAdministrators);
+    user["linked"]["groups"].append(sim::kSidUsers);
+    return user;
 }
 
 }  // namespace
@@ -74,12 +135,9 @@ DWORD DesktopUserCanElevate(bool* yes) {
         simstate::Transaction tx;
         user = tx.Get(simsys::kSystemFile)["desktopUser"];
     }
-    const std::string elevation = user["elevation"].asString();
-    const TokenElevation type = elevation == "default" ? TokenElevation::kDefault
-                                : elevation == "full"  ? TokenElevation::kFull
-                                                       : TokenElevation::kLimited;
-    *yes = HighestRightsAreAdministrator(type, user["administrator"].asBool());
-    return 0;
+    if (!user.isObject())
+        user = AdministratorsSplitToken();
+    return HighestRightsAreAdministrator(SimToken(user, false), yes);
 }
 
 }  // namespace plat::autostart

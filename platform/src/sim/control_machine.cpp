@@ -41,14 +41,26 @@ void SetWindowsVersion(const std::string& version) {
     tx.Commit();
 }
 
-void SetDesktopUser(const std::string& elevation, bool administrator) {
+void SetDesktopUser(const DesktopToken& token) {
     simstate::Transaction tx;
     Json::Value& system = tx.Edit(simsys::kSystemFile);
-    if (elevation.empty()) {
+    if (token.elevation.empty()) {
         system.removeMember("desktopUser");
     } else {
-        system["desktopUser"]["elevation"] = elevation;
-        system["desktopUser"]["administrator"] = administrator;
+        Json::Value user(Json::objectValue);
+        user["elevation"] = token.elevation;
+        user["groups"] = Json::Value(Json::arrayValue);
+        for (const std::string& sid : token.groups)
+            user["groups"].append(sid);
+        Json::Value& linked = user["linked"];
+        if (token.linkedError != 0) {
+            linked["error"] = token.linkedError;
+        } else {
+            linked["groups"] = Json::Value(Json::arrayValue);
+            for (const std::string& sid : token.linkedGroups)
+                linked["groups"].append(sid);
+        }
+        system["desktopUser"] = user;
     }
     tx.Commit();
 }

@@ -140,6 +140,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
         cfg.driverChannel = m["driverChannel"];
     if (has("dnsServers"))
         cfg.dnsServers = m["dnsServers"];
+    if (has("skipDesktopShell"))
+        cfg.skipDesktopShell = m["skipDesktopShell"] == "true";
     if (!(cfg.timeScale > 0))
         cfg.timeScale = 1.0;
     *out = cfg;

@@ -5,11 +5,13 @@
 // the Win32 headers first
 #include <sddl.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/src/logon_task.h"
+#include "platform/src/win32/desktop_elevation_win32.h"
 #include "platform/src/win32/session_user_win32.h"
 
 namespace plat::autostart {
@@ -72,28 +74,67 @@ DWORD ShellToken(Handle* token) {
     return 0;
 }
 
-// The answer of a user's token: its elevation type and, for a token without a linked one,
-// its membership of Administrators (checked on an impersonation copy, as the call requires).
-DWORD Decide(HANDLE token, bool* yes) {
-    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    ::DWORD size = 0;
-    if (!::GetTokenInformation(token, TokenElevationType, &type, sizeof(type), &size))
-        return ::GetLastError();
-    BOOL member = FALSE;
-    if (type == TokenElevationTypeDefault) {
-        Handle impersonation;
-        if (!::DuplicateToken(token, SecurityIdentification, impersonation.out()))
+// A token as the decision reads it; owns its handle when given one to own.
+class Win32Token : public UserToken {
+public:
+    Win32Token(HANDLE token, bool owned) : m_token(token) {
+        if (owned)
+            m_owned.reset(token);
+    }
+
+    DWORD Elevation(TokenElevation* type) const override {
+        TOKEN_ELEVATION_TYPE value = TokenElevationTypeDefault;
+        ::DWORD size = 0;
+        if (!::GetTokenInformation(m_token, TokenElevationType, &value, sizeof(value), &size))
+            return ::GetLastError();
+        switch (value) {
+            case TokenElevationTypeDefault:
+                *type = TokenElevation::kDefault;
+                return 0;
+            case TokenElevationTypeFull:
+                *type = TokenElevation::kFull;
+                return 0;
+            case TokenElevationTypeLimited:
+                *type = TokenElevation::kLimited;
+                return 0;
+        }
+        return kErrorInvalidParameter;
+    }
+
+    // CheckTokenMembership takes an impersonation token: a primary token is checked on an
+    // identification copy; the linked token a caller without SeTcbPrivilege gets is one already.
+    DWORD HoldsAdministrators(bool* yes) const override {
+        TOKEN_TYPE kind = TokenPrimary;
+        ::DWORD size = 0;
+        if (!::GetTokenInformation(m_token, TokenType, &kind, sizeof(kind), &size))
+            return ::GetLastError();
+        Handle copy;
+        if (kind == TokenPrimary && !::DuplicateToken(m_token, SecurityIdentification, copy.out()))
             return ::GetLastError();
         BYTE administrators[SECURITY_MAX_SID_SIZE];
         ::DWORD sidSize = sizeof(administrators);
         if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize))
             return ::GetLastError();
-        if (!::CheckTokenMembership(impersonation.get(), administrators, &member))
+        BOOL member = FALSE;
+        if (!::CheckTokenMembership(copy.get() ? copy.get() : m_token, administrators, &member))
             return ::GetLastError();
+        *yes = member != FALSE;
+        return 0;
     }
-    *yes = HighestRightsAreAdministrator(static_cast<TokenElevation>(type), member != FALSE);
-    return 0;
-}
+
+    DWORD Linked(std::unique_ptr<UserToken>* linked) const override {
+        TOKEN_LINKED_TOKEN other{};
+        ::DWORD size = 0;
+        if (!::GetTokenInformation(m_token, TokenLinkedToken, &other, sizeof(other), &size))
+            return ::GetLastError();
+        *linked = std::make_unique<Win32Token>(other.LinkedToken, true);
+        return 0;
+    }
+
+private:
+    HANDLE m_token;
+    Handle m_owned;
+};
 
 }  // namespace
 
@@ -111,7 +152,7 @@ DWORD DesktopUserCanElevate(bool* yes) {
     if (const DWORD error = TokenUserSid(own.get(), &user))
         return error;
     if (user == desktopUser)
-        return Decide(own.get(), yes);
+        return win32::TokenCanElevate(own.get(), yes);
     Handle shell;
     if (const DWORD error = ShellToken(&shell))
         return error;
@@ -120,7 +161,17 @@ DWORD DesktopUserCanElevate(bool* yes) {
     // A shell of someone else's tells nothing of the desktop's user.
     if (user != desktopUser)
         return kErrorNoSuchLogonSession;
-    return Decide(shell.get(), yes);
+    return win32::TokenCanElevate(shell.get(), yes);
 }
 
 }  // namespace plat::autostart
+
+namespace plat::win32 {
+
+DWORD TokenCanElevate(HANDLE token, bool* yes) {
+    if (!yes)
+        return kErrorInvalidParameter;
+    return autostart::HighestRightsAreAdministrator(autostart::Win32Token(token, false), yes);
+}
+
+}  // namespace plat::win32

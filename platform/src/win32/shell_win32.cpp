@@ -1,8 +1,8 @@
-// The shell hand-over with the "open" verb: no parameters, no command line, no user interface
-// of its own on failure. The program runs elevated, and what ShellExecuteExW starts would run
-// elevated too: a web page is handed to the desktop's own shell (Explorer, the user's
-// unelevated process) through its window's automation objects, and opened by this process
-// only where that way fails.
+// The shell hand-over with the "open" verb: no parameters, no command line. The program runs
+// elevated and never opens a target itself (ShellExecute here would start the program of a
+// class the user's unelevated processes may have registered, with this process's rights):
+// every target goes to the desktop's own shell (Explorer, the user's unelevated process)
+// through its window's automation objects, or is not opened.
 #include <winsock2.h>
 // winsock2.h before windows.h
 #include <windows.h>
@@ -10,7 +10,6 @@
 // they come first, and this file builds on its own.
 #include <exdisp.h>
 #include <servprov.h>
-#include <shellapi.h>
 #include <shldisp.h>
 #include <shlguid.h>
 #include <shlobj.h>
@@ -18,8 +17,7 @@
 #include "platform/src/win32/com_holders.h"
 #include "platform/src/win32/win32_util.h"
 
-#include <atomic>
-
+#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 
@@ -29,8 +27,6 @@ namespace {
 using win32com::Com;
 using win32com::ComScope;
 using win32com::TextVariant;
-
-std::atomic<bool> g_skipDesktopShell{false};  // a test's
 
 // Runs the "open" verb on the target in the desktop's shell: its window's browser, the view
 // it shows, that view's automation object and the shell application behind it.
@@ -88,40 +84,20 @@ HRESULT OpenInDesktopShell(const std::wstring& target) {
     return hr;
 }
 
-// The hand-over by this process.
-DWORD OpenHere(const std::wstring& target) {
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
-    info.lpFile = target.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!::ShellExecuteExW(&info)) {
-        const DWORD error = ::GetLastError();
-        return error != 0 ? error : kErrorAccessDenied;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void SetOpenerForTest(const std::wstring&) {}
 
-void SkipDesktopShellForTest(bool skip) {
-    g_skipDesktopShell = skip;
-}
-
 DWORD Open(const std::wstring& target) {
-    if (IsWebAddress(target)) {
-        if (!g_skipDesktopShell && SUCCEEDED(OpenInDesktopShell(target)))
-            return 0;
-        return OpenHere(target);
+    if (!IsWebAddress(target)) {
+        if (!IsFullPath(target))
+            return kErrorInvalidParameter;
+        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return kErrorFileNotFound;
     }
-    if (!IsFullPath(target))
-        return kErrorInvalidParameter;
-    if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return kErrorFileNotFound;
-    return OpenHere(target);
+    if (Config().skipDesktopShell || FAILED(OpenInDesktopShell(target)))
+        return kErrorDesktopShellUnreachable;
+    return 0;
 }
 
 }  // namespace plat::shell

@@ -1,8 +1,11 @@
 // Where a web page is opened under Wine: a stand-in browser (url_recorder.exe) is the handler
-// of web addresses for the test and notes the address and the program that started it. Not on
-// Windows itself, where the handler is the user's browser.
+// of web addresses for the test, registered for the machine and overridden in the user's own
+// classes (HKCU\Software\Classes, which an elevated process's HKEY_CLASSES_ROOT merges and any
+// unelevated process of the user may write); it notes the address and the program that started
+// it. Not on Windows itself, where the handler is the user's browser.
 #ifdef _WIN32
 // The layer's headers before windows.h, whose S_OK would clash with theirs.
+#include "platform/config.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
@@ -15,8 +18,10 @@
 #include <chrono>
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace conformance {
@@ -27,95 +32,147 @@ namespace {
 
 const wchar_t* const kSchemes[] = {L"http", L"https"};
 
+// A value of the registry set for the test and put back afterwards.
+class RegistryOverride {
+public:
+    RegistryOverride(HKEY root, std::wstring key, const std::wstring& value)
+        : m_root(root), m_key(std::move(key)) {
+        wchar_t old[1024] = L"";
+        DWORD size = sizeof(old);
+        m_had = ::RegGetValueW(m_root, m_key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, old,
+                               &size) == ERROR_SUCCESS;
+        m_old = old;
+        m_set = ::RegSetKeyValueW(m_root, m_key.c_str(), nullptr, REG_SZ, value.c_str(),
+                                  static_cast<DWORD>((value.size() + 1) * 2)) == ERROR_SUCCESS;
+    }
+    ~RegistryOverride() {
+        if (!m_had)
+            ::RegDeleteKeyValueW(m_root, m_key.c_str(), nullptr);
+        else
+            ::RegSetKeyValueW(m_root, m_key.c_str(), nullptr, REG_SZ, m_old.c_str(),
+                              static_cast<DWORD>((m_old.size() + 1) * 2));
+    }
+    RegistryOverride(const RegistryOverride&) = delete;
+    RegistryOverride& operator=(const RegistryOverride&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    HKEY m_root;
+    std::wstring m_key;
+    bool m_had = false;
+    bool m_set = false;
+    std::wstring m_old;
+};
+
 class ShellRouteConformance : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!conformance::UnderWine())
             GTEST_SKIP() << "would open the user's browser";
-        const std::wstring handler = L"\"Z:" + plat::Utf8ToWide(BRIMLA_URL_RECORDER) + L"\" \"" +
-                                     plat::Utf8ToWide(m_dir.file("opened.txt")) + L"\" \"%1\"";
-        for (const wchar_t* scheme : kSchemes) {
-            const std::wstring key = Key(scheme);
-            wchar_t old[1024] = L"";
-            DWORD size = sizeof(old);
-            const bool had = ::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ,
-                                            nullptr, old, &size) == ERROR_SUCCESS;
-            m_saved.push_back(had ? std::wstring(old) : std::wstring());
-            ASSERT_EQ(
-                ERROR_SUCCESS,
-                ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, handler.c_str(),
-                                  static_cast<DWORD>((handler.size() + 1) * 2)));
-        }
-    }
-
-    void TearDown() override {
-        for (size_t i = 0; i < m_saved.size(); ++i) {
-            const std::wstring key = Key(kSchemes[i]);
-            if (m_saved[i].empty()) {
-                ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr);
-            } else {
-                ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ,
-                                  m_saved[i].c_str(),
-                                  static_cast<DWORD>((m_saved[i].size() + 1) * 2));
+        m_saved = plat::Config();
+        for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            // The user's own handler names another record file: what it notes was started
+            // through the user's classes.
+            const std::string record = root == HKEY_CURRENT_USER ? "user.txt" : "opened.txt";
+            const std::wstring handler = L"\"Z:" + plat::Utf8ToWide(BRIMLA_URL_RECORDER) +
+                                         L"\" \"" + plat::Utf8ToWide(m_dir.file(record)) +
+                                         L"\" \"%1\"";
+            for (const wchar_t* scheme : kSchemes) {
+                m_overrides.push_back(std::make_unique<RegistryOverride>(
+                    root, std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command",
+                    handler));
+                ASSERT_TRUE(m_overrides.back()->set());
             }
         }
     }
 
-    static std::wstring Key(const wchar_t* scheme) {
-        return std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command";
+    void TearDown() override {
+        m_overrides.clear();
+        plat::SetConfig(m_saved);
     }
 
-    // The lines the stand-in browser wrote, once there are `count` (real time: processes start).
-    std::vector<std::string> Opened(size_t count) const {
+    static void SkipDesktopShell(bool skip) {
+        plat::PlatformConfig config = plat::Config();
+        config.skipDesktopShell = skip;
+        plat::SetConfig(config);
+    }
+
+    // The lines a stand-in browser wrote to `record`, once there are `count` or `realMs`
+    // passed (real time: processes start).
+    std::vector<std::string> Lines(const std::string& record, size_t count, int realMs) const {
         std::vector<std::string> lines;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            std::ifstream in(m_dir.file("opened.txt"), std::ios::binary);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+        for (;;) {
+            std::ifstream in(m_dir.file(record), std::ios::binary);
             lines.clear();
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
-            if (lines.size() >= count)
-                break;
+            if (lines.size() >= count || std::chrono::steady_clock::now() >= until)
+                return lines;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    // Every line either record holds, in order.
+    std::vector<std::string> AllLines(size_t count, int realMs) const {
+        std::vector<std::string> lines = Lines("opened.txt", count, realMs);
+        for (const std::string& line : Lines("user.txt", 0, 0))
+            lines.push_back("user: " + line);
+        std::sort(lines.begin(), lines.end());
         return lines;
     }
 
     testsupport::TempDir m_dir;
-    std::vector<std::wstring> m_saved;
+    plat::PlatformConfig m_saved;
+    std::vector<std::unique_ptr<RegistryOverride>> m_overrides;
 };
 
-// A web page goes to the desktop's shell, Explorer, which starts the browser; where the shell
-// cannot be reached this process starts it. Either way the address arrives as it was given.
-TEST_F(ShellRouteConformance, WebPagesOpenThroughTheDesktopsShellElseHere) {
-    const std::vector<std::string> pages = {
-        "https://127.0.0.1:9/pay?order=1&user=%E4%B8%AD&note=a+b#top",
-        "http://127.0.0.1:9/notice/7?x=1",
-    };
-    struct Row {
-        bool shellReached;
-        const char* opener;
-    };
-    const Row rows[] = {{true, "explorer.exe"}, {false, "test_platform.exe"}};
-    size_t opened = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.opener);
-        plat::shell::SkipDesktopShellForTest(!row.shellReached);
-        std::vector<std::string> expected;
-        for (const std::string& page : pages) {
-            ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(page))) << page;
-            expected.push_back(page + "\t" + row.opener);
-        }
-        plat::shell::SkipDesktopShellForTest(false);
-        // Each address as it was given, in the order the starts happened to finish.
-        std::vector<std::string> lines = Opened(opened + pages.size());
-        ASSERT_EQ(opened + pages.size(), lines.size());
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(opened));
-        opened += pages.size();
-        std::sort(lines.begin(), lines.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(expected, lines);
+const std::vector<std::string> kPages = {
+    "https://127.0.0.1:9/pay?order=1&user=%E4%B8%AD&note=a+b#top",
+    "http://127.0.0.1:9/notice/7?x=1",
+};
+
+// A web page goes to the desktop's shell, Explorer, which starts the browser as the desktop's
+// user; the address arrives as it was given.
+TEST_F(ShellRouteConformance, WebPagesOpenThroughTheDesktopsShell) {
+    // The prefix's desktop may still be starting (it comes with the first program that needs
+    // it): a page it did not take started nothing, and goes again once the desktop is up.
+    DWORD first = plat::shell::kErrorDesktopShellUnreachable;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first == plat::shell::kErrorDesktopShellUnreachable &&
+           std::chrono::steady_clock::now() < until) {
+        first = plat::shell::Open(plat::Utf8ToWide(kPages[0]));
+        if (first == plat::shell::kErrorDesktopShellUnreachable)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
+    ASSERT_EQ(0u, first) << kPages[0];
+    for (size_t i = 1; i < kPages.size(); ++i)
+        ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(kPages[i]))) << kPages[i];
+    std::vector<std::string> lines = Lines("opened.txt", kPages.size(), 60000);
+    for (const std::string& line : Lines("user.txt", 0, 0))
+        lines.push_back(line);
+    ASSERT_EQ(kPages.size(), lines.size());
+    std::vector<std::string> expected;
+    for (const std::string& page : kPages)
+        expected.push_back(page + "\texplorer.exe");
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, lines);
+}
+
+// Where the desktop's shell cannot be reached nothing is opened: this process never starts the
+// handler its view of the classes names (the user's own first), for a page or a file.
+TEST_F(ShellRouteConformance, NothingOpensWhereTheDesktopsShellCannotBeReached) {
+    SkipDesktopShell(true);
+    const std::string file = m_dir.file("notice.txt");
+    std::ofstream(file) << "x";
+    for (const std::string& target : {kPages[0], kPages[1], file}) {
+        EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable,
+                  plat::shell::Open(plat::Utf8ToWide(target)))
+            << target;
+    }
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::shell::Open(L"ftp://127.0.0.1/"));
+    // A start would show well within this (real time: Wine starts a process in about a second).
+    EXPECT_EQ(std::vector<std::string>{}, AllLines(1, 5000));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/shell/app/kit_setup.h"
 
 #include "common/app_info.h"
+#include "core/open_url.h"
 #include "core/ui_hooks.h"
 #include "kit/sbuttons.h"
 #include "kit/sdl/ssdl_backend.h"
@@ -17,6 +18,7 @@
 #include "platform/fs.h"
 
 #include "res/program_resources.h"
+#include "ui/shell/boxes/url_box.h"
 #include "ui/shell/controls/button_ex.h"
 #include "ui/shell/controls/gs_anim_button.h"
 #include "ui/shell/controls/gs_skin_img_list.h"
@@ -75,7 +77,8 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
     LoadEditMenu();
 
     // What the controller asks of the window layer: its waits on the UI thread keep serving
-    // the calls workers send to it, its message boxes and web pages go through the kit.
+    // the calls workers send to it, its message boxes and web pages go through the kit, and a
+    // page the browser could not be opened with is shown in the address box.
     SetCoreWaitHandler([](const plat::WaitHandle& handle, plat::DWORD ms) {
         return SOUI::WaitWithPump(handle, ms);
     });
@@ -83,7 +86,16 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
         return SOUI::SMessageBox(0, text.c_str(), caption.c_str(), type);
     });
     SetCoreUrlHandler(
-        [app = m_app.get()](const SStringW& url) { app->GetUrlOpener().OpenUrl(url); });
+        [app = m_app.get()](const SStringW& url) { return app->GetUrlOpener().Open(url); });
+    SetCoreUrlBoxHandler([app = m_app.get()](const SStringW& url) {
+        app->InvokeOnUiThread([app, &url]() -> LRESULT {
+            CUrlBox box(url);
+            box.DoModal(app->GetActiveWindow());
+            return 0;
+        });
+    });
+    // The links of the layouts open as the controller opens pages.
+    m_app->SetLinkHandler([](const SStringW& href) { OpenUrl(href); });
 
     m_driverChannel = SOUI::SUiDriverChannel::StartFromSettings(*m_app, m_sdl.get());
 }
@@ -92,6 +104,7 @@ CKitSetup::~CKitSetup() {
     SetCoreWaitHandler(nullptr);
     SetCoreMessageBoxHandler(nullptr);
     SetCoreUrlHandler(nullptr);
+    SetCoreUrlBoxHandler(nullptr);
     m_driverChannel.reset();
     if (m_sdl)
         m_sdl->Detach();
