@@ -102,13 +102,20 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
     // The views are called without the lock: a window handling the event may call back.
     NotifyConnectionEvent(CONN_STATE_REQUESTED, 0);
 
-    plat::ThreadHandle worker = StartWorker(L"ConnectThread", [this] { return ConnectThread(); });
-    std::lock_guard<std::mutex> guard(m_connectLock);
+    plat::DWORD startError = 0;
+    plat::ThreadHandle worker = StartWorker(
+        L"ConnectThread", [this] { return ConnectThread(); },
+        [&startError](plat::DWORD error) { startError = error; });
     {
-        std::lock_guard<std::mutex> threads(m_threadLock);
-        m_hConnectThread = worker;
+        std::lock_guard<std::mutex> guard(m_connectLock);
+        {
+            std::lock_guard<std::mutex> threads(m_threadLock);
+            m_hConnectThread = worker;
+        }
+        m_bConnectStarting = false;
     }
-    m_bConnectStarting = false;
+    if (startError != 0)
+        FailConnectStart(static_cast<int>(startError));
     return worker;
 }
 
@@ -257,10 +264,18 @@ void CClientCore::OnConnected(const ProxyNode& node) {
     });
     if (!g_bConnected)
         return;
-    plat::ThreadHandle report =
-        StartWorker(L"ConnectReportThread", [this] { return ConnectReportThread(); });
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    m_hReportThread = report;
+    // A report that cannot start hands the connection to the monitor at once, as one that
+    // throws does.
+    bool reportFailed = false;
+    plat::ThreadHandle report = StartWorker(
+        L"ConnectReportThread", [this] { return ConnectReportThread(); },
+        [&reportFailed](plat::DWORD) { reportFailed = true; });
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        m_hReportThread = report;
+    }
+    if (reportFailed && !m_bStopRequested)
+        StartMonitor();
 }
 
 int CClientCore::QueryPublicIp() {
