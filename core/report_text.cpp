@@ -17,7 +17,11 @@ std::wstring_view ReportPart(std::wstring_view text, size_t units) {
     size_t end = 0;
     while (end < text.size()) {
         size_t take = 1;
-        size_t cost = static_cast<unsigned long>(text[end]) > 0xFFFF ? 2 : 1;
+        size_t cost = 1;
+        if constexpr (sizeof(wchar_t) > 2) {
+            if (static_cast<unsigned long>(text[end]) > 0xFFFF)
+                cost = 2;
+        }
         if (IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1])) {
             take = 2;
             cost = 2;
