@@ -1,5 +1,7 @@
 #include "core/report_text.h"
 
+#include <cwchar>
+
 namespace {
 
 bool IsHighSurrogate(wchar_t c) {
@@ -18,10 +20,10 @@ std::wstring_view ReportPart(std::wstring_view text, size_t units) {
     while (end < text.size()) {
         size_t take = 1;
         size_t cost = 1;
-        if constexpr (sizeof(wchar_t) > 2) {
-            if (static_cast<unsigned long>(text[end]) > 0xFFFF)
-                cost = 2;
-        }
+#if WCHAR_MAX > 0xFFFF
+        if (static_cast<unsigned long>(text[end]) > 0xFFFF)
+            cost = 2;  // one wide character where UTF-16 needs a pair
+#endif
         if (IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1])) {
             take = 2;
             cost = 2;
