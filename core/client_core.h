@@ -59,7 +59,18 @@ public:
     // --- Workers and teardown ------------------------------------------------------------
 
     // Starts a worker of the controller under its name (the one the log gives a worker left
-    // at the end); null when the controller is shutting down.
+    // at the end); null when the controller is shutting down (the start refused) or when no
+    // thread can be made (logged once). In the second case `failed` runs on the calling thread
+    // with the system's error and ends the work as its failure: its state back and the windows
+    // told as a failure of that work tells them.
+    template <typename Fn, typename Failed>
+    plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn, Failed&& failed) {
+        plat::DWORD error = 0;
+        plat::ThreadHandle worker = m_workers.Start(std::move(name), std::forward<Fn>(fn), &error);
+        if (!worker && error != 0)
+            failed(error);
+        return worker;
+    }
     template <typename Fn>
     plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn) {
         return m_workers.Start(std::move(name), std::forward<Fn>(fn));
@@ -274,6 +285,9 @@ public:
     // A fetch that throws ends as a failed one (view code 2, state 2) before the exception
     // goes on to the worker's guard.
     void FetchNodes(const NodeQuery& query);
+    // The end of a fetch that failed (or could not start): view code 2 with the error to the
+    // information view, then state 2.
+    void EndFailedFetch(int error);
     // The search box: a new text filters by name (view codes 0 and 2), an empty one restores.
     void FilterNodeList(SOUI::SStringW text);
     // Selects a node (null clears) and tells the information view.
@@ -313,13 +327,21 @@ public:
     void ReleaseStartWork();
     // What each of those workers does first.
     void AwaitStartWork() const;
-    // Starts one of those workers: fn runs once the start work is let go.
+    // Starts one of those workers: fn runs once the start work is let go. A start that cannot
+    // be made is logged (see StartWorker).
+    template <typename Fn, typename Failed>
+    plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn, Failed&& failed) {
+        return StartWorker(
+            std::move(name),
+            [this, fn = std::forward<Fn>(fn)]() mutable {
+                AwaitStartWork();
+                return fn();
+            },
+            std::forward<Failed>(failed));
+    }
     template <typename Fn>
     plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn) {
-        return StartWorker(std::move(name), [this, fn = std::forward<Fn>(fn)]() mutable {
-            AwaitStartWork();
-            return fn();
-        });
+        return StartHeldWorker(std::move(name), std::forward<Fn>(fn), [](plat::DWORD) {});
     }
 
     // "update.exe" missing: view code 5 and report 122; else the check worker.
@@ -330,6 +352,8 @@ public:
     // The download worker: the checker's DoUpdate with the login view as progress view.
     plat::DWORD UpdateThread();
     plat::ThreadHandle StartUpdateThread();
+    // The download failed (or could not start): its error to the login view's progress.
+    void FailUpdateDownload(int error);
     // Hands over to the mover "update.exe" (argument "updater") and ends the process with 0;
     // returns when the mover cannot be started (progress 114 to the login view) or when the
     // verified new mover cannot replace the installed one (progress 104, report 117). A run that
@@ -379,6 +403,9 @@ public:
 
 private:
     void MakeMachineId();
+    // Login's work under m_loginLock; true when the worker could not be made (the log-in then
+    // failed).
+    bool StartLoginLocked(AccountInfo account);
 
     // Environment.
     SOUI::SStringW m_strOsVersion;  // guarded by m_dataLock
@@ -446,6 +473,8 @@ private:
     plat::DWORD ExitCountdownThread();
     plat::DWORD SwitchNodeThread();
     plat::ThreadHandle StartConnectWorker(bool clearLog);
+    // The connect worker could not start: the connect ends failed with the error.
+    void FailConnectStart(int error);
     // Sets the stop flag and starts StopThread, counted in m_nRunningStops until it ends.
     void StartStopWorker(int bHangUp);
     // The stop has reached its end state (set here when not negative): a connect may start.

@@ -12,9 +12,11 @@
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/ip_db_missing.h"
+#include "core/report_text.h"
 #include "core/ui_hooks.h"
 #include "core/worker_end.h"
 #include "platform/errors.h"
+#include "platform/format.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "service/api_bodies.h"
@@ -102,13 +104,20 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
     // The views are called without the lock: a window handling the event may call back.
     NotifyConnectionEvent(CONN_STATE_REQUESTED, 0);
 
-    plat::ThreadHandle worker = StartWorker(L"ConnectThread", [this] { return ConnectThread(); });
-    std::lock_guard<std::mutex> guard(m_connectLock);
+    plat::DWORD startError = 0;
+    plat::ThreadHandle worker = StartWorker(
+        L"ConnectThread", [this] { return ConnectThread(); },
+        [&startError](plat::DWORD error) { startError = error; });
     {
-        std::lock_guard<std::mutex> threads(m_threadLock);
-        m_hConnectThread = worker;
+        std::lock_guard<std::mutex> guard(m_connectLock);
+        {
+            std::lock_guard<std::mutex> threads(m_threadLock);
+            m_hConnectThread = worker;
+        }
+        m_bConnectStarting = false;
     }
-    m_bConnectStarting = false;
+    if (startError != 0)
+        FailConnectStart(static_cast<int>(startError));
     return worker;
 }
 
@@ -257,10 +266,18 @@ void CClientCore::OnConnected(const ProxyNode& node) {
     });
     if (!g_bConnected)
         return;
-    plat::ThreadHandle report =
-        StartWorker(L"ConnectReportThread", [this] { return ConnectReportThread(); });
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    m_hReportThread = report;
+    // A report that cannot start hands the connection to the monitor at once, as one that
+    // throws does.
+    bool reportFailed = false;
+    plat::ThreadHandle report = StartWorker(
+        L"ConnectReportThread", [this] { return ConnectReportThread(); },
+        [&reportFailed](plat::DWORD) { reportFailed = true; });
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        m_hReportThread = report;
+    }
+    if (reportFailed && !m_bStopRequested)
+        StartMonitor();
 }
 
 int CClientCore::QueryPublicIp() {
@@ -363,14 +380,13 @@ void CClientCore::ReportConnectFail(const ProxyNode& node) {
         text = plat::RasErrorText(plat::kRasPortDisconnected);
     }
     NotifyConnectionEvent(CONN_STATE_FAILED, code);
-    SStringW memo;
-    memo.Format(L"   mode:%d", m_pProxyManage->GetMode());
-    // The message is made at its size at once: a node's name may be megabytes long.
-    std::wstring message;
-    message.reserve(node.server_name.str().size() + 3 + text.str().size());
-    message.append(node.server_name.str()).append(L"   ").append(text.str());
+    // The node's texts go in part: a name may be megabytes long.
+    std::wstring message(ReportPart(node.server_name.str()));
+    message.append(L"   ").append(text.str());
+    std::wstring memo(ReportPart(node.server_ip));
+    memo.append(plat::FormatW(L"   mode:%d", m_pProxyManage->GetMode()));
     CErrorReporter::GetInstance()->Report(code, SStringW(std::move(message)),
-                                          SStringW(node.server_ip) + memo);
+                                          SStringW(std::move(memo)));
 }
 
 // The manager's own record, shared: a long node list is not copied for the dial.

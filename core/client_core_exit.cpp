@@ -61,6 +61,8 @@ int CClientCore::StopAll() {
 
 plat::ThreadHandle CClientCore::StartLogout() {
     std::lock_guard<std::mutex> guard(m_logoutLock);
+    // One that cannot start leaves the session to the service's own end, and a later call
+    // tries again.
     if (!m_hLogoutThread)
         m_hLogoutThread = StartWorker(L"LogoutThread", [this] { return LogoutThread(); });
     return m_hLogoutThread;

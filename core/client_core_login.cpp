@@ -30,9 +30,20 @@ constexpr plat::DWORD kUpdateCheckWaitMs = 20000;
 
 void CClientCore::Login(AccountInfo account) {
     m_dwLoginStartTick = plat::GetTickCount();
-    std::lock_guard<std::mutex> guard(m_loginLock);
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_loginLock);
+        failed = StartLoginLocked(std::move(account));
+    }
+    // A log-in that cannot start is a failed request, as one whose worker throws; the view is
+    // told without the lock (it may ask for the account).
+    if (failed)
+        NotifyLoginResult(LOGIN_RESULT_TIMEOUT);
+}
+
+bool CClientCore::StartLoginLocked(AccountInfo account) {
     if (m_nLoginResult == LOGIN_STATE_RUNNING || m_bLoginRunning || IsShuttingDown())
-        return;
+        return false;
 
     m_strUserName = account.name;
     m_strPassword = account.password;
@@ -49,10 +60,14 @@ void CClientCore::Login(AccountInfo account) {
     const int previousResult = m_nLoginResult.exchange(LOGIN_STATE_RUNNING);
     m_bLoginRunning = 1;
     m_bLoginAsked = 1;
-    if (!StartWorker(L"LoginThread", [this] { return LoginThread(); })) {
+    bool failed = false;
+    if (!StartWorker(
+            L"LoginThread", [this] { return LoginThread(); },
+            [&failed](plat::DWORD) { failed = true; })) {
         m_bLoginRunning = 0;
-        m_nLoginResult = previousResult;
+        m_nLoginResult = failed ? LOGIN_RESULT_TIMEOUT : previousResult;
     }
+    return failed;
 }
 
 AccountInfo CClientCore::GetLoginAccount() const {
@@ -149,6 +164,7 @@ void CClientCore::LoginSucceeded() {
     // The areas worker exists (in g_hAreasThread) before the login view hears of the result,
     // so the information window that opens next always finds it; its request goes out after
     // the view call.
+    // Without it the lists stay empty, as after a failed request.
     const plat::EventHandle go = plat::EventHandle::Create(true, false);
     g_hAreasThread = StartWorker(L"GetAreasThread", [this, go] {
         go.Wait(plat::kInfinite);

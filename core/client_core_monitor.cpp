@@ -51,6 +51,7 @@ plat::DWORD CClientCore::ConnectReportThread() {
 }
 
 void CClientCore::StartMonitor() {
+    // Without its monitor the connection stays as it is; a stop ends it as always.
     plat::ThreadHandle monitor = StartWorker(L"MonitorThread", [this] { return MonitorThread(); });
     std::lock_guard<std::mutex> guard(m_threadLock);
     m_hMonitorThread = monitor;
@@ -108,8 +109,33 @@ void CClientCore::StartStopWorker(int bHangUp) {
         ++m_nRunningStops;
         m_bStopRequested = 1;
     }
-    if (!StartWorker(L"StopThread", [this, bHangUp] { return StopThread(bHangUp); }))
-        EndRunningStop(-1);
+    bool failed = false;
+    if (!StartWorker(
+            L"StopThread", [this, bHangUp] { return StopThread(bHangUp); },
+            [&failed](plat::DWORD) { failed = true; })) {
+        if (!failed) {
+            EndRunningStop(-1);  // shutting down: the controller's end cleans up
+            return;
+        }
+        // Without a worker the stop still ends, as one that throws: the tunnel hung up here,
+        // the windows told "stopped" and a connect may start again.
+        g_bConnected = 0;
+        if (bHangUp)
+            m_pProxyManage->Disconnect();
+        else
+            m_pProxyManage->TakeConnectedTime();
+        EndStop();
+    }
+}
+
+void CClientCore::FailConnectStart(int error) {
+    // As a connect that fails before its dial: no tunnel of it (a node switch's earlier one
+    // included) stays up, and the windows hear the failure with the error.
+    if (g_bConnected)
+        m_pProxyManage->Disconnect();
+    g_bConnected = 0;
+    m_nState = CONN_STATE_FAILED;
+    NotifyConnectionEvent(CONN_STATE_FAILED, error);
 }
 
 void CClientCore::EndRunningStop(int state) {
@@ -140,6 +166,7 @@ plat::DWORD CClientCore::StopThread(int bHangUp) {
         std::lock_guard<std::mutex> order(m_connectedEventLock);
     }
     g_bConnected = 0;
+    // A countdown that cannot start is left out: the stop ends as always.
     const plat::ThreadHandle countdown =
         StartWorker(L"ExitCountdownThread", [this] { return ExitCountdownThread(); });
     g_logger->Info(L"停止结束");
@@ -216,7 +243,16 @@ void CClientCore::ReportStop() {
 int CClientCore::SwitchNode() {
     CLogBuffer::GetInstance()->Add(L"切换节点开始");
     NotifyMainConnectionEvent(CONN_STATE_REQUESTED, 0);
-    StartWorker(L"SwitchNodeThread", [this] { return SwitchNodeThread(); });
+    // A switch that cannot start fails as one that throws before its connect.
+    StartWorker(
+        L"SwitchNodeThread", [this] { return SwitchNodeThread(); },
+        [this](plat::DWORD error) {
+            {
+                std::lock_guard<std::mutex> guard(m_connectLock);
+                m_bStopRequested = 1;  // the report and the monitor end
+            }
+            FailConnectStart(static_cast<int>(error));
+        });
     return 1;
 }
 

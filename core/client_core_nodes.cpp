@@ -52,9 +52,10 @@ plat::ThreadHandle CClientCore::RefreshNodeListNow() {
     // The worker gets copies: the window may choose another province or city while it runs.
     NodeQuery query{g_strProvinceId, g_strCityId, g_nNodePage.load()};
     plat::ThreadHandle worker = StartWorker(
-        L"RefreshThread", [this, query = std::move(query)] { return RefreshThread(query); });
+        L"RefreshThread", [this, query = std::move(query)] { return RefreshThread(query); },
+        [this](plat::DWORD error) { EndFailedFetch(static_cast<int>(error)); });
     if (!worker)
-        m_nRefreshState = 2;  // shutting down: no fetch will run
+        m_nRefreshState = 2;  // no fetch will run
     std::lock_guard<std::mutex> guard(m_threadLock);
     m_hRefreshThread = worker;
     return worker;
@@ -65,15 +66,16 @@ plat::DWORD CClientCore::RefreshThread(const NodeQuery& query) {
     return 0;
 }
 
+void CClientCore::EndFailedFetch(int error) {
+    // The window hears it before the state leaves "fetching", so a refresh waiting for the
+    // worker finds it out of its view calls.
+    m_viewRegistry.Call(ViewSlot::kInfor,
+                        [error](IView& view) { view.OnNodeListState(kNodeListFailed, error); });
+    m_nRefreshState = 2;
+}
+
 void CClientCore::FetchNodes(const NodeQuery& query) {
-    // The end of a failed fetch: the window hears it before the state leaves "fetching", so a
-    // refresh waiting for this worker finds it out of its view calls.
-    const auto failed = [this] {
-        const int error = m_pNodeManage->ErrorCode();
-        m_viewRegistry.Call(ViewSlot::kInfor,
-                            [error](IView& view) { view.OnNodeListState(kNodeListFailed, error); });
-        m_nRefreshState = 2;
-    };
+    const auto failed = [this] { EndFailedFetch(m_pNodeManage->ErrorCode()); };
     try {
         const std::string body =
             DynamicServerBody(query.provinceId, query.cityId, g_strToken, query.page);
@@ -119,6 +121,8 @@ void CClientCore::StartPingTest() {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_pingTasks.Add(*task);
     }
+    // A test that cannot start leaves the list shown without latencies, as a test that
+    // measures nothing; its task is never done.
     StartWorker(L"PingThread", [this, task] { return PingThread(task); });
 }
 

@@ -16,6 +16,8 @@ using SOUI::SStringW;
 plat::ThreadHandle CClientCore::StartNoticeThread() {
     if (m_bNoticeStarted.exchange(1) != 0)
         return plat::ThreadHandle();  // one poller per run
+    // Without a poller no notice shows, as while the feed cannot be read; a later call tries
+    // again.
     plat::ThreadHandle thread = StartWorker(L"NoticeThread", [this] { return NoticeThread(); });
     if (!thread)
         m_bNoticeStarted = 0;

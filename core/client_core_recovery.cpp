@@ -59,7 +59,8 @@ CClientCore::UpdateRecovery CClientCore::RecoverInterruptedUpdate() {
             outcome->result = RecoverInterruptedMove(dir, &*g_logger, &outcome->takenBack);
         return plat::DWORD{0};
     };
-    if (const plat::ThreadHandle worker = StartWorker(recover))
+    // Without a worker it runs here (logged as a worker that cannot start).
+    if (const plat::ThreadHandle worker = StartWorker(L"UpdateRecovery", recover))
         CoreWait(worker, plat::kInfinite);
     else
         recover();

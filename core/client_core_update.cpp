@@ -45,11 +45,18 @@ void CClientCore::CheckUpdate() {
         return;
     }
     // Kept under the lock before the worker runs, so a log-in started next waits for it.
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    m_updateCheckWait.Begin();
-    m_bUpdateCheckTold = 0;
-    m_hUpdateCheckThread =
-        StartHeldWorker(L"CheckUpdateThread", [this] { return CheckUpdateThread(); });
+    plat::DWORD startError = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        m_updateCheckWait.Begin();
+        m_bUpdateCheckTold = 0;
+        m_hUpdateCheckThread = StartHeldWorker(
+            L"CheckUpdateThread", [this] { return CheckUpdateThread(); },
+            [&startError](plat::DWORD error) { startError = error; });
+    }
+    // A check that cannot start is a failed check: the login page it would hold is usable.
+    if (startError != 0 && m_updateCheckWait.Arrive())
+        NotifyUpdateCheckState(UPDATE_CHECK_ERROR, static_cast<int>(startError));
 }
 
 plat::DWORD CClientCore::CheckUpdateThread() {
@@ -112,16 +119,19 @@ int CClientCore::NotifyUpdateCheckState(int code, intptr_t value) {
     });
 }
 
+void CClientCore::FailUpdateDownload(int error) {
+    SStringW text;
+    text.Format(L"错误码:%d 更新失败", error);
+    m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
+        view.OnUpdateProgress(UPDATE_SINK_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+    });
+}
+
 plat::DWORD CClientCore::UpdateThread() {
     // A download that throws is a failed one: the login page it holds becomes usable.
     const CWorkerEnd end([this](bool thrown) {
-        if (!thrown)
-            return;
-        SStringW text;
-        text.Format(L"错误码:%d 更新失败", kCrashErrorCode);
-        m_viewRegistry.Call(ViewSlot::kLogin, [&text](IView& view) {
-            view.OnUpdateProgress(UPDATE_SINK_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
-        });
+        if (thrown)
+            FailUpdateDownload(kCrashErrorCode);
     });
     if (m_pAutoUpdate) {
         IView* view = m_viewRegistry.Get(ViewSlot::kLogin);
@@ -131,7 +141,9 @@ plat::DWORD CClientCore::UpdateThread() {
 }
 
 plat::ThreadHandle CClientCore::StartUpdateThread() {
-    return StartWorker(L"UpdateThread", [this] { return UpdateThread(); });
+    return StartWorker(
+        L"UpdateThread", [this] { return UpdateThread(); },
+        [this](plat::DWORD error) { FailUpdateDownload(static_cast<int>(error)); });
 }
 
 void CClientCore::RunUpdater() {

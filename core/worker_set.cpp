@@ -1,8 +1,10 @@
 #include "core/worker_set.h"
 
 #include <algorithm>
+#include <new>
 
 #include "common/crash_guard.h"
+#include "common/masked_logger.h"
 #include "core/exit_deadline.h"
 #include "core/ui_hooks.h"
 
@@ -56,4 +58,19 @@ void CWorkerSet::Prune() {
 
 void CWorkerSet::ReportFailure(const char* what) {
     ReportThreadFailure(what);
+}
+
+void CWorkerSet::LogStartFailure(const std::wstring& name, plat::DWORD error) {
+    g_logger->Error(L"线程 %s 无法启动，错误码:%d", name.empty() ? std::wstring(L"?") : name,
+                    static_cast<int>(error));
+}
+
+bool CWorkerSet::ReserveOne() {
+    try {
+        if (m_workers.size() == m_workers.capacity())
+            m_workers.reserve(std::max<size_t>(8, 2 * m_workers.capacity()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

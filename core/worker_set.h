@@ -2,18 +2,21 @@
 // its name, so the controller's teardown can wait for all of them in one place before its
 // members go, and name those still running when the wait ends.
 // After Close, Start refuses: a worker that would start another one during the teardown gets a
-// null handle instead. A worker whose work throws ends, the failure logged and reported, and
-// the program goes on.
+// null handle instead. A worker whose thread cannot be made is logged, once, with the system's
+// error. A worker whose work throws ends, the failure logged and reported, and the program goes
+// on.
 #pragma once
 
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/thread.h"
 
 class CWorkerSet {
@@ -25,16 +28,36 @@ public:
     CWorkerSet& operator=(const CWorkerSet&) = delete;
 
     // Starts fn on a new thread and keeps a copy of its handle under the name; null when the
-    // set is closed or no thread could be made.
+    // set is closed (*error 0) or no thread could be made (the system's error in *error, and a
+    // log line). fn never runs without a handle.
     template <typename Fn>
-    plat::ThreadHandle Start(std::wstring name, Fn&& fn) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_closed)
-            return plat::ThreadHandle();
-        Prune();
-        plat::ThreadHandle handle = plat::ThreadHandle::Start(Guarded(std::forward<Fn>(fn)));
-        if (handle)
-            m_workers.push_back(Worker{std::move(name), handle});
+    plat::ThreadHandle Start(std::wstring name, Fn&& fn, plat::DWORD* error = nullptr) {
+        plat::DWORD startError = 0;
+        plat::ThreadHandle handle;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_closed) {
+                if (error)
+                    *error = 0;
+                return plat::ThreadHandle();
+            }
+            Prune();
+            // Room for the handle before the thread runs: no start succeeds unkept.
+            startError = plat::kErrorNotEnoughMemory;
+            try {
+                if (ReserveOne())
+                    handle =
+                        plat::ThreadHandle::Start(name, Guarded(std::forward<Fn>(fn)), &startError);
+            } catch (const std::bad_alloc&) {
+                // the name or the work could not be copied: no thread was made
+            }
+            if (handle)
+                m_workers.push_back(Worker{std::move(name), handle});
+        }
+        if (!handle)
+            LogStartFailure(name, startError);
+        if (error)
+            *error = startError;
         return handle;
     }
 
@@ -75,6 +98,9 @@ private:
         };
     }
     static void ReportFailure(const char* what);
+    static void LogStartFailure(const std::wstring& name, plat::DWORD error);
+    // Room for one more worker (m_lock held); false when memory ran out.
+    bool ReserveOne();
     // The workers still running, the ended ones dropped (m_lock not held).
     std::vector<Worker> Running();
     // Drops the ended workers (m_lock held).

@@ -351,6 +351,53 @@ TEST_F(ConnectTest, FailedDialSendsEventEightAndReportsTheCode) {
     }
 }
 
+// The report takes the first 256 UTF-16 units of a node's name, never half a surrogate pair
+// (a character above U+FFFF takes two), and of its address; a name within the bound goes whole.
+TEST_F(ConnectTest, AFailedDialsReportTakesABoundedPartOfTheNode) {
+    const std::string face = "\xF0\x9F\x98\x80";  // U+1F600
+    const auto Repeat = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string name;
+        std::string address;
+        std::string reportedName;
+        std::string reportedAddress;
+    } cases[] = {
+        {"long name", std::string(300, 'N'), "10.20.30.40", std::string(256, 'N'), "10.20.30.40"},
+        {"a pair across the bound", std::string(255, 'N') + face + "tail", "10.20.30.40",
+         std::string(255, 'N'), "10.20.30.40"},
+        {"a pair that ends at the bound", std::string(254, 'N') + face + "tail", "10.20.30.40",
+         std::string(254, 'N') + face, "10.20.30.40"},
+        {"characters of three bytes", Repeat("\xE8\x8A\x82", 257), "10.20.30.40",
+         Repeat("\xE8\x8A\x82", 256), "10.20.30.40"},
+        // An address no dial can use fails before the dial, and is reported in part too.
+        {"long address", "node", std::string(300, 'a'), "node", std::string(256, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            node.server_name = plat::Utf8ToWide(c.name);
+            node.server_ip = plat::Utf8ToWide(c.address);
+        }
+        dev->State().ClearErrorReports();
+        plat::sim::ras::FailNextDial(691);
+        const plat::ThreadHandle worker = Core().StartConnect();
+        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
+        EXPECT_EQ(Core().GetState(), CONN_STATE_FAILED);
+        ASSERT_TRUE(WaitUntil([&] { return !dev->State().ErrorReports().empty(); }));
+        const std::vector<devserver::ErrorReport> reports = dev->State().ErrorReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].errorMsg.substr(0, reports[0].errorMsg.find("   ")), c.reportedName);
+        EXPECT_EQ(reports[0].memo, c.reportedAddress + "   mode:0");
+    }
+}
+
 TEST_F(ConnectTest, OrdinaryStopDuringTheDialReportsTheCutDial) {
     plat::sim::ras::SetDialDelay(3000);
     Core().StartConnect();

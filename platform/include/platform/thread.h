@@ -18,10 +18,13 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -139,21 +142,37 @@ class ThreadHandle : public WaitHandle {
 public:
     ThreadHandle() = default;
 
-    // Starts `fn` on a new thread. Null when the system cannot create a thread.
+    // Starts `fn` on a new thread. Null when the system cannot create a thread (as
+    // CreateThread: `fn` never runs and is released on the calling thread).
     // `fn` may return DWORD (the exit code) or nothing (exit code 0). An exception it lets out
     // goes to the failure handler and ends the thread with kThreadExceptionExitCode.
     template <typename Fn>
     static ThreadHandle Start(Fn&& fn) {
-        // Held through a shared pointer so that move-only functions are accepted too.
-        auto f = std::make_shared<std::decay_t<Fn>>(std::forward<Fn>(fn));
-        return StartThread([f]() -> DWORD {
-            if constexpr (std::is_void_v<std::invoke_result_t<std::decay_t<Fn>&>>) {
-                (*f)();
-                return 0;
-            } else {
-                return static_cast<DWORD>((*f)());
-            }
-        });
+        return Start(std::wstring(), std::forward<Fn>(fn));
+    }
+    // The same with the thread's name (its description, as debuggers show it); when no thread
+    // can be made, the system's error (kErrorNotEnoughMemory where it gives none) goes to
+    // *error, which is 0 after a start.
+    template <typename Fn>
+    static ThreadHandle Start(std::wstring name, Fn&& fn, DWORD* error = nullptr) {
+        std::function<DWORD()> body;
+        try {
+            // Held through a shared pointer so that move-only functions are accepted too.
+            auto f = std::make_shared<std::decay_t<Fn>>(std::forward<Fn>(fn));
+            body = [f]() -> DWORD {
+                if constexpr (std::is_void_v<std::invoke_result_t<std::decay_t<Fn>&>>) {
+                    (*f)();
+                    return 0;
+                } else {
+                    return static_cast<DWORD>((*f)());
+                }
+            };
+        } catch (const std::bad_alloc&) {
+            if (error)
+                *error = kErrorNotEnoughMemory;
+            return ThreadHandle();
+        }
+        return StartThread(std::move(name), std::move(body), error);
     }
 
     // Waits up to `ms` scaled milliseconds; true when the thread has finished. On a time-out
@@ -168,10 +187,21 @@ public:
 
 private:
     using WaitHandle::WaitHandle;
-    static ThreadHandle StartThread(std::function<DWORD()> fn);
+    static ThreadHandle StartThread(std::wstring name, std::function<DWORD()> fn, DWORD* error);
 };
 
+// Tests: while a fault is set, every start whose thread name it accepts fails as CreateThread
+// does when the system has no room for another thread: no thread, the function released unrun,
+// and the error kErrorNotEnoughMemory. The fault is asked on the starting thread and must not
+// start threads itself. An empty function removes it.
+using ThreadStartFault = std::function<bool(const std::wstring& name)>;
+void SetThreadStartFaultForTest(ThreadStartFault fault);
+
 namespace detail {
+// Whether the test fault refuses a start of a thread with the name.
+bool ThreadStartRefused(const std::wstring& name);
+// Names the calling thread (best effort; the system may keep a shorter form).
+void NameCurrentThread(const std::wstring& name);
 // Runs a thread's function: its result, or kThreadExceptionExitCode after an exception (told
 // to the failure handler).
 DWORD RunThreadFunction(const std::function<DWORD()>& fn);

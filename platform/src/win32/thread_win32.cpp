@@ -4,6 +4,8 @@
 // the Win32 headers first
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "platform/thread.h"
 
@@ -13,11 +15,14 @@ namespace detail {
 // The object's handle, closed with the last reference.
 struct SyncObject {
     explicit SyncObject(HANDLE h) : handle(h) {}
-    ~SyncObject() { ::CloseHandle(handle); }
+    ~SyncObject() {
+        if (handle)
+            ::CloseHandle(handle);
+    }
     SyncObject(const SyncObject&) = delete;
     SyncObject& operator=(const SyncObject&) = delete;
 
-    const HANDLE handle;
+    HANDLE handle;  // set once, before any copy of the object is handed out
 };
 
 }  // namespace detail
@@ -25,11 +30,14 @@ struct SyncObject {
 namespace {
 
 struct ThreadStart {
+    std::wstring name;
     std::function<DWORD()> fn;
 };
 
 ::DWORD WINAPI RunThread(void* param) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(param));
+    if (!start->name.empty())
+        detail::NameCurrentThread(start->name);
     const DWORD code = detail::RunThreadFunction(start->fn);
     start.reset();  // release what the function captured before waiters wake
     return code;
@@ -82,13 +90,40 @@ bool EventHandle::Wait(DWORD ms) const {
     return WaitForSingleObject(*this, ms) == kWaitObject0;
 }
 
-ThreadHandle ThreadHandle::StartThread(std::function<DWORD()> fn) {
-    auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(fn)});
-    HANDLE h = ::CreateThread(nullptr, 0, RunThread, start.get(), 0, nullptr);
-    if (!h)
+ThreadHandle ThreadHandle::StartThread(std::wstring name, std::function<DWORD()> fn, DWORD* error) {
+    if (error)
+        *error = 0;
+    const auto failed = [error](DWORD code) {
+        if (error)
+            *error = code ? code : kErrorNotEnoughMemory;
         return ThreadHandle();
+    };
+    if (detail::ThreadStartRefused(name))
+        return failed(kErrorNotEnoughMemory);
+    // Everything the start needs is made before the thread: once it runs, the start has
+    // succeeded.
+    std::unique_ptr<ThreadStart> start;
+    std::shared_ptr<detail::SyncObject> object;
+    try {
+        start = std::make_unique<ThreadStart>(ThreadStart{std::move(name), std::move(fn)});
+        object = std::make_shared<detail::SyncObject>(nullptr);
+    } catch (const std::bad_alloc&) {
+        return failed(kErrorNotEnoughMemory);
+    }
+    object->handle = ::CreateThread(nullptr, 0, RunThread, start.get(), 0, nullptr);
+    if (!object->handle)
+        return failed(::GetLastError());
     start.release();  // the thread owns it now
-    return ThreadHandle(std::make_shared<detail::SyncObject>(h));
+    return ThreadHandle(std::move(object));
+}
+
+void detail::NameCurrentThread(const std::wstring& name) {
+    // Windows 10 1607 and later (Wine too); older systems keep threads unnamed.
+    using SetDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto setDescription = reinterpret_cast<SetDescriptionFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (setDescription)
+        setDescription(::GetCurrentThread(), name.c_str());
 }
 
 bool ThreadHandle::Wait(DWORD ms) const {

@@ -90,6 +90,38 @@ TEST_F(ThreadConformance, AThreadWhoseFunctionThrowsEndsAloneAndSaysWhy) {
     EXPECT_EQ(5u, next.ExitCode());
 }
 
+// A start the test fault refuses fails as CreateThread does without room for a thread: no
+// handle, the error ERROR_NOT_ENOUGH_MEMORY, and the function released unrun before Start
+// returns. Other names start as always, and so does the same name once the fault is gone.
+TEST_F(ThreadConformance, ARefusedStartRunsNothingAndSaysWhy) {
+    plat::SetThreadStartFaultForTest(
+        [](const std::wstring& name) { return name == L"RefusedThread"; });
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<std::atomic<bool>> held = ran;
+    plat::DWORD error = 0;
+    plat::ThreadHandle refused = plat::ThreadHandle::Start(
+        L"RefusedThread", [ran = std::move(ran)] { *ran = true; }, &error);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(plat::kErrorNotEnoughMemory, error);
+    EXPECT_TRUE(held.expired());  // the function's captures are gone
+
+    plat::ThreadHandle other = plat::ThreadHandle::Start(
+        L"OtherThread", []() -> DWORD { return 3; }, &error);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(0u, error);
+    EXPECT_TRUE(other.Wait(plat::kInfinite));
+    EXPECT_EQ(3u, other.ExitCode());
+
+    plat::SetThreadStartFaultForTest(nullptr);
+    error = 1;
+    plat::ThreadHandle again = plat::ThreadHandle::Start(
+        L"RefusedThread", []() -> DWORD { return 4; }, &error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(0u, error);
+    EXPECT_TRUE(again.Wait(plat::kInfinite));
+    EXPECT_EQ(4u, again.ExitCode());
+}
+
 // With a scale of 0.01 a 20 s wait takes 200 ms of real time, and the tick count runs fast.
 TEST_F(ThreadConformance, WaitsAndTicksAreScaled) {
     auto never = plat::EventHandle::Create(true, false);
