@@ -6,11 +6,13 @@
 #include "devserver/handlers/endpoints.h"
 #include "kit/sdl/ssdl_image.h"
 #include "member_fixture.h"
+#include "platform/logger.h"
 #include "platform/text.h"
 #ifndef _WIN32
 #include "qr/zbar_reader.h"
 #endif
 #include "service/http_transport.h"
+#include "support/thread_start_failure.h"
 #include "tip_box_answers.h"
 
 namespace member_test {
@@ -337,6 +339,31 @@ TEST_F(Purchase, CouponWithFenAndAnUnreadableReply) {
     EXPECT_EQ(boxes.Last(), L"优惠券无法使用");
     EXPECT_EQ(Text(L"showMoney"), L"288.10");
     EXPECT_EQ(dlg->GetCoupon(), L"ANY");
+}
+
+TEST_F(Purchase, ARefreshWhoseWorkerCannotStartIsLoggedAndTheNextPageChangeFetches) {
+    LogIn();
+    auto products = [&] { return dev->Log().To(devserver::kPathProducts).size(); };
+    plat::LogCapture log;
+    {
+        testsupport::ThreadStartFailure fail(L"MemberCentreThread");
+        dlg = std::make_unique<CMemberCenter>();
+        ASSERT_NE(dlg->Create(0, 60, 40), 0u);
+        dlg->SendMessage(WM_INITDIALOG);
+        dlg->ShowWindow(SW_SHOW);
+        driver->PumpIdle();
+        EXPECT_EQ(fail.Refused(), 1);
+    }
+    EXPECT_FALSE(dlg->IsWorkerRunning());
+    EXPECT_EQ(products(), 0u);
+    EXPECT_TRUE(log.Contains(L"线程 MemberCentreThread 无法启动，错误码:8"));
+
+    // Not stuck as running: the next page change starts a worker, which fetches.
+    dlg->ShowPage(MEMBER_PAGE_PHONE);
+    dlg->ShowPage(MEMBER_PAGE_RENEW);
+    ASSERT_TRUE(PumpUntil([&] { return products() > 0 && !dlg->IsWorkerRunning(); }));
+    driver->PumpIdle();
+    EXPECT_TRUE(IsShown(L"select_pay"));
 }
 
 TEST_F(Purchase, EachPageChangeRefreshesOnlyTheSelectedPage) {

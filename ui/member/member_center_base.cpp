@@ -25,6 +25,8 @@ namespace {
 
 // How long the window's destruction waits for its worker (it only posts events).
 constexpr DWORD kWorkerEndMs = 5000;
+// The worker's thread name (the log and debuggers show it).
+constexpr wchar_t kWorkerName[] = L"MemberCentreThread";
 
 const wchar_t* const kPlanRadios[] = {L"radio2_1", L"radio2_2", L"radio2_3", L"radio2_4"};
 const wchar_t* const kPlanWords[] = {L"year", L"halfyear", L"season", L"day"};
@@ -270,7 +272,14 @@ void TMemberCenterBase<THost, TEvents>::StartWorker() {
         return;  // the running worker fires the flags set before it ends
     if (m_hWorker)
         plat::WaitForSingleObject(m_hWorker, kWorkerEndMs);  // it has ended or is ending
-    m_hWorker = plat::ThreadHandle::Start([this] { return Run(); });
+    plat::DWORD error = 0;
+    m_hWorker = plat::ThreadHandle::Start(
+        kWorkerName, [this] { return Run(); }, &error);
+    if (!m_hWorker) {
+        // The flags stay set: the next page change or link starts a worker for them.
+        m_bWorkerRunning = false;
+        g_logger->Error(L"线程 %s 无法启动，错误码:%d", kWorkerName, static_cast<int>(error));
+    }
 }
 
 template <class THost, class TEvents>
