@@ -84,13 +84,22 @@ TEST_F(NetLookupConformance, EveryAnsweredNameGetsItsAddressWhateverTheOthers) {
     EXPECT_LT(took, std::chrono::milliseconds(kDeadlineMs + 2000));
 }
 
+// Whether every datagram costs the test's server and the resolver a fraction of a millisecond
+// of a busy machine's time: under Wine, or in a sanitizer build.
+bool SlowDatagrams() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return conformance::UnderWine();
+#endif
+}
+
 // A thousand names each answered half a second late: all in flight together, all addressed
-// within the list's one second. (Under Wine every datagram costs the test's server and the
-// resolver a fraction of a millisecond: the thousand queries, their second sends and the
-// answers take a busy machine about a second there, so the list gets three. A bounded set of
-// lookups one after another would still need half a second per name and set.)
+// within the list's one second. (Where datagrams are slow, the thousand queries, their second
+// sends and the answers take a busy machine about a second, so the list gets three. A bounded
+// set of lookups one after another would still need half a second per name and set.)
 TEST_F(NetLookupConformance, AThousandLateNamesAreAllAddressedWithinTheDeadline) {
-    const plat::DWORD deadline = conformance::UnderWine() ? 3 * kDeadlineMs : kDeadlineMs;
+    const plat::DWORD deadline = SlowDatagrams() ? 3 * kDeadlineMs : kDeadlineMs;
     std::vector<net::NameLookup> names = Names("late500", 1000);
     const Clock::duration took = Took(names, {}, deadline);
     int addressed = 0;
