@@ -75,8 +75,18 @@ protected:
             return 0;
         });
         g_strUserName = L"demo";
+        LogIn();
+    }
+
+    // Logs in and waits for the log-in's areas worker to have read the token (its request
+    // arrived): only then may ServeNames write another.
+    void LogIn() {
+        const size_t areas = dev->Log().To(devserver::kPathAreasList).size();
+        loginView.Clear();
         Core().Login(Account(L"demo", L"demo1234"));
         ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return dev->Log().To(devserver::kPathAreasList).size() > areas; }, 20000));
     }
 
     // Nodes named 节点<i> whose server and probe names are the ones given.
@@ -230,9 +240,7 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         // A new controller for the next case, logged in again.
         Core().RegisterView(ViewSlot::kInfor, &inforView);
         Core().RegisterView(ViewSlot::kLogin, &loginView);
-        loginView.Clear();
-        Core().Login(Account(L"demo", L"demo1234"));
-        ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
+        LogIn();
     }
 }
 

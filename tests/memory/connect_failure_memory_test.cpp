@@ -13,6 +13,7 @@
 #include "core/core_states.h"
 #include "counting_allocator.h"
 #include "devserver/handlers/endpoints.h"
+#include "platform/config.h"
 #include "platform/sim.h"
 #include "service/http_transport.h"
 #include "support/core_harness.h"
@@ -34,6 +35,11 @@ class ConnectFailureMemory : public testsupport::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        // A reply of megabytes from the devserver of a sanitizer build on a busy machine: real
+        // work, which the scaled request limits must not cut short.
+        plat::PlatformConfig config = plat::Config();  // the harness puts it back
+        config.networkFloorMs = testsupport::kRealNetworkMs;
+        plat::SetConfig(config);
         devserver::Node node;
         node.id = 7;
         node.area_id = "4403";
