@@ -332,7 +332,9 @@ TEST_F(BoxesTest, UrlBoxShowsTheAddressSelectedToCopy) {
         const wchar_t* press;
         INT_PTR result;
     };
-    for (const Case& c : {Case{L"btn_OK", IDOK}, Case{L"btn_close", IDCANCEL}}) {
+    // A button pressed, or Enter and Escape from the edit, which has the focus.
+    for (const Case& c : {Case{L"btn_OK", IDOK}, Case{L"btn_close", IDCANCEL}, Case{L"enter", IDOK},
+                          Case{L"escape", IDCANCEL}}) {
         SCOPED_TRACE(testing::Message() << std::wstring(c.press));
         std::vector<std::wstring> shown;
         SStringW text;
@@ -370,7 +372,12 @@ TEST_F(BoxesTest, UrlBoxShowsTheAddressSelectedToCopy) {
                 EXPECT_TRUE(driver->RightClick(dlg, L"url_text"));
                 EXPECT_EQ(app->GetMemClipboard().GetText(), url);
                 EXPECT_EQ(edit->GetWindowText(), url);
-                Press(dlg, c.press);
+                if (std::wstring(c.press).rfind(L"btn_", 0) == 0) {
+                    Press(dlg, c.press);
+                } else {
+                    EXPECT_TRUE(edit->IsFocused());
+                    EXPECT_TRUE(driver->Key(dlg, c.press));
+                }
             },
             L"LAYOUT:XML_URLBOX");
         CUrlBox box(url);
