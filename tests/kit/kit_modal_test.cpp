@@ -174,8 +174,9 @@ TEST_F(KitTest, ModalsNestAndDisableTheirOwners) {
     driver->OnNextModal([&](SHostDialog& d) { driver->Click(d, L"btn_OK"); });
     driver->OnNextModal([&](SHostDialog& d) {
         outerEnabledDuringInner = outer.IsHostEnabled() != FALSE;
-        // Clicks on the disabled owner do nothing.
+        // Clicks on the disabled owner do nothing, nor does a close from the window manager.
         driver->Click(outer, L"btn_close");
+        outer.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
         EXPECT_TRUE(outer.IsModalRunning());
         driver->Click(d, L"idok");
     });

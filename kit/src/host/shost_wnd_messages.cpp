@@ -99,7 +99,9 @@ LRESULT SHostWnd::HandleKitMessage(UINT msg, WPARAM wp, LPARAM lp) {
                     ShowWindow(SW_RESTORE);
                     break;
                 case SC_CLOSE:
-                    SendMessage(WM_CLOSE);
+                    // A window disabled under a modal dialog has no working close button.
+                    if (m_bHostEnabled)
+                        SendMessage(WM_CLOSE);
                     break;
                 default:
                     break;
