@@ -229,9 +229,15 @@ UninstPage instfiles
     ${OrIf} $3 P= 0
       StrCpy $0 87 ; ERROR_INVALID_PARAMETER
     ${Else}
-      ; READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES, any sharing,
-      ; OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
-      System::Call 'kernel32::CreateFileW(w r7, i 0x000E0080, i 7, p 0, i 3, i 0x02200000, p 0) p .r4 ?e'
+      ; READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, and WRITE_OWNER only to set the owner:
+      ; a right the call does not use may be one the caller lacks (a folder's owner holds
+      ; WRITE_DAC, not WRITE_OWNER), and the open would fail.
+      IntOp $5 0 + 0x00060080
+      ${If} $9 P<> 0
+        IntOp $5 $5 | 0x00080000
+      ${EndIf}
+      ; Any sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT
+      System::Call 'kernel32::CreateFileW(w r7, i r5, i 7, p 0, i 3, i 0x02200000, p 0) p .r4 ?e'
       Pop $0
       ${If} $4 P<> -1
         System::Alloc 52 ; BY_HANDLE_FILE_INFORMATION

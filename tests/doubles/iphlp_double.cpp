@@ -19,6 +19,12 @@
 namespace {
 
 static_assert(sizeof(MIB_IPFORWARDROW) == sizeof(plat::MibIpForwardRow), "row layout");
+// The records of the x64 SDK (the doubles are built for the program's architecture).
+static_assert(sizeof(void*) != 8 || sizeof(IP_ADAPTER_INFO) == 704, "IP_ADAPTER_INFO of x64");
+static_assert(sizeof(void*) != 8 || sizeof(FIXED_INFO) == 600, "FIXED_INFO of x64");
+static_assert(sizeof(MIB_UNICASTIPADDRESS_ROW) == 80, "MIB_UNICASTIPADDRESS_ROW");
+static_assert(sizeof(void*) != 8 || offsetof(MIB_UNICASTIPADDRESS_TABLE, Table) == 8,
+              "MIB_UNICASTIPADDRESS_TABLE of x64");
 
 template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
@@ -142,7 +148,10 @@ DWORD WINAPI GetUnicastIpAddressTable(ADDRESS_FAMILY family, PMIB_UNICASTIPADDRE
     rows.push_back({AF_INET6, 0, 1, 128, kLoopbackType});
     std::vector<plat::IpAdapterInfo> adapters;
     plat::DWORD room = 0xFFFFFFFF;
-    if (const DWORD err = plat::IpHelper().GetAdaptersInfo(&adapters, &room))
+    // No adapter (the adapter list's ERROR_NO_DATA) leaves the loopback interface's rows: the
+    // system's table has them always.
+    const DWORD err = plat::IpHelper().GetAdaptersInfo(&adapters, &room);
+    if (err != 0 && err != plat::kErrorNoData)
         return err;
     for (const plat::IpAdapterInfo& a : adapters) {
         IN_ADDR address{};

@@ -16,7 +16,7 @@
 # stand_in_service.exe stands for a service the client sets to start automatically).
 # Wine keeps neither owners nor access-control lists of files (it reports them from the Unix
 # owner and mode): what the installer sets, and that it sets it through a handle opened on the
-# folder (never by name), is read from Wine's trace of the calls.
+# folder (never by name) with only the rights it needs, is read from Wine's trace of the calls.
 # Usage: installer_check.sh <installer.exe> <version> <work folder> <channel_relay.exe>
 #                           <machine_state.exe> <stand_in_service.exe>
 set -euo pipefail
@@ -77,6 +77,22 @@ set_through_handle() {
     }
     /:trace:ntdll:NtSetSecurityObject / && (norm($2) in folder) { found = 1 }
     END { exit !found }' "$1"
+}
+# The rights each opening of the folder $2 (as the trace writes it) in the trace $1 asked for, in
+# hexadecimal, one a line.
+opened_with() {
+  grep -F 'NtCreateFile ' "$1" | grep -iF "name=L\"\\\\??\\\\$2\" " |
+    sed -n 's/.* access=\([0-9a-fA-F]*\) .*/\1/p'
+}
+# Whether an opening of the folder $2 in the trace $1 asked for WRITE_OWNER (yes), or none of
+# its openings did, of which there was one at least (no).
+asked_owner_right() {
+  local access asked=no opened=no
+  for access in $(opened_with "$1" "$2"); do
+    opened=yes
+    if (((16#$access & 0x80000) != 0)); then asked=yes; fi
+  done
+  [ "$opened" = yes ] && [ "$asked" = "$3" ]
 }
 # The data of a value whose name holds backslashes (a path).
 reg_data() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | NAME=$2 awk \
@@ -396,6 +412,8 @@ grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_secur
 # OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
 grep -qE ':NtSetSecurityObject 0x[0-9a-f]+ 0x80000005 ' "$work/reinstall.trace" ||
   fail "the install over the installed version set other parts of the folder's security"
+asked_owner_right "$work/reinstall.trace" 'C:\\Program Files\\Brimla' yes ||
+  fail "the install over the installed version did not open the folder to set its owner"
 [ "$(reg_text "$uninstall_key" ProgramFolderId)" = "$folder_id" ] ||
   fail "the install over the installed version recorded another folder"
 
@@ -446,6 +464,11 @@ uninstalled || fail "the uninstall left the program folder or its entry"
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$rtbackup_dacl\"" \
   "$work/uninstall.trace" && set_through_handle "$work/uninstall.trace" "${rtbackup//\\/\\\\}" ||
   fail "the uninstall did not put back the route-backup folder's list through a handle"
+# The record holds the list only: the folder is opened without the right to change its owner,
+# which an administrator may not hold there.
+asked_owner_right "$work/uninstall.trace" "${rtbackup//\\/\\\\}" no ||
+  fail "the uninstall asked for the route-backup folder's owner right ($(opened_with \
+    "$work/uninstall.trace" "${rtbackup//\\/\\\\}" | tr '\n' ' '))"
 ! grep -qiF 'CreateFileW L"C:\\Apps\\Target"' "$work/uninstall.trace" ||
   fail "the uninstall opened a folder outside the Windows folder to set its list"
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/$task" ] ||

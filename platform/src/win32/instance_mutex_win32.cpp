@@ -208,6 +208,7 @@ InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
         const Place place = MakeAt(full, name, own, security.Attributes());
         if (place.handle) {
             result.handles.push_back(place.handle);
+            result.made.push_back(!place.existed);
             result.existed = result.existed || place.existed;
         } else if (!place.foreign && error == 0) {
             error = place.error;

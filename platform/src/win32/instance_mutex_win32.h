@@ -20,6 +20,8 @@ namespace plat::win32 {
 
 struct InstanceMutex {
     std::vector<HANDLE> handles;  // the mutexes made or opened, the namespace's first
+    std::vector<bool> made;       // per handle: made by this call (when `own`, owned by the
+                                  // calling thread; one opened is not, whoever owns it)
     bool existed = false;         // one was made before this call by this program (another start)
     DWORD error = 0;              // why there is no handle, when none is another account's
 };

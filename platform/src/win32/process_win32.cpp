@@ -174,8 +174,10 @@ DWORD SingleInstance(const std::wstring& name) {
     if (mutex.handles.empty())
         return mutex.error;  // 0: every place is another account's, nothing to hold
     if (mutex.existed) {
-        // Those made by this call are owned by it.
-        LetGo(mutex.handles, true);
+        // Only those made by this call are owned by it: one that existed was opened, not taken
+        // (a release would give up what this thread may hold of it already).
+        for (size_t i = 0; i < mutex.handles.size(); ++i)
+            LetGo({mutex.handles[i]}, mutex.made[i]);
         return kErrorAlreadyExists;
     }
     // The handles stay open: the name is ours until released or the process ends.

@@ -118,10 +118,20 @@ ThreadHandle ThreadHandle::StartThread(std::wstring name, std::function<DWORD()>
 }
 
 void detail::NameCurrentThread(const std::wstring& name) {
-    // Windows 10 1607 and later (Wine too); older systems keep threads unnamed.
+    // Looked up in the system's modules every process has (nothing is loaded): kernel32 from
+    // Windows 10 1703 (and in Wine), KernelBase alone in 1607. Older systems keep threads
+    // unnamed.
     using SetDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    static const auto setDescription = reinterpret_cast<SetDescriptionFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    static const SetDescriptionFn setDescription = [] {
+        for (const wchar_t* module : {L"kernel32.dll", L"kernelbase.dll"}) {
+            const HMODULE loaded = ::GetModuleHandleW(module);
+            const FARPROC found =
+                loaded ? ::GetProcAddress(loaded, "SetThreadDescription") : nullptr;
+            if (found)
+                return reinterpret_cast<SetDescriptionFn>(reinterpret_cast<void*>(found));
+        }
+        return SetDescriptionFn{nullptr};
+    }();
     if (setDescription)
         setDescription(::GetCurrentThread(), name.c_str());
 }

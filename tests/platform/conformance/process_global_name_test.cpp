@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/thread.h"
@@ -44,6 +45,25 @@ bool OwnedByAdministrators(HANDLE object) {
     const bool administrators = owner && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
     ::LocalFree(descriptor);
     return administrators;
+}
+
+// Whether a thread other than this one can take the global mutex of the name at once (it lets
+// it go again before it ends).
+bool TakenElsewhere(const std::wstring& name) {
+    bool taken = false;
+    std::thread other([&] {
+        HANDLE mutex =
+            ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"Global\\" + name).c_str());
+        if (!mutex)
+            return;
+        const DWORD waited = ::WaitForSingleObject(mutex, 0);
+        taken = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        if (taken)
+            ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    });
+    other.join();
+    return taken;
 }
 
 // An object of another account made first under a global name, kept while this lives: a
@@ -87,6 +107,9 @@ TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrato
     EXPECT_TRUE(OwnedByAdministrators(global));
     ::CloseHandle(global);
     EXPECT_EQ(183u, plat::SingleInstance(name));
+    // The refused call opened the mutex without taking it, and gave up nothing this thread
+    // holds: another thread still cannot take it.
+    EXPECT_FALSE(TakenElsewhere(name));
     plat::ReleaseSingleInstance(name);
     EXPECT_EQ(0u, plat::SingleInstance(name));
     plat::ReleaseSingleInstance(name);
