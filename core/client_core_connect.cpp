@@ -108,8 +108,7 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
 
     plat::DWORD startError = 0;
     plat::ThreadHandle worker = StartWorker(
-        L"ConnectThread", [this] { return ConnectThread(); },
-        [&startError](plat::DWORD error) { startError = error; });
+        L"ConnectThread", [this] { return ConnectThread(); }, &startError);
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
         {
@@ -270,15 +269,14 @@ void CClientCore::OnConnected(const ProxyNode& node) {
         return;
     // A report that cannot start hands the connection to the monitor at once, as one that
     // throws does.
-    bool reportFailed = false;
+    plat::DWORD startError = 0;
     plat::ThreadHandle report = StartWorker(
-        L"ConnectReportThread", [this] { return ConnectReportThread(); },
-        [&reportFailed](plat::DWORD) { reportFailed = true; });
+        L"ConnectReportThread", [this] { return ConnectReportThread(); }, &startError);
     {
         std::lock_guard<std::mutex> guard(m_threadLock);
         m_hReportThread = report;
     }
-    if (reportFailed && !m_bStopRequested)
+    if (startError != 0 && !m_bStopRequested)
         StartMonitor();
 }
 
