@@ -61,6 +61,10 @@ public:
         return handle;
     }
 
+    // The log line of a worker whose thread could not be made, with the system's error (also for
+    // a window's worker of its own).
+    static void LogStartFailure(const std::wstring& name, plat::DWORD error);
+
     // Refuses further starts.
     void Close();
     bool IsClosed() const;
@@ -98,7 +102,6 @@ private:
         };
     }
     static void ReportFailure(const char* what);
-    static void LogStartFailure(const std::wstring& name, plat::DWORD error);
     // Room for one more worker (m_lock held); std::bad_alloc when memory ran out.
     void ReserveOne();
     // The workers still running, the ended ones dropped (m_lock not held).
