@@ -47,14 +47,6 @@ std::wstring AddressOf(int n) {
     return std::wstring(address.begin(), address.end());
 }
 
-// Log records that contain the fragment.
-size_t LinesWith(const plat::LogCapture& log, const wchar_t* fragment) {
-    size_t count = 0;
-    for (const plat::LogRecord& record : log.Records())
-        count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
-    return count;
-}
-
 // A logged-in controller whose lookups go to the tests' own DNS server.
 class NodesLookup : public nodestest::NodesTest {
 protected:
@@ -172,7 +164,7 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
         EXPECT_EQ(node.ping_ip, L"");
     }
     // One line for the list: the count and the first few names.
-    EXPECT_EQ(LinesWith(log, kListLine), 1u);
+    EXPECT_EQ(log.Count(kListLine), 1u);
     EXPECT_TRUE(
         log.Contains(L"节点地址解析：0个失败，1000个超时：never-0.dns.test, "
                      L"never-1.dns.test, never-2.dns.test, never-3.dns.test, "
@@ -202,7 +194,7 @@ TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
             EXPECT_EQ(shown[i].server_ip, expected) << i;
             EXPECT_EQ(shown[i].ping_ip, expected) << i;
         }
-        EXPECT_EQ(LinesWith(log, kListLine), 1u);
+        EXPECT_EQ(log.Count(kListLine), 1u);
         EXPECT_TRUE(log.Contains(L"节点地址解析：4个失败，8个超时：never-0.dns.test, "));
     }
 }

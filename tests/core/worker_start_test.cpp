@@ -122,14 +122,6 @@ public:
     std::mutex lock;
 };
 
-size_t StartFailureLines(const plat::LogCapture& log, const std::wstring& worker) {
-    const std::wstring line = L"线程 " + worker + L" 无法启动，错误码:8";
-    size_t count = 0;
-    for (const plat::LogRecord& record : log.Records())
-        count += record.text.find(line) != std::wstring::npos ? 1 : 0;
-    return count;
-}
-
 TEST_P(WorkerStart, AStartThatCannotBeMadeEndsAsTheWorksFailure) {
     const WorkerCase& c = GetParam();
     if (c.connected) {
@@ -145,7 +137,7 @@ TEST_P(WorkerStart, AStartThatCannotBeMadeEndsAsTheWorksFailure) {
         ASSERT_TRUE(WaitUntil([&] { return fail.Refused() == 1; }));
     }
     c.check(*this);
-    EXPECT_EQ(StartFailureLines(log, c.worker), 1u);
+    EXPECT_EQ(log.Count(L"线程 " + std::wstring(c.worker) + L" 无法启动，错误码:8"), 1u);
 }
 
 const WorkerCase kCases[] = {
