@@ -90,19 +90,10 @@ protected:
         nodestest::ServeNodes(dev, std::move(nodes), static_cast<int>(names.size()));
     }
 
-    plat::ThreadHandle StartRefresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
-        return worker;
-    }
-
     // A refresh to its end, its latency test included.
     void RefreshToTheEnd() {
         inforView.Clear();
-        const plat::ThreadHandle worker = StartRefresh();
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(worker.Wait(RealMs(30000)));
         ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
@@ -142,7 +133,7 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
     ServeNames(names);
     plat::LogCapture log;
     const auto start = Clock::now();
-    const plat::ThreadHandle worker = StartRefresh();
+    const plat::ThreadHandle worker = RefreshOnUiThread();
     ASSERT_TRUE(worker);
     // A connect asked for meanwhile waits for the refresh.
     ASSERT_EQ(Core().m_nRefreshState.load(), 1);
@@ -213,7 +204,7 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         // A deadline far beyond the bounds below: only the quit can end the wait in time.
         Core().GetNodeManage()->SetResolveDeadline(200000);
         const int queriesBefore = dns.Queries();
-        const plat::ThreadHandle worker = StartRefresh();
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
         const auto quitAt = Clock::now();
@@ -260,7 +251,7 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     plat::LogCapture log;
     // The reply waits a little, so that the connect asks while the refresh runs.
     dev->SetFault(devserver::kPathDynamicServer, devserver::Fault::Delay(3000));
-    const plat::ThreadHandle worker = StartRefresh();
+    const plat::ThreadHandle worker = RefreshOnUiThread();
     ASSERT_TRUE(worker);
     Core().StartConnect();
     ASSERT_TRUE(worker.Wait(RealMs(30000)));
@@ -277,7 +268,7 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     dev->ClearFaults();
     Core().RegisterView(ViewSlot::kInfor, &inforView);
     inforView.Clear();
-    const plat::ThreadHandle again = StartRefresh();
+    const plat::ThreadHandle again = RefreshOnUiThread();
     ASSERT_TRUE(again);
     ASSERT_TRUE(again.Wait(RealMs(30000)));
     ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
