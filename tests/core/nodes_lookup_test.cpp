@@ -38,10 +38,6 @@ using testsupport::WaitUntil;
 constexpr int kNodes = 1000;
 constexpr wchar_t kListLine[] = L"节点地址解析：";
 
-std::string Name(const std::string& pattern, int n) {
-    return pattern + "-" + std::to_string(n) + ".dns.test";
-}
-
 std::wstring AddressOf(int n) {
     const std::string address = DnsDouble::AddressOf(n);
     return std::wstring(address.begin(), address.end());
@@ -129,7 +125,7 @@ private:
 TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOneLogLine) {
     std::vector<std::string> names;
     for (int i = 0; i < kNodes; ++i)
-        names.push_back(Name("never", i));
+        names.push_back(DnsDouble::Name("never", i));
     ServeNames(names);
     plat::LogCapture log;
     const auto start = Clock::now();
@@ -172,7 +168,11 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
 TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i)
-        names.push_back(Name(i < 8 ? "never" : i < 12 ? "nx" : i % 2 ? "now" : "late300", i));
+        names.push_back(DnsDouble::Name(i < 8    ? "never"
+                                        : i < 12 ? "nx"
+                                        : i % 2  ? "now"
+                                                 : "late300",
+                                        i));
     ServeNames(names);
     for (int refresh = 0; refresh < 3; ++refresh) {
         SCOPED_TRACE(refresh);
@@ -193,7 +193,7 @@ TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
 TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
     std::vector<std::string> names;
     for (int i = 0; i < kNodes; ++i)
-        names.push_back(Name("never", i));
+        names.push_back(DnsDouble::Name("never", i));
     ServeNames(names);
     const struct {
         const char* name;
@@ -285,8 +285,8 @@ TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
         const char* name;
         std::string host;
         bool connects;
-    } cases[] = {{"answered after the list's deadline", Name("late1500", 7), true},
-                 {"never answered", Name("never", 7), false}};
+    } cases[] = {{"answered after the list's deadline", DnsDouble::Name("late1500", 7), true},
+                 {"never answered", DnsDouble::Name("never", 7), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServeNames({c.host});
@@ -321,7 +321,7 @@ TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
 
 // A stop while the connect looks the name up again ends the lookup at once.
 TEST_F(NodesLookup, AStopEndsTheConnectsSecondLookupAtOnce) {
-    ServeNames({Name("never", 3)});
+    ServeNames({DnsDouble::Name("never", 3)});
     RefreshToTheEnd();
     const int queriesBefore = dns.Queries();
     const plat::ThreadHandle worker = Core().StartConnect();
