@@ -85,10 +85,6 @@ Setting& TheSetting() {
     return *setting;
 }
 
-std::string Name(const std::string& pattern, int n) {
-    return pattern + "-" + std::to_string(n) + ".dns.test";
-}
-
 // A list of `count` names, the pattern of name i given by `pattern(i)`; "good" counts those
 // the server answers.
 void RunList(benchmark::State& state, int count, std::string (*pattern)(int)) {
@@ -97,7 +93,7 @@ void RunList(benchmark::State& state, int count, std::string (*pattern)(int)) {
     int good = 0;
     for (int i = 0; i < count; ++i) {
         const std::string p = pattern(i);
-        names.push_back(Name(p, i));
+        names.push_back(testsupport::DnsDouble::Name(p, i));
         good += p == "never" ? 0 : 1;
     }
     setting.Serve(names);
@@ -140,9 +136,9 @@ void BM_GoodListRightAfterAThousandNeverAnswered(benchmark::State& state) {
     std::vector<std::string> never;
     std::vector<std::string> good;
     for (int i = 0; i < 1000; ++i)
-        never.push_back(Name("never", i));
+        never.push_back(testsupport::DnsDouble::Name("never", i));
     for (int i = 0; i < 30; ++i)
-        good.push_back(Name("now", i));
+        good.push_back(testsupport::DnsDouble::Name("now", i));
     double total = 0;
     int leastAddressed = 30;
     for (auto _ : state) {

@@ -59,21 +59,13 @@ public:
     // --- Workers and teardown ------------------------------------------------------------
 
     // Starts a worker of the controller under its name (the one the log gives a worker left
-    // at the end); null when the controller is shutting down (the start refused) or when no
-    // thread can be made (logged once). In the second case `failed` runs on the calling thread
-    // with the system's error and ends the work as its failure: its state back and the windows
+    // at the end); null when the controller is shutting down (the start refused: *error 0) or
+    // when no thread can be made (logged once; the system's error in *error). A caller whose
+    // work can fail ends it as that failure when *error is set: its state back and the windows
     // told as a failure of that work tells them.
-    template <typename Fn, typename Failed>
-    plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn, Failed&& failed) {
-        plat::DWORD error = 0;
-        plat::ThreadHandle worker = m_workers.Start(std::move(name), std::forward<Fn>(fn), &error);
-        if (!worker && error != 0)
-            failed(error);
-        return worker;
-    }
     template <typename Fn>
-    plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn) {
-        return m_workers.Start(std::move(name), std::forward<Fn>(fn));
+    plat::ThreadHandle StartWorker(std::wstring name, Fn&& fn, plat::DWORD* error = nullptr) {
+        return m_workers.Start(std::move(name), std::forward<Fn>(fn), error);
     }
     template <typename Fn>
     plat::ThreadHandle StartWorker(Fn&& fn) {
@@ -328,20 +320,16 @@ public:
     // What each of those workers does first.
     void AwaitStartWork() const;
     // Starts one of those workers: fn runs once the start work is let go. A start that cannot
-    // be made is logged (see StartWorker).
-    template <typename Fn, typename Failed>
-    plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn, Failed&& failed) {
+    // be made is logged, its error in *error (see StartWorker).
+    template <typename Fn>
+    plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn, plat::DWORD* error = nullptr) {
         return StartWorker(
             std::move(name),
             [this, fn = std::forward<Fn>(fn)]() mutable {
                 AwaitStartWork();
                 return fn();
             },
-            std::forward<Failed>(failed));
-    }
-    template <typename Fn>
-    plat::ThreadHandle StartHeldWorker(std::wstring name, Fn&& fn) {
-        return StartHeldWorker(std::move(name), std::forward<Fn>(fn), [](plat::DWORD) {});
+            error);
     }
 
     // "update.exe" missing: view code 5 and report 122; else the check worker.

@@ -12,7 +12,6 @@
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/ip_db_missing.h"
-#include "core/report_text.h"
 #include "core/ui_hooks.h"
 #include "core/worker_end.h"
 #include "platform/errors.h"
@@ -37,6 +36,9 @@ constexpr plat::DWORD kPublicIpRetryMs = 1000;
 constexpr plat::DWORD kLocationWaitMs = 4000;
 constexpr int kOnlineElsewhereCode = 20001;
 constexpr int kOnlineReportCode = 50;
+// What a failure report takes from a node's own texts (its name, its address), in UTF-16
+// units: a name may be megabytes long, and the report needs only enough of it to tell the node.
+constexpr size_t kReportTextUnits = 256;
 
 DialTarget ToDialTarget(const ProxyNode& node) {
     DialTarget target;
@@ -106,8 +108,7 @@ plat::ThreadHandle CClientCore::StartConnectWorker(bool clearLog) {
 
     plat::DWORD startError = 0;
     plat::ThreadHandle worker = StartWorker(
-        L"ConnectThread", [this] { return ConnectThread(); },
-        [&startError](plat::DWORD error) { startError = error; });
+        L"ConnectThread", [this] { return ConnectThread(); }, &startError);
     {
         std::lock_guard<std::mutex> guard(m_connectLock);
         {
@@ -268,15 +269,14 @@ void CClientCore::OnConnected(const ProxyNode& node) {
         return;
     // A report that cannot start hands the connection to the monitor at once, as one that
     // throws does.
-    bool reportFailed = false;
+    plat::DWORD startError = 0;
     plat::ThreadHandle report = StartWorker(
-        L"ConnectReportThread", [this] { return ConnectReportThread(); },
-        [&reportFailed](plat::DWORD) { reportFailed = true; });
+        L"ConnectReportThread", [this] { return ConnectReportThread(); }, &startError);
     {
         std::lock_guard<std::mutex> guard(m_threadLock);
         m_hReportThread = report;
     }
-    if (reportFailed && !m_bStopRequested)
+    if (startError != 0 && !m_bStopRequested)
         StartMonitor();
 }
 
@@ -380,10 +380,10 @@ void CClientCore::ReportConnectFail(const ProxyNode& node) {
         text = plat::RasErrorText(plat::kRasPortDisconnected);
     }
     NotifyConnectionEvent(CONN_STATE_FAILED, code);
-    // The node's texts go in part: a name may be megabytes long.
-    std::wstring message(ReportPart(node.server_name.str()));
+    // The node's texts go in part.
+    std::wstring message(plat::Utf16Prefix(node.server_name.str(), kReportTextUnits));
     message.append(L"   ").append(text.str());
-    std::wstring memo(ReportPart(node.server_ip));
+    std::wstring memo(plat::Utf16Prefix(node.server_ip, kReportTextUnits));
     memo.append(plat::FormatW(L"   mode:%d", m_pProxyManage->GetMode()));
     CErrorReporter::GetInstance()->Report(code, SStringW(std::move(message)),
                                           SStringW(std::move(memo)));

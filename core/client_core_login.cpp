@@ -60,14 +60,13 @@ bool CClientCore::StartLoginLocked(AccountInfo account) {
     const int previousResult = m_nLoginResult.exchange(LOGIN_STATE_RUNNING);
     m_bLoginRunning = 1;
     m_bLoginAsked = 1;
-    bool failed = false;
+    plat::DWORD startError = 0;
     if (!StartWorker(
-            L"LoginThread", [this] { return LoginThread(); },
-            [&failed](plat::DWORD) { failed = true; })) {
+            L"LoginThread", [this] { return LoginThread(); }, &startError)) {
         m_bLoginRunning = 0;
-        m_nLoginResult = failed ? LOGIN_RESULT_TIMEOUT : previousResult;
+        m_nLoginResult = startError != 0 ? LOGIN_RESULT_TIMEOUT : previousResult;
     }
-    return failed;
+    return startError != 0;
 }
 
 AccountInfo CClientCore::GetLoginAccount() const {

@@ -109,11 +109,10 @@ void CClientCore::StartStopWorker(int bHangUp) {
         ++m_nRunningStops;
         m_bStopRequested = 1;
     }
-    bool failed = false;
+    plat::DWORD startError = 0;
     if (!StartWorker(
-            L"StopThread", [this, bHangUp] { return StopThread(bHangUp); },
-            [&failed](plat::DWORD) { failed = true; })) {
-        if (!failed) {
+            L"StopThread", [this, bHangUp] { return StopThread(bHangUp); }, &startError)) {
+        if (startError == 0) {
             EndRunningStop(-1);  // shutting down: the controller's end cleans up
             return;
         }
@@ -244,15 +243,16 @@ int CClientCore::SwitchNode() {
     CLogBuffer::GetInstance()->Add(L"切换节点开始");
     NotifyMainConnectionEvent(CONN_STATE_REQUESTED, 0);
     // A switch that cannot start fails as one that throws before its connect.
+    plat::DWORD startError = 0;
     StartWorker(
-        L"SwitchNodeThread", [this] { return SwitchNodeThread(); },
-        [this](plat::DWORD error) {
-            {
-                std::lock_guard<std::mutex> guard(m_connectLock);
-                m_bStopRequested = 1;  // the report and the monitor end
-            }
-            FailConnectStart(static_cast<int>(error));
-        });
+        L"SwitchNodeThread", [this] { return SwitchNodeThread(); }, &startError);
+    if (startError != 0) {
+        {
+            std::lock_guard<std::mutex> guard(m_connectLock);
+            m_bStopRequested = 1;  // the report and the monitor end
+        }
+        FailConnectStart(static_cast<int>(startError));
+    }
     return 1;
 }
 

@@ -51,9 +51,12 @@ plat::ThreadHandle CClientCore::RefreshNodeListNow() {
                         [](IView& view) { view.OnNodeListState(kNodeListFetching, 0); });
     // The worker gets copies: the window may choose another province or city while it runs.
     NodeQuery query{g_strProvinceId, g_strCityId, g_nNodePage.load()};
+    plat::DWORD startError = 0;
     plat::ThreadHandle worker = StartWorker(
         L"RefreshThread", [this, query = std::move(query)] { return RefreshThread(query); },
-        [this](plat::DWORD error) { EndFailedFetch(static_cast<int>(error)); });
+        &startError);
+    if (startError != 0)
+        EndFailedFetch(static_cast<int>(startError));
     if (!worker)
         m_nRefreshState = 2;  // no fetch will run
     std::lock_guard<std::mutex> guard(m_threadLock);

@@ -51,8 +51,7 @@ void CClientCore::CheckUpdate() {
         m_updateCheckWait.Begin();
         m_bUpdateCheckTold = 0;
         m_hUpdateCheckThread = StartHeldWorker(
-            L"CheckUpdateThread", [this] { return CheckUpdateThread(); },
-            [&startError](plat::DWORD error) { startError = error; });
+            L"CheckUpdateThread", [this] { return CheckUpdateThread(); }, &startError);
     }
     // A check that cannot start is a failed check: the login page it would hold is usable.
     if (startError != 0 && m_updateCheckWait.Arrive())
@@ -141,9 +140,12 @@ plat::DWORD CClientCore::UpdateThread() {
 }
 
 plat::ThreadHandle CClientCore::StartUpdateThread() {
-    return StartWorker(
-        L"UpdateThread", [this] { return UpdateThread(); },
-        [this](plat::DWORD error) { FailUpdateDownload(static_cast<int>(error)); });
+    plat::DWORD startError = 0;
+    plat::ThreadHandle worker = StartWorker(
+        L"UpdateThread", [this] { return UpdateThread(); }, &startError);
+    if (startError != 0)
+        FailUpdateDownload(static_cast<int>(startError));
+    return worker;
 }
 
 void CClientCore::RunUpdater() {

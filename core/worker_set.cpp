@@ -1,7 +1,6 @@
 #include "core/worker_set.h"
 
 #include <algorithm>
-#include <new>
 
 #include "common/crash_guard.h"
 #include "common/masked_logger.h"
@@ -65,12 +64,7 @@ void CWorkerSet::LogStartFailure(const std::wstring& name, plat::DWORD error) {
                     static_cast<int>(error));
 }
 
-bool CWorkerSet::ReserveOne() {
-    try {
-        if (m_workers.size() == m_workers.capacity())
-            m_workers.reserve(std::max<size_t>(8, 2 * m_workers.capacity()));
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+void CWorkerSet::ReserveOne() {
+    if (m_workers.size() == m_workers.capacity())
+        m_workers.reserve(std::max<size_t>(8, 2 * m_workers.capacity()));
 }

@@ -45,11 +45,11 @@ public:
             // Room for the handle before the thread runs: no start succeeds unkept.
             startError = plat::kErrorNotEnoughMemory;
             try {
-                if (ReserveOne())
-                    handle =
-                        plat::ThreadHandle::Start(name, Guarded(std::forward<Fn>(fn)), &startError);
+                ReserveOne();
+                handle =
+                    plat::ThreadHandle::Start(name, Guarded(std::forward<Fn>(fn)), &startError);
             } catch (const std::bad_alloc&) {
-                // the name or the work could not be copied: no thread was made
+                // no room for the handle, or the name or the work could not be copied: no thread
             }
             if (handle)
                 m_workers.push_back(Worker{std::move(name), handle});
@@ -60,6 +60,10 @@ public:
             *error = startError;
         return handle;
     }
+
+    // The log line of a worker whose thread could not be made, with the system's error (also for
+    // a window's worker of its own).
+    static void LogStartFailure(const std::wstring& name, plat::DWORD error);
 
     // Refuses further starts.
     void Close();
@@ -98,9 +102,8 @@ private:
         };
     }
     static void ReportFailure(const char* what);
-    static void LogStartFailure(const std::wstring& name, plat::DWORD error);
-    // Room for one more worker (m_lock held); false when memory ran out.
-    bool ReserveOne();
+    // Room for one more worker (m_lock held); std::bad_alloc when memory ran out.
+    void ReserveOne();
     // The workers still running, the ended ones dropped (m_lock not held).
     std::vector<Worker> Running();
     // Drops the ended workers (m_lock held).

@@ -68,6 +68,13 @@ bool LogCapture::Contains(std::wstring_view fragment) const {
     });
 }
 
+size_t LogCapture::Count(std::wstring_view fragment) const {
+    std::lock_guard<std::mutex> guard(CaptureLock());
+    return static_cast<size_t>(std::count_if(
+        m_sink->records.begin(), m_sink->records.end(),
+        [&](const LogRecord& r) { return r.text.find(fragment) != std::wstring::npos; }));
+}
+
 void LogCapture::Clear() {
     std::lock_guard<std::mutex> guard(CaptureLock());
     m_sink->records.clear();

@@ -36,16 +36,6 @@ namespace {
 
 constexpr int kDemoNodeId = 101;
 
-ProxyNode Node(const wchar_t* id, const wchar_t* name, const wchar_t* ip) {
-    ProxyNode node;
-    node.id = id;
-    node.server_name = name;
-    node.server_ip = ip;
-    node.latency_text = L"12ms";
-    node.mode_supported[0] = 1;
-    return node;
-}
-
 class ConnectTest : public testsupport::CoreTest {
 protected:
     void SetUp() override {
@@ -68,7 +58,7 @@ protected:
                 return 0;
             });
         }
-        node = Node(L"101", L"深圳电信01", L"10.20.30.40");
+        node = testsupport::DemoConnectNode();
         Core().SetConnectNodeSource([this]() -> std::optional<ProxyNode> {
             std::lock_guard<std::mutex> guard(m_lock);
             if (!haveNode)
@@ -100,14 +90,6 @@ protected:
     std::vector<std::string> Status() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_status;
-    }
-
-    // Tunnels up in the simulated RAS (a dropped one stays listed until it is hung up).
-    static int ConnectedTunnels() {
-        int count = 0;
-        for (const plat::sim::ras::Connection& c : plat::sim::ras::List())
-            count += c.state == "connected" ? 1 : 0;
-        return count;
     }
 
     // The connection manager has started to dial.
@@ -244,7 +226,7 @@ TEST_F(ConnectTest, NodeSwitchDialsTheNewNodeWithoutAStop) {
     ConnectAndWait();
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        node = Node(L"102", L"北京联通01", L"10.20.30.41");
+        node = testsupport::ConnectNode(L"102", L"北京联通01", L"10.20.30.41");
         m_status.clear();
     }
     mainView.Clear();

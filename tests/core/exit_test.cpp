@@ -48,12 +48,8 @@ protected:
         Core().RegisterView(ViewSlot::kLogin, &loginView);
         Core().RegisterView(ViewSlot::kMain, &mainView);
         Core().RegisterView(ViewSlot::kInfor, &inforView);
-        ProxyNode node;
-        node.id = L"101";
-        node.server_name = L"深圳电信01";
-        node.server_ip = L"10.20.30.40";
-        node.mode_supported[0] = 1;
-        Core().SetConnectNodeSource([node] { return std::optional<ProxyNode>(node); });
+        Core().SetConnectNodeSource(
+            [node = testsupport::DemoConnectNode()] { return std::optional<ProxyNode>(node); });
         g_strUserName = L"demo";
         Core().Login(Account(L"demo", L"demo1234"));
         ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/operator_new_forms.h"
+
 namespace coretest {
 namespace {
 
@@ -27,9 +29,7 @@ size_t FailingAllocations::Refused() {
 
 }  // namespace coretest
 
-namespace {
-
-void* Allocate(std::size_t size) {
+void* testsupport::replaced_new::Allocate(std::size_t size) {
     const size_t from = coretest::g_failFrom.load(std::memory_order_relaxed);
     if (from != 0 && size >= from) {
         ++coretest::g_refused;
@@ -40,44 +40,6 @@ void* Allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
-}  // namespace
-
-// Every form without alignment, so that what one allocates the matching one frees.
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+void testsupport::replaced_new::Release(void* block) noexcept {
+    std::free(block);
 }

@@ -69,14 +69,6 @@ protected:
         EXPECT_EQ(ConnectedTunnels(), 0);
     }
 
-    // Tunnels up (a dropped one stays listed: the stop of a drop hangs nothing up).
-    static int ConnectedTunnels() {
-        int count = 0;
-        for (const plat::sim::ras::Connection& c : plat::sim::ras::List())
-            count += c.state == "connected" ? 1 : 0;
-        return count;
-    }
-
     static void SetTimeScale(double scale) {
         plat::PlatformConfig config = plat::Config();
         config.timeScale = scale;

@@ -38,21 +38,9 @@ using testsupport::WaitUntil;
 constexpr int kNodes = 1000;
 constexpr wchar_t kListLine[] = L"节点地址解析：";
 
-std::string Name(const std::string& pattern, int n) {
-    return pattern + "-" + std::to_string(n) + ".dns.test";
-}
-
 std::wstring AddressOf(int n) {
     const std::string address = DnsDouble::AddressOf(n);
     return std::wstring(address.begin(), address.end());
-}
-
-// Log records that contain the fragment.
-size_t LinesWith(const plat::LogCapture& log, const wchar_t* fragment) {
-    size_t count = 0;
-    for (const plat::LogRecord& record : log.Records())
-        count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
-    return count;
 }
 
 // A logged-in controller whose lookups go to the tests' own DNS server.
@@ -98,19 +86,10 @@ protected:
         nodestest::ServeNodes(dev, std::move(nodes), static_cast<int>(names.size()));
     }
 
-    plat::ThreadHandle StartRefresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
-        return worker;
-    }
-
     // A refresh to its end, its latency test included.
     void RefreshToTheEnd() {
         inforView.Clear();
-        const plat::ThreadHandle worker = StartRefresh();
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(worker.Wait(RealMs(30000)));
         ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
@@ -146,11 +125,11 @@ private:
 TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOneLogLine) {
     std::vector<std::string> names;
     for (int i = 0; i < kNodes; ++i)
-        names.push_back(Name("never", i));
+        names.push_back(DnsDouble::Name("never", i));
     ServeNames(names);
     plat::LogCapture log;
     const auto start = Clock::now();
-    const plat::ThreadHandle worker = StartRefresh();
+    const plat::ThreadHandle worker = RefreshOnUiThread();
     ASSERT_TRUE(worker);
     // A connect asked for meanwhile waits for the refresh.
     ASSERT_EQ(Core().m_nRefreshState.load(), 1);
@@ -172,7 +151,7 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
         EXPECT_EQ(node.ping_ip, L"");
     }
     // One line for the list: the count and the first few names.
-    EXPECT_EQ(LinesWith(log, kListLine), 1u);
+    EXPECT_EQ(log.Count(kListLine), 1u);
     EXPECT_TRUE(
         log.Contains(L"节点地址解析：0个失败，1000个超时：never-0.dns.test, "
                      L"never-1.dns.test, never-2.dns.test, never-3.dns.test, "
@@ -189,7 +168,11 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
 TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i)
-        names.push_back(Name(i < 8 ? "never" : i < 12 ? "nx" : i % 2 ? "now" : "late300", i));
+        names.push_back(DnsDouble::Name(i < 8    ? "never"
+                                        : i < 12 ? "nx"
+                                        : i % 2  ? "now"
+                                                 : "late300",
+                                        i));
     ServeNames(names);
     for (int refresh = 0; refresh < 3; ++refresh) {
         SCOPED_TRACE(refresh);
@@ -202,7 +185,7 @@ TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
             EXPECT_EQ(shown[i].server_ip, expected) << i;
             EXPECT_EQ(shown[i].ping_ip, expected) << i;
         }
-        EXPECT_EQ(LinesWith(log, kListLine), 1u);
+        EXPECT_EQ(log.Count(kListLine), 1u);
         EXPECT_TRUE(log.Contains(L"节点地址解析：4个失败，8个超时：never-0.dns.test, "));
     }
 }
@@ -210,7 +193,7 @@ TEST_F(NodesLookup, GoodNamesAreAddressedWhateverTheOthersRefreshAfterRefresh) {
 TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
     std::vector<std::string> names;
     for (int i = 0; i < kNodes; ++i)
-        names.push_back(Name("never", i));
+        names.push_back(DnsDouble::Name("never", i));
     ServeNames(names);
     const struct {
         const char* name;
@@ -221,7 +204,7 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         // A deadline far beyond the bounds below: only the quit can end the wait in time.
         Core().GetNodeManage()->SetResolveDeadline(200000);
         const int queriesBefore = dns.Queries();
-        const plat::ThreadHandle worker = StartRefresh();
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
         const auto quitAt = Clock::now();
@@ -268,7 +251,7 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     plat::LogCapture log;
     // The reply waits a little, so that the connect asks while the refresh runs.
     dev->SetFault(devserver::kPathDynamicServer, devserver::Fault::Delay(3000));
-    const plat::ThreadHandle worker = StartRefresh();
+    const plat::ThreadHandle worker = RefreshOnUiThread();
     ASSERT_TRUE(worker);
     Core().StartConnect();
     ASSERT_TRUE(worker.Wait(RealMs(30000)));
@@ -285,7 +268,7 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
     dev->ClearFaults();
     Core().RegisterView(ViewSlot::kInfor, &inforView);
     inforView.Clear();
-    const plat::ThreadHandle again = StartRefresh();
+    const plat::ThreadHandle again = RefreshOnUiThread();
     ASSERT_TRUE(again);
     ASSERT_TRUE(again.Wait(RealMs(30000)));
     ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, 8));
@@ -302,8 +285,8 @@ TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
         const char* name;
         std::string host;
         bool connects;
-    } cases[] = {{"answered after the list's deadline", Name("late1500", 7), true},
-                 {"never answered", Name("never", 7), false}};
+    } cases[] = {{"answered after the list's deadline", DnsDouble::Name("late1500", 7), true},
+                 {"never answered", DnsDouble::Name("never", 7), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServeNames({c.host});
@@ -338,7 +321,7 @@ TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
 
 // A stop while the connect looks the name up again ends the lookup at once.
 TEST_F(NodesLookup, AStopEndsTheConnectsSecondLookupAtOnce) {
-    ServeNames({Name("never", 3)});
+    ServeNames({DnsDouble::Name("never", 3)});
     RefreshToTheEnd();
     const int queriesBefore = dns.Queries();
     const plat::ThreadHandle worker = Core().StartConnect();

@@ -104,12 +104,7 @@ TEST_F(NodesRefresh, ANodePickedInTheListOfEveryNodeIsSharedWithTheConnect) {
 
 TEST_F(NodesRefresh, RefreshWhileFetchingOnlyLogs) {
     Core().m_nRefreshState = 1;
-    plat::ThreadHandle worker;
-    ui.Send([&] {
-        worker = Core().RefreshNodeList();
-        return 0;
-    });
-    EXPECT_FALSE(worker);
+    EXPECT_FALSE(RefreshOnUiThread());
     EXPECT_TRUE(inforView.Codes(kOnNodeListState).empty());
     EXPECT_TRUE(dev->Log().To("/api/server/dynamic-server").empty());
 }

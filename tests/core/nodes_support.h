@@ -80,11 +80,7 @@ protected:
 
     // Refreshes on the UI thread and waits for the worker.
     void Refresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
     }

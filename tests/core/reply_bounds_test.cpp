@@ -170,11 +170,7 @@ TEST_F(ReplyBounds, TheEndDoesNotWaitForARequestInProgress) {
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     dev->SetFault(kNodePath, Fault::Trickle(200, 100));
     plat::LogCapture log;
-    plat::ThreadHandle worker;
-    ui.Send([&] {
-        worker = Core().RefreshNodeList();
-        return 0;
-    });
+    const plat::ThreadHandle worker = RefreshOnUiThread();
     ASSERT_TRUE(worker);
     ASSERT_TRUE(dev->Log().WaitFor(kNodePath, 1, std::chrono::seconds(20)));
     plat::Sleep(testsupport::RealMs(500));  // the reply is coming in

@@ -237,10 +237,8 @@ TEST_F(SavedAccounts, ASealedPasswordThatDoesNotOpenIsKeptAndLoggedOnce) {
     }
     EXPECT_EQ(accounts[0].autoLogin, 1);
     EXPECT_EQ(accounts[2].password, L"carl-pass");
-    size_t lines = 0;
-    for (const plat::LogRecord& record : log.Records())
-        lines += record.text.find(L"无法解开") != std::wstring::npos ? 1 : 0;
-    EXPECT_EQ(lines, 1u) << "one line for the load, whatever the number of entries";
+    EXPECT_EQ(log.Count(L"无法解开"), 1u)
+        << "one line for the load, whatever the number of entries";
     EXPECT_TRUE(log.Contains(L"2 个保存的密码"));
     EXPECT_EQ(StoreValue("ann", "PASS"), annSealed) << "the at-load rewrite keeps it";
     EXPECT_EQ(StoreValue("bob", "PASS"), bobSealed);

@@ -58,22 +58,20 @@ protected:
         Core().RegisterView(ViewSlot::kLogin, &loginView);
         Core().RegisterView(ViewSlot::kMain, &mainView);
         Core().RegisterView(ViewSlot::kInfor, &inforView);
-        ProxyNode node;
-        node.id = L"101";
-        node.server_name = L"深圳电信01";
-        node.server_ip = L"10.20.30.40";
-        node.mode_supported[0] = 1;
-        Core().SetConnectNodeSource([node]() -> std::optional<ProxyNode> { return node; });
+        Core().SetConnectNodeSource(
+            [node = testsupport::DemoConnectNode()]() -> std::optional<ProxyNode> { return node; });
         g_strUserName = L"demo";
     }
 
 public:
     using CoreTest::Account;
+    using CoreTest::ConnectedTunnels;
     using CoreTest::Core;
     using CoreTest::dev;
     using CoreTest::inforView;
     using CoreTest::loginView;
     using CoreTest::mainView;
+    using CoreTest::RefreshOnUiThread;
     using CoreTest::WriteProgramFile;
 
     void LogIn() {
@@ -85,26 +83,11 @@ public:
         Core().StartConnect();
         ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
     }
-    // Refreshes on the UI thread; the worker's handle (null when it did not start).
-    plat::ThreadHandle Refresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
-        return worker;
-    }
     // The last connection event the view heard.
     static std::pair<intptr_t, intptr_t> LastEvent(const testsupport::RecordingView& view) {
         const auto calls = view.CallsOf(kOnConnectionEvent);
         return calls.empty() ? std::make_pair(intptr_t{-1}, intptr_t{-1})
                              : std::make_pair(calls.back().code, calls.back().value);
-    }
-    static int ConnectedTunnels() {
-        int count = 0;
-        for (const plat::sim::ras::Connection& c : plat::sim::ras::List())
-            count += c.state == "connected" ? 1 : 0;
-        return count;
     }
     bool ConnectFailedWithTheStartError() {
         return WaitUntil([this] { return Core().GetState() == CONN_STATE_FAILED; }) &&
@@ -122,14 +105,6 @@ public:
     std::mutex lock;
 };
 
-size_t StartFailureLines(const plat::LogCapture& log, const std::wstring& worker) {
-    const std::wstring line = L"线程 " + worker + L" 无法启动，错误码:8";
-    size_t count = 0;
-    for (const plat::LogRecord& record : log.Records())
-        count += record.text.find(line) != std::wstring::npos ? 1 : 0;
-    return count;
-}
-
 TEST_P(WorkerStart, AStartThatCannotBeMadeEndsAsTheWorksFailure) {
     const WorkerCase& c = GetParam();
     if (c.connected) {
@@ -145,11 +120,11 @@ TEST_P(WorkerStart, AStartThatCannotBeMadeEndsAsTheWorksFailure) {
         ASSERT_TRUE(WaitUntil([&] { return fail.Refused() == 1; }));
     }
     c.check(*this);
-    EXPECT_EQ(StartFailureLines(log, c.worker), 1u);
+    EXPECT_EQ(log.Count(L"线程 " + std::wstring(c.worker) + L" 无法启动，错误码:8"), 1u);
 }
 
 const WorkerCase kCases[] = {
-    {L"RefreshThread", false, [](WorkerStart& t) { EXPECT_FALSE(t.Refresh()); },
+    {L"RefreshThread", false, [](WorkerStart& t) { EXPECT_FALSE(t.RefreshOnUiThread()); },
      [](WorkerStart& t) {
          EXPECT_EQ(t.Core().m_nRefreshState.load(), 2);
          const auto calls = t.inforView.CallsOf(kOnNodeListState);
@@ -157,14 +132,14 @@ const WorkerCase kCases[] = {
          EXPECT_EQ(calls.back().code, kNodeListFailed);
          EXPECT_EQ(calls.back().value, kStartError);
          // The next refresh works.
-         const plat::ThreadHandle worker = t.Refresh();
+         const plat::ThreadHandle worker = t.RefreshOnUiThread();
          ASSERT_TRUE(worker);
          EXPECT_TRUE(t.inforView.WaitForCall(kOnNodeListState, kNodeListShown));
      }},
     // The list shows without latencies, as after a test that measures nothing.
     {L"PingThread", false,
      [](WorkerStart& t) {
-         const plat::ThreadHandle worker = t.Refresh();
+         const plat::ThreadHandle worker = t.RefreshOnUiThread();
          ASSERT_TRUE(worker);
          EXPECT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
      },

@@ -61,11 +61,7 @@ protected:
 
     // The list fetched and its latency tested.
     void Refresh() {
-        plat::ThreadHandle worker;
-        ui.Send([&] {
-            worker = Core().RefreshNodeList();
-            return 0;
-        });
+        const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
         ASSERT_EQ(Core().m_nRefreshState.load(), 0);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/operator_new_forms.h"
+
 namespace {
 
 // Before each block: its size, and the scopes that counted it (0: none).
@@ -37,7 +39,9 @@ unsigned ProcessScopeOfThisThread() {
     return open != 0 && t_processScope == open ? open : 0;
 }
 
-void* Allocate(std::size_t size) {
+}  // namespace
+
+void* testsupport::replaced_new::Allocate(std::size_t size) {
     auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (size ? size : 1)));
     if (!header)
         throw std::bad_alloc();
@@ -58,7 +62,7 @@ void* Allocate(std::size_t size) {
     return header + 1;
 }
 
-void Release(void* block) {
+void testsupport::replaced_new::Release(void* block) noexcept {
     if (!block)
         return;
     Header* const header = static_cast<Header*>(block) - 1;
@@ -67,49 +71,6 @@ void Release(void* block) {
     if (header->processScope != 0 && header->processScope == g_processOpen.load())
         g_processLive -= static_cast<long long>(header->size);
     std::free(header);
-}
-
-}  // namespace
-
-// Every form without alignment, so that what one allocates the matching one frees (a
-// sanitizer's runtime has forms of its own otherwise).
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    Release(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    Release(block);
-}
-void operator delete(void* block) noexcept {
-    Release(block);
-}
-void operator delete[](void* block) noexcept {
-    Release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    Release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    Release(block);
 }
 
 namespace testsupport {

@@ -134,6 +134,10 @@ TEST_F(Logger, CaptureSeesEveryWriteWhileInstalled) {
         EXPECT_EQ(records[0].text, L"网卡获取失败");
         EXPECT_EQ(records[1].level, plat::LogLevel::kTrace);
         EXPECT_TRUE(capture.Contains(L"proxy time: 15"));
+        EXPECT_EQ(capture.Count(L"proxy time"), 1u);
+        EXPECT_EQ(capture.Count(L"失败"), 1u);
+        EXPECT_EQ(capture.Count(L""), 2u);
+        EXPECT_EQ(capture.Count(L"not logged"), 0u);
         capture.Clear();
         EXPECT_TRUE(capture.Records().empty());
     }

@@ -257,10 +257,7 @@ private:
 TEST_F(ListLookups, TheResultDependsOnNeitherTheOrderNorTheListBefore) {
     std::vector<std::string> names;
     for (int i = 0; i < 24; ++i)
-        names.push_back(std::string(i % 3 == 0   ? "never"
-                                    : i % 3 == 1 ? "now"
-                                                 : "late300") +
-                        "-" + std::to_string(i) + ".dns.test");
+        names.push_back(DnsDouble::Name(i % 3 == 0 ? "never" : i % 3 == 1 ? "now" : "late300", i));
     std::vector<std::string> reversed(names.rbegin(), names.rend());
     const std::vector<ProxyNode> forward = Resolve(names);
     const std::vector<ProxyNode> backward = Resolve(reversed);

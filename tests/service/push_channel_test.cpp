@@ -28,13 +28,6 @@ using pushtest::PushTest;
 using pushtest::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
-size_t CountContaining(const plat::LogCapture& log, std::wstring_view fragment) {
-    size_t count = 0;
-    for (const auto& record : log.Records())
-        count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
-    return count;
-}
-
 #ifdef _WIN32
 using testsupport::SilentListener;
 
@@ -208,7 +201,7 @@ TEST_F(PushChannel, CloseAndWaitGivesUpOnAServerThatIgnoresTheClose) {
     const uint64_t start = plat::GetTickCount64();
     EXPECT_FALSE(PushCloseAndWait());
     EXPECT_GE(plat::GetTickCount64() - start, 2100u);  // 21 tries of 100 ms
-    EXPECT_EQ(CountContaining(log, L"websocket关闭3s超时"), 1u);
+    EXPECT_EQ(log.Count(L"websocket关闭3s超时"), 1u);
     EXPECT_EQ(PushStatus(), "Open");
 
     // The stop does not wait for the library's close handshake time-out (5 s).

@@ -18,13 +18,6 @@ using pushtest::PushTest;
 using pushtest::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
-size_t CountLogged(const plat::LogCapture& log, std::wstring_view fragment) {
-    size_t count = 0;
-    for (const auto& record : log.Records())
-        count += record.text.find(fragment) != std::wstring::npos ? 1 : 0;
-    return count;
-}
-
 Json::Value ParseFrame(const std::string& frame) {
     Json::Value value;
     Json::CharReaderBuilder builder;
@@ -77,7 +70,7 @@ TEST_F(PushHandOver, WithoutTakerTheFrameIsDroppedAfterFiveSleeps) {
     EXPECT_EQ(calls[0].frames, Frames{frame});
     EXPECT_EQ(calls[1].frames, Frames{});
     EXPECT_GE(calls[1].tick - calls[0].tick, 5000u);
-    EXPECT_EQ(CountLogged(log, L"处理消息超时"), 1u);
+    EXPECT_EQ(log.Count(L"处理消息超时"), 1u);
     EXPECT_TRUE(queue.Get().empty());
     EXPECT_EQ(g_bPushMessagePending, 1);  // nobody took it
 }
@@ -168,7 +161,7 @@ TEST_F(PushHandOver, LoggedFramesHaveTokensAndPasswordsMasked) {
     ASSERT_TRUE(queue.WaitForCalls(6));
 
     EXPECT_EQ(taker.Taken(), frames);  // the queue gets the frames whole
-    EXPECT_EQ(CountLogged(log, L"收到消息："), 3u);
+    EXPECT_EQ(log.Count(L"收到消息："), 3u);
     EXPECT_FALSE(log.Contains(L"tok-7c1d9e55aa"));
     EXPECT_FALSE(log.Contains(L"hunter2-secret"));
     EXPECT_TRUE(log.Contains(L"\"token\":\"***\""));
@@ -221,8 +214,7 @@ TEST_F(PushHandOver, WithoutASinkFramesAreLoggedAndDroppedAtOnce) {
     push().PushText(devserver::PushHeartbeatFrame());
     push().PushText(devserver::PushKickFrame("offline"));
     // No wait for a taker: both are logged well within one hand-over's 5 s.
-    EXPECT_TRUE(
-        WaitUntil([&] { return CountLogged(log, L"收到消息：") == 2; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(WaitUntil([&] { return log.Count(L"收到消息：") == 2; }, std::chrono::seconds(3)));
     EXPECT_EQ(g_bPushMessagePending, 0);
     std::string message;
     EXPECT_FALSE(PushFirstMessage(message));

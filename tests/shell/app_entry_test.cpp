@@ -114,12 +114,8 @@ void MainExitRoad(AppWindows& windows) {
     };
     windows.runMainWindow = [](SOUI::SApplication& app) {
         CClientCore* core = CClientFacade::GetInstance()->GetCore();
-        ProxyNode node;
-        node.id = L"101";
-        node.server_name = L"深圳电信01";
-        node.server_ip = L"10.20.30.40";
-        node.mode_supported[0] = 1;
-        core->SetConnectNodeSource([node] { return std::optional<ProxyNode>(node); });
+        core->SetConnectNodeSource(
+            [node = testsupport::DemoConnectNode()] { return std::optional<ProxyNode>(node); });
         std::thread user([core] {
             while (!core->Views().Get(ViewSlot::kMain))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

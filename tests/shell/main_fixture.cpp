@@ -24,11 +24,7 @@ void MainDlgTest::SetUp() {
         return std::make_unique<RecordingChildren>(calls, infor);
     });
 
-    node.id = L"101";
-    node.server_name = L"深圳电信01";
-    node.server_ip = L"10.20.30.40";
-    node.latency_text = L"12ms";
-    node.mode_supported[0] = 1;
+    node = testsupport::DemoConnectNode();
     Core().SetConnectNodeSource([this]() -> std::optional<ProxyNode> { return node; });
     Core().RegisterView(ViewSlot::kLogin, &loginView);
     Core().RegisterView(ViewSlot::kNotice, &noticeView);

@@ -308,7 +308,24 @@ std::string SampleIpDatabase() {
     return ipdbtest::BuildImage(ipdbtest::SampleRecords());
 }
 
+ProxyNode ConnectNode(const wchar_t* id, const wchar_t* name, const wchar_t* ip) {
+    ProxyNode node;
+    node.id = id;
+    node.server_name = name;
+    node.server_ip = ip;
+    node.latency_text = L"12ms";
+    node.mode_supported[0] = 1;
+    return node;
+}
+
 // --- CoreTest -------------------------------------------------------------------------------
+
+int CoreTest::ConnectedTunnels() {
+    int count = 0;
+    for (const plat::sim::ras::Connection& c : plat::sim::ras::List())
+        count += c.state == "connected" ? 1 : 0;
+    return count;
+}
 
 plat::IpAdapterInfo CoreTest::EthernetAdapter() {
     plat::IpAdapterInfo adapter;

@@ -204,6 +204,13 @@ struct MessageBoxCall {
 // The brimla.dat image of the sample records (1.0.1.x is "中国\t广东\t深圳\t\t联通").
 std::string SampleIpDatabase();
 
+// A node a connect can dial (mode 0 supported, a latency shown).
+ProxyNode ConnectNode(const wchar_t* id, const wchar_t* name, const wchar_t* ip);
+// The demo list's first node as a connect takes it.
+inline ProxyNode DemoConnectNode() {
+    return ConnectNode(L"101", L"深圳电信01", L"10.20.30.40");
+}
+
 // --- Controller fixture ---------------------------------------------------------------------
 
 class CoreTest : public ::testing::Test {
@@ -312,6 +319,19 @@ protected:
         ASSERT_EQ(plat::fs::WriteAll(plat::fs::Path::FromNative(ProgramFile(name)), bytes), 0u);
     }
     void WriteIpDatabase() const { WriteProgramFile("brimla.dat", SampleIpDatabase()); }
+
+    // A node-list refresh asked for on the UI thread, as the information window asks: its
+    // worker, null when none started.
+    plat::ThreadHandle RefreshOnUiThread() {
+        plat::ThreadHandle worker;
+        ui.Send([&] {
+            worker = Core().RefreshNodeList();
+            return 0;
+        });
+        return worker;
+    }
+    // Tunnels up in the simulated RAS (a dropped one stays listed until it is hung up).
+    static int ConnectedTunnels();
 
     // A scrambled entry of user.ini; "\n" when it is missing.
     static SOUI::SStringW StoreValue(const std::string& section, const std::string& key) {

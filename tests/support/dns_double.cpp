@@ -204,6 +204,10 @@ std::string DnsDouble::Servers() const {
     return "127.0.0.1:" + std::to_string(m_port);
 }
 
+std::string DnsDouble::Name(const std::string& pattern, int n) {
+    return pattern + "-" + std::to_string(n) + ".dns.test";
+}
+
 std::string DnsDouble::AddressOf(int n) {
     return "127.1." + std::to_string((n >> 8) & 0xFF) + "." + std::to_string(n & 0xFF);
 }

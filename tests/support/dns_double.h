@@ -32,6 +32,8 @@ public:
     // Queries received so far.
     int Queries() const { return m_queries->load(); }
 
+    // The name of pattern and n ("<pattern>-<n>.dns.test"), and the address of n.
+    static std::string Name(const std::string& pattern, int n);
     static std::string AddressOf(int n);
 
 private:

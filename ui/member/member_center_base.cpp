@@ -6,6 +6,7 @@
 #include "common/user_state.h"
 #include "core/client_facade.h"
 #include "core/open_url.h"
+#include "core/worker_set.h"
 #include "kit/sbuttons.h"
 #include "kit/smessage_box.h"
 #include "kit/smessage_loop.h"
@@ -278,7 +279,7 @@ void TMemberCenterBase<THost, TEvents>::StartWorker() {
     if (!m_hWorker) {
         // The flags stay set: the next page change or link starts a worker for them.
         m_bWorkerRunning = false;
-        g_logger->Error(L"线程 %s 无法启动，错误码:%d", kWorkerName, static_cast<int>(error));
+        CWorkerSet::LogStartFailure(kWorkerName, error);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+
+#include "platform/text.h"
 
 namespace SOUI {
 namespace edit_text {
@@ -147,19 +150,8 @@ int CodePoints(const SStringW& text, int from, int to) {
 }
 
 SStringW LeftUnits(const SStringW& text, int units) {
-    int pos = 0;
-    int used = 0;
-    while (pos < text.GetLength()) {
-        int next = pos + 1;
-        if (next < text.GetLength() && IsHighSurrogate(text[pos]) && IsLowSurrogate(text[next]))
-            ++next;
-        const int add = Utf16Units(text, pos, next);
-        if (used + add > units)
-            break;
-        used += add;
-        pos = next;
-    }
-    return text.Left(pos);
+    return SStringW(
+        std::wstring(plat::Utf16Prefix(text.str(), static_cast<size_t>(std::max(0, units)))));
 }
 
 SStringW FilterPasted(const SStringW& text, bool multiLine, bool digitsOnly) {

@@ -23,6 +23,7 @@
 // All calls are thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,8 @@ public:
     std::vector<LogRecord> Records() const;
     // True when some recorded text contains `fragment`.
     bool Contains(std::wstring_view fragment) const;
+    // The records whose text contains `fragment`.
+    size_t Count(std::wstring_view fragment) const;
     void Clear();
 
     struct Sink;

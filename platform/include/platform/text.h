@@ -16,6 +16,7 @@
 //     becomes one U+FFFD (for UTF-8, one per maximal invalid subsequence); nothing fails.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,10 @@ std::wstring FromUtf16(std::u16string_view units);
 // The same two readings appended to a text (no text of their own).
 void AppendUtf8ToWide(std::string_view bytes, std::wstring* out);
 void AppendUtf16ToWide(std::u16string_view units, std::wstring* out);
+
+// The longest start of the text that takes at most `units` UTF-16 units and splits no
+// surrogate pair: a character above U+FFFF (one wchar_t here, a pair on Windows) takes two.
+std::wstring_view Utf16Prefix(std::wstring_view text, size_t units);
 
 // StrToIntExW with STIF_SUPPORT_HEX: leading white space, then "0x"/"0X" and hexadecimal
 // digits, or an optional sign and decimal digits; stops at the first other character.

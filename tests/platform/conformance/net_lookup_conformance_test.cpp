@@ -19,10 +19,6 @@ using testsupport::DnsDouble;
 // A list's one deadline.
 constexpr plat::DWORD kDeadlineMs = 1000;
 
-std::string Host(const std::string& pattern, int n) {
-    return pattern + "-" + std::to_string(n) + ".dns.test";
-}
-
 net::NameLookup Lookup(const std::string& host) {
     net::NameLookup lookup;
     lookup.host = host;
@@ -32,7 +28,7 @@ net::NameLookup Lookup(const std::string& host) {
 std::vector<net::NameLookup> Names(const std::string& pattern, int count, int first = 0) {
     std::vector<net::NameLookup> names(count);
     for (int i = 0; i < count; ++i)
-        names[i].host = Host(pattern, first + i);
+        names[i].host = DnsDouble::Name(pattern, first + i);
     return names;
 }
 
@@ -63,7 +59,7 @@ TEST_F(NetLookupConformance, EveryAnsweredNameGetsItsAddressWhateverTheOthers) {
     const char* const patterns[] = {"never", "now", "nx", "late200"};
     std::vector<net::NameLookup> names;
     for (int i = 0; i < 40; ++i)
-        names.push_back(Lookup(Host(patterns[i % 4], i)));
+        names.push_back(Lookup(DnsDouble::Name(patterns[i % 4], i)));
     names.push_back(Lookup("10.1.2.3"));
     names.push_back(Lookup("localhost"));
     const Clock::duration took = Took(names);

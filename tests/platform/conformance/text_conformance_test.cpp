@@ -202,4 +202,30 @@ TEST_F(TextConformance, NumberParsing) {
     EXPECT_EQ(L"abc\u00c4xyz", plat::AsciiLower(L"ABC\u00c4xYz"));
 }
 
+// A start bounded in UTF-16 units never splits a pair: a character above U+FFFF takes two,
+// whether one wchar_t holds it (Linux) or a pair does (Windows, or a text built from UTF-16
+// units); a lone surrogate takes one.
+TEST_F(TextConformance, Utf16PrefixSplitsNoPair) {
+    const std::wstring face = L"\U0001F600";
+    const std::wstring pair = {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const std::wstring lone = {static_cast<wchar_t>(0xD83D)};
+    const struct {
+        const char* what;
+        std::wstring text;
+        size_t units;
+        std::wstring start;
+    } rows[] = {
+        {"shorter than the bound", L"abc", 5, L"abc"},
+        {"cut at the bound", L"abcdef", 4, L"abcd"},
+        {"no units", L"abc", 0, L""},
+        {"a character across the bound", L"ab" + face + L"c", 3, L"ab"},
+        {"a character that ends at the bound", L"ab" + face + L"c", 4, L"ab" + face},
+        {"a pair across the bound", L"ab" + pair + L"c", 3, L"ab"},
+        {"a pair that ends at the bound", L"ab" + pair + L"c", 4, L"ab" + pair},
+        {"a lone surrogate", L"a" + lone + L"bc", 3, L"a" + lone + L"b"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.start, plat::Utf16Prefix(row.text, row.units)) << row.what;
+}
+
 }  // namespace
