@@ -333,7 +333,7 @@ TEST_F(BoxesTest, UrlBoxShowsTheAddressSelectedToCopy) {
         INT_PTR result;
     };
     // A button pressed, or Enter and Escape from the edit, which has the focus.
-    for (const Case& c : {Case{L"btn_OK", IDOK}, Case{L"btn_close", IDCANCEL}, Case{L"enter", IDOK},
+    for (const Case& c : {Case{L"url_ok", IDOK}, Case{L"url_close", IDCANCEL}, Case{L"enter", IDOK},
                           Case{L"escape", IDCANCEL}}) {
         SCOPED_TRACE(testing::Message() << std::wstring(c.press));
         std::vector<std::wstring> shown;
@@ -372,7 +372,7 @@ TEST_F(BoxesTest, UrlBoxShowsTheAddressSelectedToCopy) {
                 EXPECT_TRUE(driver->RightClick(dlg, L"url_text"));
                 EXPECT_EQ(app->GetMemClipboard().GetText(), url);
                 EXPECT_EQ(edit->GetWindowText(), url);
-                if (std::wstring(c.press).rfind(L"btn_", 0) == 0) {
+                if (std::wstring(c.press).rfind(L"url_", 0) == 0) {
                     Press(dlg, c.press);
                 } else {
                     EXPECT_TRUE(edit->IsFocused());

@@ -219,7 +219,7 @@ shot XML_URLBOX shell/golden/boxes_urlbox.png
 # A start would show within this (Wine starts a process in about a second).
 sleep 3
 marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
-click XML_URLBOX btn_OK
+click XML_URLBOX url_ok
 wait_until 10 eval '! shown XML_URLBOX' || fail "the address box did not close"
 
 # Exit through the main menu.

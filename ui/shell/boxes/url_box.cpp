@@ -20,11 +20,11 @@ BOOL CUrlBox::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
 
 BOOL CUrlBox::_HandleEvent(EventArgs* evt) {
     if (evt && evt->GetID() == EVT_CMD) {
-        if (evt->nameFrom == L"btn_close") {
+        if (evt->nameFrom == L"url_close") {
             EndDialog(IDCANCEL);
             return TRUE;
         }
-        if (evt->nameFrom == L"btn_OK") {
+        if (evt->nameFrom == L"url_ok") {
             EndDialog(IDOK);
             return TRUE;
         }
