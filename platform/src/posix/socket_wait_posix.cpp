@@ -21,9 +21,12 @@ void WaitForSockets(std::vector<SocketWait>& sockets, int realMs) {
         polled[i].events =
             static_cast<short>((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0));
     }
-    int ready = ::poll(polled.data(), polled.size(), realMs);
-    if (ready < 0 && errno == EINTR)
-        ready = 0;
+    const int ready = ::poll(polled.data(), polled.size(), realMs);
+    if (ready < 0 && errno != EINTR) {
+        // A failed wait takes its slice all the same: the caller's loop does not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
+        return;
+    }
     if (ready <= 0)
         return;
     for (size_t i = 0; i < sockets.size(); ++i) {

@@ -26,6 +26,11 @@ void WaitForSockets(std::vector<SocketWait>& sockets, int realMs) {
                                               (sockets[i].write ? POLLWRNORM : 0));
     }
     const int ready = ::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), realMs);
+    if (ready == SOCKET_ERROR) {
+        // A failed wait takes its slice all the same: the caller's loop does not spin.
+        ::Sleep(static_cast<::DWORD>(realMs));
+        return;
+    }
     if (ready <= 0)
         return;
     for (size_t i = 0; i < sockets.size(); ++i) {
