@@ -41,9 +41,10 @@ void ExpectWokenByOtherThreads(SApplication& app, RecordingHost& host) {
 
 void ExpectIdleWithoutCpu(SApplication& app, RecordingHost& host) {
     const int fired = host.Count(WM_TIMER);
-    host.SetTimer(2, 400);
+    // Both read before the timer is set: a preemption in between must not shorten the wait.
     const double cpu = ThreadCpuMs();
     const auto start = Clock::now();
+    host.SetTimer(2, 400);
     RunUntil(app, [&] { return host.Count(WM_TIMER) > fired; });
     host.KillTimer(2);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(390));
