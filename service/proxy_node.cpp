@@ -148,67 +148,85 @@ int ProxyNodeFill::KeyOf(std::string_view name) {
     return kKeysByLength.Find(name);
 }
 
-void ProxyNodeFill::Member(int key, const Json::Value& value) {
-    if (value.isNull())
-        return;
+namespace {
+
+// The value of a member, read the way its rule's kind asks: from the JSON library's value,
+// from a string's decoded bytes, or from an integer.
+class JsonRead {
+public:
+    JsonRead(const Json::Value& value, const std::string& key) : m_value(value), m_key(key) {}
+    SOUI::SStringW Text() const { return ReplyTextW(m_value); }
+    int Int() const { return ReplyTextToInt(m_value); }
+    SOUI::SStringW Scrambled() const { return ReplyScrambledText(m_value, m_key); }
+    std::string ScrambledBytes() const { return ReplyScrambledBytes(m_value, m_key); }
+
+private:
+    const Json::Value& m_value;
+    const std::string& m_key;
+};
+
+class StringRead {
+public:
+    StringRead(std::string_view bytes, const std::string& key) : m_bytes(bytes), m_key(key) {}
+    SOUI::SStringW Text() const { return ReplyStringTextW(m_bytes); }
+    int Int() const { return ReplyStringToInt(m_bytes); }
+    SOUI::SStringW Scrambled() const { return ReplyScrambledStringText(m_bytes, m_key); }
+    std::string ScrambledBytes() const { return ReplyScrambledStringBytes(m_bytes, m_key); }
+
+private:
+    std::string_view m_bytes;
+    const std::string& m_key;
+};
+
+class IntRead {
+public:
+    IntRead(int number, const std::string& key) : m_number(number), m_key(key) {}
+    SOUI::SStringW Text() const { return ReplyIntTextW(m_number); }
+    int Int() const { return m_number; }  // ReplyTextToInt of an integer value
+    SOUI::SStringW Scrambled() const { return ReplyScrambledText(Json::Value(m_number), m_key); }
+    std::string ScrambledBytes() const { return ReplyScrambledBytes(Json::Value(m_number), m_key); }
+
+private:
+    int m_number;
+    const std::string& m_key;
+};
+
+}  // namespace
+
+template <class Read>
+void ProxyNodeFill::Set(int key, const Read& read) {
     const KeyRule& rule = kRules[key];
     switch (rule.kind) {
         case Kind::kText:
-            m_node.*(rule.text) = ReplyTextW(value);
+            m_node.*(rule.text) = read.Text();
             m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
             break;
         case Kind::kInt:
-            m_node.*(rule.number) = ReplyTextToInt(value);
+            m_node.*(rule.number) = read.Int();
             break;
         case Kind::kScrambled:
-            m_node.*(rule.text) = ReplyScrambledText(value, m_key);
+            m_node.*(rule.text) = read.Scrambled();
             if (rule.copy)
                 m_node.*(rule.copy) = m_node.*(rule.text);
             break;
         case Kind::kHost:
             m_hosts.*(rule.hasHost) = true;
-            m_hosts.*(rule.host) = UpToZero(ReplyScrambledBytes(value, m_key));
+            m_hosts.*(rule.host) = UpToZero(read.ScrambledBytes());
             break;
     }
+}
+
+void ProxyNodeFill::Member(int key, const Json::Value& value) {
+    if (!value.isNull())
+        Set(key, JsonRead(value, m_key));
 }
 
 void ProxyNodeFill::MemberString(int key, std::string_view bytes) {
-    const KeyRule& rule = kRules[key];
-    switch (rule.kind) {
-        case Kind::kText:
-            m_node.*(rule.text) = ReplyStringTextW(bytes);
-            m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
-            break;
-        case Kind::kInt:
-            m_node.*(rule.number) = ReplyStringToInt(bytes);
-            break;
-        case Kind::kScrambled:
-            m_node.*(rule.text) = ReplyScrambledStringText(bytes, m_key);
-            if (rule.copy)
-                m_node.*(rule.copy) = m_node.*(rule.text);
-            break;
-        case Kind::kHost:
-            m_hosts.*(rule.hasHost) = true;
-            m_hosts.*(rule.host) = UpToZero(ReplyScrambledStringBytes(bytes, m_key));
-            break;
-    }
+    Set(key, StringRead(bytes, m_key));
 }
 
 void ProxyNodeFill::MemberInt(int key, int number) {
-    const KeyRule& rule = kRules[key];
-    switch (rule.kind) {
-        case Kind::kText:
-            m_node.*(rule.text) = ReplyIntTextW(number);
-            m_hasServerUser = m_hasServerUser || rule.text == &ProxyNode::server_user;
-            break;
-        case Kind::kInt:
-            m_node.*(rule.number) = number;  // ReplyTextToInt of an integer value
-            break;
-        case Kind::kScrambled:
-        case Kind::kHost:
-            Member(key, Json::Value(number));
-            break;
-    }
+    Set(key, IntRead(number, m_key));
 }
 
 ProxyNodeHosts ProxyNodeFill::Finish() {

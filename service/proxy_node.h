@@ -91,6 +91,10 @@ public:
     ProxyNodeHosts Finish();
 
 private:
+    // Sets the key's field from a member read the way the key's rule asks.
+    template <class Read>
+    void Set(int key, const Read& read);
+
     ProxyNode& m_node;
     const std::string& m_key;
     ProxyNodeHosts m_hosts;
