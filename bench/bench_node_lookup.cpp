@@ -1,14 +1,18 @@
 // The host-name lookups of node lists through the controller: its node manager fetches a list
 // from the devserver on 127.0.0.1 and looks the names up on the asynchronous resolver, against
-// the tests' own DNS server (tests/support/dns_double.h), which answers some names at once,
-// some late and some never. Counters: the nodes with an address and the good ones among them
-// ("good": answered names), and the time of the refresh.
+// the tests' own DNS servers (tests/support/dns_double.h), which answer some names at once,
+// some late, some never, some truncated. Each node carries two names, its server's and its
+// probe's, as real lists do. Counters: the nodes whose server name got an address
+// ("addressed"), those whose server name the DNS answers ("good"), and the time of the refresh
+// ("refresh_ms").
 //
 //   bench_node_lookup   the cases, one refresh each (the first case three in a row)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +25,15 @@
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
 #include "support/dns_double.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testsupport::DnsDouble;
+
+// The probe name of node i is numbered from here, apart from the server names.
+constexpr int kProbeNumbers = 50000;
 
 struct Setting {
     Setting() {
@@ -38,31 +47,37 @@ struct Setting {
         g_strToken = std::wstring(token.begin(), token.end()).c_str();
         const std::string host = server->ApiHost();
         g_strApiHost = std::wstring(host.begin(), host.end()).c_str();
-        plat::PlatformConfig config = plat::Config();
-        config.dnsServers = dns.Servers();
-        plat::SetConfig(config);
+        UseDns(dns.Servers(), "");
         core = std::make_unique<CClientCore>();
     }
 
-    // The list the devserver serves: one node per name, its server and probe name.
-    void Serve(const std::vector<std::string>& names) {
+    static void UseDns(const std::string& servers, const std::string& hostsFile) {
+        plat::PlatformConfig config = plat::Config();
+        config.dnsServers = servers;
+        config.hostsFile = hostsFile;
+        plat::SetConfig(config);
+    }
+
+    // The list the devserver serves: node i with its server and probe name.
+    void Serve(const std::vector<std::string>& servers, const std::vector<std::string>& probes) {
         server->State().UpdateData([&](devserver::DataSet& data) {
             data.nodes.clear();
-            for (size_t i = 0; i < names.size(); ++i) {
+            for (size_t i = 0; i < servers.size(); ++i) {
                 devserver::Node node;
                 node.id = 1000 + static_cast<int>(i);
                 node.area_id = "4403";
                 node.server_name = "node" + std::to_string(i);
-                node.server_ip = names[i];
-                node.ping_ip = names[i];
+                node.server_ip = servers[i];
+                node.ping_ip = probes[i];
                 node.server_user = "1/2/3";
                 data.nodes.push_back(node);
             }
-            data.node_page_size = static_cast<int>(names.size());
+            data.node_page_size = static_cast<int>(servers.size());
         });
     }
 
-    // One refresh as the refresh worker makes it: the nodes with an address, and its time.
+    // One refresh as the refresh worker makes it: the nodes whose server name got an address,
+    // and its time.
     int Refresh(double* ms) {
         CProxyNodeManage* manage = core->GetNodeManage();
         const Clock::time_point start = Clock::now();
@@ -75,7 +90,7 @@ struct Setting {
         return addressed;
     }
 
-    testsupport::DnsDouble dns;
+    DnsDouble dns;
     std::unique_ptr<devserver::Server> server;
     std::unique_ptr<CClientCore> core;
 };
@@ -85,18 +100,23 @@ Setting& TheSetting() {
     return *setting;
 }
 
-// A list of `count` names, the pattern of name i given by `pattern(i)`; "good" counts those
-// the server answers.
-void RunList(benchmark::State& state, int count, std::string (*pattern)(int)) {
+// A list of `count` nodes: the pattern of node i's server name is `server(i)`, of its probe
+// name `probe(i)` ("now" when none is given).
+using Pattern = std::function<std::string(int)>;
+
+void RunList(benchmark::State& state, int count, const Pattern& server,
+             const Pattern& probe = nullptr) {
     Setting& setting = TheSetting();
-    std::vector<std::string> names;
+    std::vector<std::string> servers;
+    std::vector<std::string> probes;
     int good = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string p = pattern(i);
-        names.push_back(testsupport::DnsDouble::Name(p, i));
-        good += p == "never" ? 0 : 1;
+        const std::string p = server(i);
+        servers.push_back(DnsDouble::Name(p, i));
+        probes.push_back(DnsDouble::Name(probe ? probe(i) : "now", kProbeNumbers + i));
+        good += p == "never" || p == "big" ? 0 : 1;
     }
-    setting.Serve(names);
+    setting.Serve(servers, probes);
     double total = 0;
     int leastAddressed = count;
     for (auto _ : state) {
@@ -110,43 +130,163 @@ void RunList(benchmark::State& state, int count, std::string (*pattern)(int)) {
     state.counters["refresh_ms"] = total / static_cast<double>(state.iterations());
 }
 
+Pattern Same(const char* pattern) {
+    return [pattern](int) { return std::string(pattern); };
+}
+
 void BM_ThirtyFirstEightNeverAnswered(benchmark::State& state) {
     RunList(state, 30, [](int i) { return std::string(i < 8 ? "never" : "now"); });
 }
 BENCHMARK(BM_ThirtyFirstEightNeverAnswered)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Both names of every other node never answered.
 void BM_ThousandEveryOtherNeverAnswered(benchmark::State& state) {
-    RunList(state, 1000, [](int i) { return std::string(i % 2 ? "never" : "now"); });
+    const Pattern pattern = [](int i) { return std::string(i % 2 ? "never" : "now"); };
+    RunList(state, 1000, pattern, pattern);
 }
 BENCHMARK(BM_ThousandEveryOtherNeverAnswered)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_FiveThousandFirstHundredNeverAnswered(benchmark::State& state) {
+    const Pattern pattern = [](int i) { return std::string(i < 100 ? "never" : "now"); };
+    RunList(state, 5000, pattern, pattern);
+}
+BENCHMARK(BM_FiveThousandFirstHundredNeverAnswered)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_FiveThousandLastHundredNeverAnswered(benchmark::State& state) {
+    const Pattern pattern = [](int i) { return std::string(i >= 4900 ? "never" : "now"); };
+    RunList(state, 5000, pattern, pattern);
+}
+BENCHMARK(BM_FiveThousandLastHundredNeverAnswered)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The server name of every 5th node never answered, its probe name answered.
+void BM_FiveHundredFiftyEveryFifthServerNeverAnswered(benchmark::State& state) {
+    RunList(state, 550, [](int i) { return std::string(i % 5 == 0 ? "never" : "now"); });
+}
+BENCHMARK(BM_FiveHundredFiftyEveryFifthServerNeverAnswered)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ThirtyAnsweredAfter300ms(benchmark::State& state) {
-    RunList(state, 30, [](int) { return std::string("late300"); });
+    RunList(state, 30, Same("late300"), Same("late300"));
 }
 BENCHMARK(BM_ThirtyAnsweredAfter300ms)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_ThreeHundredAnsweredAfter500ms(benchmark::State& state) {
+    RunList(state, 300, Same("late500"), Same("late500"));
+}
+BENCHMARK(BM_ThreeHundredAnsweredAfter500ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ThousandAnsweredAfter500ms(benchmark::State& state) {
-    RunList(state, 1000, [](int) { return std::string("late500"); });
+    RunList(state, 1000, Same("late500"), Same("late500"));
 }
 BENCHMARK(BM_ThousandAnsweredAfter500ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ThousandNeverAnswered(benchmark::State& state) {
+    RunList(state, 1000, Same("never"), Same("never"));
+}
+BENCHMARK(BM_ThousandNeverAnswered)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A DNS setting for the span of one case: the servers and hosts file given, then the
+// setting's own server again.
+class DnsFor {
+public:
+    DnsFor(const std::string& servers, const std::string& hostsFile = "") {
+        Setting::UseDns(servers, hostsFile);
+    }
+    ~DnsFor() { Setting::UseDns(TheSetting().dns.Servers(), ""); }
+    DnsFor(const DnsFor&) = delete;
+    DnsFor& operator=(const DnsFor&) = delete;
+};
+
+// Behind a home router's forwarder: at most 150 queries waiting, the others dropped; each
+// answered after 50 ms.
+void BM_ThousandBehindAForwarderOf150(benchmark::State& state) {
+    DnsDouble::Options options;
+    options.maxWaiting = 150;
+    DnsDouble forwarder(options);
+    const DnsFor dns(forwarder.Servers());
+    RunList(state, 1000, Same("late50"), Same("late50"));
+    state.counters["dropped"] = forwarder.Dropped();
+}
+BENCHMARK(BM_ThousandBehindAForwarderOf150)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One server name whose answer is truncated (TC; nothing listens on TCP), or over 512 bytes.
+void BM_ThirtyOneTruncated(benchmark::State& state) {
+    RunList(state, 30, [](int i) { return std::string(i == 3 ? "tc" : "now"); });
+}
+BENCHMARK(BM_ThirtyOneTruncated)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyOneOver512Bytes(benchmark::State& state) {
+    RunList(state, 30, [](int i) { return std::string(i == 3 ? "big" : "now"); });
+}
+BENCHMARK(BM_ThirtyOneOver512Bytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Four servers ahead of the working one: silent ones, or ones nothing listens on.
+void RunBehindServers(benchmark::State& state, bool silent) {
+    DnsDouble::Options options;
+    options.silent = true;
+    std::vector<std::unique_ptr<DnsDouble>> ahead;
+    std::string servers;
+    for (int i = 0; i < 4; ++i) {
+        if (silent) {
+            ahead.push_back(std::make_unique<DnsDouble>(options));
+            servers += ahead.back()->Servers() + ",";
+        } else {
+            servers += DnsDouble::UnreachableServer() + ",";
+        }
+    }
+    const DnsFor dns(servers + TheSetting().dns.Servers());
+    RunList(state, 30, Same("now"));
+}
+
+void BM_ThirtyBehindFourSilentServers(benchmark::State& state) {
+    RunBehindServers(state, true);
+}
+BENCHMARK(BM_ThirtyBehindFourSilentServers)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyBehindFourUnreachableServers(benchmark::State& state) {
+    RunBehindServers(state, false);
+}
+BENCHMARK(BM_ThirtyBehindFourUnreachableServers)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A hosts file of 200,000 lines (an ad-blocking list, 7.4 MB), which also names the server of
+// node 0 (the DNS does not know it). "from_hosts": 1 when node 0 got the file's address.
+void BM_ThirtyWithAHostsFileOf200000Lines(benchmark::State& state) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("hosts");
+    {
+        std::ofstream hosts(path, std::ios::binary);
+        for (int i = 0; i < 200000; ++i)
+            hosts << "0.0.0.0 ad-server-" << i << ".tracking.example.com\n";
+        hosts << "127.3.0.1 only-in-hosts-0.dns.test\n";
+    }
+    const DnsFor dns(TheSetting().dns.Servers(), path);
+    RunList(state, 30, [](int i) { return std::string(i == 0 ? "only-in-hosts" : "now"); });
+    const std::vector<ProxyNode> shown = TheSetting().core->GetNodeManage()->GetShownNodes();
+    state.counters["from_hosts"] = !shown.empty() && shown[0].server_ip == L"127.3.0.1";
+}
+BENCHMARK(BM_ThirtyWithAHostsFileOf200000Lines)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A good list of thirty right after a thousand names that were never answered.
 void BM_GoodListRightAfterAThousandNeverAnswered(benchmark::State& state) {
     Setting& setting = TheSetting();
     std::vector<std::string> never;
     std::vector<std::string> good;
+    std::vector<std::string> goodProbes;
     for (int i = 0; i < 1000; ++i)
-        never.push_back(testsupport::DnsDouble::Name("never", i));
-    for (int i = 0; i < 30; ++i)
-        good.push_back(testsupport::DnsDouble::Name("now", i));
+        never.push_back(DnsDouble::Name("never", i));
+    for (int i = 0; i < 30; ++i) {
+        good.push_back(DnsDouble::Name("now", i));
+        goodProbes.push_back(DnsDouble::Name("now", kProbeNumbers + i));
+    }
     double total = 0;
     int leastAddressed = 30;
     for (auto _ : state) {
         state.PauseTiming();
-        setting.Serve(never);
+        setting.Serve(never, never);
         double ignored = 0;
         setting.Refresh(&ignored);
-        setting.Serve(good);
+        setting.Serve(good, goodProbes);
         state.ResumeTiming();
         double ms = 0;
         leastAddressed = std::min(leastAddressed, setting.Refresh(&ms));

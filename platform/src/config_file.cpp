@@ -46,6 +46,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.driverChannel = root["driverChannel"].asString();
         if (root.isMember("dnsServers"))
             cfg.dnsServers = root["dnsServers"].asString();
+        if (root.isMember("hostsFile"))
+            cfg.hostsFile = root["hostsFile"].asString();
         if (root.isMember("skipDesktopShell"))
             cfg.skipDesktopShell = root["skipDesktopShell"].asBool();
     } catch (const Json::Exception&) {

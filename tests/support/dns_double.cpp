@@ -20,6 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kHeaderBytes = 12;
 constexpr uint16_t kTypeA = 1;
+constexpr uint16_t kTypeCname = 5;
 constexpr uint16_t kClassIn = 1;
 constexpr uint8_t kNoSuchName = 3;
 // A wait for queries lasts at most this (real time), so a stop is seen soon.
@@ -27,8 +28,7 @@ constexpr double kSliceMs = 5;
 
 // What the first label asks for.
 struct Plan {
-    bool answer = false;   // false: never
-    bool address = false;  // false: no such name
+    enum Kind { kNever, kNoSuchName, kAddress, kTruncated, kBig, kChain } kind = kNoSuchName;
     int delayMs = 0;
     int number = 0;
 };
@@ -55,21 +55,97 @@ bool Numbers(const std::string& label, const std::string& prefix, int* first, in
 }
 
 Plan PlanFor(const std::string& firstLabel) {
+    static const struct {
+        const char* prefix;
+        Plan::Kind kind;
+    } kAtOnce[] = {{"now", Plan::kAddress},
+                   {"never", Plan::kNever},
+                   {"tc", Plan::kTruncated},
+                   {"big", Plan::kBig},
+                   {"chain", Plan::kChain}};
     Plan plan;
-    plan.answer = true;
     int ms = 0;
     int n = 0;
-    if (Numbers(firstLabel, "now", &ms, &n) && ms == 0) {
-        plan.address = true;
-        plan.number = n;
-    } else if (Numbers(firstLabel, "late", &ms, &n)) {
-        plan.address = true;
+    for (const auto& pattern : kAtOnce) {
+        if (Numbers(firstLabel, pattern.prefix, &ms, &n) && ms == 0) {
+            plan.kind = pattern.kind;
+            plan.number = n;
+            return plan;
+        }
+    }
+    if (Numbers(firstLabel, "late", &ms, &n)) {
+        plan.kind = Plan::kAddress;
         plan.delayMs = ms;
         plan.number = n;
-    } else if (Numbers(firstLabel, "never", &ms, &n) && ms == 0) {
-        plan.answer = false;
     }
     return plan;
+}
+
+void Put16(Bytes& out, int value) {
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+}
+
+// A record of the answer section: its owner at `owner` (a compression pointer), then its
+// type, class, time to live and data.
+void PutRecord(Bytes& out, int owner, uint16_t type, const Bytes& data) {
+    Put16(out, 0xC000 | owner);
+    Put16(out, type);
+    Put16(out, kClassIn);
+    Put16(out, 0);
+    Put16(out, 60);
+    Put16(out, static_cast<int>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+Bytes AddressData(int n) {
+    return {127, 1, static_cast<uint8_t>((n >> 8) & 0xFF), static_cast<uint8_t>(n & 0xFF)};
+}
+
+constexpr int kQuestionName = kHeaderBytes;  // where the question's name starts
+constexpr size_t kUdpLimit = 512;
+constexpr int kManyAddresses = 40;
+constexpr int kChainLinks = 20;
+
+// The records of the plan after the question; their count.
+int PutAnswers(const Plan& plan, Bytes& reply) {
+    switch (plan.kind) {
+        case Plan::kAddress:
+            PutRecord(reply, kQuestionName, kTypeA, AddressData(plan.number));
+            return 1;
+        case Plan::kTruncated:
+        case Plan::kBig: {
+            int count = 0;
+            const size_t recordBytes = 16;
+            while (count < kManyAddresses) {
+                if (plan.kind == Plan::kTruncated && reply.size() + recordBytes > kUdpLimit)
+                    break;
+                PutRecord(reply, kQuestionName, kTypeA, AddressData(plan.number + count));
+                ++count;
+            }
+            if (plan.kind == Plan::kTruncated)
+                reply[2] |= 0x02;  // TC
+            return count;
+        }
+        case Plan::kChain: {
+            // Each alias is "link-<k>-<padding>" under the question's name.
+            int owner = kQuestionName;
+            for (int k = 0; k < kChainLinks; ++k) {
+                const std::string label = "link-" + std::to_string(k) + "-aliases-of-the-name";
+                Bytes data;
+                data.push_back(static_cast<uint8_t>(label.size()));
+                data.insert(data.end(), label.begin(), label.end());
+                Put16(data, 0xC000 | kQuestionName);
+                const int dataAt = static_cast<int>(reply.size()) + 12;
+                PutRecord(reply, owner, kTypeCname, data);
+                owner = dataAt;
+            }
+            PutRecord(reply, owner, kTypeA, AddressData(plan.number));
+            return kChainLinks + 1;
+        }
+        default:
+            return 0;
+    }
 }
 
 // The answer to a query, or empty for one to drop (not a query, no question).
@@ -109,31 +185,15 @@ Bytes Answer(const uint8_t* query, int size, Plan* plan) {
     reply[5] = 1;
     for (int i = 6; i < kHeaderBytes; ++i)
         reply[i] = 0;
-    if (!plan->address) {
+    if (plan->kind == Plan::kNoSuchName) {
         reply[3] |= kNoSuchName;
         return reply;
     }
     if (type != kTypeA || klass != kClassIn)
         return reply;  // the name exists, without records of that type
-    reply[7] = 1;
-    const int n = plan->number;
-    const uint8_t record[] = {0xC0,
-                              0x0C,  // the question's name
-                              0,
-                              kTypeA,
-                              0,
-                              kClassIn,  // type and class
-                              0,
-                              0,
-                              0,
-                              60,  // time to live
-                              0,
-                              4,  // address length
-                              127,
-                              1,
-                              static_cast<uint8_t>((n >> 8) & 0xFF),
-                              static_cast<uint8_t>(n & 0xFF)};
-    reply.insert(reply.end(), std::begin(record), std::end(record));
+    const int count = PutAnswers(*plan, reply);
+    reply[6] = static_cast<uint8_t>((count >> 8) & 0xFF);
+    reply[7] = static_cast<uint8_t>(count & 0xFF);
     return reply;
 }
 
@@ -141,9 +201,12 @@ Bytes Answer(const uint8_t* query, int size, Plan* plan) {
 
 struct DnsDouble::Shared {
     plat::net::UdpSocket socket;
+    Options options;
     std::atomic<bool> stop{false};
+    std::atomic<int> queries{0};
+    std::atomic<int> dropped{0};
 
-    void Serve(std::atomic<int>& queries) {
+    void Serve() {
         struct Due {
             Bytes reply;
             std::string address;
@@ -174,9 +237,15 @@ struct DnsDouble::Shared {
                                          &from, &fromPort) != 0)
                 continue;
             ++queries;
+            if (options.silent)
+                continue;
+            if (options.maxWaiting > 0 && due.size() >= options.maxWaiting) {
+                ++dropped;
+                continue;
+            }
             Plan plan;
             Bytes reply = Answer(buffer.data(), received, &plan);
-            if (reply.empty() || !plan.answer)
+            if (reply.empty() || plan.kind == Plan::kNever)
                 continue;
             due.emplace(Clock::now() + std::chrono::milliseconds(plan.delayMs),
                         Due{std::move(reply), from, fromPort});
@@ -184,13 +253,14 @@ struct DnsDouble::Shared {
     }
 };
 
-DnsDouble::DnsDouble()
-    : m_shared(std::make_shared<Shared>()), m_queries(std::make_shared<std::atomic<int>>(0)) {
+DnsDouble::DnsDouble() : DnsDouble(Options{}) {}
+
+DnsDouble::DnsDouble(const Options& options) : m_shared(std::make_shared<Shared>()) {
+    m_shared->options = options;
     if (m_shared->socket.Open() != 0 || m_shared->socket.Bind("127.0.0.1", 0) != 0)
         throw std::runtime_error("DNS double: cannot bind a UDP port of 127.0.0.1");
     m_port = m_shared->socket.LocalPort();
-    m_thread = plat::ThreadHandle::Start(
-        [shared = m_shared, queries = m_queries] { shared->Serve(*queries); });
+    m_thread = plat::ThreadHandle::Start([shared = m_shared] { shared->Serve(); });
     if (!m_thread)
         throw std::runtime_error("DNS double: cannot start its thread");
 }
@@ -200,8 +270,23 @@ DnsDouble::~DnsDouble() {
     m_thread.Wait(plat::kInfinite);
 }
 
+int DnsDouble::Queries() const {
+    return m_shared->queries.load();
+}
+
+int DnsDouble::Dropped() const {
+    return m_shared->dropped.load();
+}
+
 std::string DnsDouble::Servers() const {
     return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string DnsDouble::UnreachableServer() {
+    plat::net::UdpSocket socket;
+    if (socket.Open() != 0 || socket.Bind("127.0.0.1", 0) != 0)
+        throw std::runtime_error("DNS double: cannot bind a UDP port of 127.0.0.1");
+    return "127.0.0.1:" + std::to_string(socket.LocalPort());
 }
 
 std::string DnsDouble::Name(const std::string& pattern, int n) {

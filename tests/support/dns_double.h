@@ -4,9 +4,15 @@
 //   "now-<n>"        at once, with the address of n;
 //   "late<ms>-<n>"   after <ms> real milliseconds, with the address of n;
 //   "never-<n>"      never;
+//   "tc-<n>"         at once, truncated (TC): the addresses of n, n + 1, ... that fit in 512
+//                    bytes of the 40 a whole answer holds;
+//   "big-<n>"        at once, 40 addresses (n, n + 1, ...) in 670 bytes, without TC;
+//   "chain-<n>"      at once, a chain of 20 aliases (CNAME) ending in the address of n, in
+//                    more than 512 bytes, without TC;
 //   anything else    at once: no such name.
-// The address of n (below 65,536) is the loopback address 127.1.<n / 256>.<n % 256>. Built on
-// the platform's UDP socket, so the same server runs inside the test programs under Wine.
+// The address of n (below 65,536) is the loopback address 127.1.<n / 256>.<n % 256>. It listens
+// on UDP only: a query over TCP to its port is refused. Built on the platform's UDP socket, so
+// the same server runs inside the test programs under Wine.
 #pragma once
 
 #include <atomic>
@@ -20,8 +26,17 @@ namespace testsupport {
 
 class DnsDouble {
 public:
+    struct Options {
+        // A forwarder's limit: at most this many queries waiting for their answer; one that
+        // comes while as many wait is dropped, never answered (0: no limit).
+        size_t maxWaiting = 0;
+        // Takes every query and answers none (a server that is there but silent).
+        bool silent = false;
+    };
+
     // Starts the server; throws std::runtime_error when it cannot bind.
     DnsDouble();
+    explicit DnsDouble(const Options& options);
     // Stops it; answers still due are never sent.
     ~DnsDouble();
     DnsDouble(const DnsDouble&) = delete;
@@ -29,8 +44,12 @@ public:
 
     // "127.0.0.1:<port>", the form PlatformConfig::dnsServers takes.
     std::string Servers() const;
-    // Queries received so far.
-    int Queries() const { return m_queries->load(); }
+    // Queries received so far, and those dropped past the limit.
+    int Queries() const;
+    int Dropped() const;
+
+    // "127.0.0.1:<port>" of a UDP port nothing listens on (just released).
+    static std::string UnreachableServer();
 
     // The name of pattern and n ("<pattern>-<n>.dns.test"), and the address of n.
     static std::string Name(const std::string& pattern, int n);
@@ -39,7 +58,6 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    std::shared_ptr<std::atomic<int>> m_queries;
     plat::ThreadHandle m_thread;
     uint16_t m_port = 0;
 };

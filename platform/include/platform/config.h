@@ -39,6 +39,9 @@ struct PlatformConfig {
     // The DNS servers host-name lookups ask instead of the system's ("127.0.0.1:5353", several
     // joined by commas); empty = the system's (net_lookup.h).
     std::string dnsServers;
+    // The hosts file those lookups read instead of the system's (a UTF-8 path); empty = the
+    // system's.
+    std::string hostsFile;
     // The desktop's shell (Explorer; xdg-open on Linux) is taken as unreachable: nothing is
     // handed to it (plat::shell::Open).
     bool skipDesktopShell = false;

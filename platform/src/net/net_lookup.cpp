@@ -1,18 +1,23 @@
-// The name lookups of net_lookup.h on c-ares, for both backends: the calling thread starts the
-// queries, waits on the resolver's sockets (socket_wait.h) in short slices, so that a stop is
+// The name lookups of net_lookup.h on c-ares, for both backends. The calling thread reads the
+// hosts file for the batch's names, then keeps a bounded window of queries on the DNS servers'
+// channels (server_channel.h): whenever a query ends or gives its slot up, the next name takes
+// its place. It waits on the channels' sockets (socket_wait.h) in short slices, so a stop is
 // seen at once, and hands what is ready to c-ares.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/config.h"
 #include "platform/net_addr.h"
 #include "platform/net_lookup.h"
+#include "platform/src/net/hosts_file.h"
+#include "platform/src/net/server_channel.h"
 #include "platform/src/net/socket_wait.h"
+#include "platform/text.h"
 // Last: on Windows c-ares's header brings in the Win32 headers, whose macros take names of the
 // layer's own headers.
 #include <ares.h>
@@ -27,244 +32,375 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Queries of one channel in flight at once: the answers to them fit its socket's receive
-// buffer even when they all come together.
-constexpr size_t kQueriesPerChannel = 100;
-constexpr size_t kMaxChannels = kMaxLookupsInFlight / kQueriesPerChannel;
+constexpr int kClassIn = 1;
+constexpr int kTypeA = 1;
 // How long a wait on the sockets lasts at most: the stop is looked at in between.
 constexpr int kSliceMs = 10;
-// Sends of a query: a lost datagram is sent again within the batch's time.
-constexpr int kTries = 4;
+// Queries started between two looks at the stop and the clock.
+constexpr size_t kStartsPerLook = 32;
+// Stretches of the list the first tries take from in turn.
+constexpr size_t kInterleave = 16;
+// How long the channels listen for an answer: beyond any batch.
+constexpr int kListenMs = 60000;
 
-bool LibraryReady() {
-    static const bool ready = [] {
-        detail::StartSockets();
-        return ares_library_init(ARES_LIB_INIT_ALL) == ARES_SUCCESS;
-    }();
-    return ready;
+bool Localhost(const std::string& name) {
+    return AsciiLower(name) == "localhost";
 }
 
-// The wait before a query is sent again: a quarter of the batch's time, within bounds (c-ares
-// doubles it at each round over the servers).
-int TryMs(Clock::duration batch) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(batch).count() / 4;
-    return static_cast<int>(std::clamp<long long>(ms, 250, 2000));
-}
-
-// One resolver channel with its sockets and its share of the names.
-class Channel {
-public:
-    Channel() = default;
-    ~Channel() {
-        if (m_handle)
-            ares_destroy(m_handle);  // ends its queries; their answers are dropped
-    }
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-
-    bool Open(int tryMs, const std::string& servers) {
-        ares_options options{};
-        options.sock_state_cb = &Channel::SocketState;
-        options.sock_state_cb_data = this;
-        options.timeout = tryMs;
-        options.tries = kTries;
-        const int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES;
-        if (ares_init_options(&m_handle, &options, mask) != ARES_SUCCESS) {
-            m_handle = nullptr;
-            return false;
-        }
-        return servers.empty() || ares_set_servers_ports_csv(m_handle, servers.c_str()) == 0;
-    }
-
-    ares_channel Handle() const { return m_handle; }
-    // The indexes of its names not started yet.
-    std::deque<size_t>& Waiting() { return m_waiting; }
-    // Its queries in flight: one more at a start, one less at an end.
-    size_t InFlight() const { return m_inFlight; }
-    void Started() { ++m_inFlight; }
-    void Ended() { --m_inFlight; }
-
-    // The sockets to wait on, appended.
-    void Sockets(std::vector<detail::SocketWait>& out) const {
-        for (const auto& [socket, wanted] : m_sockets) {
-            detail::SocketWait wait;
-            wait.socket = static_cast<uint64_t>(socket);
-            wait.read = wanted.first;
-            wait.write = wanted.second;
-            out.push_back(wait);
-        }
-    }
-    size_t SocketCount() const { return m_sockets.size(); }
-
-private:
-    static void SocketState(void* data, ares_socket_t socket, int read, int write) {
-        auto* channel = static_cast<Channel*>(data);
-        if (read || write)
-            channel->m_sockets[socket] = {read != 0, write != 0};
-        else
-            channel->m_sockets.erase(socket);
-    }
-
-    ares_channel m_handle = nullptr;
-    std::map<ares_socket_t, std::pair<bool, bool>> m_sockets;
-    std::deque<size_t> m_waiting;
-    size_t m_inFlight = 0;
-};
-
+// One batch: its names, their queries and the servers they go to.
 class Batch {
 public:
     Batch(std::vector<NameLookup>& names, const LookupStop& stop)
-        : m_names(names), m_stop(stop), m_queries(names.size()) {}
+        : m_names(names), m_stop(stop), m_state(names.size()) {}
     ~Batch() {
         m_closed = true;
-        m_channels.clear();
+        m_servers.clear();
     }
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
     // False when a stop ended it.
     bool Run(DWORD networkMs) {
-        const Clock::duration span = NetworkDuration(networkMs);
-        const Clock::time_point end = Clock::now() + span;
+        m_start = Clock::now();
+        m_lastAnswer = m_start;
+        m_quiet = NetworkDuration(networkMs);
+        m_hardEnd = m_start + std::max<Clock::duration>(m_quiet, NetworkDuration(kLookupLimitMs));
         for (NameLookup& name : m_names) {
             name.address.clear();
+            name.error.clear();
             name.ended = false;
         }
         m_pending = m_names.size();
+        if (m_stop.Stopped())
+            return false;
+        if (!AnswerLocally())
+            return false;
         if (m_pending == 0)
+            return true;
+        if (!Open())
             return !m_stop.Stopped();
-        if (!Open(TryMs(span))) {
-            EndAll();
-            return !m_stop.Stopped();
-        }
-        bool stopped = false;
-        std::vector<detail::SocketWait> sockets;
-        std::vector<size_t> counts(m_channels.size());
-        while (m_pending > 0) {
-            if (m_stop.Stopped()) {
-                stopped = true;
-                break;
-            }
-            StartWaiting();
-            const Clock::time_point now = Clock::now();
-            if (m_pending == 0 || now >= end)
-                break;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-            sockets.clear();
-            for (size_t i = 0; i < m_channels.size(); ++i) {
-                m_channels[i]->Sockets(sockets);
-                counts[i] = m_channels[i]->SocketCount();
-            }
-            detail::WaitForSockets(sockets, static_cast<int>(std::min<long long>(left, kSliceMs)));
-            Process(sockets, counts);
-        }
+        FirstTriesInterleaved();
+        const bool stopped = Loop();
         // Whatever is still in flight ends unanswered with the channels.
         m_closed = true;
-        m_channels.clear();
+        m_servers.clear();
         return !stopped;
     }
 
 private:
     struct Query {
         Batch* batch = nullptr;
-        size_t index = 0;
-        Channel* channel = nullptr;
+        size_t name = 0;
+        size_t server = 0;
+        Clock::time_point sent;
+        bool holdsSlot = false;
+    };
+    struct NameState {
+        int tries = 0;        // sends (one to several servers counts once)
+        int alive = 0;        // its queries still listened for
+        int holding = 0;      // its queries holding a slot of the window
+        bool queued = false;  // waiting for another try
+        size_t server = 0;    // where the last try went
+    };
+    struct Server {
+        std::unique_ptr<detail::ServerChannel> channel;
+        int answers = 0;       // replies that ended a name
+        bool failing = false;  // unreachable, or refused a query, and never answered
     };
 
-    bool Open(int tryMs) {
-        if (!LibraryReady())
-            return false;
-        const std::string servers = Config().dnsServers;
-        const size_t count =
-            std::min(kMaxChannels, (m_names.size() + kQueriesPerChannel - 1) / kQueriesPerChannel);
-        for (size_t i = 0; i < count; ++i) {
-            auto channel = std::make_unique<Channel>();
-            if (!channel->Open(tryMs, servers))
-                return false;
-            m_channels.push_back(std::move(channel));
+    // The names the hosts file answers, addresses and "localhost"; false when a stop came.
+    bool AnswerLocally() {
+        std::vector<std::string> wanted;
+        for (NameLookup& name : m_names) {
+            uint32_t address = 0;
+            if (name.host.empty()) {
+                End(name, std::string());
+            } else if (InetPton4(name.host, &address) == 1) {
+                End(name, InetNtop4(address));
+            } else {
+                wanted.push_back(name.host);
+            }
         }
-        for (size_t i = 0; i < m_names.size(); ++i)
-            m_channels[i % count]->Waiting().push_back(i);
+        if (wanted.empty())
+            return true;
+        detail::HostsFileNames hosts(wanted);
+        const bool read = hosts.Read(detail::SystemHostsFile(), [this] {
+            return !m_stop.Stopped() && Clock::now() < Deadline();
+        });
+        if (!read && m_stop.Stopped())
+            return false;
+        for (NameLookup& name : m_names) {
+            uint32_t address = 0;
+            if (name.ended)
+                continue;
+            if (hosts.Find(name.host, &address))
+                End(name, InetNtop4(address));
+            else if (Localhost(name.host))  // never asked of a DNS server
+                End(name, "127.0.0.1");
+        }
         return true;
     }
 
-    // Names that cannot be looked up end without an address.
-    void EndAll() {
-        for (NameLookup& name : m_names)
-            name.ended = true;
-        m_pending = 0;
-    }
-
-    // Starts the waiting names of every channel that has room.
-    void StartWaiting() {
-        ares_addrinfo_hints hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_flags = ARES_AI_NOSORT;  // the first address as the answer gives it
-        for (const std::unique_ptr<Channel>& channel : m_channels) {
-            while (channel->InFlight() < kQueriesPerChannel && !channel->Waiting().empty()) {
-                const size_t index = channel->Waiting().front();
-                channel->Waiting().pop_front();
-                Query& query = m_queries[index];
-                query = Query{this, index, channel.get()};
-                channel->Started();
-                // The answer may come at once (the hosts file, a bad name).
-                ares_getaddrinfo(channel->Handle(), m_names[index].host.c_str(), nullptr, &hints,
-                                 &Batch::Answered, &query);
+    // The first tries go out in an order that takes in turn from kInterleave stretches of the
+    // list, so names that are never answered, gathered in one place (a dead site's nodes), do
+    // not hold the window before any other name had a try.
+    void FirstTriesInterleaved() {
+        const size_t count = m_names.size();
+        const size_t stretch = (count + kInterleave - 1) / kInterleave;
+        for (size_t offset = 0; offset < stretch; ++offset) {
+            for (size_t index = offset; index < count; index += stretch) {
+                if (!m_names[index].ended)
+                    m_first.push_back(index);
             }
         }
     }
 
-    // Hands the ready sockets to their channels (counts[i] of them, in order, are channel i's),
-    // and lets every channel see its time-outs.
-    void Process(const std::vector<detail::SocketWait>& sockets,
-                 const std::vector<size_t>& counts) {
-        size_t at = 0;
-        for (size_t i = 0; i < m_channels.size(); ++i) {
-            Channel* const channel = m_channels[i].get();
-            const size_t first = at;
-            at += counts[i];
-            for (size_t k = first; k < at; ++k) {
-                const detail::SocketWait& wait = sockets[k];
-                if (!wait.readable && !wait.writable)
-                    continue;
-                const auto socket = static_cast<ares_socket_t>(wait.socket);
-                ares_process_fd(channel->Handle(), wait.readable ? socket : ARES_SOCKET_BAD,
-                                wait.writable ? socket : ARES_SOCKET_BAD);
-            }
-            ares_process_fd(channel->Handle(), ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-        }
-    }
-
-    static void Answered(void* arg, int status, int /*timeouts*/, ares_addrinfo* result) {
-        const Query& query = *static_cast<Query*>(arg);
-        Batch& batch = *query.batch;
-        if (!batch.m_closed) {
-            NameLookup& name = batch.m_names[query.index];
-            if (status == ARES_SUCCESS && result) {
-                for (const ares_addrinfo_node* node = result->nodes; node; node = node->ai_next) {
-                    if (node->ai_family != AF_INET || !node->ai_addr)
-                        continue;
-                    sockaddr_in address;
-                    std::memcpy(&address, node->ai_addr, sizeof address);
-                    name.address = InetNtop4(address.sin_addr.s_addr);
-                    break;
+    bool Open() {
+        std::string error;
+        std::vector<std::unique_ptr<detail::ServerChannel>> channels =
+            detail::OpenServerChannels(kListenMs, &error);
+        if (channels.empty()) {
+            // Names that cannot be looked up end without an address, and say why.
+            for (NameLookup& name : m_names) {
+                if (!name.ended) {
+                    name.error = error;
+                    End(name, std::string());
                 }
             }
-            name.ended = true;
-            --batch.m_pending;
-            query.channel->Ended();
+            return false;
         }
-        if (result)
-            ares_freeaddrinfo(result);
+        for (std::unique_ptr<detail::ServerChannel>& channel : channels)
+            m_servers.push_back(Server{std::move(channel)});
+        return true;
+    }
+
+    // True when a stop ended the loop.
+    bool Loop() {
+        std::vector<detail::SocketWait> sockets;
+        std::vector<size_t> counts(m_servers.size());
+        while (m_pending > 0) {
+            if (m_stop.Stopped())
+                return true;
+            GiveSlotsUp(Clock::now());
+            StartQueries();
+            if (m_stop.Stopped())
+                return true;
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point end = Deadline();
+            if (m_pending == 0 || now >= end)
+                break;
+            Clock::time_point wake = std::min(end, now + std::chrono::milliseconds(kSliceMs));
+            if (const Query* oldest = OldestSlot())
+                wake = std::min(wake, oldest->sent + SlotTime());
+            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+            sockets.clear();
+            for (size_t i = 0; i < m_servers.size(); ++i)
+                counts[i] = m_servers[i].channel->Sockets(sockets);
+            detail::WaitForSockets(sockets, static_cast<int>(std::max<long long>(waitMs, 0)));
+            size_t at = 0;
+            for (size_t i = 0; i < m_servers.size(); ++i) {
+                m_servers[i].channel->Process(sockets.data() + at, counts[i]);
+                at += counts[i];
+            }
+        }
+        return false;
+    }
+
+    // The batch ends its quiet time after its start or its last answer, at its hard end at
+    // most.
+    Clock::time_point Deadline() const { return std::min(m_lastAnswer + m_quiet, m_hardEnd); }
+
+    static Clock::duration SlotTime() { return std::chrono::milliseconds(kLookupSlotMs); }
+
+    const Query* OldestSlot() {
+        while (!m_slots.empty() && !m_slots.front()->holdsSlot)
+            m_slots.pop_front();
+        return m_slots.empty() ? nullptr : m_slots.front();
+    }
+
+    // Queries unanswered for their slot's time give it up; they are still listened for.
+    void GiveSlotsUp(Clock::time_point now) {
+        while (const Query* oldest = OldestSlot()) {
+            if (now - oldest->sent < SlotTime())
+                break;
+            Query& query = *m_slots.front();
+            m_slots.pop_front();
+            Release(query);
+            AfterTry(query.name);
+        }
+    }
+
+    // Fills the window: first tries in the list's order, then further tries in the order their
+    // names fell back.
+    void StartQueries() {
+        size_t started = 0;
+        while (m_window < kLookupWindow) {
+            if (++started % kStartsPerLook == 0 && (m_stop.Stopped() || Clock::now() >= Deadline()))
+                return;
+            size_t index = 0;
+            if (!m_first.empty()) {
+                index = m_first.front();
+                m_first.pop_front();
+            } else if (!m_again.empty()) {
+                index = m_again.front();
+                m_again.pop_front();
+                m_state[index].queued = false;
+            } else {
+                return;
+            }
+            if (!m_names[index].ended)
+                Send(index);
+        }
+    }
+
+    // Where a try of the name goes: the servers that answered, in turn; before any has, every
+    // server not known to fail (every server when all do).
+    std::vector<size_t> Targets(size_t index) const {
+        std::vector<size_t> answering;
+        for (size_t i = 0; i < m_servers.size(); ++i) {
+            if (m_servers[i].answers > 0)
+                answering.push_back(i);
+        }
+        if (!answering.empty()) {
+            const NameState& state = m_state[index];
+            if (state.tries == 0)
+                return {answering.front()};
+            const auto next = std::upper_bound(answering.begin(), answering.end(), state.server);
+            return {next == answering.end() ? answering.front() : *next};
+        }
+        std::vector<size_t> targets;
+        for (size_t i = 0; i < m_servers.size(); ++i) {
+            if (!m_servers[i].failing)
+                targets.push_back(i);
+        }
+        if (targets.empty()) {
+            for (size_t i = 0; i < m_servers.size(); ++i)
+                targets.push_back(i);
+        }
+        return targets;
+    }
+
+    void Send(size_t index) {
+        NameState& state = m_state[index];
+        const std::vector<size_t> targets = Targets(index);
+        ++state.tries;
+        for (const size_t server : targets) {
+            if (m_names[index].ended)  // ended at once by an earlier target
+                return;
+            state.server = server;
+            m_queries.push_back(Query{this, index, server, Clock::now(), true});
+            Query& query = m_queries.back();
+            ++m_window;
+            ++state.holding;
+            ++state.alive;
+            m_slots.push_back(&query);
+            // The answer may come at once (a name that cannot be asked).
+            ares_search(m_servers[server].channel->Handle(), m_names[index].host.c_str(), kClassIn,
+                        kTypeA, &Batch::Answered, &query);
+        }
+    }
+
+    void Release(Query& query) {
+        if (!query.holdsSlot)
+            return;
+        query.holdsSlot = false;
+        --m_window;
+        --m_state[query.name].holding;
+    }
+
+    // After a try of the name gave nothing: another try once none of its queries holds a slot,
+    // while it has tries left; without tries and queries left it ends without an address.
+    void AfterTry(size_t index) {
+        NameState& state = m_state[index];
+        if (m_names[index].ended || state.holding > 0 || state.queued)
+            return;
+        if (state.tries < kLookupTries) {
+            state.queued = true;
+            m_again.push_back(index);
+        } else if (state.alive == 0) {
+            End(m_names[index], std::string());
+        }
+    }
+
+    void End(NameLookup& name, std::string address) {
+        if (name.ended)
+            return;
+        name.address = std::move(address);
+        name.ended = true;
+        --m_pending;
+    }
+
+    // The first IPv4 address of an answer; false for none.
+    static bool FirstAddress(const unsigned char* answer, int size, std::string* address) {
+        ares_addrttl addresses[1];
+        int count = 1;
+        if (ares_parse_a_reply(answer, size, nullptr, addresses, &count) != ARES_SUCCESS ||
+            count < 1)
+            return false;
+        uint32_t value = 0;
+        std::memcpy(&value, &addresses[0].ipaddr, sizeof value);
+        *address = InetNtop4(value);
+        return true;
+    }
+
+    static void Answered(void* arg, int status, int /*timeouts*/, unsigned char* answer, int size) {
+        Query& query = *static_cast<Query*>(arg);
+        Batch& batch = *query.batch;
+        if (batch.m_closed)
+            return;
+        NameState& state = batch.m_state[query.name];
+        --state.alive;
+        batch.Release(query);
+        Server& server = batch.m_servers[query.server];
+        NameLookup& name = batch.m_names[query.name];
+        switch (status) {
+            case ARES_SUCCESS:
+            case ARES_ENODATA:
+            case ARES_ENOTFOUND: {
+                // The server's answer: the name's address, or none.
+                std::string address;
+                if (status == ARES_SUCCESS)
+                    FirstAddress(answer, size, &address);
+                ++server.answers;
+                server.failing = false;
+                batch.m_lastAnswer = Clock::now();
+                batch.End(name, std::move(address));
+                return;
+            }
+            case ARES_EBADNAME:
+            case ARES_EBADQUERY:
+            case ARES_EBADFAMILY:
+                batch.End(name, std::string());  // no server could answer it
+                return;
+            case ARES_ECONNREFUSED:
+            case ARES_ETIMEOUT:
+            case ARES_ESERVFAIL:
+            case ARES_EREFUSED:
+                if (server.answers == 0)
+                    server.failing = true;
+                break;
+            default:
+                break;
+        }
+        batch.AfterTry(query.name);
     }
 
     std::vector<NameLookup>& m_names;
     const LookupStop& m_stop;
-    std::vector<Query> m_queries;
-    size_t m_pending = 0;
+    std::vector<NameState> m_state;
+    std::deque<Query> m_queries;  // every query of the batch, in place until its end
+    std::deque<Query*> m_slots;   // the queries holding a slot, oldest first (and some released)
+    std::deque<size_t> m_first;   // names not tried yet
+    std::deque<size_t> m_again;   // names waiting for another try
+    size_t m_window = 0;          // slots held
+    size_t m_pending = 0;         // names not ended
     bool m_closed = false;
+    Clock::time_point m_start;
+    Clock::time_point m_lastAnswer;
+    Clock::time_point m_hardEnd;
+    Clock::duration m_quiet{};
     // Last: the channels go first, while the queries their ends are told of still exist.
-    std::vector<std::unique_ptr<Channel>> m_channels;
+    std::vector<Server> m_servers;
 };
 
 }  // namespace

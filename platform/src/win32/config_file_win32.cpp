@@ -140,6 +140,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
         cfg.driverChannel = m["driverChannel"];
     if (has("dnsServers"))
         cfg.dnsServers = m["dnsServers"];
+    if (has("hostsFile"))
+        cfg.hostsFile = m["hostsFile"];
     if (has("skipDesktopShell"))
         cfg.skipDesktopShell = m["skipDesktopShell"] == "true";
     if (!(cfg.timeScale > 0))
