@@ -27,8 +27,8 @@ std::wstring WindowsFolder() {
 
 // The stack's DataBasePath as written; empty when it cannot be read.
 std::wstring DataBasePath() {
-    DWORD bytes = 0;
-    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    ::DWORD bytes = 0;
+    const ::DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
     if (::RegGetValueW(HKEY_LOCAL_MACHINE, kTcpipParametersKey, L"DataBasePath", flags, nullptr,
                        nullptr, &bytes) != ERROR_SUCCESS ||
         bytes < sizeof(wchar_t) || bytes > 32768 * sizeof(wchar_t))

@@ -1,12 +1,9 @@
 // Host-name lookups of many names at once, against the tests' own DNS servers on the loopback
 // address: c-ares on the BSD sockets here, on Winsock there.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -134,35 +131,39 @@ TEST_F(NetLookupConformance, EveryAnsweredNameGetsItsAddressWhateverTheOthers) {
 TEST_F(NetLookupConformance, EveryGoodNameIsAddressedWhereverTheNeverAnsweredOnesStand) {
     struct Case {
         const char* what;
+        // The names of the list: more where datagrams are fast than where they are slow
+        // (under Wine a datagram costs a millisecond of a busy machine's time: a list of
+        // thousands then takes longer than a batch may last).
         int count;
+        int slowCount;
         std::vector<bool> (*never)(int count);  // which names are never answered
         const char* good;                       // the pattern of the others
         size_t forwarderLimit;
     };
     const auto none = [](int count) { return std::vector<bool>(count, false); };
     const Case cases[] = {
-        {"the first 200 of 2,000", 2000,
+        {"the first 200", 2000, 2000,
          [](int count) {
              std::vector<bool> never(count, false);
              std::fill(never.begin(), never.begin() + 200, true);
              return never;
          },
          "now", 0},
-        {"the last 200 of 2,000", 2000,
+        {"the last 200", 2000, 2000,
          [](int count) {
              std::vector<bool> never(count, false);
              std::fill(never.end() - 200, never.end(), true);
              return never;
          },
          "now", 0},
-        {"the first 1,000 of 4,000", 4000,
+        {"the first quarter", 4000, 2000,
          [](int count) {
              std::vector<bool> never(count, false);
-             std::fill(never.begin(), never.begin() + 1000, true);
+             std::fill(never.begin(), never.begin() + count / 4, true);
              return never;
          },
          "now", 0},
-        {"every 5th of 1,100", 1100,
+        {"every 5th", 1100, 1100,
          [](int count) {
              std::vector<bool> never(count, false);
              for (int i = 0; i < count; i += 5)
@@ -170,7 +171,7 @@ TEST_F(NetLookupConformance, EveryGoodNameIsAddressedWhereverTheNeverAnsweredOne
              return never;
          },
          "now", 0},
-        {"200 anywhere in 8,000", 8000,
+        {"200 anywhere", 8000, 2500,
          [](int count) {
              std::vector<bool> never(count, false);
              std::mt19937 random(20261215);
@@ -182,23 +183,24 @@ TEST_F(NetLookupConformance, EveryGoodNameIsAddressedWhereverTheNeverAnsweredOne
              return never;
          },
          "now", 0},
-        {"none, each answered after 500 ms", 600, none, "late500", 0},
-        {"none, behind a forwarder that drops past 150 waiting", 2000, none, "late50", 150},
+        {"none, each answered after 500 ms", 600, 600, none, "late500", 0},
+        {"none, behind a forwarder that drops past 150 waiting", 2000, 2000, none, "late50", 150},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        const int count = SlowDatagrams() ? c.slowCount : c.count;
+        SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(count));
         DnsDouble::Options options;
         options.maxWaiting = c.forwarderLimit;
         DnsDouble server(options);
         UseServers(server.Servers());
-        const std::vector<bool> never = c.never(c.count);
+        const std::vector<bool> never = c.never(count);
         std::vector<net::NameLookup> names;
-        for (int i = 0; i < c.count; ++i)
+        for (int i = 0; i < count; ++i)
             names.push_back(Lookup(DnsDouble::Name(never[i] ? "never" : c.good, i)));
         const Clock::duration took = Took(names);
 
         EXPECT_EQ(GoodNamesUnaddressed(names, c.good), std::vector<std::string>());
-        for (int i = 0; i < c.count; ++i) {
+        for (int i = 0; i < count; ++i) {
             if (never[i]) {
                 EXPECT_FALSE(names[i].ended) << names[i].host;
             }
@@ -420,11 +422,9 @@ TEST_F(NetLookupConformance, AResolverThatCannotStartEndsTheNamesAndSaysWhy) {
 // Without a setting of the tests, the hosts file is the system's own, where its resolver
 // reads it (the TCP/IP stack's database folder).
 TEST_F(NetLookupConformance, TheHostsFileIsTheSystems) {
-    wchar_t windows[260];
-    const unsigned length = ::GetSystemWindowsDirectoryW(windows, 260);
-    ASSERT_GT(length, 0u);
-    const std::string path =
-        plat::WideToUtf8(std::wstring(windows, length) + L"\\system32\\drivers\\etc\\hosts");
+    const char* const windows = std::getenv("SystemRoot");
+    ASSERT_NE(windows, nullptr);
+    const std::string path = std::string(windows) + "\\system32\\drivers\\etc\\hosts";
     const std::string saved = testsupport::FileContents(path);
     {
         std::ofstream hosts(path, std::ios::binary | std::ios::app);
