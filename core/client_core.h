@@ -490,8 +490,9 @@ private:
     std::shared_ptr<const ProxyNode> ChooseConnectNode();
     // A node without a server address whose name gave none for the list: the name looked up
     // once more (a stop or the exit ends it at once); the node with the address found, else
-    // the node as it is.
-    std::shared_ptr<const ProxyNode> LookUpAgain(std::shared_ptr<const ProxyNode> node);
+    // the node as it is. *stopped says whether a stop or the exit ended the lookup.
+    std::shared_ptr<const ProxyNode> LookUpAgain(std::shared_ptr<const ProxyNode> node,
+                                                 bool* stopped);
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
 
