@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/app_info.h"
@@ -215,7 +216,14 @@ int CClientCore::DeleteAddedRoutes() {
 }
 
 void CClientCore::AddPingResult(PingTask task) {
+    if (!task.done)
+        return;                  // nobody reads an unfinished one
+    SOUI::SArray<PingTask> old;  // freed outside the lock
     std::lock_guard<std::mutex> guard(m_mutex);
+    // A test that ends after a newer list was fetched: that list's results alone are shown.
+    if (!m_pingTasks.IsEmpty() && m_pingTasks[m_pingTasks.GetCount() - 1].tag != task.tag)
+        return;
+    std::swap(old, m_pingResults);
     m_pingResults.Add(std::move(task));
 }
 

@@ -189,8 +189,9 @@ public:
     int DeleteAddedRoutes();
     CRoute& GetRoute() { return m_route; }
 
-    // Files a finished ping task (a copy); GetPingResult copies the last finished task with
-    // the tag into *out, leaving it unchanged when there is none.
+    // Files a finished ping task (a copy) in place of the result filed before; an unfinished
+    // task, and one of another list than the latest ping task's, are dropped. GetPingResult
+    // copies the result with the tag into *out, leaving it unchanged when there is none.
     void AddPingResult(PingTask task);
     void GetPingResult(PingTask* out, int tag) const;
 
@@ -293,7 +294,8 @@ public:
     std::vector<ProxyNode> GetNodeSnapshot() const;
     // The ping worker: probes its own copy of the task, files the result, tells the view 8.
     plat::DWORD PingThread(std::shared_ptr<const PingTask> task);
-    // Waits 500 ms, then cuts each task list of more than 25 tasks to its two newest.
+    // Waits 500 ms, then cuts each task list of more than 25 tasks to its two newest (nothing
+    // calls it: each list keeps at most one).
     void TrimPingResults();
     size_t PingTaskCount() const;
     size_t PingResultCount() const;
@@ -448,8 +450,8 @@ private:
     SOUI::SStringW m_strNodeFilter;
     NodeBatch m_nodeSnapshot;
 
-    // Latency tests.
-    mutable std::mutex m_mutex;  // guards m_pingResults
+    // Latency tests: the latest list's task and, once its test is done, its result.
+    mutable std::mutex m_mutex;  // guards m_pingResults and m_pingTasks
     SOUI::SArray<PingTask> m_pingResults;
     SOUI::SArray<PingTask> m_pingTasks;
 
@@ -488,8 +490,9 @@ private:
     std::shared_ptr<const ProxyNode> ChooseConnectNode();
     // A node without a server address whose name gave none for the list: the name looked up
     // once more (a stop or the exit ends it at once); the node with the address found, else
-    // the node as it is.
-    std::shared_ptr<const ProxyNode> LookUpAgain(std::shared_ptr<const ProxyNode> node);
+    // the node as it is. *stopped says whether a stop or the exit ended the lookup.
+    std::shared_ptr<const ProxyNode> LookUpAgain(std::shared_ptr<const ProxyNode> node,
+                                                 bool* stopped);
     SOUI::SStringW ModeNameForEvent2() const;
     plat::ThreadHandle TakeThread(plat::ThreadHandle& slot);
 

@@ -150,7 +150,12 @@ plat::DWORD CClientCore::ConnectThread() {
 
     // The main window keeps the node's address: the record stays alive in m_dialNode until
     // the next attempt hands the window another one.
-    const std::shared_ptr<const ProxyNode> node = LookUpAgain(ChooseConnectNode());
+    bool lookupStopped = false;
+    const std::shared_ptr<const ProxyNode> node = LookUpAgain(ChooseConnectNode(), &lookupStopped);
+    if (lookupStopped) {  // as a stop that came before the lookup
+        g_logger->Info(L"跳出代理");
+        return 0;
+    }
     m_viewRegistry.Call(ViewSlot::kMain, [&node](IView& view) {
         view.OnNodeSelected(reinterpret_cast<intptr_t>(node.get()), 0);
     });
@@ -403,13 +408,17 @@ std::shared_ptr<const ProxyNode> CClientCore::ChooseConnectNode() {
     return m_pNodeManage ? m_pNodeManage->ShareSelectedNode() : nullptr;
 }
 
-std::shared_ptr<const ProxyNode> CClientCore::LookUpAgain(std::shared_ptr<const ProxyNode> node) {
+std::shared_ptr<const ProxyNode> CClientCore::LookUpAgain(std::shared_ptr<const ProxyNode> node,
+                                                          bool* stopped) {
+    *stopped = false;
     if (!node || !node->server_ip.empty() || node->server_host.empty() || !m_pNodeManage)
         return node;
     plat::net::LookupStop stop;
     stop.event = m_hStopEvent;
     stop.flag = [this] { return m_bQuitting != 0 || m_bStopRequested != 0; };
-    const std::wstring address = m_pNodeManage->LookUpServerAgain(*node, stop);
+    const std::wstring address = m_pNodeManage->LookUpServerAgain(*node, stop, stopped);
+    if (*stopped)
+        return node;  // no failure: the connect gives way to the stop
     if (address.empty()) {
         g_logger->Info(L"节点地址再次解析失败：%s", AnsiToWide(node->server_host));
         return node;

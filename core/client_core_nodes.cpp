@@ -1,5 +1,7 @@
 // The controller's node list and latency test: refresh, fetch, search, selection and the
 // ping worker.
+#include <utility>
+
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
@@ -113,15 +115,22 @@ void CClientCore::StartPingTest() {
         std::lock_guard<std::mutex> guard(m_dataLock);
         m_nodeSnapshot = snapshot;
     }
-    // The worker gets a task of its own, kept alive by itself: the entry in m_pingTasks may
-    // move when the array grows.
+    // The worker gets a task of its own, kept alive by itself: the entry in m_pingTasks goes
+    // with the next list.
     auto task = std::make_shared<PingTask>();
     task->window = m_viewRegistry.Get(ViewSlot::kInfor);
     task->controller = this;
     task->tag = snapshot.empty() ? 0 : snapshot.front().seq;
     task->nodes = snapshot;
+    // Only the list now shown keeps its task and its results: the window shows no other, and
+    // a test of an earlier list that is still running works on its own copy. The old ones are
+    // freed outside the lock.
+    SOUI::SArray<PingTask> oldTasks;
+    SOUI::SArray<PingTask> oldResults;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
+        std::swap(oldTasks, m_pingTasks);
+        std::swap(oldResults, m_pingResults);
         m_pingTasks.Add(*task);
     }
     // A test that cannot start leaves the list shown without latencies, as a test that

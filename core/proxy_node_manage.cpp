@@ -28,6 +28,7 @@ constexpr plat::DWORD kPingAgeMs = 180000;
 constexpr wchar_t kOutOfMemoryText[] = L"节点列表读取失败：内存不足";
 constexpr wchar_t kTooManyNodesFormat[] = L"节点列表读取失败：超过%d个节点";
 constexpr wchar_t kLookupsFailedFormat[] = L"节点地址解析：%d个失败，%d个超时：%s";
+constexpr wchar_t kLookupsStoppedText[] = L"程序退出，节点地址解析已停止";
 
 // One line for the names of a list that got no address: the counts and the first names.
 void LogFailedLookups(const FailedLookups& failures) {
@@ -163,8 +164,20 @@ int CProxyNodeManage::ParseNodes(const std::string* reply, SStringW* msg,
         options.onFailed = LogFailedLookups;
 
         *nodes = std::move(read.nodes);
-        ResolveListAddresses(m_resolve, read.hosts, *nodes, options);
+        const bool finished = ResolveListAddresses(m_resolve, read.hosts, *nodes, options);
         std::vector<ProxyNodeHosts>().swap(read.hosts);
+        if (!finished) {
+            // A quit ended the lookups: the list did not come, as a request the quit cut.
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_nError = kTransportError;
+                m_strError = kLookupsStoppedText;
+            }
+            nodes->clear();
+            m_resolve = HostResolveSlots();
+            ReplaceCopies({});
+            return 0;
+        }
         copies.reserve(nodes->size());
         for (ProxyNode& node : *nodes) {
             node.loss = L"0%";
@@ -205,8 +218,9 @@ void CProxyNodeManage::SetResolveDeadline(plat::DWORD networkMs) {
 }
 
 std::wstring CProxyNodeManage::LookUpServerAgain(const ProxyNode& node,
-                                                 const plat::net::LookupStop& stop) const {
-    return ::LookUpServerAgain(node, kConnectLookupMs, stop, m_lookUp);
+                                                 const plat::net::LookupStop& stop,
+                                                 bool* stopped) const {
+    return ::LookUpServerAgain(node, kConnectLookupMs, stop, m_lookUp, stopped);
 }
 
 // --- Lists -------------------------------------------------------------------------------

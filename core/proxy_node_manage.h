@@ -11,10 +11,11 @@
 //
 // Address resolution: the server and probe names of a reply are looked up all at once on the
 // asynchronous resolver, under one deadline for the whole list (about a second, whatever the
-// node count); a quit ends the lookups at once. A late lookup gives empty addresses and its
-// answer is dropped with the list's resolver channels, so it never reaches a node of this or a
-// later parse. One log line per list names the lookups that gave nothing. A node left without
-// a server address keeps its name, which a connect looks up once more.
+// node count); a quit ends the lookups at once and the fetch fails as one whose request the
+// quit cut (error 102, no nodes). A late lookup gives empty addresses and its answer is
+// dropped with the list's resolver channels, so it never reaches a node of this or a later
+// parse. One log line per list names the lookups that gave nothing. A node left without a
+// server address keeps its name, which a connect looks up once more.
 #pragma once
 
 #include <atomic>
@@ -48,7 +49,8 @@ public:
     // A failed request empties every vector, list and the selection and sets error 102.
     int RequestNodes(SOUI::SStringW url, std::string body);
     // Parses a reply (its UTF-8 bytes) into *nodes and m_nodesCopy, resolving the addresses;
-    // 0 for an unreadable or refused reply (its "msg" into *msg), else 1.
+    // 0 for an unreadable or refused reply (its "msg" into *msg) and for one whose lookups a
+    // quit ended (error 102, no nodes), else 1.
     int ParseNodes(const std::string* reply, SOUI::SStringW* msg, std::vector<ProxyNode>* nodes);
     // Single-name resolver routines on the system's lookup: resolve the job's host into its
     // ip; 1. The lists use the asynchronous resolver instead; nothing calls these.
@@ -63,8 +65,10 @@ public:
     // The deadline of a list's lookups, a network limit (tests; about a second otherwise).
     void SetResolveDeadline(plat::DWORD networkMs);
     // The address of a node that has none, from its server name looked up once more (about
-    // three seconds at most, less when the stop comes); "" when that gives nothing.
-    std::wstring LookUpServerAgain(const ProxyNode& node, const plat::net::LookupStop& stop) const;
+    // three seconds at most, less when the stop comes); "" when that gives nothing. *stopped
+    // (may be null) says whether the stop ended it.
+    std::wstring LookUpServerAgain(const ProxyNode& node, const plat::net::LookupStop& stop,
+                                   bool* stopped = nullptr) const;
 
     // --- Lists ---------------------------------------------------------------------------
 

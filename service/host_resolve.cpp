@@ -121,7 +121,7 @@ FailedLookups Failures(const std::vector<plat::net::NameLookup>& lookups) {
 
 }  // namespace
 
-void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
+bool ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options) {
     const size_t count = std::min(hosts.size(), nodes.size());
     std::vector<plat::net::NameLookup> lookups;
@@ -147,12 +147,15 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
         indexes[i] = block.nResolveIndex;
     }
 
+    bool finished = true;
     if (!lookups.empty()) {
         if (options.lookUp)
-            options.lookUp(lookups, options.waitMs, options.stop);
-        const FailedLookups failures = Failures(lookups);
-        if ((failures.failed || failures.late) && options.onFailed)
-            options.onFailed(failures);
+            finished = options.lookUp(lookups, options.waitMs, options.stop);
+        if (finished && options.onFailed) {
+            const FailedLookups failures = Failures(lookups);
+            if (failures.failed || failures.late)
+                options.onFailed(failures);
+        }
     }
 
     // The results, node by node: each address in time or empty.
@@ -196,15 +199,21 @@ void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHo
             SetNodePingIp(nodes[i], AddressText(ip));
         }
     }
+    return finished;
 }
 
 std::wstring LookUpServerAgain(const ProxyNode& node, plat::DWORD waitMs,
-                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp) {
+                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp,
+                               bool* stopped) {
+    if (stopped)
+        *stopped = false;
     if (node.server_host.empty() || !lookUp)
         return std::wstring();
     std::vector<plat::net::NameLookup> lookups(1);
     lookups[0].host = node.server_host;
-    lookUp(lookups, waitMs, stop);
+    const bool finished = lookUp(lookups, waitMs, stop);
+    if (stopped)
+        *stopped = !finished;
     if (!lookups[0].ended)
         return std::wstring();
     return AddressText(SOUI::SStringA(lookups[0].address.c_str()));

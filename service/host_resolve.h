@@ -93,12 +93,14 @@ constexpr size_t kMaxHostNameLength = 253;
 // with an address by the deadline (or a stop) gives empty texts. A node whose server name gave
 // no address keeps the name in server_host (when it can be a DNS name) for a later lookup. The
 // slots end with the hosts and results in node order; bResolved says whether the last server
-// lookup ended in time.
-void ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
+// lookup ended in time. False when a stop ended the lookups: their names are not told to
+// onFailed.
+bool ResolveListAddresses(HostResolveSlots& block, const std::vector<ProxyNodeHosts>& hosts,
                           std::vector<ProxyNode>& nodes, const NodeResolveOptions& options);
 
 // The second lookup of a node's server name (server_host), made before a connect to a node
 // that has no address: the dotted address text, or "" when the lookup gives none by the
-// deadline (a network limit) or a stop.
+// deadline (a network limit) or a stop. *stopped (may be null) says whether a stop ended it.
 std::wstring LookUpServerAgain(const ProxyNode& node, plat::DWORD waitMs,
-                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp);
+                               const plat::net::LookupStop& stop, const NameLookupBatch& lookUp,
+                               bool* stopped = nullptr);

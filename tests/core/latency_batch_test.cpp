@@ -72,18 +72,24 @@ TEST_F(LatencyBatch, TeardownDoesNotWaitForEveryProbe) {
     plat::SetTimeScale(0);
 }
 
-TEST_F(LatencyBatch, TrimKeepsTheTwoNewest) {
+// Each list keeps only its own task and result, so the trim finds nothing to cut and leaves
+// the newest.
+TEST_F(LatencyBatch, TrimKeepsTheNewest) {
     ServeNodes(dev, {MakeNode(1, "a", "", "")});
-    // Each fetch's ping worker files its result before the next fetch: workers running side
-    // by side finish in any order, and the newest results are the last ones filed.
+    const auto filed = [](int tag) {
+        PingTask result;
+        CClientFacade::GetInstance()->GetPingResult(&result, tag);
+        return result.done == 1;
+    };
     for (size_t i = 1; i <= 26; ++i) {
         Fetch();
-        ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == i; }));
+        const int seq = Core().GetNodeSnapshot().front().seq;
+        ASSERT_TRUE(WaitUntil([&] { return filed(seq); }));
     }
     const int newest = Core().GetNodeSnapshot().front().seq;
     Core().TrimPingResults();
-    EXPECT_EQ(Core().PingTaskCount(), 2u);
-    EXPECT_EQ(Core().PingResultCount(), 2u);
+    EXPECT_EQ(Core().PingTaskCount(), 1u);
+    EXPECT_EQ(Core().PingResultCount(), 1u);
     PingTask result;
     CClientFacade::GetInstance()->GetPingResult(&result, newest);
     EXPECT_EQ(result.tag, newest);

@@ -5,6 +5,7 @@
 // for the list is looked up once more when a connect takes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -204,6 +205,8 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         // A deadline far beyond the bounds below: only the quit can end the wait in time.
         Core().GetNodeManage()->SetResolveDeadline(200000);
         const int queriesBefore = dns.Queries();
+        inforView.Clear();
+        plat::LogCapture log;
         const plat::ThreadHandle worker = RefreshOnUiThread();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
@@ -218,8 +221,18 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
         // nodes, which a sanitizer build on a busy machine stretches to seconds.
         EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(10));
         EXPECT_TRUE(worker.Wait(0));
-        if (!c.shutdown)
+        // The list did not come: the window, while still there, hears a failed refresh (no
+        // list of blank addresses), and the names are told as failed to nobody.
+        const std::vector<intptr_t> codes = inforView.Codes(kOnNodeListState);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 0);
+        EXPECT_EQ(log.Count(kListLine), 0u);
+        if (!c.shutdown) {
+            EXPECT_EQ(codes, (std::vector<intptr_t>{4, 1, 2}));
+            EXPECT_EQ(inforView.CallsOf(kOnNodeListState).back().value, 102);
+            EXPECT_EQ(Core().m_nRefreshState.load(), 2);
+            EXPECT_EQ(Core().GetNodeManage()->NodeCount(), 0u);
             DestroyCore();
+        }
         // A new controller for the next case, logged in again.
         Core().RegisterView(ViewSlot::kInfor, &inforView);
         Core().RegisterView(ViewSlot::kLogin, &loginView);
@@ -319,19 +332,38 @@ TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
     }
 }
 
-// A stop while the connect looks the name up again ends the lookup at once.
+// A stop or the exit while the connect looks the name up again ends the lookup at once, and
+// quietly: no failed lookup is logged and no node is told as being connected.
 TEST_F(NodesLookup, AStopEndsTheConnectsSecondLookupAtOnce) {
     ServeNames({DnsDouble::Name("never", 3)});
     RefreshToTheEnd();
-    const int queriesBefore = dns.Queries();
-    const plat::ThreadHandle worker = Core().StartConnect();
-    ASSERT_TRUE(worker);
-    ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
-    const auto stoppedAt = Clock::now();
-    Core().StopProxy();
-    ASSERT_TRUE(worker.Wait(RealMs(20000)));
-    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(plat::sim::ras::List().empty());
+    const struct {
+        const char* name;
+        bool quit;  // the exit's quit flag, else the user's stop
+    } cases[] = {{"stop", false}, {"exit's quit flag", true}};  // the quit last: it stays
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainView.Clear();
+        plat::LogCapture log;
+        const int queriesBefore = dns.Queries();
+        const plat::ThreadHandle worker = Core().StartConnect();
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
+        const auto stoppedAt = Clock::now();
+        if (c.quit)
+            Core().m_bQuitting = 1;
+        else
+            Core().StopProxy();
+        ASSERT_TRUE(worker.Wait(RealMs(20000)));
+        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(2500));
+        EXPECT_TRUE(plat::sim::ras::List().empty());
+        EXPECT_FALSE(log.Contains(L"节点地址再次解析失败"));
+        const std::vector<intptr_t> events = mainView.Codes(kOnConnectionEvent);
+        EXPECT_EQ(std::count(events.begin(), events.end(), CONN_STATE_CONNECTING), 0);
+        EXPECT_TRUE(mainView.CallsOf(kOnNodeSelected).empty());
+        // The next connect may start once the stop has ended.
+        ASSERT_TRUE(WaitUntil([&] { return Core().RunningStops() == 0; }, 20000));
+    }
 }
 
 }  // namespace

@@ -195,22 +195,35 @@ TEST_F(NodesRefresh, SelectionIsTheConnectNodeUntilTheNextFetch) {
     EXPECT_FALSE(manage->HasSelection());
 }
 
-TEST_F(NodesRefresh, TwoQuickFetchesGiveTwoResultsWithTheirTags) {
+// Only the list now shown keeps its task and result; a test of the list before it that ends
+// late brings nothing back, and the shown list's result stays.
+TEST_F(NodesRefresh, TwoQuickFetchesKeepOnlyTheNewestListsResult) {
     Refresh();
-    const int first = Core().GetNodeSnapshot().front().seq;
+    const NodeBatch firstNodes = Core().GetNodeManage()->SharedNodes();
+    const int first = firstNodes.front().seq;
     Refresh();
     const int second = Core().GetNodeSnapshot().front().seq;
     EXPECT_NE(first, second);
     ASSERT_TRUE(inforView.WaitForCount(kOnNodeListState, 8));  // 4 1 0 8 twice
-    ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == 2; }));
-    EXPECT_EQ(Core().PingTaskCount(), 2u);
-    for (int tag : {first, second}) {
+    const auto resultOf = [](int tag) {
         PingTask result;
+        result.tag = -1;
         CClientFacade::GetInstance()->GetPingResult(&result, tag);
-        EXPECT_EQ(result.tag, tag);
-        EXPECT_EQ(result.done, 1);
-        EXPECT_EQ(result.nodes.size(), 3u);
-    }
+        return result;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return resultOf(second).done == 1; }));
+    EXPECT_EQ(resultOf(first).tag, -1);
+
+    auto late = std::make_shared<PingTask>();
+    late->tag = first;
+    late->nodes = firstNodes;
+    Core().PingThread(late);
+    EXPECT_EQ(resultOf(first).tag, -1);
+    const PingTask shown = resultOf(second);
+    EXPECT_EQ(shown.done, 1);
+    EXPECT_EQ(shown.nodes.size(), 3u);
+    EXPECT_EQ(Core().PingTaskCount(), 1u);
+    EXPECT_EQ(Core().PingResultCount(), 1u);
 }
 
 TEST_F(NodesRefresh, NoInformationViewIsHarmless) {
@@ -232,7 +245,15 @@ TEST_F(NodesRefresh, ManyRefreshesWhileTheWindowReads) {
             return 0;
         });
     }
-    ASSERT_TRUE(WaitUntil([&] { return Core().PingResultCount() == 10; }));
+    // Ten lists leave one task and one result: the last list's.
+    const int last = Core().GetNodeSnapshot().front().seq;
+    ASSERT_TRUE(WaitUntil([&] {
+        PingTask result;
+        CClientFacade::GetInstance()->GetPingResult(&result, last);
+        return result.done == 1;
+    }));
+    EXPECT_EQ(Core().PingTaskCount(), 1u);
+    EXPECT_EQ(Core().PingResultCount(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/core_states.h"
 #include "counting_allocator.h"
 #include "devserver/handlers/endpoints.h"
-#include "platform/config.h"
+#include "list_memory_fixture.h"
 #include "platform/sim.h"
 #include "service/http_transport.h"
 #include "support/core_harness.h"
@@ -22,24 +22,16 @@
 namespace {
 
 using testsupport::kOnConnectionEvent;
-using testsupport::kOnLoginResult;
-using testsupport::kOnNodeListState;
 
 constexpr size_t kMiB = 1024 * 1024;
 // A name of 3.9 MB: its reply stays inside the node list's bound.
 constexpr size_t kNameBytes = 3900 * 1000;
 constexpr size_t kRoadBound = 100 * kMiB;
-constexpr intptr_t kNodeListPinged = 8;
 
-class ConnectFailureMemory : public testsupport::CoreTest {
+class ConnectFailureMemory : public testsupport::ListMemoryFixture {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        // A reply of megabytes from the devserver of a sanitizer build on a busy machine: real
-        // work, which the scaled request limits must not cut short.
-        plat::PlatformConfig config = plat::Config();  // the harness puts it back
-        config.networkFloorMs = testsupport::kRealNetworkMs;
-        plat::SetConfig(config);
+        ListMemoryFixture::SetUp();
         devserver::Node node;
         node.id = 7;
         node.area_id = "4403";
@@ -47,25 +39,7 @@ protected:
         node.server_ip = "10.20.30.40";
         node.ping_ip = "127.0.0.1";  // a probe nothing answers, on this machine
         node.server_user = "1/2/3";
-        dev->State().UpdateData([&](devserver::DataSet& data) { data.nodes = {node}; });
-        Core().RegisterView(ViewSlot::kLogin, &loginView);
-        Core().RegisterView(ViewSlot::kMain, &mainView);
-        Core().RegisterView(ViewSlot::kInfor, &inforView);
-        g_strUserName = L"demo";
-        Core().Login(Account(L"demo", L"demo1234"));
-        ASSERT_TRUE(loginView.WaitForCall(kOnLoginResult, LOGIN_RESULT_OK));
-        g_strProvinceId = L"";
-        g_strCityId = L"";
-        g_nNodePage = 1;
-    }
-
-    // The list fetched and its latency tested.
-    void Refresh() {
-        const plat::ThreadHandle worker = RefreshOnUiThread();
-        ASSERT_TRUE(worker);
-        ASSERT_TRUE(worker.Wait(testsupport::RealMs(testsupport::kRealNetworkMs)));
-        ASSERT_EQ(Core().m_nRefreshState.load(), 0);
-        ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, kNodeListPinged, 30000));
+        LogInWithNodes({node});
     }
 
     // The listed node dialled, the dial failing, and its report received.
