@@ -28,10 +28,14 @@ constexpr plat::DWORD kPingAgeMs = 180000;
 constexpr wchar_t kOutOfMemoryText[] = L"节点列表读取失败：内存不足";
 constexpr wchar_t kTooManyNodesFormat[] = L"节点列表读取失败：超过%d个节点";
 constexpr wchar_t kLookupsFailedFormat[] = L"节点地址解析：%d个失败，%d个超时：%s";
+constexpr wchar_t kResolverFailedFormat[] = L"节点地址解析器无法启动：%s";
 constexpr wchar_t kLookupsStoppedText[] = L"程序退出，节点地址解析已停止";
 
-// One line for the names of a list that got no address: the counts and the first names.
+// One line for the names of a list that got no address: the counts and the first names; and
+// one before it when the resolver could not start.
 void LogFailedLookups(const FailedLookups& failures) {
+    if (!failures.resolverError.empty())
+        g_logger->Warn(kResolverFailedFormat, AnsiToWide(failures.resolverError));
     std::wstring names;
     for (const std::string& name : failures.first)
         names += (names.empty() ? L"" : L", ") + AnsiToWide(name);

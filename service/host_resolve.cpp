@@ -113,6 +113,8 @@ FailedLookups Failures(const std::vector<plat::net::NameLookup>& lookups) {
         if (lookup.ended && !lookup.address.empty())
             continue;
         ++(lookup.ended ? failures.failed : failures.late);
+        if (failures.resolverError.empty())
+            failures.resolverError = lookup.error;
         if (failures.first.size() < FailedLookups::kNamesKept)
             failures.first.push_back(lookup.host.substr(0, FailedLookups::kNameChars));
     }

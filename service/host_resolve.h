@@ -67,6 +67,7 @@ struct FailedLookups {
     size_t failed = 0;
     size_t late = 0;
     std::vector<std::string> first;  // the first kNamesKept of them, in list order
+    std::string resolverError;       // why the resolver could not start; empty when it did
 };
 
 struct NodeResolveOptions {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/text.h"
 #include "service/error_reporter.h"
 #include "support/dns_double.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -196,12 +198,26 @@ TEST_F(NodesLookup, AQuitEndsTheLookupsAtOnce) {
     for (int i = 0; i < kNodes; ++i)
         names.push_back(DnsDouble::Name("never", i));
     ServeNames(names);
+    // An ad-blocking hosts file of 200,000 lines, which every list reads.
+    testsupport::TempDir folder;
+    const std::string bigHosts = folder.file("hosts");
+    {
+        std::ofstream hosts(bigHosts, std::ios::binary);
+        for (int i = 0; i < 200000; ++i)
+            hosts << "0.0.0.0 ad-server-" << i << ".tracking.example.com\n";
+    }
     const struct {
         const char* name;
         bool shutdown;  // the controller's end (its stop event), else the exit's quit flag
-    } cases[] = {{"controller's end", true}, {"exit's quit flag", false}};
+        bool bigHostsFile;
+    } cases[] = {{"controller's end", true, false},
+                 {"exit's quit flag", false, false},
+                 {"controller's end, a big hosts file", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        plat::PlatformConfig config = plat::Config();
+        config.hostsFile = c.bigHostsFile ? bigHosts : "";
+        plat::SetConfig(config);
         // A deadline far beyond the bounds below: only the quit can end the wait in time.
         Core().GetNodeManage()->SetResolveDeadline(200000);
         const int queriesBefore = dns.Queries();

@@ -163,6 +163,30 @@ TEST_F(NodesParse, LateLookupGivesAnEmptyAddressAndTheNextParseItsOwn) {
     EXPECT_EQ(batches.size(), 2u);
 }
 
+// A resolver that cannot start (here: DNS servers it cannot read) leaves the list's nodes
+// without addresses, with a line of its own that says why, once for the list; the next list
+// with a good setting is looked up as always, without that line.
+TEST_F(NodesParse, AResolverThatCannotStartIsLoggedOnceAndTheNextListTriesAgain) {
+    testsupport::DnsDouble dns;
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig config = saved;
+    const std::string reply = NodeReply({ServerJson("a", "now-1.dns.test", "now-2.dns.test"),
+                                         ServerJson("b", "now-3.dns.test", "now-3.dns.test")});
+    for (const bool good : {false, true}) {
+        SCOPED_TRACE(good ? "good setting" : "unreadable servers");
+        config.dnsServers = good ? dns.Servers() : "no servers here";
+        plat::SetConfig(config);
+        plat::LogCapture log;
+        ASSERT_EQ(Parse(reply), 1);
+        ASSERT_EQ(nodes.size(), 2u);
+        EXPECT_EQ(nodes[0].server_ip, good ? L"127.1.0.1" : L"");
+        EXPECT_EQ(nodes[1].ping_ip, good ? L"127.1.0.3" : L"");
+        EXPECT_EQ(log.Count(L"节点地址解析器无法启动："), good ? 0u : 1u);
+        EXPECT_EQ(log.Count(L"节点地址解析：3个失败，0个超时"), good ? 0u : 1u);
+    }
+    plat::SetConfig(saved);
+}
+
 // The manager's single-name routines (nothing calls them): the system's lookup into the job.
 TEST(NodeManageRoutines, ResolveTheJobsHost) {
     for (const auto routine :
