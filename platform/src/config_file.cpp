@@ -48,6 +48,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.dnsServers = root["dnsServers"].asString();
         if (root.isMember("skipDesktopShell"))
             cfg.skipDesktopShell = root["skipDesktopShell"].asBool();
+        if (root.isMember("holdDesktopShell"))
+            cfg.holdDesktopShell = root["holdDesktopShell"].asBool();
     } catch (const Json::Exception&) {
         return false;
     }
