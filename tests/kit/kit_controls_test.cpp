@@ -114,15 +114,22 @@ TEST_F(ControlsTest, LinksOpenOnlyWebAddresses) {
     EXPECT_EQ(app->GetRecordingUrlOpener().Opened().size(), 2u);
 }
 
+// A stand-in for the system's opener, a shell script running the line, as the program the
+// shell hand-over starts; its path.
+std::string UseOpenerScript(const testsupport::TempDir& dir, const std::string& line) {
+    const std::string opener = dir.file("opener");
+    std::ofstream(opener) << "#!/bin/sh\n" << line << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
+    return opener;
+}
+
 // The program's opener: a link's page reaches the system's opener as its one argument
 // (plat::shell::OpenRequest); other addresses never start it. A page the opener did not take is
 // told on the UI thread, with the hand-over's error.
 TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
     testsupport::TempDir dir;
-    const std::string opener = dir.file("opener");
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$0.out\"\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
+    const std::string opener = UseOpenerScript(dir, "printf '%s|' \"$#\" \"$@\" >> \"$0.out\"");
     std::vector<std::pair<SStringW, DWORD>> notTaken;
     bool toldOnUiThread = true;
     SShellUrlOpener shell([&](const SStringW& url, DWORD error) {
@@ -163,10 +170,7 @@ TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
 // time is up, and a shell that answers after that opens nothing.
 TEST_F(ControlsTest, AShellThatDoesNotAnswerHoldsNeitherTheClickNorTheWindow) {
     testsupport::TempDir dir;
-    const std::string opener = dir.file("opener");
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.out\"\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
+    const std::string opener = UseOpenerScript(dir, "printf '%s\\n' \"$1\" >> \"$0.out\"");
     const plat::PlatformConfig saved = plat::Config();
     plat::PlatformConfig held = saved;
     held.holdDesktopShell = true;
