@@ -193,7 +193,7 @@ set(windows_filter_service
 set(windows_filter_kit_sdl
   "-SdlTest.AHandedOverDisplayHoldsThePlatformsClipboardAndWorkArea:SdlTest.TestLayoutMatchesTheGoldenImage:SdlTest.OffscreenTheWorkAreaIsFixed:WorkArea.WithoutAnApplicationItIsTheFixedOne:TextFallback.CharactersTheFontLacksDrawFromAnInstalledFont")
 set(windows_filter_kit
-  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:KitTest.CenteringOnAVisibleOwner")
+  "-ControlsTest.ALinkReachesTheSystemsOpenerWithOnlyWebAddresses:ControlsTest.AShellThatDoesNotAnswerHoldsNeitherTheClickNorTheWindow:KitTest.CenteringOnAVisibleOwner")
 
 set(tests_qr qr)
 set(tests_kit kit_strings kit)

@@ -2,6 +2,8 @@
 
 #include "common/ini_names.h"
 #include "common/masked_logger.h"
+#include "core/client_core.h"
+#include "core/client_facade.h"
 #include "core/ui_hooks.h"
 #include "platform/shell.h"
 #include "platform/types.h"
@@ -16,9 +18,17 @@ void OpenUrl(const SStringW& url) {
         return;
     }
     const plat::DWORD error = OpenCheckedUrl(url);
-    if (error == 0)
-        return;
+    if (error != 0)
+        ShowUnopenedUrl(url, error);
+}
+
+void ShowUnopenedUrl(const SStringW& url, plat::DWORD error) {
     g_logger->Warn(L"浏览器未能打开网址(%d): %s", static_cast<int>(error), url);
+    // A page told late (the desktop's shell did not answer in time) shows no box once the exit
+    // has begun: the exit's waits would run it, and wait for the user.
+    if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
+        if (core->IsShuttingDown() || core->ExitWaitMs() != plat::kInfinite)
+            return;
     ShowUrlToCopy(url);
 }
 

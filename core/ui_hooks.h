@@ -18,8 +18,9 @@ void SetCoreMessageBoxHandler(CoreMessageBoxHandler handler);  // empty: back to
 int ShowCoreMessageBox(const SOUI::SStringW& text, const SOUI::SStringW& caption,
                        unsigned type = 0);
 
-// Opens a web address that OpenUrl has checked: 0 once the browser has it, else the error of
-// the hand-over (plat::shell::Open's). Without a handler the address is logged and 0 returned.
+// Opens a web address that OpenUrl has checked: 0 once the browser has it (or once a hand-over
+// in the background started, which tells a page not taken to ShowUnopenedUrl itself), else the
+// error of the hand-over. Without a handler the address is logged and 0 returned.
 using CoreUrlHandler = std::function<plat::DWORD(const SOUI::SStringW& url)>;
 void SetCoreUrlHandler(CoreUrlHandler handler);
 plat::DWORD OpenCheckedUrl(const SOUI::SStringW& url);

@@ -7,7 +7,8 @@
 namespace plat {
 namespace {
 
-// Function-local state, so other files' static initialisers may use the configuration.
+// Function-local state, so other files' static initialisers may use the configuration; never
+// destroyed, so a thread still running while the process ends may read it too.
 struct ConfigState {
     std::mutex mutex;
     bool loaded = false;
@@ -15,8 +16,8 @@ struct ConfigState {
 };
 
 ConfigState& State() {
-    static ConfigState state;
-    return state;
+    static ConfigState* const state = new ConfigState;
+    return *state;
 }
 
 void LoadOnce(ConfigState& state) {

@@ -50,6 +50,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
             cfg.hostsFile = root["hostsFile"].asString();
         if (root.isMember("skipDesktopShell"))
             cfg.skipDesktopShell = root["skipDesktopShell"].asBool();
+        if (root.isMember("holdDesktopShell"))
+            cfg.holdDesktopShell = root["holdDesktopShell"].asBool();
     } catch (const Json::Exception&) {
         return false;
     }

@@ -55,6 +55,7 @@ constexpr ErrorEntry kSystemTexts[] = {
      L"No mapping for the Unicode character exists in the target multi-byte code page."},
     {kErrorNotFound, L"Element not found."},
     {kErrorClipboardNotOpen, L"Thread does not have a clipboard open."},
+    {kErrorTimeout, L"This operation returned because the timeout period expired."},
     {kRpcServerUnavailable, L"The RPC server is unavailable."},
     {kErrorObjectAlreadyExists, L"The object already exists."},
 

@@ -32,22 +32,4 @@ bool IsWebAddress(const std::wstring& target) {
     return true;
 }
 
-bool IsFullPath(const std::wstring& target) {
-    for (const wchar_t c : target) {
-        if (c < 0x20)
-            return false;
-    }
-#ifdef _WIN32
-    // A drive ("C:\" or "C:/") or a share ("\\server\share").
-    const bool drive =
-        target.size() >= 3 &&
-        ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z')) &&
-        target[1] == L':' && (target[2] == L'\\' || target[2] == L'/');
-    const bool share = target.size() > 2 && target[0] == L'\\' && target[1] == L'\\';
-    return drive || share;
-#else
-    return !target.empty() && target[0] == L'/';
-#endif
-}
-
 }  // namespace plat::shell

@@ -1,12 +1,16 @@
 // Control behaviour: edits, focus, links, progress, item rows, clipboard.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit_fixture.h"
 #include "platform/clipboard.h"
+#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -110,20 +114,33 @@ TEST_F(ControlsTest, LinksOpenOnlyWebAddresses) {
     EXPECT_EQ(app->GetRecordingUrlOpener().Opened().size(), 2u);
 }
 
-// The program's opener: a link's page reaches the system's opener as its one argument
-// (plat::shell::Open); other addresses never start it.
-TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
-    testsupport::TempDir dir;
+// A stand-in for the system's opener, a shell script running the line, as the program the
+// shell hand-over starts; its path.
+std::string UseOpenerScript(const testsupport::TempDir& dir, const std::string& line) {
     const std::string opener = dir.file("opener");
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$0.out\"\n";
+    std::ofstream(opener) << "#!/bin/sh\n" << line << "\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     plat::shell::SetOpenerForTest(plat::Utf8ToWide(opener));
-    SShellUrlOpener shell;
+    return opener;
+}
+
+// The program's opener: a link's page reaches the system's opener as its one argument
+// (plat::shell::OpenRequest); other addresses never start it. A page the opener did not take is
+// told on the UI thread, with the hand-over's error.
+TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
+    testsupport::TempDir dir;
+    const std::string opener = UseOpenerScript(dir, "printf '%s|' \"$#\" \"$@\" >> \"$0.out\"");
+    std::vector<std::pair<SStringW, DWORD>> notTaken;
+    bool toldOnUiThread = true;
+    SShellUrlOpener shell([&](const SStringW& url, DWORD error) {
+        toldOnUiThread = toldOnUiThread && app->IsUiThread();
+        notTaken.emplace_back(url, error);
+    });
     app->SetUrlOpener(&shell);
 
     driver->Click(host, L"link_bad");
     for (const wchar_t* refused : {L"", L"file:///etc/passwd", L"javascript:alert(1)", L"/bin/sh"})
-        EXPECT_FALSE(shell.OpenUrl(refused)) << refused;
+        EXPECT_EQ(shell.Open(refused), plat::kErrorInvalidParameter) << refused;
     driver->Click(host, L"link_download");
     // Real time: a process starts. Each start adds its arguments, so a refused one would show.
     std::string handed;
@@ -138,8 +155,61 @@ TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
 
     // An opener that cannot be started leaves the page unopened, with the shell's own error.
     plat::shell::SetOpenerForTest(plat::Utf8ToWide(dir.file("missing")));
-    EXPECT_EQ(shell.Open(L"https://example.test/"), plat::shell::kErrorDesktopShellUnreachable);
-    EXPECT_EQ(shell.Open(L"javascript:alert(1)"), plat::kErrorInvalidParameter);
+    EXPECT_EQ(shell.Open(L"https://example.test/"), 0u);
+    EXPECT_TRUE(driver->PumpUntil([&] { return !notTaken.empty(); }, 60000));
+    EXPECT_EQ(notTaken,
+              (std::vector<std::pair<SStringW, DWORD>>{
+                  {L"https://example.test/", plat::shell::kErrorDesktopShellUnreachable}}));
+    EXPECT_TRUE(toldOnUiThread);
+    plat::shell::SetOpenerForTest(L"");
+    app->SetUrlOpener(nullptr);
+}
+
+// A desktop's shell that does not answer (held, as a hung Explorer) holds neither the click nor
+// the window: the window goes on taking input, the page is told as not taken once the answer
+// time is up, and a shell that answers after that opens nothing.
+TEST_F(ControlsTest, AShellThatDoesNotAnswerHoldsNeitherTheClickNorTheWindow) {
+    testsupport::TempDir dir;
+    const std::string opener = UseOpenerScript(dir, "printf '%s\\n' \"$1\" >> \"$0.out\"");
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig held = saved;
+    held.holdDesktopShell = true;
+    plat::SetConfig(held);
+    std::vector<std::pair<SStringW, DWORD>> notTaken;
+    SShellUrlOpener shell(
+        [&notTaken](const SStringW& url, DWORD error) { notTaken.emplace_back(url, error); }, 300);
+    app->SetUrlOpener(&shell);
+
+    driver->Click(host, L"link_download");
+    driver->Click(host, L"link_bad");
+    driver->Type(host, L"register_code", L"123");
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), L"10000:link_bad"), 1);
+    EXPECT_EQ(driver->GetText(host, L"register_code"), L"123");
+    EXPECT_TRUE(driver->PumpUntil([&] { return !notTaken.empty(); }, 60000));
+    EXPECT_EQ(notTaken, (std::vector<std::pair<SStringW, DWORD>>{
+                            {L"https://example.test/download", plat::kErrorTimeout}}));
+
+    // The shell answers: the page given up on goes no further, the next one is opened. Each
+    // start adds a line, so one for the first page would show beside the second's.
+    plat::SetConfig(saved);
+    SShellUrlOpener patient(nullptr, 60000);
+    app->SetUrlOpener(&patient);
+    driver->Click(host, L"link_download");
+    const std::string out = opener + ".out";
+    const auto lines = [&out] {
+        std::ifstream in(out);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lines().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A start of the first page's worker would be as quick (real time: processes start).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(lines(), std::vector<std::string>{"https://example.test/download"});
+    EXPECT_EQ(notTaken.size(), 1u);
     plat::shell::SetOpenerForTest(L"");
     app->SetUrlOpener(nullptr);
 }

@@ -47,14 +47,14 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-TEST_F(ShellOpen, TargetReachesTheOpenerAsOneArgument) {
+// A web address reaches the opener as it was given; a file, even one that exists, never does.
+TEST_F(ShellOpen, OnlyAWebAddressReachesTheOpenerAsOneArgument) {
+    std::ofstream(m_dir.file("notice file.txt")) << "x";
+    EXPECT_EQ(plat::kErrorInvalidParameter,
+              plat::shell::Open(plat::Utf8ToWide(m_dir.file("notice file.txt"))));
     const std::string page = "https://127.0.0.1/pay?order=1&x=$(id) `id`;a b";
     ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(page)));
     EXPECT_EQ(page + "\n", Handed());
-
-    std::ofstream(m_dir.file("notice file.txt")) << "x";
-    ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(m_dir.file("notice file.txt"))));
-    EXPECT_EQ(m_dir.file("notice file.txt") + "\n", Handed());
 }
 
 // Nothing took the target: the opener could not be started, it failed (xdg-open ends with 3
@@ -99,6 +99,60 @@ TEST_F(ShellOpen, AnOpenerThatRunsOnHasTakenTheTarget) {
     std::string handed;
     std::getline(in, handed);
     EXPECT_EQ("https://127.0.0.1/", handed);
+}
+
+// The hand-over on a worker ends with the result Open gives; the caller's late Abandon changes
+// nothing and returns that result.
+TEST_F(ShellOpen, ARequestEndsWithTheHandOversResult) {
+    const std::string failing = m_dir.file("failing");
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    const struct {
+        std::string opener;
+        std::wstring url;
+        plat::DWORD result;
+    } rows[] = {
+        {m_dir.file("opener"), L"https://127.0.0.1/notice", 0},
+        {failing, L"https://127.0.0.1/notice", plat::shell::kErrorDesktopShellUnreachable},
+        {m_dir.file("no-such-opener"), L"http://127.0.0.1/",
+         plat::shell::kErrorDesktopShellUnreachable},
+        {m_dir.file("opener"), L"javascript:alert(1)", plat::kErrorInvalidParameter},
+    };
+    for (const auto& row : rows) {
+        plat::shell::SetOpenerForTest(plat::Utf8ToWide(row.opener));
+        const plat::shell::OpenRequest request = plat::shell::OpenRequest::Start(row.url);
+        ASSERT_TRUE(request.Wait(60000)) << row.opener;  // real time: a process runs
+        EXPECT_EQ(row.result, request.Abandon()) << row.opener;
+        EXPECT_EQ(row.result, request.Abandon()) << row.opener;
+    }
+    EXPECT_EQ("https://127.0.0.1/notice\n", Handed());
+}
+
+// A shell that does not answer (held, as a hung Explorer): the caller's wait ends on its bound,
+// and once it gave up the hand-over stops before the opener, however late the shell answers.
+TEST_F(ShellOpen, AnAbandonedRequestStartsNothingWhenTheShellAnswersLate) {
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig held = saved;
+    held.holdDesktopShell = true;
+    plat::SetConfig(held);
+    const plat::shell::OpenRequest request =
+        plat::shell::OpenRequest::Start(L"https://127.0.0.1/pay");
+    EXPECT_FALSE(request.Wait(200));
+    EXPECT_EQ(plat::kErrorTimeout, request.Abandon());
+    plat::SetConfig(saved);
+    ASSERT_TRUE(request.Wait(60000));
+    EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable, request.Abandon());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("opener.out")));
+
+    // A request the caller waits out is handed over once the shell answers.
+    plat::SetConfig(held);
+    const plat::shell::OpenRequest waited =
+        plat::shell::OpenRequest::Start(L"https://127.0.0.1/next");
+    EXPECT_FALSE(waited.Wait(200));
+    plat::SetConfig(saved);
+    ASSERT_TRUE(waited.Wait(60000));
+    EXPECT_EQ(0u, waited.Abandon());
+    EXPECT_EQ("https://127.0.0.1/next\n", Handed());
 }
 
 }  // namespace

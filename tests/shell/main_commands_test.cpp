@@ -11,6 +11,7 @@
 #include "common/user_state.h"
 #include "core/client_facade.h"
 #include "core/core_states.h"
+#include "core/open_url.h"
 #include "devserver/handlers/endpoints.h"
 #include "kit/stray.h"
 #include "kit/surl_opener.h"
@@ -98,27 +99,31 @@ TEST_F(MainCommands, MainMenuOpensBesideTheWindowAndRunsItsCommands) {
     EXPECT_TRUE(Called("InforPage:1"));
 }
 
-// Where the desktop's shell cannot be reached (skipped, or its opener failing) the help page is
-// opened by nothing else: its address shows in the address box, to copy.
-TEST_F(MainCommands, AHelpPageTheDesktopsShellCannotTakeShowsItsAddressToCopy) {
+// Where the desktop's shell cannot be reached (skipped, or its opener failing) or does not
+// answer (held, as a hung Explorer), the help page is opened by nothing else: its address shows
+// in the address box, to copy. While the shell does not answer the window goes on working.
+TEST_F(MainCommands, AHelpPageTheDesktopsShellDoesNotTakeShowsItsAddressToCopy) {
     const std::string failing = ProgramFile("failing-opener");
     std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
     std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
-    SOUI::SShellUrlOpener shell;
+    SOUI::SShellUrlOpener shell(ShowUnopenedUrl, 3000);
     App().SetUrlOpener(&shell);
     const plat::PlatformConfig saved = plat::Config();
+    enum class Shell { kSkipped, kFailing, kHeld };
 #ifdef _WIN32
     // Windows has no opener to fail: a shell not skipped is Explorer, which would open the page.
-    const bool rows[] = {true};
+    const Shell rows[] = {Shell::kSkipped, Shell::kHeld};
 #else
-    const bool rows[] = {true, false};
+    const Shell rows[] = {Shell::kSkipped, Shell::kFailing, Shell::kHeld};
 #endif
-    for (const bool skipped : rows) {
-        SCOPED_TRACE(skipped ? "skipped" : "failing opener");
+    for (const Shell row : rows) {
+        SCOPED_TRACE(static_cast<int>(row));
         plat::PlatformConfig config = saved;
-        config.skipDesktopShell = skipped;
+        config.skipDesktopShell = row == Shell::kSkipped;
+        config.holdDesktopShell = row == Shell::kHeld;
         plat::SetConfig(config);
-        plat::shell::SetOpenerForTest(skipped ? L"" : plat::Utf8ToWide(failing));
+        // Held, the opener is the failing one too: nothing is started should the shell answer.
+        plat::shell::SetOpenerForTest(row == Shell::kSkipped ? L"" : plat::Utf8ToWide(failing));
         SOUI::SStringW shown;
         bool focused = false;
         Driver().OnNextModal(
@@ -130,14 +135,64 @@ TEST_F(MainCommands, AHelpPageTheDesktopsShellCannotTakeShowsItsAddressToCopy) {
             L"LAYOUT:XML_URLBOX");
         AnswerMenu(6);
         ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
-        Driver().PumpIdle();
+        if (row == Shell::kHeld) {
+            ClearCalls();
+            AnswerMenu(4);
+            ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+            Driver().PumpIdle();
+            EXPECT_TRUE(Called("InforLog"));
+            EXPECT_TRUE(shown.IsEmpty());
+        }
+        ASSERT_TRUE(PumpUntil([&shown] { return !shown.IsEmpty(); }));
         EXPECT_EQ(shown, GetHelpPageUrl());
         EXPECT_TRUE(focused);
     }
-    plat::shell::SetOpenerForTest(L"");
     plat::SetConfig(saved);
+    plat::shell::SetOpenerForTest(L"");
     App().SetUrlOpener(nullptr);
     EXPECT_TRUE(Opened().empty());
+}
+
+// The exit while the desktop's shell holds the help page: the window ends at once, and the page
+// told as not taken after that shows no box (the exit's waits would run it and wait for the
+// user).
+TEST_F(MainCommands, ExitWhileTheDesktopsShellHoldsAPageShowsNoBox) {
+    const std::string failing = ProgramFile("failing-opener");
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(failing));
+    bool told = false;
+    SOUI::SShellUrlOpener shell(
+        [&told](const SOUI::SStringW& url, plat::DWORD error) {
+            told = true;
+            ShowUnopenedUrl(url, error);
+        },
+        500);
+    App().SetUrlOpener(&shell);
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig held = saved;
+    held.holdDesktopShell = true;
+    plat::SetConfig(held);
+    bool boxShown = false;
+    const uint64_t hook = Driver().OnNextModal(
+        [&boxShown](SOUI::SHostDialog& box) {
+            boxShown = true;
+            box.EndDialog(IDOK);
+        },
+        L"LAYOUT:XML_URLBOX");
+    AnswerMenu(6);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    AnswerMenu(1);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    Driver().PumpIdle();
+    EXPECT_FALSE(Main().IsWindow());
+    EXPECT_TRUE(PumpUntil([&told] { return told; }));
+    Driver().PumpIdle();
+    EXPECT_FALSE(boxShown);
+    App().RemoveModalHook(hook);
+    plat::SetConfig(saved);
+    plat::shell::SetOpenerForTest(L"");
+    App().SetUrlOpener(nullptr);
 }
 
 TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {

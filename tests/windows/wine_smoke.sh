@@ -3,11 +3,12 @@
 # 127.0.0.1: start, the login dialog, log in as the demo account (X input; the channel tells
 # where the controls are), the main window, the information window's node list with latencies,
 # hidden to the tray and back by a click on the icon, and by a second start, connect (Wine's RAS refuses the dial: the
-# refused state and the off-line window), help from the main menu while the desktop's shell is
-# out of reach and the user's own classes name a marker program for web addresses (nothing is
-# started, the address box shows the page's address), exit through
-# the main menu. Every window's screenshot is saved and compared with its Linux golden, and the X
-# screen's picture of it must not be black.
+# refused state and the off-line window), help from the main menu while the desktop's shell does
+# not answer (held, as a hung Explorer) and the user's own classes name a marker program for web
+# addresses (the window goes on working, nothing is started, the address box shows the page's
+# address), exit through the main menu with the hand-over still held. Every window's screenshot
+# is saved and compared with its Linux golden, and the X screen's picture of it must not be
+# black.
 #   wine_smoke.sh <program folder> <channel_relay.exe> <devserver> <shot_tool> <output folder>
 #                 <url_recorder.exe>
 # The program folder holds brimla.exe and brimla.dat; WINEPREFIX names a prepared prefix.
@@ -64,8 +65,8 @@ wait_for_displayless_desktop
 start=$(date +%s%N)
 pipe="\\\\.\\pipe\\brimla-smoke-$$"
 # The program takes its test settings only from its own folder, never from its environment:
-# the driver channel, and the desktop's shell taken as out of reach.
-printf '{"driverChannel": "%s", "skipDesktopShell": true}\n' "${pipe//\\/\\\\}" \
+# the driver channel, and the desktop's shell as one that never answers.
+printf '{"driverChannel": "%s", "holdDesktopShell": true}\n' "${pipe//\\/\\\\}" \
   >"$out/app/platform-test.json"
 # The user's own handler of web addresses (HKCU\Software\Classes, which any process of the user
 # may write and an elevated process's view of the classes puts first): a marker program. Wine's
@@ -204,13 +205,21 @@ shot xml_offline shell/golden/offline.png
 click xml_offline "=确定"
 wait_until 10 eval '! shown xml_offline' || fail "the off-line window did not close"
 
-# Help from the main menu: the desktop's shell is out of reach, and the program opens nothing
-# itself (the user's marker never starts); the address box shows the page's address to copy.
+# Help from the main menu: the desktop's shell does not answer, and the program opens nothing
+# itself (the user's marker never starts). The window goes on working meanwhile (its menu opens
+# to X input and runs a command), and once the shell's answer time is up the address box shows
+# the page's address to copy.
 click XML_MAINWND name_menu_btn
 wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' || fail "no main menu"
 cmd "click menu =使用帮助" | grep -q '"ok":true' || fail "no help item"
+asked=$(date +%s%N)
+click XML_MAINWND name_menu_btn
+wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' ||
+  fail "the main window does not answer while the shell holds the page"
+cmd "click menu =代理日志" | grep -q '"ok":true' || fail "no proxy log item"
 marked() { [ -e "$out/marker.txt" ]; }
-wait_until 20 eval 'shown XML_URLBOX || marked' || fail "no address box after help"
+wait_until 30 eval 'shown XML_URLBOX || marked' || fail "no address box after help"
+echo "smoke: address box $(( ($(date +%s%N) - asked) / 1000000 )) ms after help"
 marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
 site=$(sed -n 's/^SITE=//p' "$out/app/service.ini" | tr -d '\r')
 shown_url=$(text_of XML_URLBOX url_text)
@@ -222,7 +231,7 @@ marked && fail "help started the user's handler: $(cat "$out/marker.txt")"
 click XML_URLBOX url_ok
 wait_until 10 eval '! shown XML_URLBOX' || fail "the address box did not close"
 
-# Exit through the main menu.
+# Exit through the main menu: the hand-over held in the shell does not hold it.
 click XML_MAINWND name_menu_btn
 wait_until 10 eval 'cmd windows | grep -q "\"menu\":true"' || fail "no main menu"
 cmd "click menu =退出程序" | grep -q '"ok":true' || fail "no exit item"

@@ -1,11 +1,12 @@
 // Opening web pages in the browser: only http:// and https:// addresses are opened
 // (plat::shell::IsWebAddress); anything else is logged and ignored. The application's opener
 // hands pages to the desktop's shell (SShellUrlOpener, set up by the program on a display) or,
-// in tests and without a display, records them. Where the desktop's shell cannot be reached
-// the page is not opened at all (plat::shell::kErrorDesktopShellUnreachable), and the caller
-// shows the address for the user to copy.
+// in tests and without a display, records them. Where the desktop's shell cannot be reached,
+// or does not answer in time, the page is not opened at all, and the address is shown for the
+// user to copy.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -17,18 +18,31 @@ namespace SOUI {
 class IUrlOpener {
 public:
     virtual ~IUrlOpener() = default;
-    // Opens a web address: 0 once it was handed over, else a Win32 error number:
-    // kErrorInvalidParameter (nothing opened) for an empty text or another scheme, else the
-    // error of the hand-over (plat::shell::Open's).
+    // Opens a web address: 0 once it was handed over (or, for an opener that hands over in
+    // the background, once that started), else a Win32 error number: kErrorInvalidParameter
+    // (nothing opened) for an empty text or another scheme, else the error of the hand-over.
     virtual DWORD Open(const SStringW& url) = 0;
     // Open(url) == 0.
     bool OpenUrl(const SStringW& url) { return Open(url) == 0; }
 };
 
-// Hands web pages to the desktop's browser (plat::shell::Open); a failed hand-over is logged.
+// Hands web pages to the desktop's browser (plat::shell::OpenRequest) without holding the
+// calling thread: Open returns 0 once the hand-over started. A page the desktop's shell did not
+// take, or has not taken within answerMs real milliseconds (a hung Explorer never answers), is
+// logged and goes to the not-taken handler with the hand-over's error (kErrorTimeout when it
+// did not answer), on the UI thread while the message loop runs (never after it ended); it is
+// not opened later.
 class SShellUrlOpener : public IUrlOpener {
 public:
+    using NotTakenHandler = std::function<void(const SStringW& url, DWORD error)>;
+    static constexpr DWORD kAnswerMs = 5000;
+
+    explicit SShellUrlOpener(NotTakenHandler notTaken = nullptr, DWORD answerMs = kAnswerMs);
     DWORD Open(const SStringW& url) override;
+
+private:
+    NotTakenHandler m_notTaken;
+    DWORD m_answerMs;
 };
 
 // Records the addresses it was asked to open.

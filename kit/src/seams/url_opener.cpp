@@ -1,8 +1,14 @@
 #include "kit/surl_opener.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "kit/sapplication.h"
+#include "loop/msg_core.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
+#include "platform/thread.h"
 
 namespace SOUI {
 namespace {
@@ -17,17 +23,49 @@ bool AcceptWebUrl(const SStringW& url) {
     return false;
 }
 
+// A page the shell did not take, told on the UI thread; a loop that has ended tells nothing.
+void TellNotTaken(const std::shared_ptr<detail::MsgCore>& core, const std::wstring& page,
+                  DWORD error, const SShellUrlOpener::NotTakenHandler& notTaken) {
+    const std::function<LRESULT()> tell = [&page, error, &notTaken]() -> LRESULT {
+        const SStringW url(page.c_str());
+        if (SApplication* app = SApplication::getSingletonPtr())
+            app->GetLog().Warn(L"web page not opened, error %u: %s", static_cast<unsigned>(error),
+                               url.c_str());
+        if (notTaken)
+            notTaken(url, error);
+        return 0;
+    };
+    if (core)
+        core->Invoke(tell);
+    else if (notTaken)
+        notTaken(SStringW(page.c_str()), error);
+}
+
 }  // namespace
+
+SShellUrlOpener::SShellUrlOpener(NotTakenHandler notTaken, DWORD answerMs)
+    : m_notTaken(std::move(notTaken)), m_answerMs(answerMs) {}
 
 DWORD SShellUrlOpener::Open(const SStringW& url) {
     if (!AcceptWebUrl(url))
         return plat::kErrorInvalidParameter;
-    const DWORD error = plat::shell::Open(url.str());
-    if (error != 0)
-        if (SApplication* app = SApplication::getSingletonPtr())
-            app->GetLog().Warn(L"web page not opened, error %u: %s", static_cast<unsigned>(error),
-                               url.c_str());
-    return error;
+    const plat::shell::OpenRequest request = plat::shell::OpenRequest::Start(url.str());
+    // The answer is awaited off the calling thread, which may be the UI thread.
+    DWORD error = 0;
+    plat::ThreadHandle::Start(
+        L"ShellAnswer",
+        [request, core = detail::CurrentMsgCore(), page = url.str(), notTaken = m_notTaken,
+         answerMs = m_answerMs] {
+            request.Wait(answerMs);
+            const DWORD result = request.Abandon();
+            if (result != 0)
+                TellNotTaken(core, page, result, notTaken);
+        },
+        &error);
+    if (error == 0)
+        return 0;
+    // Nothing waits for the answer: the page goes no further than it went.
+    return request.Abandon() == 0 ? 0 : error;
 }
 
 DWORD SRecordingUrlOpener::Open(const SStringW& url) {

@@ -45,6 +45,9 @@ struct PlatformConfig {
     // The desktop's shell (Explorer; xdg-open on Linux) is taken as unreachable: nothing is
     // handed to it (plat::shell::Open).
     bool skipDesktopShell = false;
+    // The desktop's shell does not answer while this is set, as a hung Explorer: a hand-over
+    // waits where it would call into it, then goes on (plat::shell::Open).
+    bool holdDesktopShell = false;
 };
 
 // The configuration in force. Loaded on first use; thread-safe.

@@ -45,6 +45,8 @@ constexpr DWORD kErrorNoSuchLogonSession = 1312;
 // ERROR_INTERNAL_ERROR
 constexpr DWORD kErrorInternalError = 1359;
 constexpr DWORD kErrorClipboardNotOpen = 1418;
+// ERROR_TIMEOUT
+constexpr DWORD kErrorTimeout = 1460;
 // RPC_S_SERVER_UNAVAILABLE
 constexpr DWORD kRpcServerUnavailable = 1722;
 constexpr DWORD kErrorObjectAlreadyExists = 5010;

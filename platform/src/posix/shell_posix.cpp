@@ -1,13 +1,12 @@
-// The shell hand-over on Linux: xdg-open with the target as its one argument.
+// The shell hand-over on Linux: xdg-open with the address as its one argument.
 #include <chrono>
 #include <mutex>
 #include <thread>
 
-#include "platform/config.h"
 #include "platform/errors.h"
-#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/src/shell_backend.h"
 #include "platform/thread.h"
 
 namespace plat::shell {
@@ -28,19 +27,14 @@ void SetOpenerForTest(const std::wstring& program) {
     g_opener = program;
 }
 
-DWORD Open(const std::wstring& target) {
-    if (!IsWebAddress(target)) {
-        if (!IsFullPath(target))
-            return kErrorInvalidParameter;
-        if (!fs::Exists(target, false) && !fs::Exists(target, true))
-            return kErrorFileNotFound;
-    }
-    if (Config().skipDesktopShell)
+DWORD detail::HandOver(const std::wstring& url, const std::function<bool()>& wanted) {
+    const std::wstring opener = Opener();
+    if (!wanted())
         return kErrorDesktopShellUnreachable;
     ProcessId pid = 0;
-    if (StartProcess(Opener(), {L"xdg-open", target}, &pid) != 0)
+    if (StartProcess(opener, {L"xdg-open", url}, &pid) != 0)
         return kErrorDesktopShellUnreachable;
-    // The opener hands the target over and ends, with a status other than 0 when nothing took
+    // The opener hands the address over and ends, with a status other than 0 when nothing took
     // it. Real time: a process runs.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenerWaitMs);
     for (;;) {
@@ -54,7 +48,8 @@ DWORD Open(const std::wstring& target) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Still running: it runs what took the target. Its end is collected off the caller's thread.
+    // Still running: it runs what took the address. Its end is collected off the caller's
+    // thread.
     std::thread([pid] { WaitProcess(pid, kInfinite); }).detach();
     return 0;
 }

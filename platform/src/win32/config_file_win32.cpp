@@ -144,6 +144,8 @@ bool LoadConfigFile(const std::string& path, PlatformConfig* out) {
         cfg.hostsFile = m["hostsFile"];
     if (has("skipDesktopShell"))
         cfg.skipDesktopShell = m["skipDesktopShell"] == "true";
+    if (has("holdDesktopShell"))
+        cfg.holdDesktopShell = m["holdDesktopShell"] == "true";
     if (!(cfg.timeScale > 0))
         cfg.timeScale = 1.0;
     *out = cfg;

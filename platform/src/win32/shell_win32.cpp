@@ -1,8 +1,9 @@
 // The shell hand-over with the "open" verb: no parameters, no command line. The program runs
-// elevated and never opens a target itself (ShellExecute here would start the program of a
+// elevated and never opens an address itself (ShellExecute here would start the program of a
 // class the user's unelevated processes may have registered, with this process's rights):
-// every target goes to the desktop's own shell (Explorer, the user's unelevated process)
-// through its window's automation objects, or is not opened.
+// every address goes to the desktop's own shell (Explorer, the user's unelevated process)
+// through its window's automation objects, or is not opened. Each call below but the first
+// goes into Explorer's process and returns when Explorer answers.
 #include <winsock2.h>
 // winsock2.h before windows.h
 #include <windows.h>
@@ -17,9 +18,9 @@
 #include "platform/src/win32/com_holders.h"
 #include "platform/src/win32/win32_util.h"
 
-#include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
+#include "platform/src/shell_backend.h"
 
 namespace plat::shell {
 namespace {
@@ -28,9 +29,10 @@ using win32com::Com;
 using win32com::ComScope;
 using win32com::TextVariant;
 
-// Runs the "open" verb on the target in the desktop's shell: its window's browser, the view
-// it shows, that view's automation object and the shell application behind it.
-HRESULT OpenInDesktopShell(const std::wstring& target) {
+// Runs the "open" verb on the address in the desktop's shell: its window's browser, the view
+// it shows, that view's automation object and the shell application behind it. The address
+// goes over only while the caller still wants it.
+HRESULT OpenInDesktopShell(const std::wstring& url, const std::function<bool()>& wanted) {
     ComScope com;
     if (!com.ok())
         return E_FAIL;
@@ -71,7 +73,9 @@ HRESULT OpenInDesktopShell(const std::wstring& target) {
     Com<IShellDispatch2> shell;
     if (FAILED(hr = application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
         return hr;
-    BSTR file = ::SysAllocString(target.c_str());
+    if (!wanted())
+        return E_ABORT;
+    BSTR file = ::SysAllocString(url.c_str());
     if (!file)
         return E_OUTOFMEMORY;
     const TextVariant verb(L"open");
@@ -88,16 +92,8 @@ HRESULT OpenInDesktopShell(const std::wstring& target) {
 
 void SetOpenerForTest(const std::wstring&) {}
 
-DWORD Open(const std::wstring& target) {
-    if (!IsWebAddress(target)) {
-        if (!IsFullPath(target))
-            return kErrorInvalidParameter;
-        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return kErrorFileNotFound;
-    }
-    if (Config().skipDesktopShell || FAILED(OpenInDesktopShell(target)))
-        return kErrorDesktopShellUnreachable;
-    return 0;
+DWORD detail::HandOver(const std::wstring& url, const std::function<bool()>& wanted) {
+    return FAILED(OpenInDesktopShell(url, wanted)) ? kErrorDesktopShellUnreachable : 0;
 }
 
 }  // namespace plat::shell

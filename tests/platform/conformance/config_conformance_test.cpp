@@ -17,7 +17,7 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
                                      "  \"windowsVersion\": \"6.1.7601.24545\",\n"
                                      "  \"timeScale\": 0.5, \"elevated\": false,\n"
                                      "  \"cpuidEdx1\": 5, \"unknown\": \"kept out\",\n"
-                                     "  \"skipDesktopShell\": true,\n"
+                                     "  \"skipDesktopShell\": true, \"holdDesktopShell\": true,\n"
                                      "  \"driverChannel\": \"\\\\\\\\.\\\\pipe\\\\ch\",\n"
                                      "  \"dnsServers\": \"127.0.0.1:5353,127.0.0.2:53\"\n}\n"));
     plat::PlatformConfig config;
@@ -32,6 +32,7 @@ TEST_F(ConfigConformance, FileMembersAndFailures) {
     EXPECT_EQ("\\\\.\\pipe\\ch", config.driverChannel);
     EXPECT_EQ("127.0.0.1:5353,127.0.0.2:53", config.dnsServers);
     EXPECT_TRUE(config.skipDesktopShell);
+    EXPECT_TRUE(config.holdDesktopShell);
     EXPECT_EQ("", config.exePathOverride);  // missing members keep their defaults
 
     ASSERT_EQ(0u, plat::fs::WriteAll(file, "{\"timeScale\": -2}"));

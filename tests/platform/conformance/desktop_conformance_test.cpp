@@ -75,7 +75,9 @@ TEST_F(ClipboardConformance, CallsNeedTheClipboardOpenByThisThread) {
     EXPECT_EQ(L"other", ReadClipboard());
 }
 
-TEST_F(ShellConformance, OnlyWebAddressesAndNamedFilesAreOpened) {
+// Only web addresses: a file or folder, by any path (a share's above all), is never handed over.
+TEST_F(ShellConformance, OnlyWebAddressesAreOpened) {
+    std::ofstream(File("present.txt")) << "x";
     struct Row {
         std::wstring target;
         plat::DWORD error;
@@ -90,14 +92,17 @@ TEST_F(ShellConformance, OnlyWebAddressesAndNamedFilesAreOpened) {
         {L"relative\\readme.txt", plat::kErrorInvalidParameter},
         {L"https://", plat::kErrorInvalidParameter},
         {L"http://127.0.0.1/\r\nx", plat::kErrorInvalidParameter},
-        {WideFile("missing.txt"), plat::kErrorFileNotFound},
+        {WideFile("present.txt"), plat::kErrorInvalidParameter},
+        {WideFile("missing.txt"), plat::kErrorInvalidParameter},
+        {WideFile(""), plat::kErrorInvalidParameter},
+        {L"\\\\127.0.0.1\\share\\notice.txt", plat::kErrorInvalidParameter},
+        {L"//127.0.0.1/share/notice.txt", plat::kErrorInvalidParameter},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.error, plat::shell::Open(row.target))
             << std::string(row.target.begin(), row.target.end());
     }
     EXPECT_TRUE(plat::shell::IsWebAddress(L"HTTPS://127.0.0.1/pay?order=1"));
-    EXPECT_TRUE(plat::shell::IsFullPath(WideFile("missing.txt")));
 }
 
 TEST_F(ScreenConformance, WorkAreaIsARectangle) {

@@ -96,6 +96,25 @@ protected:
         config.skipDesktopShell = skip;
         plat::SetConfig(config);
     }
+    static void HoldDesktopShell(bool hold) {
+        plat::PlatformConfig config = plat::Config();
+        config.holdDesktopShell = hold;
+        plat::SetConfig(config);
+    }
+
+    // The prefix's desktop may still be starting (it comes with the first program that needs
+    // it): a page it did not take started nothing, and goes again once the desktop is up.
+    static DWORD OpenOnceTheDesktopIsUp(const std::string& page) {
+        DWORD result = plat::shell::kErrorDesktopShellUnreachable;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (result == plat::shell::kErrorDesktopShellUnreachable &&
+               std::chrono::steady_clock::now() < until) {
+            result = plat::shell::Open(plat::Utf8ToWide(page));
+            if (result == plat::shell::kErrorDesktopShellUnreachable)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return result;
+    }
 
     // The lines a stand-in browser wrote to `record`, once there are `count` or `realMs`
     // passed (real time: processes start).
@@ -134,19 +153,14 @@ const std::vector<std::string> kPages = {
 // A web page goes to the desktop's shell, Explorer, which starts the browser as the desktop's
 // user; the address arrives as it was given.
 TEST_F(ShellRouteConformance, WebPagesOpenThroughTheDesktopsShell) {
-    // The prefix's desktop may still be starting (it comes with the first program that needs
-    // it): a page it did not take started nothing, and goes again once the desktop is up.
-    DWORD first = plat::shell::kErrorDesktopShellUnreachable;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (first == plat::shell::kErrorDesktopShellUnreachable &&
-           std::chrono::steady_clock::now() < until) {
-        first = plat::shell::Open(plat::Utf8ToWide(kPages[0]));
-        if (first == plat::shell::kErrorDesktopShellUnreachable)
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0u, OpenOnceTheDesktopIsUp(kPages[0])) << kPages[0];
+    // The others from a worker of their own, as a window hands them over.
+    for (size_t i = 1; i < kPages.size(); ++i) {
+        const plat::shell::OpenRequest request =
+            plat::shell::OpenRequest::Start(plat::Utf8ToWide(kPages[i]));
+        ASSERT_TRUE(request.Wait(60000)) << kPages[i];
+        ASSERT_EQ(0u, request.Abandon()) << kPages[i];
     }
-    ASSERT_EQ(0u, first) << kPages[0];
-    for (size_t i = 1; i < kPages.size(); ++i)
-        ASSERT_EQ(0u, plat::shell::Open(plat::Utf8ToWide(kPages[i]))) << kPages[i];
     std::vector<std::string> lines = Lines("opened.txt", kPages.size(), 60000);
     for (const std::string& line : Lines("user.txt", 0, 0))
         lines.push_back(line);
@@ -160,19 +174,40 @@ TEST_F(ShellRouteConformance, WebPagesOpenThroughTheDesktopsShell) {
 }
 
 // Where the desktop's shell cannot be reached nothing is opened: this process never starts the
-// handler its view of the classes names (the user's own first), for a page or a file.
+// handler its view of the classes names (the user's own first). A file is not opened at all.
 TEST_F(ShellRouteConformance, NothingOpensWhereTheDesktopsShellCannotBeReached) {
     SkipDesktopShell(true);
+    for (const std::string& page : kPages) {
+        EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable,
+                  plat::shell::Open(plat::Utf8ToWide(page)))
+            << page;
+    }
     const std::string file = m_dir.file("notice.txt");
     std::ofstream(file) << "x";
-    for (const std::string& target : {kPages[0], kPages[1], file}) {
-        EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable,
-                  plat::shell::Open(plat::Utf8ToWide(target)))
-            << target;
-    }
+    EXPECT_EQ(plat::kErrorInvalidParameter, plat::shell::Open(plat::Utf8ToWide(file)));
     EXPECT_EQ(plat::kErrorInvalidParameter, plat::shell::Open(L"ftp://127.0.0.1/"));
     // A start would show well within this (real time: Wine starts a process in about a second).
     EXPECT_EQ(std::vector<std::string>{}, AllLines(1, 5000));
+}
+
+// A desktop's shell that does not answer (held, as a hung Explorer): the caller's wait ends on
+// its bound, and the page it gave up on is not opened when the shell answers after all (the
+// calls into Explorer go on up to the last one, which is not made).
+TEST_F(ShellRouteConformance, APageGivenUpOnIsNotOpenedWhenTheShellAnswersLate) {
+    // The desktop is up: the calls into it would succeed.
+    ASSERT_EQ(0u, OpenOnceTheDesktopIsUp(kPages[0]));
+    const std::vector<std::string> before = Lines("opened.txt", 1, 60000);
+    ASSERT_EQ(1u, before.size());
+    HoldDesktopShell(true);
+    const plat::shell::OpenRequest request =
+        plat::shell::OpenRequest::Start(plat::Utf8ToWide(kPages[1]));
+    EXPECT_FALSE(request.Wait(500));
+    EXPECT_EQ(plat::kErrorTimeout, request.Abandon());
+    HoldDesktopShell(false);
+    ASSERT_TRUE(request.Wait(60000));
+    EXPECT_EQ(plat::shell::kErrorDesktopShellUnreachable, request.Abandon());
+    // A start would show well within this (real time: Wine starts a process in about a second).
+    EXPECT_EQ(std::vector<std::string>{kPages[0] + "\texplorer.exe"}, AllLines(2, 5000));
 }
 
 }  // namespace

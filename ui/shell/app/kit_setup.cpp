@@ -57,9 +57,10 @@ CKitSetup::CKitSetup(const KitSetupOptions& options) {
                                                  SOUI::SObjectDefaultRegister());
     if (m_sdl) {
         m_sdl->Attach(*m_app);
-        // On a display web pages open in the browser (offscreen they are only recorded).
+        // On a display web pages open in the browser (offscreen they are only recorded); a page
+        // the desktop's shell did not take (in time) shows in the address box.
         if (m_sdl->HasDisplay()) {
-            m_browser = std::make_unique<SOUI::SShellUrlOpener>();
+            m_browser = std::make_unique<SOUI::SShellUrlOpener>(ShowUnopenedUrl);
             m_app->SetUrlOpener(m_browser.get());
         }
     }

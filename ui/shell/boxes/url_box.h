@@ -1,7 +1,7 @@
 // CUrlBox: the box of "LAYOUT:XML_URLBOX" that shows a web address the browser could not be
-// opened with (the desktop's shell was out of reach, and the elevated program opens nothing
-// itself), in a read-only edit whose text is selected at the start, so the user copies it
-// with Ctrl+C or the edit's menu. Ends with 1 (OK) or 2 (closed).
+// opened with (the desktop's shell was out of reach or did not answer in time, and the elevated
+// program opens nothing itself), in a read-only edit whose text is selected at the start, so the
+// user copies it with Ctrl+C or the edit's menu. Ends with 1 (OK) or 2 (closed).
 //
 //   CUrlBox box(url);
 //   box.DoModal(owner);
