@@ -1,5 +1,12 @@
 #include "mover/mover.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// The layer names these itself.
+#undef S_OK
+#undef S_FALSE
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include "platform/fs_durable.h"
 #include "platform/logger.h"
 #include "platform/process.h"
+#include "platform/sim.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/real_time.h"
@@ -405,6 +413,84 @@ TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
     EXPECT_EQ(1, RunMover(nullptr, &pid));
     EXPECT_EQ(0, pid);
 }
+
+// Other spellings of the folder `app` than the mover's own, each with a trailing separator.
+std::vector<std::wstring> OtherSpellings(const fs::path& app, const fs::path& outer) {
+#ifdef _WIN32
+    (void)outer;
+    std::wstring folder = app.wstring();
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    std::wstring upper = folder;
+    for (wchar_t& c : upper)
+        c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    std::vector<std::wstring> spellings = {upper + L"\\", L"\\\\?\\" + folder + L"\\",
+                                           folder + L"\\\\", folder + L"\\.\\"};
+    std::wstring shortName(MAX_PATH, L'\0');
+    const DWORD n = ::GetShortPathNameW(folder.c_str(), shortName.data(), MAX_PATH);
+    shortName.resize(n < MAX_PATH ? n : 0);
+    EXPECT_FALSE(shortName.empty()) << "no short name";
+    if (!shortName.empty() && shortName != folder)
+        spellings.push_back(shortName + L"\\");
+    return spellings;
+#else
+    fs::create_directory_symlink(app, outer / "link");
+    const std::wstring folder = plat::Utf8ToWide(app.string());
+    return {folder + L"//", folder + L"/./", folder + L"/../app/",
+            plat::Utf8ToWide((outer / "link").string() + "/")};
+#endif
+}
+
+// One folder has one mover lock, whatever its spelling: a mover at work there, its lock taken
+// through another spelling, keeps a second one out, which moves nothing. Another folder has a
+// lock of its own; a folder that is not there has none to take.
+TEST_F(MoverTest, OneFolderHasOneMoverLockWhateverItsSpelling) {
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    std::wstring name;
+    ASSERT_EQ(0u, MoverLockName(Dir(), &name));
+    for (const std::wstring& spelling : OtherSpellings(app, outer.path())) {
+        SCOPED_TRACE(plat::WideToUtf8(spelling));
+        std::wstring other;
+        ASSERT_EQ(0u, MoverLockName(spelling, &other));
+        EXPECT_EQ(name, other);
+        const MoverLock atWork(spelling);
+        ASSERT_EQ(0u, atWork.Error());
+        plat::ProcessId pid = 0;
+        EXPECT_EQ(2, RunMover(&*m_log, &pid));
+        EXPECT_EQ(0, pid);
+        EXPECT_EQ("old core", Read(app / "bin/core.dll"));
+        EXPECT_TRUE(fs::exists(app / "move.xml"));
+    }
+    fs::create_directories(outer.path() / "other");
+    std::wstring other;
+    ASSERT_EQ(0u, MoverLockName(plat::Utf8ToWide((outer.path() / "other").string()), &other));
+    EXPECT_NE(name, other);
+    EXPECT_NE(0u, MoverLockName(plat::Utf8ToWide((outer.path() / "gone").string()), &other));
+    EXPECT_NE(0u, MoverLock(plat::Utf8ToWide((outer.path() / "gone").string())).Error());
+}
+
+#ifndef _WIN32
+// An object another account made under the mover's name (the simulation's names, where the
+// names live in the global namespace only) cannot be told from a mover at work: the mover
+// keeps out and moves nothing.
+TEST_F(MoverTest, AnotherAccountsObjectInTheLocksNameKeepsTheMoverOut) {
+    plat::PlatformConfig config = plat::Config();
+    config.simDir = (outer.path() / "state").string();
+    plat::SetConfig(config);
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    std::wstring name;
+    ASSERT_EQ(0u, MoverLockName(Dir(), &name));
+    plat::sim::names::TakeFirst(name, L"S-1-5-21-1004336348-1177238915-682003330-1001");
+    plat::ProcessId pid = 0;
+    EXPECT_EQ(2, RunMover(&*m_log, &pid));
+    EXPECT_EQ(0, pid);
+    EXPECT_EQ("old core", Read(app / "bin/core.dll"));
+    EXPECT_TRUE(fs::exists(app / "move.xml"));
+}
+#endif
 
 // The power goes (or the mover is killed) at one point of its moves: the n-th file operation
 // (counting from 1) is cut before it, in its middle (a replace whose replaced file has gone
