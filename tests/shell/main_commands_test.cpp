@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "service/api_urls.h"
 #include "service/push_channel.h"
+#include "support/temp_dir.h"
 #include "ui/shell/account/user_name_menu.h"
 
 namespace maintest {
@@ -29,6 +30,13 @@ namespace {
 
 constexpr wchar_t kRunKey[] = L"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRecordKey[] = L"HKLM\\Software\\Brimla\\Restore\\Autostart";
+constexpr wchar_t kUninstallKey[] =
+    L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brimla";
+
+// The installer's record of where it installed the program.
+void RecordInstallLocation(const std::wstring& folder) {
+    plat::sim::registry::SetString(kUninstallKey, L"InstallLocation", folder);
+}
 
 class MainCommands : public MainDlgTest {
 protected:
@@ -212,6 +220,7 @@ TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
 }
 
 TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
+    RecordInstallLocation(plat::fs::ExeDir());
     const std::wstring path = plat::fs::ExePath();
     std::vector<std::string> boxes;
     auto answer = [this, &boxes] {
@@ -249,6 +258,7 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
 }
 
 TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
+    RecordInstallLocation(plat::fs::ExeDir());
     // The desktop user's token: a start at log-on runs the program only with an administrator's
     // token at that user's highest rights.
     using plat::sim::kSidAdministrators;
@@ -289,6 +299,62 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
             plat::sim::registry::RemoveKey(kRecordKey);
         }
     }
+}
+
+// The log-on task starts its program with highest rights, whatever stands at its path then:
+// it is registered only for the installed program, whose folder (by final path) is the one the
+// installer recorded. A copy run from elsewhere is refused with its message and registers
+// nothing; unticking stays possible.
+TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
+    const testsupport::TempDir elsewhere;
+    std::filesystem::create_directory_symlink(plat::WideToUtf8(plat::fs::ExeDir()),
+                                              elsewhere.file("linked"));
+    const struct {
+        const char* name;
+        std::wstring recorded;  // "": none
+        bool on;
+    } cases[] = {
+        {"no install recorded", L"", false},
+        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), false},
+        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), false},
+        {"installed here, recorded through a link", plat::Utf8ToWide(elsewhere.file("linked")),
+         true},
+        {"installed here", plat::fs::ExeDir(), true},
+    };
+    const std::wstring path = plat::fs::ExePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::sim::registry::RemoveKey(kUninstallKey);
+        if (!c.recorded.empty())
+            RecordInstallLocation(c.recorded);
+        std::string box;
+        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
+            box = plat::WideToUtf8(text.str());
+            return IDOK;
+        });
+        Main().ToggleAutoStart();
+        EXPECT_EQ(box, c.on ? "开启"
+                            : "只有安装在程序文件夹中的客户端才能随系统启动,"
+                              "当前运行的不是安装的客户端");
+        EXPECT_EQ(g_bAutoStartOn.load(), c.on ? 1 : 0);
+        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
+                  c.on ? L"sz:" + path : L"");
+        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), c.on);
+        if (c.on) {
+            Driver().OnNextMessageBox(
+                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+            Main().ToggleAutoStart();
+            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
+            plat::sim::registry::RemoveKey(kRecordKey);
+        }
+    }
+    // A start registered before (by the installed program) is turned off from anywhere.
+    plat::sim::registry::RemoveKey(kUninstallKey);
+    plat::sim::registry::SetString(kRunKey, L"brimla", path);
+    Driver().OnNextMessageBox([](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+    Main().ToggleAutoStart();
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"");
+    EXPECT_EQ(g_bAutoStartOn.load(), 0);
 }
 
 TEST_F(MainCommands, ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow) {
