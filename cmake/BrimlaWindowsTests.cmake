@@ -114,7 +114,10 @@ set(windows_skip_common
   machine_info_test.cpp     # the machine identity from the platform simulation
   md5_test.cpp              # compares with OpenSSL's MD5 (the digest code is the same on both)
   process_capture_test.cpp  # runs /bin/sh (the Win32 call has its conformance table)
-  ipdb_build_test.cpp)      # runs the native ipdb-build tool
+  ipdb_build_test.cpp       # runs the native ipdb-build tool
+  # the simulated registry (under Wine it is Wine's own) and links of the Linux file system;
+  # the final paths it compares are shown under Wine by the mover's lock (test_mover)
+  install_location_test.cpp)
 set(windows_skip_service
   crash_reporter_test.cpp)  # crashes a child process with POSIX limits (setrlimit)
 # (tests/update: the update host is the devserver program's, tests/support/update_host_fixture.h;
@@ -172,7 +175,7 @@ set(windows_filter_infor
 #   road compares the box under Wine with its golden, as every window there);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:BoxesTest.GoldenUrlBoxes:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:MainCommands.StartWithWindowsOnlyForTheInstalledProgram:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:BoxesTest.GoldenUrlBoxes:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - common: on Windows CP_ACP and CP_OEMCP are the system's code pages, which a test's
