@@ -61,6 +61,23 @@ protected:
         });
     }
 
+    // After a press from off: whether the start was registered for this program and recorded
+    // for the uninstaller; one that was is turned off again.
+    void ExpectRegisteredThenTurnOff(bool on) {
+        EXPECT_EQ(g_bAutoStartOn.load(), on ? 1 : 0);
+        EXPECT_EQ(CMainDlg::IsAutoStartOn(), on);
+        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
+                  on ? L"sz:" + plat::fs::ExePath() : L"");
+        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), on);
+        if (on) {
+            Driver().OnNextMessageBox(
+                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+            Main().ToggleAutoStart();
+            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
+            plat::sim::registry::RemoveKey(kRecordKey);
+        }
+    }
+
     bool PushReceived(const std::string& part) {
         for (const std::string& frame : dev->Push().Received())
             if (frame.find(part) != std::string::npos)
@@ -275,7 +292,6 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         {"a Backup Operator's split token", {"limited", {kSidUsers}, {kSidBackupOperators}}, false},
         {"an administrator's elevated token", {"full", {kSidAdministrators}, {kSidUsers}}, true},
     };
-    const std::wstring path = plat::fs::ExePath();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::sim::SetDesktopUser(c.token);
@@ -286,18 +302,7 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         });
         Main().ToggleAutoStart();
         EXPECT_EQ(box, c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
-        EXPECT_EQ(g_bAutoStartOn.load(), c.on ? 1 : 0);
-        EXPECT_EQ(CMainDlg::IsAutoStartOn(), c.on);
-        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
-                  c.on ? L"sz:" + path : L"");
-        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), c.on);
-        if (c.on) {
-            Driver().OnNextMessageBox(
-                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
-            Main().ToggleAutoStart();
-            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
-            plat::sim::registry::RemoveKey(kRecordKey);
-        }
+        ExpectRegisteredThenTurnOff(c.on);
     }
 }
 
@@ -336,17 +341,7 @@ TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
         EXPECT_EQ(box, c.on ? "开启"
                             : "只有安装在程序文件夹中的客户端才能随系统启动,"
                               "当前运行的不是安装的客户端");
-        EXPECT_EQ(g_bAutoStartOn.load(), c.on ? 1 : 0);
-        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
-                  c.on ? L"sz:" + path : L"");
-        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), c.on);
-        if (c.on) {
-            Driver().OnNextMessageBox(
-                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
-            Main().ToggleAutoStart();
-            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
-            plat::sim::registry::RemoveKey(kRecordKey);
-        }
+        ExpectRegisteredThenTurnOff(c.on);
     }
     // A start registered before (by the installed program) is turned off from anywhere.
     plat::sim::registry::RemoveKey(kUninstallKey);
