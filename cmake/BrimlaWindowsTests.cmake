@@ -114,10 +114,7 @@ set(windows_skip_common
   machine_info_test.cpp     # the machine identity from the platform simulation
   md5_test.cpp              # compares with OpenSSL's MD5 (the digest code is the same on both)
   process_capture_test.cpp  # runs /bin/sh (the Win32 call has its conformance table)
-  ipdb_build_test.cpp       # runs the native ipdb-build tool
-  # the simulated registry (under Wine it is Wine's own) and links of the Linux file system;
-  # the final paths it compares are shown under Wine by the mover's lock (test_mover)
-  install_location_test.cpp)
+  ipdb_build_test.cpp)      # runs the native ipdb-build tool
 set(windows_skip_service
   crash_reporter_test.cpp)  # crashes a child process with POSIX limits (setrlimit)
 # (tests/update: the update host is the devserver program's, tests/support/update_host_fixture.h;
