@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a prefix of its own: installs refused, each with its exit code and
 # leaving everything as it was (any folder but the one in Program Files, below a user's folder,
-# below a link, or the one the uninstall entry names for an earlier version; the folder in
+# below a link, or one set on the setup's folder page after its start; the folder in
 # Program Files when a user made it; a volume that keeps no access lists), a silent install
 # over an earlier version installed elsewhere (its log-on task removed, nothing run from its
 # folder; files, shortcut, uninstall entry with the version; the program folder made with its
@@ -135,6 +135,22 @@ refuse 7 "below a link" '/D=C:\Linked\Brimla'
 refuse 7 "into another folder" '/D=C:\Apps\Brimla'
 [ -z "$(find "$WINEPREFIX/drive_c" -name Brimla)" ] || fail "a refused install made a folder"
 rm "$WINEPREFIX/drive_c/Linked"
+# ... and a folder put in the setup's read-only folder field after its start (any program on the
+# desktop can set it): the install section checks the place again before it writes anything.
+WINEDEBUG=$handle_trace wine "$setup" 2>"$work/refused.trace" &
+setup_pid=$!
+said=$(wine "$machine_state" installer-folder 'C:\Apps\Brimla' | tr -d '\r') ||
+  fail "the setup's folder page was not reached"
+rc=0
+wait "$setup_pid" || rc=$?
+[ "$rc" = 7 ] || fail "an install into a folder set on the folder page was not refused with 7 ($rc)"
+[[ $said == *'只能安装到'* ]] || fail "the refusal of a folder set on the page said: $said"
+! grep -qE 'SetNamedSecurityInfoW|:NtSetSecurityObject ' "$work/refused.trace" ||
+  fail "the install into a folder set on the page set a folder's security"
+! wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 ||
+  fail "the install into a folder set on the page wrote the uninstall entry"
+[ -z "$(find "$WINEPREFIX/drive_c" -name Brimla)" ] ||
+  fail "the install into a folder set on the page made a folder"
 # The folder in Program Files found there, as a user may have made it: a link (5), one holding
 # a file (5), an empty one owned by the user (6; under Wine every folder's owner is Wine's user
 # or, for another Unix owner, Anonymous).

@@ -1,12 +1,5 @@
 #include "mover/mover.h"
 
-#ifdef _WIN32
-#include <windows.h>
-// The layer names these itself.
-#undef S_OK
-#undef S_FALSE
-#endif
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +15,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "folder_spellings.h"
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -412,32 +406,6 @@ TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
     plat::ProcessId pid = 0;
     EXPECT_EQ(1, RunMover(nullptr, &pid));
     EXPECT_EQ(0, pid);
-}
-
-// Other spellings of the folder `app` than the mover's own, each with a trailing separator.
-std::vector<std::wstring> OtherSpellings(const fs::path& app, const fs::path& outer) {
-#ifdef _WIN32
-    (void)outer;
-    std::wstring folder = app.wstring();
-    std::replace(folder.begin(), folder.end(), L'/', L'\\');
-    std::wstring upper = folder;
-    for (wchar_t& c : upper)
-        c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-    std::vector<std::wstring> spellings = {upper + L"\\", L"\\\\?\\" + folder + L"\\",
-                                           folder + L"\\\\", folder + L"\\.\\"};
-    std::wstring shortName(MAX_PATH, L'\0');
-    const DWORD n = ::GetShortPathNameW(folder.c_str(), shortName.data(), MAX_PATH);
-    shortName.resize(n < MAX_PATH ? n : 0);
-    EXPECT_FALSE(shortName.empty()) << "no short name";
-    if (!shortName.empty() && shortName != folder)
-        spellings.push_back(shortName + L"\\");
-    return spellings;
-#else
-    fs::create_directory_symlink(app, outer / "link");
-    const std::wstring folder = plat::Utf8ToWide(app.string());
-    return {folder + L"//", folder + L"/./", folder + L"/../app/",
-            plat::Utf8ToWide((outer / "link").string() + "/")};
-#endif
 }
 
 // One folder has one mover lock, whatever its spelling: a mover at work there, its lock taken

@@ -13,6 +13,12 @@
 //                                     spelling of it), taken as the mover takes it; prints
 //                                     "held", then keeps it until its standard input ends
 //   machine_state mover-name <folder> the name of that lock
+//   machine_state installer-folder <folder>
+//                                     the running installer's folder page: its read-only
+//                                     folder field set to <folder> (as any program on the
+//                                     desktop can), then its install button pressed; prints the
+//                                     text of the message box the installer shows next, which
+//                                     it answers OK
 //   machine_state squat <name>        another account's object made first under
 //                                     "Global\<name>": a mutex whose owner is a user's SID, as
 //                                     a standard user may make it; prints "held", then keeps
@@ -27,6 +33,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,11 +161,61 @@ int Squat(const std::string& name) {
 
 }  // namespace
 
+// Waits up to 60 s for `find` to give a window.
+HWND WaitForWindow(const std::function<HWND()>& find) {
+    for (int tries = 0; tries < 600; ++tries) {
+        if (HWND found = find())
+            return found;
+        ::Sleep(100);
+    }
+    return nullptr;
+}
+
+int ForceInstallerFolder(const std::string& folder) {
+    HWND top = nullptr;
+    HWND field = WaitForWindow([&top] {
+        top = ::FindWindowW(L"#32770", nullptr);
+        HWND page = top ? ::FindWindowExW(top, nullptr, L"#32770", nullptr) : nullptr;
+        return page ? ::GetDlgItem(page, 1019) : nullptr;  // the folder's field
+    });
+    if (!field)
+        return Fail("no folder page of the installer", 0);
+    const std::wstring text = plat::Utf8ToWide(folder);
+    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::PostMessageW(top, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(top, IDOK)));
+    // The message box: another dialog window of the installer's thread, with its text.
+    HWND box = WaitForWindow([top] {
+        HWND found = nullptr;
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w && !found;
+             w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            if (w != top && ::IsWindowVisible(w) &&
+                ::GetWindowThreadProcessId(w, nullptr) == ::GetWindowThreadProcessId(top, nullptr))
+                found = w;
+        }
+        return found;
+    });
+    if (!box)
+        return Fail("no message box of the installer", 0);
+    std::wstring said;  // the texts of its static controls
+    for (HWND child = ::FindWindowExW(box, nullptr, L"Static", nullptr); child;
+         child = ::FindWindowExW(box, child, L"Static", nullptr)) {
+        wchar_t part[1024] = {};
+        ::GetWindowTextW(child, part, 1024);
+        said += part;
+    }
+    std::printf("%s\n", plat::WideToUtf8(said).c_str());
+    std::fflush(stdout);
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
                      "usage: machine_state "
-                     "install-ca|usages|has-ca|autostart|dacl|mover-lock|mover-name|squat "
+                     "install-ca|usages|has-ca|autostart|dacl|mover-lock|mover-name|squat|"
+                     "installer-folder "
                      "<argument>\n");
         return 2;
     }
@@ -179,6 +236,8 @@ int main(int argc, char** argv) {
         return MoverName(argv[2]);
     if (command == "squat")
         return Squat(argv[2]);
+    if (command == "installer-folder")
+        return ForceInstallerFolder(argv[2]);
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }
