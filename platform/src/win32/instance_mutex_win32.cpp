@@ -213,7 +213,6 @@ InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
         } else if (place.foreign && full == places.front()) {
             // The place that decides holds an object this program cannot tell for its own:
             // held. Only a twin beside a name of the namespace is passed over.
-            result.foreign = true;
             result.error = kErrorAlreadyExists;
             return result;
         } else if (!place.foreign && error == 0) {

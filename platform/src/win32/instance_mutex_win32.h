@@ -25,7 +25,6 @@ struct InstanceMutex {
     std::vector<bool> made;       // per handle: made by this call (when `own`, owned by the
                                   // calling thread; one opened is not, whoever owns it)
     bool existed = false;         // one was made before this call by this program (another start)
-    bool foreign = false;         // the name's place holds another account's object: held
     DWORD error = 0;              // why there is no handle (kErrorAlreadyExists when foreign)
 };
 
