@@ -184,13 +184,17 @@ int ForceInstallerFolder(const std::string& folder) {
     ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     ::PostMessageW(top, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(top, IDOK)));
-    // The message box: another dialog window of the installer's thread, with its text.
-    HWND box = WaitForWindow([top] {
+    // The message box: another dialog window of the installer's process (its sections run on a
+    // thread of their own), with its text.
+    DWORD installer = 0;
+    ::GetWindowThreadProcessId(top, &installer);
+    HWND box = WaitForWindow([top, installer] {
         HWND found = nullptr;
         for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w && !found;
              w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
-            if (w != top && ::IsWindowVisible(w) &&
-                ::GetWindowThreadProcessId(w, nullptr) == ::GetWindowThreadProcessId(top, nullptr))
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(w, &process);
+            if (w != top && ::IsWindowVisible(w) && process == installer)
                 found = w;
         }
         return found;
