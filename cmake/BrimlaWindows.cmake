@@ -60,11 +60,14 @@ find_program(BRIMLA_MAKENSIS makensis)
 if(BRIMLA_MAKENSIS)
   set(installer ${CMAKE_BINARY_DIR}/brimla-setup-${PROJECT_VERSION}.exe)
   set(installer_script ${PROJECT_SOURCE_DIR}/installer/brimla.nsi)
+  # An older makensis fails the build (installer/check-makensis.sh says why).
   add_custom_command(OUTPUT ${installer}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/installer/check-makensis.sh ${BRIMLA_MAKENSIS}
     COMMAND ${BRIMLA_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
             -DPROGRAM_DIR=${program_dir} -DSERVICE_INI=${PROJECT_SOURCE_DIR}/common/service.ini
             -DOUTFILE=${installer} ${installer_script}
     DEPENDS ${installer_script} ${PROJECT_SOURCE_DIR}/common/service.ini program_folder
+            ${PROJECT_SOURCE_DIR}/installer/check-makensis.sh
             $<TARGET_FILE:brimla> $<TARGET_FILE:update.exe>
             ${program_dir}/brimla.dat
     VERBATIM)
@@ -78,4 +81,8 @@ if(BRIMLA_MAKENSIS)
                    $<TARGET_FILE:channel_relay> $<TARGET_FILE:machine_state>
                    $<TARGET_FILE:stand_in_service>)
   set_tests_properties(win32.installer PROPERTIES TIMEOUT 600)
+  # The versions of makensis the build takes and refuses.
+  add_test(NAME win32.installer.makensis_version
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/installer/makensis_version_test.sh
+                   ${PROJECT_SOURCE_DIR}/installer/check-makensis.sh ${BRIMLA_MAKENSIS})
 endif()

@@ -172,7 +172,7 @@ set(windows_filter_infor
 #   road compares the box under Wine with its golden, as every window there);
 # - the switch-user test's program is a shell script, as the restart test above.
 set(windows_filter_shell
-  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:BoxesTest.GoldenUrlBoxes:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
+  "-MainCommands.StartWithWindowsShowsWhatTheSystemHolds:MainCommands.StartWithWindowsOnlyForADesktopUserWhoCanElevate:MainCommands.StartWithWindowsOnlyForTheInstalledProgram:NoticePopUp.SlidesUpInTheCornerAndUpdatesInPlace:BoxesTest.StopPromptSitsAtTheMainWindowsCornerAndAnswers:BoxesTest.KitMessageBoxSpeaksTheProgramsLanguage:BoxesTest.GoldenUrlBoxes:MainCommands.SwitchUserStartsTheProgramAgainWithChange")
 set(windows_filter_tunnel
   "-ProxyManage.LeftoverConnectionsOfOursAreSweptOthersKept:TunnelClasses.ConnectDialsTheNodeAddressAndFindsTheAdapter")
 # - common: on Windows CP_ACP and CP_OEMCP are the system's code pages, which a test's

@@ -26,7 +26,7 @@ RequestExecutionLevel admin
 !define INSTANCE_NAMESPACE "Brimla"
 !define INSTANCE_MUTEX "BBE646FA-635C-469E-B42C-958DC49CBAA9"
 ; The update mover holds a name of its own the same way while it works in the program folder:
-; this prefix and a digest of the folder (MoverLockName below).
+; this prefix and a digest of the folder's final path (MoverLockName below).
 !define MOVER_LOCK_PREFIX "BrimlaUpdateMover-"
 !define PHONEBOOK "Skin.dat"
 ; What the client changed on the machine, recorded for this uninstaller (tunnel/restore_record.h).
@@ -61,12 +61,15 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 while the single-instance name ${name} is held on this machine (any session),
-; else leaves it. First in the program's private namespace, with the boundary the program
-; builds (a namespace of another owner is not the program's), then the global name: one whose
-; owner is neither Administrators nor SYSTEM is another account's, never the program's, and
-; does not stop the setup. $1-$6 are used.
+; Sets $0 to 1 while the single-instance name ${name} is held on this machine (any session), or
+; cannot be told free, else leaves it. Where the program's private namespace opens (with the
+; boundary the program builds, and owned by Administrators or SYSTEM) the name there decides,
+; with its global twin while that is the program's (a twin of another owner is passed over, as
+; the program does). Elsewhere the global name decides, and any object under it holds it: one a
+; standard user made first cannot be told from the program's, and a lock fails closed. $1-$7
+; are used.
 !macro NameHeld name
+  StrCpy $7 0 ; 1 once the program's namespace is open
   System::Call 'kernel32::CreateBoundaryDescriptorW(w "${INSTANCE_NAMESPACE}", i 0) p .r1'
   ${If} $1 P<> 0
     System::Alloc 68 ; SECURITY_MAX_SID_SIZE
@@ -97,9 +100,14 @@ UninstPage instfiles
           ${EndIf}
           System::Call 'kernel32::LocalFree(p r6)'
           ${If} $3 <> 0
-            System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${name}") p .r5'
+            StrCpy $7 1
+            ; SYNCHRONIZE; only "not found" is free
+            System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${name}") p .r5 ?e'
+            Pop $6
             ${If} $5 P<> 0
               System::Call 'kernel32::CloseHandle(p r5)'
+              StrCpy $0 1
+            ${ElseIf} $6 <> 2 ; ERROR_FILE_NOT_FOUND
               StrCpy $0 1
             ${EndIf}
           ${EndIf}
@@ -112,8 +120,10 @@ UninstPage instfiles
   ${EndIf}
   ${If} $0 = 0
     ; SYNCHRONIZE | READ_CONTROL; the owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
-    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${name}") p .r1'
+    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${name}") p .r1 ?e'
+    Pop $6
     ${If} $1 P<> 0
+      StrCpy $5 0
       System::Call 'advapi32::GetSecurityInfo(p r1, i 6, i 1, *p .r2, p 0, p 0, p 0, *p .r3) i .r4'
       ${If} $4 = 0
         ${If} $2 P<> 0
@@ -121,73 +131,106 @@ UninstPage instfiles
           ${If} $5 = 0
             System::Call 'advapi32::IsWellKnownSid(p r2, i 22) i .r5' ; SYSTEM
           ${EndIf}
-          ${If} $5 <> 0
-            StrCpy $0 1
-          ${EndIf}
         ${EndIf}
         System::Call 'kernel32::LocalFree(p r3)'
       ${EndIf}
+      ${If} $5 <> 0
+      ${OrIf} $7 = 0
+        StrCpy $0 1
+      ${EndIf}
       System::Call 'kernel32::CloseHandle(p r1)'
+    ${ElseIf} $6 <> 2 ; ERROR_FILE_NOT_FOUND
+    ${AndIf} $7 = 0
+      ; refused, or an object of another kind: cannot be told free
+      StrCpy $0 1
     ${EndIf}
   ${EndIf}
 !macroend
 
 ; Sets $9 to the name the update mover holds while it works in $INSTDIR, made as the mover
-; makes it: the prefix and the FNV-1a digest (64 bits, in hexadecimal) of the folder's UTF-16
-; units without its trailing separators, "A"-"Z" in lower case and "/" as "\". $5-$8 are used.
+; makes it: the prefix and the FNV-1a digest (64 bits, in hexadecimal) of the UTF-16 units of the
+; folder's final path (GetFinalPathNameByHandleW on a handle to it, so every spelling of the
+; folder gives one name) without its trailing separators, "A"-"Z" in lower case and "/" as "\".
+; $9 is "" when the folder is not there (no mover works in it), "?" when its final path cannot be
+; read. $5-$8 are used.
 !macro MoverLockName
-  StrCpy $5 "$INSTDIR"
-  ${Do}
-    StrCpy $6 $5 1 -1
-    ${If} $6 != "\"
-    ${AndIf} $6 != "/"
-      ${Break}
+  StrCpy $9 ""
+  ; FILE_READ_ATTRIBUTES, any sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS
+  System::Call 'kernel32::CreateFileW(w "$INSTDIR", i 0x80, i 7, p 0, i 3, i 0x02000000, p 0) p .r8 ?e'
+  Pop $6
+  ${If} $8 P= -1
+    ${If} $6 <> 2 ; ERROR_FILE_NOT_FOUND
+    ${AndIf} $6 <> 3 ; ERROR_PATH_NOT_FOUND
+      StrCpy $9 "?"
     ${EndIf}
-    StrCpy $5 $5 -1
-  ${Loop}
-  StrLen $7 $5
-  System::Call '*(&w${NSIS_MAX_STRLEN} r5) p .r8'
-  StrCpy $6 $8
-  StrCpy $9 1469598103934665603 ; the offset basis
-  ${DoWhile} $7 > 0
-    System::Call '*$6(&i2 .r5)'
-    IntOp $5 $5 & 0xFFFF
-    ${If} $5 >= 65
-    ${AndIf} $5 <= 90
-      IntOp $5 $5 + 32
-    ${ElseIf} $5 = 47
-      StrCpy $5 92
+  ${Else}
+    ; FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
+    System::Call 'kernel32::GetFinalPathNameByHandleW(p r8, w .r5, i ${NSIS_MAX_STRLEN}, i 0) i .r7'
+    System::Call 'kernel32::CloseHandle(p r8)'
+    ${If} $7 = 0
+    ${OrIf} $7 >= ${NSIS_MAX_STRLEN}
+      StrCpy $9 "?"
     ${EndIf}
-    System::Int64Op $9 ^ $5
-    Pop $9
-    System::Int64Op $9 * 1099511628211 ; the prime
-    Pop $9
-    IntPtrOp $6 $6 + 2
-    IntOp $7 $7 - 1
-  ${Loop}
-  System::Free $8
-  StrCpy $5 ""
-  StrCpy $7 60
-  ${DoWhile} $7 >= 0
-    System::Int64Op $9 >>> $7
-    Pop $6
-    System::Int64Op $6 & 15
-    Pop $6
-    StrCpy $6 "0123456789abcdef" 1 $6
-    StrCpy $5 "$5$6"
-    IntOp $7 $7 - 4
-  ${Loop}
-  StrCpy $9 "${MOVER_LOCK_PREFIX}$5"
+  ${EndIf}
+  ${If} $8 P<> -1
+  ${AndIf} $9 == ""
+    ${Do}
+      StrCpy $6 $5 1 -1
+      ${If} $6 != "\"
+      ${AndIf} $6 != "/"
+        ${Break}
+      ${EndIf}
+      StrCpy $5 $5 -1
+    ${Loop}
+    StrLen $7 $5
+    System::Call '*(&w${NSIS_MAX_STRLEN} r5) p .r8'
+    StrCpy $6 $8
+    StrCpy $9 1469598103934665603 ; the offset basis
+    ${DoWhile} $7 > 0
+      System::Call '*$6(&i2 .r5)'
+      IntOp $5 $5 & 0xFFFF
+      ${If} $5 >= 65
+      ${AndIf} $5 <= 90
+        IntOp $5 $5 + 32
+      ${ElseIf} $5 = 47
+        StrCpy $5 92
+      ${EndIf}
+      System::Int64Op $9 ^ $5
+      Pop $9
+      System::Int64Op $9 * 1099511628211 ; the prime
+      Pop $9
+      IntPtrOp $6 $6 + 2
+      IntOp $7 $7 - 1
+    ${Loop}
+    System::Free $8
+    StrCpy $5 ""
+    StrCpy $7 60
+    ${DoWhile} $7 >= 0
+      System::Int64Op $9 >>> $7
+      Pop $6
+      System::Int64Op $6 & 15
+      Pop $6
+      StrCpy $6 "0123456789abcdef" 1 $6
+      StrCpy $5 "$5$6"
+      IntOp $7 $7 - 4
+    ${Loop}
+    StrCpy $9 "${MOVER_LOCK_PREFIX}$5"
+  ${EndIf}
 !macroend
 
 ; Sets $0 to 1 while a client runs on this machine (any session), or the update mover works in
-; $INSTDIR (the client gave up its name to start it), else 0. $1-$9 are used.
+; $INSTDIR (the client gave up its name to start it), or either cannot be told, else 0. $1-$9
+; are used.
 !macro ClientRunning
   StrCpy $0 0
   !insertmacro NameHeld "${INSTANCE_MUTEX}"
   ${If} $0 = 0
     !insertmacro MoverLockName
-    !insertmacro NameHeld "$9"
+    ${If} $9 == "?"
+      StrCpy $0 1
+    ${ElseIf} $9 != ""
+      !insertmacro NameHeld "$9"
+    ${EndIf}
   ${EndIf}
 !macroend
 
@@ -406,22 +449,14 @@ FunctionEnd
 !macroend
 
 ; The program goes into "Brimla" in Program Files and nowhere else (a /D= of a silent install
-; included): Program Files and its parents only administrators may rename or replace. A
-; version an earlier setup installed elsewhere is removed first by its own uninstaller, while it
-; is there (its folder, shortcut and log-on tasks would stay beside this one's); an entry whose
-; uninstaller is gone is replaced. The folder's volume must keep access lists (FAT32 and exFAT
-; do not: every user could write beside the program). Refuses with 7, 9 or 8; $0-$3 are used.
+; included): Program Files and its parents only administrators may rename or replace. The
+; folder's volume must keep access lists (FAT32 and exFAT do not: every user could write beside
+; the program). Refuses with 7 or 8; $0-$3 are used.
 Function CheckProgramPlace
   ${If} $INSTDIR != "$PROGRAMFILES64\${KEY_NAME}"
     !insertmacro RefuseFolder "${PRODUCT}只能安装到“$PROGRAMFILES64\${KEY_NAME}”，不能安装到“$INSTDIR”：其他文件夹的上级文件夹可能被普通用户改名或替换。" 7
   ${EndIf}
   StrCpy $INSTDIR "$PROGRAMFILES64\${KEY_NAME}"
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 != ""
-  ${AndIf} $0 != $INSTDIR
-  ${AndIf} ${FileExists} "$0\uninstall.exe"
-    !insertmacro RefuseFolder "旧版本安装在“$0”，请先在“应用和功能”中卸载它。" 9
-  ${EndIf}
   System::Call 'kernel32::GetVolumePathNameW(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r0 ?e'
   Pop $3
   ${If} $0 <> 0
@@ -462,9 +497,41 @@ Function .onInit
   Call CheckProgramPlace
 FunctionEnd
 
+; The log-on tasks of "start with Windows" the restore record names, one per user who ticked
+; it, and the record of them. $R0, $R1 and $0 are used.
+!macro RemoveRecordedTasks
+  StrCpy $R0 0
+  ${Do}
+    ClearErrors
+    EnumRegValue $R1 HKLM "${RESTORE_KEY}\Autostart" $R0
+    ${If} ${Errors}
+    ${OrIf} $R1 == ""
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "$R1" /F'
+    Pop $0
+  ${Loop}
+  DeleteRegKey HKLM "${RESTORE_KEY}\Autostart"
+!macroend
+
+; What a version installed in another folder left that would still run: its log-on tasks start
+; the program in that folder with highest rights (and this client would show the setting off).
+; They go; nothing is run from that folder (its uninstaller may be one a user put there), and
+; the folder stays as it is. Its shortcut and uninstall entry are replaced by this install's.
+Function RemoveEarlierInstall
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+    !insertmacro RemoveRecordedTasks
+  ${EndIf}
+FunctionEnd
+
 Section "Program"
-  ; Only administrators may write beside the elevated program. A silent install checks here what
-  ; the directory page checks.
+  ; The fixed place again, before anything is written: the folder may have changed since
+  ; .onInit. Only administrators may write beside the elevated program. A silent install checks
+  ; here what the directory page checks.
+  Call CheckProgramPlace
   Call CheckInstallFolder
   ${If} $0 != ""
     !insertmacro RefuseFolder "$0" $2
@@ -508,6 +575,7 @@ Section "Program"
   ${EndIf}
   !insertmacro FolderIdentity
   StrCpy $R2 $R5
+  Call RemoveEarlierInstall
   SetOutPath "$INSTDIR"
   ; An earlier version's update that was cut short would be rolled back over this install at
   ; the client's next start.
@@ -622,20 +690,8 @@ Function un.RestoreFolders
   ${Loop}
 FunctionEnd
 
-; The log-on tasks of "start with Windows", one per user who ticked it.
 Function un.RemoveAutostart
-  StrCpy $R0 0
-  ${Do}
-    ClearErrors
-    EnumRegValue $R1 HKLM "${RESTORE_KEY}\Autostart" $R0
-    ${If} ${Errors}
-    ${OrIf} $R1 == ""
-      ${Break}
-    ${EndIf}
-    IntOp $R0 $R0 + 1
-    nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "$R1" /F'
-    Pop $0
-  ${Loop}
+  !insertmacro RemoveRecordedTasks
 FunctionEnd
 
 ; The service's CA leaves the machine's root store, by its thumbprint.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -176,6 +177,15 @@ std::wstring ExePath() {
         return std::wstring();
     buf.resize(static_cast<size_t>(n));
     return Utf8ToWide(buf);
+}
+
+DWORD FinalPath(const std::wstring& path, std::wstring* out) {
+    char* resolved = ::realpath(Path(path).native().c_str(), nullptr);
+    if (!resolved)
+        return Win32FromErrno(errno);
+    *out = Utf8ToWide(resolved);
+    std::free(resolved);
+    return kErrorSuccess;
 }
 
 DWORD SetCurrentDir(const Path& dir) {

@@ -353,16 +353,18 @@ TEST_F(Startup, AfterTheMoverTheResultAndTheAutomaticLogIn) {
 
 // A start that finds the journal of an update a cut left half moved rolls it back before it
 // deletes the update folder (the originals wait in the kept folder): the program folder is the
-// old one whole. While a mover works in the folder, the start leaves its files alone.
+// old one whole. While a mover works in the folder, the start leaves its files alone, and so it
+// does while another account's object stands in the mover's name (it cannot be told from a
+// mover at work).
 TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
     std::vector<std::string> holders = {"no mover", "a mover at work"};
 #ifndef _WIN32
-    // The mover's name made first by another account (the simulation's names) is not a mover.
+    // The mover's name made first by another account (the simulation's names).
     holders.push_back("another account");
 #endif
     for (const std::string& holder : holders) {
         SCOPED_TRACE(holder);
-        const bool moverAtWork = holder == "a mover at work";
+        const bool moverAtWork = holder != "no mover";
         DestroyCore();
         UseACheckThatFindsNothing();
         // The first move was done (its original kept aside), the second not yet.
@@ -379,8 +381,9 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
                          {L"autoTemp\\extra.txt", L"extra.txt", L"",
                           plat::Utf8ToWide(MD5(std::string("extra")).toString())}};
         Put(".update-journal", MoveJournalXml(journal));
-        const std::wstring lock = MoverLockName(plat::Utf8ToWide(m_dir.file("")));
-        if (moverAtWork) {
+        std::wstring lock;
+        ASSERT_EQ(MoverLockName(plat::Utf8ToWide(m_dir.file("")), &lock), 0u);
+        if (holder == "a mover at work") {
             ASSERT_EQ(plat::SingleInstance(lock), 0u);
         }
         plat::LogCapture log;
@@ -396,6 +399,8 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
 
         if (moverAtWork) {
             plat::ReleaseSingleInstance(lock);
+            EXPECT_EQ(holder == "another account",
+                      log.Contains(lock + L" 已被其他账户抢先占用（所有者 未知）"));
             EXPECT_EQ(ReadProgramFile("data.txt"), "new data");
             EXPECT_EQ(ReadProgramFile(".update-kept/data.txt"), "old data");
             EXPECT_TRUE(ProgramFileExists(".update-journal"));
@@ -411,14 +416,12 @@ TEST_F(Startup, AnInterruptedUpdateIsUndoneBeforeTheStartDeletesAnything) {
         EXPECT_FALSE(ProgramFileExists("move.xml"));
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("autoTemp")));
         EXPECT_TRUE(log.Contains(L"update " + update + L" rolled back"));
-        EXPECT_EQ(holder == "another account",
-                  log.Contains(lock + L" 已被其他账户抢先占用（所有者 未知）"));
     }
 }
 
 #ifndef _WIN32
-// A single-instance name another account made first (the simulation's names) is not the
-// program's: the start goes on as for a free name, and the log says so once it opens.
+// A single-instance name another account made first (the simulation's names) reads as held,
+// and the log says so once it opens.
 TEST_F(Startup, ANameAnotherAccountMadeFirstIsLoggedOnceTheLogOpens) {
     const std::wstring name = L"BBE646FA-635C-469E-B42C-958DC49CBAA9-taken-first";
     const std::wstring owner = L"S-1-5-21-1004336348-1177238915-682003330-1001";
@@ -426,7 +429,7 @@ TEST_F(Startup, ANameAnotherAccountMadeFirstIsLoggedOnceTheLogOpens) {
     plat::SetForeignNameSink(nullptr);  // as at the program's start
     plat::LogCapture log;
     plat::sim::names::TakeFirst(name, owner);
-    EXPECT_EQ(plat::SingleInstance(name), 0u);
+    EXPECT_EQ(plat::SingleInstance(name), plat::kErrorAlreadyExists);
     EXPECT_FALSE(log.Contains(line));
     Core().InitLogger();
     EXPECT_TRUE(log.Contains(line));

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a prefix of its own: installs refused, each with its exit code and
 # leaving everything as it was (any folder but the one in Program Files, below a user's folder,
-# below a link, or the one the uninstall entry names for an earlier version; the folder in
+# below a link, or one set on the setup's folder page after its start; the folder in
 # Program Files when a user made it; a volume that keeps no access lists), a silent install
-# (files, shortcut, uninstall entry with the version; the program folder made with its owner and
-# access list), an install and an uninstall refused while the update mover's lock is held (as
-# update.exe takes it, through machine_state.exe), the installed client started (pointed
+# over an earlier version installed elsewhere (its log-on task removed, nothing run from its
+# folder; files, shortcut, uninstall entry with the version; the program folder made with its
+# owner and access list), an install and an uninstall refused while the update mover's lock is
+# held (as update.exe takes it, through machine_state.exe, from another spelling of the folder)
+# or while another account's object stands in the mover's or the client's name, the installed
+# client started (pointed
 # at a closed port of 127.0.0.1), a second install refused while it runs, the installed client
 # updated through its update road (an update host on 127.0.0.1 offers a newer brimla.exe; the
 # question answered through the driver channel, whose named pipe channel_relay.exe reaches), an
@@ -132,6 +135,22 @@ refuse 7 "below a link" '/D=C:\Linked\Brimla'
 refuse 7 "into another folder" '/D=C:\Apps\Brimla'
 [ -z "$(find "$WINEPREFIX/drive_c" -name Brimla)" ] || fail "a refused install made a folder"
 rm "$WINEPREFIX/drive_c/Linked"
+# ... and a folder put in the setup's read-only folder field after its start (any program on the
+# desktop can set it): the install section checks the place again before it writes anything.
+WINEDEBUG=$handle_trace wine "$setup" 2>"$work/refused.trace" &
+setup_pid=$!
+said=$(wine "$machine_state" installer-folder 'C:\Apps\Brimla' | tr -d '\r') ||
+  fail "the setup's folder page was not reached"
+rc=0
+wait "$setup_pid" || rc=$?
+[ "$rc" = 7 ] || fail "an install into a folder set on the folder page was not refused with 7 ($rc)"
+[[ $said == *'只能安装到'* ]] || fail "the refusal of a folder set on the page said: $said"
+! grep -qE 'SetNamedSecurityInfoW|:NtSetSecurityObject ' "$work/refused.trace" ||
+  fail "the install into a folder set on the page set a folder's security"
+! wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 ||
+  fail "the install into a folder set on the page wrote the uninstall entry"
+[ -z "$(find "$WINEPREFIX/drive_c" -name Brimla)" ] ||
+  fail "the install into a folder set on the page made a folder"
 # The folder in Program Files found there, as a user may have made it: a link (5), one holding
 # a file (5), an empty one owned by the user (6; under Wine every folder's owner is Wine's user
 # or, for another Unix owner, Anonymous).
@@ -149,18 +168,6 @@ rm "$program/version.dll"
 refuse 6 "into a folder owned by the user"
 [ -z "$(ls -A "$program")" ] || fail "the refused install changed the empty folder"
 rmdir "$program"
-# A version an earlier setup installed elsewhere is to be uninstalled first (9).
-mkdir -p "$WINEPREFIX/drive_c/Tools/Brimla"
-echo uninstaller >"$WINEPREFIX/drive_c/Tools/Brimla/uninstall.exe"
-wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Tools\Brimla' /f >/dev/null
-rc=0
-wine "$setup" /S || rc=$?
-[ "$rc" = 9 ] || fail "an install beside an earlier version elsewhere was not refused ($rc)"
-[ ! -e "$program" ] || fail "the install beside an earlier version elsewhere made the folder"
-[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Tools\Brimla' ] ||
-  fail "the refused install changed the earlier version's uninstall entry"
-# Once it is gone, its entry (left over) is replaced by the install below.
-rm -r "$WINEPREFIX/drive_c/Tools"
 # A volume that keeps no access lists (8): drive C: with a FAT32 boot sector on its device, which
 # Wine's mount manager reads at its start (from a file inside the drive, so the drive's own).
 perl -e '
@@ -185,11 +192,33 @@ rm "$WINEPREFIX/dosdevices/c::" "$WINEPREFIX/drive_c/.volume"
 wineserver -k
 wineserver -w
 
-# 1. Silent install, over the left-over entry of an earlier version and with the folder given
+# A version an earlier setup installed elsewhere, with its uninstaller and the log-on task a tick
+# of its box registered (and recorded for its uninstaller): the install below removes the task
+# and runs nothing from that folder.
+mkdir -p "$WINEPREFIX/drive_c/Tools/Brimla"
+echo uninstaller >"$WINEPREFIX/drive_c/Tools/Brimla/uninstall.exe"
+wine reg add "$uninstall_key" /v InstallLocation /d 'C:\Tools\Brimla' /f >/dev/null
+earlier_task=$(wine "$machine_state" autostart 'C:\Tools\Brimla\brimla.exe' | tr -d '\r')
+[ -f "$WINEPREFIX/drive_c/windows/system32/tasks/$earlier_task" ] ||
+  fail "no log-on task of the earlier version ($earlier_task)"
+
+# 1. Silent install, over the entry of the earlier version elsewhere and with the folder given
 # in other letters: it goes to the one place as it is named there. (Separate arguments: the
 # folder runs to the end of the command line, unquoted.)
-WINEDEBUG=$security_trace,trace+file wine "$setup" /S '/D=c:\program' 'files\brimla' \
+WINEDEBUG=$security_trace,trace+file,trace+process wine "$setup" /S '/D=c:\program' 'files\brimla' \
   2>"$work/install.trace" || fail "the silent install failed ($?)"
+# The earlier version's log-on task and its record went; nothing ran from its folder, which
+# stays as it was.
+[ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/$earlier_task" ] ||
+  fail "the install left the earlier version's log-on task"
+! wine reg query "$restore_key\\Autostart" >/dev/null 2>&1 ||
+  fail "the install left the record of the earlier version's log-on task"
+grep -aq ':process:' "$work/install.trace" || fail "no trace of the processes the install started"
+! grep -a ':process:' "$work/install.trace" | grep -qiF 'Tools\\Brimla' ||
+  fail "the install ran a program of the earlier version's folder"
+[ "$(cat "$WINEPREFIX/drive_c/Tools/Brimla/uninstall.exe")" = uninstaller ] ||
+  fail "the install changed the earlier version's folder"
+rm -r "$WINEPREFIX/drive_c/Tools"
 # The program folder made in one step with Administrators as its owner and Program Files'
 # access: its first creation carries that security descriptor.
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$program_security\"" \
@@ -215,29 +244,38 @@ folder_id=$(reg_text "$uninstall_key" ProgramFolderId)
 installed_md5=$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)
 
 # The update mover at work: the client gave up its name to start it, and it holds a lock of its
-# own (taken here through the client's own code, as update.exe takes it). An install and an
-# uninstall are refused as while the client runs (3), and change nothing. (The uninstaller is
-# run in place, "_?=", to give its exit code.)
-mkfifo "$work/mover_in"
-wine "$machine_state" mover-lock 'C:\Program Files\Brimla' <"$work/mover_in" \
-  >"$work/mover.out" 2>&1 &
-mover_pid=$!
-exec 5>"$work/mover_in"
-mover_holds() { grep -q held "$work/mover.out"; }
-wait_for 60 mover_holds || fail "the mover's lock was not taken ($(cat "$work/mover.out"))"
-rc=0
-wine "$setup" /S || rc=$?
-[ "$rc" = 3 ] || fail "an install beside a working mover was not refused ($rc)"
-rc=0
-wine "C:\\Program Files\\Brimla\\uninstall.exe" /S '_?=C:\Program' 'Files\Brimla' || rc=$?
-[ "$rc" = 3 ] || fail "an uninstall beside a working mover was not refused ($rc)"
-[ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] &&
-  [ -f "$program/uninstall.exe" ] && [ -f "$shortcut" ] &&
-  [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
-  fail "an install or uninstall beside a working mover changed the installed version"
-exec 5>&-
-wait "$mover_pid" || fail "the mover's lock holder ended with $?"
-mover_pid=
+# own (taken here through the client's own code, as update.exe takes it, from another spelling
+# of the folder: one folder has one lock). An install and an uninstall are refused as while the
+# client runs (3), and change nothing; so they are while another account's object stands in the
+# mover's or the client's name (made first, owned by a user: it cannot be told from a holder).
+# (The uninstaller is run in place, "_?=", to give its exit code.)
+refused_while() {  # refused_while <what> <machine_state command> <argument>
+  local what=$1 rc
+  rm -f "$work/holder_in" && mkfifo "$work/holder_in"
+  wine "$machine_state" "$2" "$3" <"$work/holder_in" >"$work/holder.out" 2>&1 &
+  mover_pid=$!
+  exec 5>"$work/holder_in"
+  holds() { grep -q held "$work/holder.out"; }
+  wait_for 60 holds || fail "$what was not taken ($(cat "$work/holder.out"))"
+  rc=0
+  wine "$setup" /S || rc=$?
+  [ "$rc" = 3 ] || fail "an install while $what was not refused ($rc)"
+  rc=0
+  wine "C:\\Program Files\\Brimla\\uninstall.exe" /S '_?=C:\Program' 'Files\Brimla' || rc=$?
+  [ "$rc" = 3 ] || fail "an uninstall while $what was not refused ($rc)"
+  [ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] &&
+    [ -f "$program/uninstall.exe" ] && [ -f "$shortcut" ] &&
+    [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
+    fail "an install or uninstall while $what changed the installed version"
+  exec 5>&-
+  wait "$mover_pid" || fail "the holder of $what ended with $?"
+  mover_pid=
+}
+refused_while "the mover works" mover-lock '\\?\c:\PROGRAM FILES\brimla'
+mover_name=$(wine "$machine_state" mover-name 'C:\Program Files\Brimla' | tr -d '\r')
+[[ $mover_name == BrimlaUpdateMover-* ]] || fail "no name of the mover's lock ($mover_name)"
+refused_while "another account holds the mover's name" squat "$mover_name"
+refused_while "another account holds the client's name" squat BBE646FA-635C-469E-B42C-958DC49CBAA9
 
 # What the client changes at its start: the IPsec switch (missing), a stopped service of demand
 # start, the route-backup folder's access list.

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "folder_spellings.h"
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/fs_durable.h"
 #include "platform/logger.h"
 #include "platform/process.h"
+#include "platform/sim.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/real_time.h"
@@ -405,6 +407,58 @@ TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
     EXPECT_EQ(1, RunMover(nullptr, &pid));
     EXPECT_EQ(0, pid);
 }
+
+// One folder has one mover lock, whatever its spelling: a mover at work there, its lock taken
+// through another spelling, keeps a second one out, which moves nothing. Another folder has a
+// lock of its own; a folder that is not there has none to take.
+TEST_F(MoverTest, OneFolderHasOneMoverLockWhateverItsSpelling) {
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    std::wstring name;
+    ASSERT_EQ(0u, MoverLockName(Dir(), &name));
+    for (const std::wstring& spelling : OtherSpellings(app, outer.path())) {
+        SCOPED_TRACE(plat::WideToUtf8(spelling));
+        std::wstring other;
+        ASSERT_EQ(0u, MoverLockName(spelling, &other));
+        EXPECT_EQ(name, other);
+        const MoverLock atWork(spelling);
+        ASSERT_EQ(0u, atWork.Error());
+        plat::ProcessId pid = 0;
+        EXPECT_EQ(2, RunMover(&*m_log, &pid));
+        EXPECT_EQ(0, pid);
+        EXPECT_EQ("old core", Read(app / "bin/core.dll"));
+        EXPECT_TRUE(fs::exists(app / "move.xml"));
+    }
+    fs::create_directories(outer.path() / "other");
+    std::wstring other;
+    ASSERT_EQ(0u, MoverLockName(plat::Utf8ToWide((outer.path() / "other").string()), &other));
+    EXPECT_NE(name, other);
+    EXPECT_NE(0u, MoverLockName(plat::Utf8ToWide((outer.path() / "gone").string()), &other));
+    EXPECT_NE(0u, MoverLock(plat::Utf8ToWide((outer.path() / "gone").string())).Error());
+}
+
+#ifndef _WIN32
+// An object another account made under the mover's name (the simulation's names, where the
+// names live in the global namespace only) cannot be told from a mover at work: the mover
+// keeps out and moves nothing.
+TEST_F(MoverTest, AnotherAccountsObjectInTheLocksNameKeepsTheMoverOut) {
+    plat::PlatformConfig config = plat::Config();
+    config.simDir = (outer.path() / "state").string();
+    plat::SetConfig(config);
+    Write(app / "bin/core.dll", "old core");
+    Write(app / "autoTemp/bin/core.dll", "new core");
+    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
+    std::wstring name;
+    ASSERT_EQ(0u, MoverLockName(Dir(), &name));
+    plat::sim::names::TakeFirst(name, L"S-1-5-21-1004336348-1177238915-682003330-1001");
+    plat::ProcessId pid = 0;
+    EXPECT_EQ(2, RunMover(&*m_log, &pid));
+    EXPECT_EQ(0, pid);
+    EXPECT_EQ("old core", Read(app / "bin/core.dll"));
+    EXPECT_TRUE(fs::exists(app / "move.xml"));
+}
+#endif
 
 // The power goes (or the mover is killed) at one point of its moves: the n-th file operation
 // (counting from 1) is cut before it, in its middle (a replace whose replaced file has gone

@@ -1,6 +1,6 @@
 // Single-instance names another account made first: whose an existing name is, where the names
 // live (the program's private namespace or the global one), and what the calls do with a name
-// the simulation says another account holds.
+// the simulation says another account holds (it fails closed).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -142,9 +142,11 @@ protected:
     plat::PlatformConfig m_saved;
 };
 
-// Another account's name locks nothing out: every call goes on at once as for a free name,
-// holds nothing, and the name is noted once with its owner.
-TEST_F(TakenNames, ANameAnotherAccountMadeFirstIsPassedOverAndNoted) {
+// Another account's global name (a standard user may make one first, with any owner but the
+// program's) cannot be told from a holder where the names live in the global namespace only:
+// every call reads it as held, at once, holds nothing, and the name is noted once with its
+// owner. Two holders are never let in.
+TEST_F(TakenNames, ANameAnotherAccountMadeFirstReadsAsHeld) {
     const testsupport::ForeignNameNotes notes;
     struct Case {
         const char* call;
@@ -161,11 +163,11 @@ TEST_F(TakenNames, ANameAnotherAccountMadeFirstIsPassedOverAndNoted) {
             SCOPED_TRACE(testing::PrintToString(name));
             plat::sim::names::TakeFirst(name, owner);
             const auto before = std::chrono::steady_clock::now();
-            EXPECT_EQ(0u, c.take(name));
+            EXPECT_EQ(plat::kErrorAlreadyExists, c.take(name));
             EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
             EXPECT_FALSE(LockHeld(name));
-            EXPECT_EQ(0u, plat::SingleInstance(name)) << "still nothing held";
-            EXPECT_EQ(0u, plat::HandOverSingleInstance(name, 1, 0));
+            EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name)) << "still held";
+            EXPECT_EQ(0u, plat::HandOverSingleInstance(name, 1, 0)) << "nothing to hand over";
             plat::ReleaseSingleInstance(name);
             EXPECT_EQ(notes.Of(name), std::vector<Note>{Note(name, owner)});
         }
@@ -195,16 +197,17 @@ TEST_F(TakenNames, ANameOwnedByAdministratorsOrSystemIsAnotherStart) {
 }
 
 // Where the program's namespace serves, a name lives there with its global twin: another
-// account's global name of the same text is passed over and noted, but the name is held, so a
-// second start is refused. Where the namespace cannot be had the global names serve alone and
-// nothing is held. Another start's global name refuses a start either way.
-TEST_F(TakenNames, TheNamespaceKeepsTheNameWhereTheGlobalOneIsAnotherAccounts) {
+// account's global name of the same text is passed over and noted, and the name is held there,
+// so a second start is refused. Where the namespace cannot be had the global name decides, and
+// another account's object there reads as held. Another start's global name refuses a start
+// either way.
+TEST_F(TakenNames, TheNamespaceDecidesWhereItServesElseAnotherAccountsNameIsHeld) {
     const testsupport::ForeignNameNotes notes;
     constexpr DWORD kExists = plat::kErrorAlreadyExists;
     struct Case {
         const char* what;
         plat::sim::names::Namespace space;
-        bool held;
+        bool inNamespace;
     };
     const Case cases[] = {
         {"made", {true, 0, 0, L""}, true},
@@ -223,13 +226,13 @@ TEST_F(TakenNames, TheNamespaceKeepsTheNameWhereTheGlobalOneIsAnotherAccounts) {
         const std::wstring claim = Name(plat::Utf8ToWide(c.what) + L"-claim");
         plat::sim::names::TakeFirst(single, kUserSid);
         plat::sim::names::TakeFirst(claim, kUserSid);
-        EXPECT_EQ(0u, plat::SingleInstance(single));
-        EXPECT_EQ(c.held, LockHeld(single));
-        EXPECT_EQ(c.held ? plat::kErrorAlreadyExists : 0u, plat::SingleInstance(single));
+        EXPECT_EQ(c.inNamespace ? 0u : kExists, plat::SingleInstance(single));
+        EXPECT_EQ(c.inNamespace, LockHeld(single));
+        EXPECT_EQ(kExists, plat::SingleInstance(single)) << "a second start";
         const auto before = std::chrono::steady_clock::now();
-        EXPECT_EQ(0u, plat::ClaimSingleInstance(claim, 30000));
+        EXPECT_EQ(c.inNamespace ? 0u : kExists, plat::ClaimSingleInstance(claim, 30000));
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-        EXPECT_EQ(c.held, LockHeld(claim));
+        EXPECT_EQ(c.inNamespace, LockHeld(claim));
         plat::ReleaseSingleInstance(single);
         plat::ReleaseSingleInstance(claim);
         EXPECT_FALSE(LockHeld(single));
@@ -237,7 +240,7 @@ TEST_F(TakenNames, TheNamespaceKeepsTheNameWhereTheGlobalOneIsAnotherAccounts) {
 
         const std::wstring other = Name(plat::Utf8ToWide(c.what) + L"-other-start");
         plat::sim::names::TakeFirst(other, plat::kAdministratorsSid);
-        EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(other));
+        EXPECT_EQ(kExists, plat::SingleInstance(other));
         EXPECT_FALSE(LockHeld(other));
     }
 }
@@ -249,9 +252,9 @@ TEST_F(TakenNames, NotesFoundBeforeTheSinkWaitForIt) {
     const std::wstring second = Name(L"second");
     plat::sim::names::TakeFirst(first, kUserSid);
     plat::sim::names::TakeFirst(second, L"S-1-5-32-545");
-    EXPECT_EQ(0u, plat::SingleInstance(first));
-    EXPECT_EQ(0u, plat::ClaimSingleInstance(second, 100));
-    EXPECT_EQ(0u, plat::SingleInstance(first));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(first));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::ClaimSingleInstance(second, 100));
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(first));
     const testsupport::ForeignNameNotes notes;
     std::vector<Note> ours;
     for (const Note& note : notes.All()) {

@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "service/api_urls.h"
 #include "service/push_channel.h"
+#include "support/temp_dir.h"
 #include "ui/shell/account/user_name_menu.h"
 
 namespace maintest {
@@ -30,6 +31,13 @@ namespace {
 
 constexpr wchar_t kRunKey[] = L"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRecordKey[] = L"HKLM\\Software\\Brimla\\Restore\\Autostart";
+constexpr wchar_t kUninstallKey[] =
+    L"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brimla";
+
+// The installer's record of where it installed the program.
+void RecordInstallLocation(const std::wstring& folder) {
+    plat::sim::registry::SetString(kUninstallKey, L"InstallLocation", folder);
+}
 
 class MainCommands : public MainDlgTest {
 protected:
@@ -52,6 +60,23 @@ protected:
                                         plat::WideToUtf8(item.text.str()));
             return id;
         });
+    }
+
+    // After a press from off: whether the start was registered for this program and recorded
+    // for the uninstaller; one that was is turned off again.
+    void ExpectRegisteredThenTurnOff(bool on) {
+        EXPECT_EQ(g_bAutoStartOn.load(), on ? 1 : 0);
+        EXPECT_EQ(CMainDlg::IsAutoStartOn(), on);
+        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
+                  on ? L"sz:" + plat::fs::ExePath() : L"");
+        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), on);
+        if (on) {
+            Driver().OnNextMessageBox(
+                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+            Main().ToggleAutoStart();
+            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
+            plat::sim::registry::RemoveKey(kRecordKey);
+        }
     }
 
     bool PushReceived(const std::string& part) {
@@ -267,6 +292,7 @@ TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
 }
 
 TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
+    RecordInstallLocation(plat::fs::ExeDir());
     const std::wstring path = plat::fs::ExePath();
     std::vector<std::string> boxes;
     auto answer = [this, &boxes] {
@@ -304,6 +330,7 @@ TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
 }
 
 TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
+    RecordInstallLocation(plat::fs::ExeDir());
     // The desktop user's token: a start at log-on runs the program only with an administrator's
     // token at that user's highest rights.
     using plat::sim::kSidAdministrators;
@@ -320,7 +347,6 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         {"a Backup Operator's split token", {"limited", {kSidUsers}, {kSidBackupOperators}}, false},
         {"an administrator's elevated token", {"full", {kSidAdministrators}, {kSidUsers}}, true},
     };
-    const std::wstring path = plat::fs::ExePath();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::sim::SetDesktopUser(c.token);
@@ -331,19 +357,54 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         });
         Main().ToggleAutoStart();
         EXPECT_EQ(box, c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
-        EXPECT_EQ(g_bAutoStartOn.load(), c.on ? 1 : 0);
-        EXPECT_EQ(CMainDlg::IsAutoStartOn(), c.on);
-        EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
-                  c.on ? L"sz:" + path : L"");
-        EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), c.on);
-        if (c.on) {
-            Driver().OnNextMessageBox(
-                [](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
-            Main().ToggleAutoStart();
-            ASSERT_FALSE(CMainDlg::IsAutoStartOn());
-            plat::sim::registry::RemoveKey(kRecordKey);
-        }
+        ExpectRegisteredThenTurnOff(c.on);
     }
+}
+
+// The log-on task starts its program with highest rights, whatever stands at its path then:
+// it is registered only for the installed program, whose folder (by final path) is the one the
+// installer recorded. A copy run from elsewhere is refused with its message and registers
+// nothing; unticking stays possible.
+TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
+    const testsupport::TempDir elsewhere;
+    std::filesystem::create_directory_symlink(plat::WideToUtf8(plat::fs::ExeDir()),
+                                              elsewhere.file("linked"));
+    const struct {
+        const char* name;
+        std::wstring recorded;  // "": none
+        bool on;
+    } cases[] = {
+        {"no install recorded", L"", false},
+        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), false},
+        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), false},
+        {"installed here, recorded through a link", plat::Utf8ToWide(elsewhere.file("linked")),
+         true},
+        {"installed here", plat::fs::ExeDir(), true},
+    };
+    const std::wstring path = plat::fs::ExePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::sim::registry::RemoveKey(kUninstallKey);
+        if (!c.recorded.empty())
+            RecordInstallLocation(c.recorded);
+        std::string box;
+        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
+            box = plat::WideToUtf8(text.str());
+            return IDOK;
+        });
+        Main().ToggleAutoStart();
+        EXPECT_EQ(box, c.on ? "开启"
+                            : "只有安装在程序文件夹中的客户端才能随系统启动,"
+                              "当前运行的不是安装的客户端");
+        ExpectRegisteredThenTurnOff(c.on);
+    }
+    // A start registered before (by the installed program) is turned off from anywhere.
+    plat::sim::registry::RemoveKey(kUninstallKey);
+    plat::sim::registry::SetString(kRunKey, L"brimla", path);
+    Driver().OnNextMessageBox([](const SOUI::SStringW&, const SOUI::SStringW&) { return IDOK; });
+    Main().ToggleAutoStart();
+    EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"), L"");
+    EXPECT_EQ(g_bAutoStartOn.load(), 0);
 }
 
 TEST_F(MainCommands, ExitWhileIdleSaysOfflineLogsOutAndClosesTheWindow) {

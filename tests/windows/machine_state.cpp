@@ -9,13 +9,31 @@
 //   machine_state autostart <program> the client's start at log-on, as a tick of its box;
 //                                     prints the name recorded for the uninstaller
 //   machine_state dacl <path>         the access-control list of a file or folder (SDDL)
-//   machine_state mover-lock <folder> the update mover's lock on the program folder (with its
-//                                     trailing separator, as the mover has it), taken as the
-//                                     mover takes it; prints "held", then keeps it until its
-//                                     standard input ends
+//   machine_state mover-lock <folder> the update mover's lock on the program folder (any
+//                                     spelling of it), taken as the mover takes it; prints
+//                                     "held", then keeps it until its standard input ends
+//   machine_state mover-name <folder> the name of that lock
+//   machine_state installer-folder <folder>
+//                                     the running installer's folder page: its read-only
+//                                     folder field set to <folder> (as any program on the
+//                                     desktop can), then its install button pressed; prints the
+//                                     text of the message box the installer shows next, which
+//                                     it answers OK
+//   machine_state squat <name>        another account's object made first under
+//                                     "Global\<name>": a mutex whose owner is a user's SID, as
+//                                     a standard user may make it; prints "held", then keeps
+//                                     it until its standard input ends
 // Exit code 0, or 1 with the error on stderr.
+#include <windows.h>
+// the Win32 headers first
+#include <sddl.h>
+// The layer names these itself.
+#undef S_OK
+#undef S_FALSE
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,10 +118,8 @@ int Dacl(const std::string& path) {
     return 0;
 }
 
-int HoldMoverLock(const std::string& folder) {
-    const MoverLock lock(plat::Utf8ToWide(folder));
-    if (const plat::DWORD error = lock.Error())
-        return Fail("MoverLock", error);
+// Tells the caller and keeps what is held until the standard input ends.
+int HoldUntilInputEnds() {
     std::printf("held\n");
     std::fflush(stdout);
     while (std::getchar() != EOF) {
@@ -111,12 +127,99 @@ int HoldMoverLock(const std::string& folder) {
     return 0;
 }
 
+int HoldMoverLock(const std::string& folder) {
+    const MoverLock lock(plat::Utf8ToWide(folder));
+    if (const plat::DWORD error = lock.Error())
+        return Fail("MoverLock", error);
+    return HoldUntilInputEnds();
+}
+
+int MoverName(const std::string& folder) {
+    std::wstring name;
+    if (const plat::DWORD error = MoverLockName(plat::Utf8ToWide(folder), &name))
+        return Fail("MoverLockName", error);
+    std::printf("%s\n", plat::WideToUtf8(name).c_str());
+    return 0;
+}
+
+int Squat(const std::string& name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"O:S-1-5-21-1-2-3-1001D:(A;;GA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr))
+        return Fail("ConvertStringSecurityDescriptorToSecurityDescriptorW", ::GetLastError());
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE mutex =
+        ::CreateMutexW(&attributes, TRUE, (L"Global\\" + plat::Utf8ToWide(name)).c_str());
+    const DWORD error = ::GetLastError();
+    ::LocalFree(descriptor);
+    if (!mutex || error == ERROR_ALREADY_EXISTS)
+        return Fail("CreateMutexW", mutex ? error : ::GetLastError());
+    const int result = HoldUntilInputEnds();
+    ::CloseHandle(mutex);
+    return result;
+}
+
 }  // namespace
+
+// Waits up to 60 s for `find` to give a window.
+HWND WaitForWindow(const std::function<HWND()>& find) {
+    for (int tries = 0; tries < 600; ++tries) {
+        if (HWND found = find())
+            return found;
+        ::Sleep(100);
+    }
+    return nullptr;
+}
+
+int ForceInstallerFolder(const std::string& folder) {
+    HWND top = nullptr;
+    HWND field = WaitForWindow([&top] {
+        top = ::FindWindowW(L"#32770", nullptr);
+        HWND page = top ? ::FindWindowExW(top, nullptr, L"#32770", nullptr) : nullptr;
+        return page ? ::GetDlgItem(page, 1019) : nullptr;  // the folder's field
+    });
+    if (!field)
+        return Fail("no folder page of the installer", 0);
+    const std::wstring text = plat::Utf8ToWide(folder);
+    ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::PostMessageW(top, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(top, IDOK)));
+    // The message box: another dialog window of the installer's process (its sections run on a
+    // thread of their own), with its text.
+    DWORD installer = 0;
+    ::GetWindowThreadProcessId(top, &installer);
+    HWND box = WaitForWindow([top, installer] {
+        HWND found = nullptr;
+        for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w && !found;
+             w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(w, &process);
+            if (w != top && ::IsWindowVisible(w) && process == installer)
+                found = w;
+        }
+        return found;
+    });
+    if (!box)
+        return Fail("no message box of the installer", 0);
+    std::wstring said;  // the texts of its static controls
+    for (HWND child = ::FindWindowExW(box, nullptr, L"Static", nullptr); child;
+         child = ::FindWindowExW(box, child, L"Static", nullptr)) {
+        wchar_t part[1024] = {};
+        ::GetWindowTextW(child, part, 1024);
+        said += part;
+    }
+    std::printf("%s\n", plat::WideToUtf8(said).c_str());
+    std::fflush(stdout);
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: machine_state install-ca|usages|has-ca|autostart|dacl|mover-lock "
+                     "usage: machine_state "
+                     "install-ca|usages|has-ca|autostart|dacl|mover-lock|mover-name|squat|"
+                     "installer-folder "
                      "<argument>\n");
         return 2;
     }
@@ -133,6 +236,12 @@ int main(int argc, char** argv) {
         return Dacl(argv[2]);
     if (command == "mover-lock")
         return HoldMoverLock(argv[2]);
+    if (command == "mover-name")
+        return MoverName(argv[2]);
+    if (command == "squat")
+        return Squat(argv[2]);
+    if (command == "installer-folder")
+        return ForceInstallerFolder(argv[2]);
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

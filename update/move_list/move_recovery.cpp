@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cwctype>
 #include <vector>
 
 #include "platform/errors.h"
@@ -112,15 +111,32 @@ MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
     return Recovery(dir, log).Run(takenBack);
 }
 
-std::wstring MoverLockName(const std::wstring& dir) {
-    // FNV-1a of the folder without regard to case or separator: one name per program folder.
-    std::wstring folder = dir;
+plat::DWORD MoverLockName(const std::wstring& dir, std::wstring* name) {
+    std::wstring folder;
+    if (const plat::DWORD error = plat::fs::FinalPath(dir, &folder))
+        return error;
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
         folder.pop_back();
+    // FNV-1a of the UTF-16 units, "A"-"Z" in lower case and "/" as "\\", as the installer
+    // makes it.
     uint64_t hash = 1469598103934665603ull;
     for (wchar_t c : folder) {
-        c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        else if (c == L'/')
+            c = L'\\';
         hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
     }
-    return plat::FormatW(L"BrimlaUpdateMover-%016llx", static_cast<unsigned long long>(hash));
+    *name = plat::FormatW(L"BrimlaUpdateMover-%016llx", static_cast<unsigned long long>(hash));
+    return 0;
+}
+
+MoverLock::MoverLock(const std::wstring& dir) : m_error(MoverLockName(dir, &m_name)) {
+    if (m_error == 0)
+        m_error = plat::SingleInstance(m_name);
+}
+
+MoverLock::~MoverLock() {
+    if (m_error == 0)
+        plat::ReleaseSingleInstance(m_name);
 }

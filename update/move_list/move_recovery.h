@@ -34,25 +34,25 @@ MoveRecovery RecoverInterruptedMove(const std::wstring& dir, ILogger* log,
                                     std::vector<std::wstring>* takenBack = nullptr);
 
 // The single-instance name the mover owns while it works in `dir`. A start that would recover
-// takes it first, so a recovery never runs beside a mover at work.
-std::wstring MoverLockName(const std::wstring& dir);
+// takes it first, so a recovery never runs beside a mover at work. Made from the folder's final
+// path (plat::fs::FinalPath), so every spelling of one folder (case, short names, a trailing
+// separator, "\\?\", a link to it) gives one name, the one the installer looks for: 0, or the
+// error of reading that path.
+plat::DWORD MoverLockName(const std::wstring& dir, std::wstring* name);
 
 // The single-instance name of the mover for one program folder, owned while this object
-// lives.
+// lives. Error() is 0 when it is owned; kErrorAlreadyExists while another holds it (or another
+// account's object stands in its place); the error of reading the folder's final path.
 class MoverLock {
 public:
-    explicit MoverLock(const std::wstring& dir)
-        : m_name(MoverLockName(dir)), m_error(plat::SingleInstance(m_name)) {}
-    ~MoverLock() {
-        if (m_error == 0)
-            plat::ReleaseSingleInstance(m_name);
-    }
+    explicit MoverLock(const std::wstring& dir);
+    ~MoverLock();
     MoverLock(const MoverLock&) = delete;
     MoverLock& operator=(const MoverLock&) = delete;
 
     plat::DWORD Error() const { return m_error; }
 
 private:
-    const std::wstring m_name;
-    const plat::DWORD m_error;
+    std::wstring m_name;
+    plat::DWORD m_error = 0;
 };

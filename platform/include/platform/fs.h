@@ -44,6 +44,13 @@ std::wstring ExePath();
 // The program's folder with its trailing separator.
 std::wstring ExeDir();
 
+// The path of an existing file or folder as the file system names it, whatever spelling led
+// there (GetFinalPathNameByHandleW role, on a handle to it): links followed, "." and ".."
+// resolved, no trailing separator (but at a root). On Windows short (8.3) names, letter case
+// and the "\\?\" prefix are folded too, and the result is "\\?\C:\..." (the call's form).
+// 0, or the error of opening it (2 or 3 when it is not there).
+DWORD FinalPath(const std::wstring& path, std::wstring* out);
+
 // The folder of a path's last part: the text before its last separator ('\' or '/'),
 // separators at its end left out; "." when it has none, the separator alone for a part of the
 // root.

@@ -79,9 +79,11 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // "Global\<name>" owned by Administrators; where that namespace cannot be had (the system has
 // none, as Wine; it cannot be opened; another owner made it) the name is "Global\<name>" only.
 // A global name another account made first (its object's owner is neither Administrators nor
-// SYSTEM, or cannot be read; in the simulation, plat::sim::names) is not this program's: the
-// call answers as if it were free and holds the name only where it lives in the namespace (else
-// nothing), and tells the sink below.
+// SYSTEM, or cannot be read, or it is an object of another kind; in the simulation,
+// plat::sim::names) is told to the sink below. It cannot be told from a holder: where the name
+// lives in the global namespace only the call answers kErrorAlreadyExists (the lock fails
+// closed); where it lives in the namespace, the global twin is passed over and the namespace's
+// name decides.
 DWORD SingleInstance(const std::wstring& name);
 // For a process started to take over from the name's owner (a restart): waits at most `ms`
 // of real time (another process ends) for the owner to let the name go, then owns it. While
@@ -89,7 +91,8 @@ DWORD SingleInstance(const std::wstring& name);
 // open handle keeps the mutex). 0 when this process owns the name (also when it did already),
 // kErrorAlreadyExists when another owner kept it the whole time (or another claim came
 // first), another Win32 error when the lock file cannot be made. ms 0: owns it only when it
-// is free now. A name another account made first is passed over as by SingleInstance.
+// is free now. A name another account made first is judged as by SingleInstance, at once (it
+// is no owner that lets the name go).
 DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms = 0);
 // For the owner that started its successor and is about to end: makes sure the name passes
 // to `successor` (a child process of this one, which calls ClaimSingleInstance) with no moment

@@ -1,7 +1,8 @@
 // The named-mutex role on lock files: a name is owned while this process holds an exclusive
 // flock on its file; the kernel lets it go when the process ends, as Windows closes the handle.
 // In the simulation a name another account made first is judged by its owner, and the private
-// namespace by what the simulated system does with it, as on Windows.
+// namespace by what the simulated system does with it, as on Windows: another account's global
+// object holds the name where the names live in the global namespace only.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -166,23 +167,25 @@ bool ProcessEnded(ProcessId pid) {
     return info.si_pid == static_cast<pid_t>(pid);
 }
 
-// A global name the simulation says another account made first: kErrorAlreadyExists when its
-// owner is this program's (another elevated start holds it); else, after the note, 0 when the
-// names live in the global namespace only (there is nothing to hold), none when they live in
-// the private namespace (the lock file stands for the name there); none too when no other
-// account made it, or outside the simulation.
-std::optional<DWORD> TakenFirst(const std::wstring& name) {
+// What the simulation says of a global name before its lock file is looked at.
+enum class Taken {
+    kNo,              // no object there (or outside the simulation): the lock file decides
+    kAnotherStart,    // another elevated start holds it (its owner is this program's)
+    kAnotherAccount,  // another account's object, or one whose owner cannot be read: held
+};
+
+// Another account's object is noted; it holds the name unless the names live in the private
+// namespace, where the lock file stands for the name and the global twin is passed over.
+Taken TakenFirst(const std::wstring& name) {
     if (Config().simDir.empty())
-        return std::nullopt;
+        return Taken::kNo;
     const std::optional<std::wstring> owner = simnames::TakenFirstBy(name);
     if (!owner)
-        return std::nullopt;
+        return Taken::kNo;
     if (IsOurOwner(*owner))
-        return kErrorAlreadyExists;
+        return Taken::kAnotherStart;
     NoteForeignName(name, *owner);
-    if (simnames::NamesInNamespace())
-        return std::nullopt;
-    return kErrorSuccess;
+    return simnames::NamesInNamespace() ? Taken::kNo : Taken::kAnotherAccount;
 }
 
 }  // namespace
@@ -191,8 +194,8 @@ DWORD SingleInstance(const std::wstring& name) {
     std::string path;
     if (const DWORD err = LockPath(name, &path))
         return err;
-    if (const std::optional<DWORD> taken = TakenFirst(name))
-        return *taken;
+    if (TakenFirst(name) != Taken::kNo)
+        return kErrorAlreadyExists;
     Names& names = OwnNames();
     std::lock_guard<std::mutex> guard(names.lock);
     if (names.held.count(path))
@@ -226,11 +229,12 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
     // Real time: the wait is for another process to end.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const std::optional<DWORD> taken = TakenFirst(name);
-        if (!taken)
+        const Taken taken = TakenFirst(name);
+        if (taken == Taken::kNo)
             break;
-        if (*taken == kErrorSuccess || Clock::now() >= deadline)
-            return *taken;
+        // Another account's object is no owner that lets the name go.
+        if (taken == Taken::kAnotherAccount || Clock::now() >= deadline)
+            return kErrorAlreadyExists;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The claim first: from here on no other start takes the name.

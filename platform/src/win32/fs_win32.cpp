@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/config.h"
 #include "platform/errors.h"
@@ -123,6 +124,34 @@ std::wstring ExePath() {
     if (!over.empty())
         return Utf8ToWide(Path::FromNative(over).native());
     return win32::ModulePath();
+}
+
+DWORD FinalPath(const std::wstring& path, std::wstring* out) {
+    // The text as given: a Path would turn "\\?\" into "//?/".
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FailedWith(kErrorFileNotFound);
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD error = 0;
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, text.data(), static_cast<DWORD>(text.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) {
+            error = FailedWith(kErrorInvalidParameter);
+            break;
+        }
+        if (n < text.size()) {  // the length without the terminator
+            text.resize(n);
+            break;
+        }
+        text.resize(n);  // the size it needs, with the terminator
+    }
+    ::CloseHandle(h);
+    if (error == 0)
+        *out = std::move(text);
+    return error;
 }
 
 DWORD SetCurrentDir(const Path& dir) {

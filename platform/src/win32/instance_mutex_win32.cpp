@@ -210,6 +210,11 @@ InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
             result.handles.push_back(place.handle);
             result.made.push_back(!place.existed);
             result.existed = result.existed || place.existed;
+        } else if (place.foreign && full == places.front()) {
+            // The place that decides holds an object this program cannot tell for its own:
+            // held. Only a twin beside a name of the namespace is passed over.
+            result.error = kErrorAlreadyExists;
+            return result;
         } else if (!place.foreign && error == 0) {
             error = place.error;
         }

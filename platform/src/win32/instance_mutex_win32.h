@@ -6,8 +6,10 @@
 // Administrators, held with it: a start that cannot have the namespace (the system opens it
 // no more once its maker's handle is closed) and the installer find the name there. Where the
 // namespace cannot be had (Wine makes no boundary and lacks the namespace calls) a name lives
-// in the global namespace only. An object found there with another owner is another account's:
-// passed over and noted.
+// in the global namespace only. An object found there with another owner (or none that can be
+// read, or of another kind) is another account's, or cannot be told from one: it is noted, and
+// the name reads as held, unless it is the twin of a name that lives in the namespace. A name
+// another account made first never lets two holders in at once.
 #pragma once
 
 #include "platform/src/win32/win32_util.h"
@@ -23,11 +25,12 @@ struct InstanceMutex {
     std::vector<bool> made;       // per handle: made by this call (when `own`, owned by the
                                   // calling thread; one opened is not, whoever owns it)
     bool existed = false;         // one was made before this call by this program (another start)
-    DWORD error = 0;              // why there is no handle, when none is another account's
+    DWORD error = 0;              // why there is no handle (kErrorAlreadyExists when foreign)
 };
 
 // Makes the mutexes of a single-instance name (owned by this thread when `own`), or opens the
-// ones that exist. No handle and no error: every place of the name is another account's.
+// ones that exist. No handle: the error says why, kErrorAlreadyExists when another account's
+// object holds the name's place.
 InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own);
 
 // The private namespace of the names, open for the life of the process; null where it is not

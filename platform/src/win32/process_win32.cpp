@@ -172,7 +172,7 @@ void LetGo(const std::vector<HANDLE>& mutexes, bool owned) {
 DWORD SingleInstance(const std::wstring& name) {
     const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, true);
     if (mutex.handles.empty())
-        return mutex.error;  // 0: every place is another account's, nothing to hold
+        return mutex.error;  // also another account's object in the name's place: held
     if (mutex.existed) {
         // Only those made by this call are owned by it: one that existed was opened, not taken
         // (a release would give up what this thread may hold of it already).
@@ -196,7 +196,7 @@ DWORD ClaimSingleInstance(const std::wstring& name, DWORD ms) {
     // also once the old owner has ended.
     const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, false);
     if (mutex.handles.empty())
-        return mutex.error;
+        return mutex.error;  // another account's object is no owner that lets the name go
     const ULONGLONG deadline = ::GetTickCount64() + ms;
     size_t owned = 0;
     for (; owned < mutex.handles.size(); ++owned) {

@@ -2,7 +2,7 @@
 // it lives in a private namespace whose boundary holds the Administrators group and the high
 // integrity label where the system has them, with a twin in the global namespace; where it has
 // none (Wine) in the global namespace only. The global name is owned by Administrators, and an
-// object found there with another owner is passed over and noted.
+// object found there with another owner is noted and, where the global name decides, held.
 #ifdef _WIN32
 #include <windows.h>
 // the Win32 headers first
@@ -115,11 +115,12 @@ TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrato
     plat::ReleaseSingleInstance(name);
 }
 
-// A global name another account made first never locks the program out: the calls go on as
-// for a free name, and it is noted with its owner. Where the system has private namespaces the
-// name is still held there (a second start is refused), else nothing is held. Once the other
-// account lets it go, the name is the program's again.
-TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedOver) {
+// A global name another account made first (made here with another owner in its security
+// descriptor, or as an object of another kind) is noted with its owner and cannot be told from
+// a holder: where the names live in the global namespace only (Wine) every call reads it as
+// held, a claim at once; where the system has private namespaces the name is held there and the
+// twin passed over. Once the other account lets it go, the name is the program's again.
+TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstFailsClosed) {
     const testsupport::ForeignNameNotes notes;
     const bool global = !HasPrivateNamespaces();
     struct Case {
@@ -140,10 +141,12 @@ TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstIsPassedO
             const Squatter squatter(name, c.sddl, c.event);
             if (!squatter.Made())
                 GTEST_SKIP() << "this account cannot make an object that another owns";
-            EXPECT_EQ(0u, plat::SingleInstance(name));
-            EXPECT_EQ(global ? 0u : 183u, plat::SingleInstance(name)) << "held in the namespace";
+            EXPECT_EQ(global ? 183u : 0u, plat::SingleInstance(name));
+            EXPECT_EQ(183u, plat::SingleInstance(name)) << "a second start";
             plat::ReleaseSingleInstance(name);
-            EXPECT_EQ(0u, plat::ClaimSingleInstance(name, 30000));
+            const ULONGLONG before = ::GetTickCount64();
+            EXPECT_EQ(global ? 183u : 0u, plat::ClaimSingleInstance(name, 30000));
+            EXPECT_LT(::GetTickCount64() - before, 10000u) << "no wait for another account";
             plat::ReleaseSingleInstance(name);
             const auto noted = notes.Of(name);
             ASSERT_EQ(1u, noted.size()) << "noted once";

@@ -88,9 +88,10 @@ public:
     void ToggleAutoStart();
     // Register or remove the start at log-on (plat::autostart; a registered one is recorded for
     // the uninstaller); the state read back afterwards (g_bAutoStartOn). None is registered for
-    // a desktop user who cannot start the program with administrator rights: the start would
-    // be refused at every log-on.
-    enum class AutoStartResult { kOn, kFailed, kNeedsAdministrator };
+    // a desktop user who cannot start the program with administrator rights (the start would
+    // be refused at every log-on), nor for a program that is not the installed one (the task
+    // would start with highest rights whatever later stands at its path).
+    enum class AutoStartResult { kOn, kFailed, kNeedsAdministrator, kNotInstalled };
     AutoStartResult EnableAutoStart();
     bool DisableAutoStart();
     // Whether the start at log-on is registered for this program's path.

@@ -1,5 +1,6 @@
 // The main window's commands: the main and tray menus, switching the user, the help page,
 // start with Windows and the exit.
+#include "common/install_location.h"
 #include "common/masked_logger.h"
 #include "common/user_state.h"
 #include "core/client_core.h"
@@ -27,6 +28,9 @@ constexpr int kMenuDy = 210;
 constexpr plat::DWORD kLogoutWaitMs = 3000;
 // A standard user's start at log-on would be refused: the program asks for administrator rights.
 constexpr wchar_t kAutoStartNeedsAdministrator[] = L"当前用户没有管理员权限,不能随系统启动";
+// The task would start whatever later stands at this program's path, with highest rights.
+constexpr wchar_t kAutoStartNotInstalled[] =
+    L"只有安装在程序文件夹中的客户端才能随系统启动,当前运行的不是安装的客户端";
 
 std::wstring ProgramPath() {
     return plat::fs::ExePath();
@@ -75,10 +79,16 @@ bool CMainDlg::IsAutoStartOn() {
 }
 
 CMainDlg::AutoStartResult CMainDlg::EnableAutoStart() {
+    bool installed = false;
     bool canElevate = false;
     AutoStartResult result = AutoStartResult::kFailed;
     std::wstring entry;
-    if (const plat::DWORD error = plat::autostart::DesktopUserCanElevate(&canElevate)) {
+    if (const plat::DWORD error = IsInstalledProgram(plat::fs::ExeDir(), &installed)) {
+        g_logger->Error(L"不能读取安装位置,不能随系统启动 %d", static_cast<int>(error));
+    } else if (!installed) {
+        g_logger->Error(L"%s: %s", kAutoStartNotInstalled, ProgramPath());
+        result = AutoStartResult::kNotInstalled;
+    } else if (const plat::DWORD error = plat::autostart::DesktopUserCanElevate(&canElevate)) {
         g_logger->Error(L"不能读取当前用户的权限,不能随系统启动 %d", static_cast<int>(error));
     } else if (!canElevate) {
         g_logger->Error(L"%s", kAutoStartNeedsAdministrator);
@@ -111,6 +121,7 @@ void CMainDlg::ToggleAutoStart() {
         MessageBoxW(0,
                     result == AutoStartResult::kOn                   ? L"开启"
                     : result == AutoStartResult::kNeedsAdministrator ? kAutoStartNeedsAdministrator
+                    : result == AutoStartResult::kNotInstalled       ? kAutoStartNotInstalled
                                                                      : L"开启失败",
                     L"", MB_OK);
     }
