@@ -293,6 +293,7 @@ public:
     // Copies of the nodes of the last fetch.
     std::vector<ProxyNode> GetNodeSnapshot() const;
     // The ping worker: probes its own copy of the task, files the result, tells the view 8.
+    // It ends early, filing nothing, once the exit runs or a newer list's test has started.
     plat::DWORD PingThread(std::shared_ptr<const PingTask> task);
     // Waits 500 ms, then cuts each task list of more than 25 tasks to its two newest (nothing
     // calls it: each list keeps at most one).
@@ -488,6 +489,8 @@ private:
     // The monitor worker, its handle kept.
     void StartMonitor();
     std::shared_ptr<const ProxyNode> ChooseConnectNode();
+    // True once a test of another list than the tag's has started.
+    bool PingSuperseded(int tag) const;
     // A node without a server address whose name gave none for the list: the name looked up
     // once more (a stop or the exit ends it at once); the node with the address found, else
     // the node as it is. *stopped says whether a stop or the exit ended the lookup.

@@ -182,8 +182,10 @@ std::vector<ProxyNode> CClientCore::GetNodeSnapshot() const {
 plat::DWORD CClientCore::PingThread(std::shared_ptr<const PingTask> task) {
     PingTask copy = *task;
     for (ProxyNode& node : copy.nodes.Mutable()) {
-        if (m_bQuitting.load())
-            return 1;  // the exit runs: the result would reach nobody
+        // The exit runs, or a newer list's test started: the result would reach nobody, and a
+        // test of a large list outlasts many refreshes.
+        if (m_bQuitting.load() || PingSuperseded(copy.tag))
+            return 1;
         CProxyNodeManage::PingNode(&node, node.ping_ip.empty() ? 0 : 1);
     }
     copy.done = 1;
@@ -191,6 +193,11 @@ plat::DWORD CClientCore::PingThread(std::shared_ptr<const PingTask> task) {
     AddPingResult(std::move(copy));
     m_viewRegistry.CallView(window, [](IView& view) { view.OnNodeListState(kNodeListPinged, 0); });
     return 1;
+}
+
+bool CClientCore::PingSuperseded(int tag) const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return !m_pingTasks.IsEmpty() && m_pingTasks[m_pingTasks.GetCount() - 1].tag != tag;
 }
 
 void CClientCore::TrimPingResults() {
