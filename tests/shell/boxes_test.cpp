@@ -297,6 +297,14 @@ TEST_F(BoxesTest, KitMessageBoxSpeaksTheProgramsLanguage) {
          IDCANCEL,
          "boxes_kit_msgbox_okcancel.png"},
         {MB_RETRYCANCEL, L"网络错误", L"支付", {L"重试", L"取消"}, L"btn_retry", IDRETRY, nullptr},
+        // A refused start with Windows.
+        {MB_OK,
+         L"当前运行的不是安装的客户端,不能随系统启动",
+         L"",
+         {L"确定"},
+         L"btn_ok",
+         IDOK,
+         "boxes_kit_msgbox_autostart.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

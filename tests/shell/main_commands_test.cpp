@@ -393,9 +393,7 @@ TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
             return IDOK;
         });
         Main().ToggleAutoStart();
-        EXPECT_EQ(box, c.on ? "开启"
-                            : "只有安装在程序文件夹中的客户端才能随系统启动,"
-                              "当前运行的不是安装的客户端");
+        EXPECT_EQ(box, c.on ? "开启" : "当前运行的不是安装的客户端,不能随系统启动");
         ExpectRegisteredThenTurnOff(c.on);
     }
     // A start registered before (by the installed program) is turned off from anywhere.

@@ -29,8 +29,7 @@ constexpr plat::DWORD kLogoutWaitMs = 3000;
 // A standard user's start at log-on would be refused: the program asks for administrator rights.
 constexpr wchar_t kAutoStartNeedsAdministrator[] = L"当前用户没有管理员权限,不能随系统启动";
 // The task would start whatever later stands at this program's path, with highest rights.
-constexpr wchar_t kAutoStartNotInstalled[] =
-    L"只有安装在程序文件夹中的客户端才能随系统启动,当前运行的不是安装的客户端";
+constexpr wchar_t kAutoStartNotInstalled[] = L"当前运行的不是安装的客户端,不能随系统启动";
 
 std::wstring ProgramPath() {
     return plat::fs::ExePath();
