@@ -62,6 +62,17 @@ protected:
         });
     }
 
+    // A press of "start with Windows": the text of the box it shows.
+    std::string PressAutoStart() {
+        std::string box;
+        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
+            box = plat::WideToUtf8(text.str());
+            return IDOK;
+        });
+        Main().ToggleAutoStart();
+        return box;
+    }
+
     // After a press from off: whether the start was registered for this program and recorded
     // for the uninstaller; one that was is turned off again.
     void ExpectRegisteredThenTurnOff(bool on) {
@@ -350,13 +361,7 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::sim::SetDesktopUser(c.token);
-        std::string box;
-        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
-            box = plat::WideToUtf8(text.str());
-            return IDOK;
-        });
-        Main().ToggleAutoStart();
-        EXPECT_EQ(box, c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
+        EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
         ExpectRegisteredThenTurnOff(c.on);
     }
 }
@@ -387,13 +392,7 @@ TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
         plat::sim::registry::RemoveKey(kUninstallKey);
         if (!c.recorded.empty())
             RecordInstallLocation(c.recorded);
-        std::string box;
-        Driver().OnNextMessageBox([&box](const SOUI::SStringW& text, const SOUI::SStringW&) {
-            box = plat::WideToUtf8(text.str());
-            return IDOK;
-        });
-        Main().ToggleAutoStart();
-        EXPECT_EQ(box, c.on ? "开启" : "当前运行的不是安装的客户端,不能随系统启动");
+        EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前运行的不是安装的客户端,不能随系统启动");
         ExpectRegisteredThenTurnOff(c.on);
     }
     // A start registered before (by the installed program) is turned off from anywhere.

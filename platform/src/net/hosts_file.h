@@ -5,7 +5,6 @@
 // are passed over.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,10 +29,10 @@ public:
     // The address (network byte order) the file gave `name`; false when it gave none.
     bool Find(const std::string& name, uint32_t* address) const;
 
-    // Parses one line of the file (its end of line left out) into what it names.
+private:
+    // Takes what one line of the file (its end of line left out) says of the names.
     void ReadLine(const char* line, size_t size);
 
-private:
     struct Entry {
         bool found = false;
         uint32_t address = 0;
