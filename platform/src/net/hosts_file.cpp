@@ -1,6 +1,8 @@
 #include "platform/src/net/hosts_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/fs.h"
 #include "platform/net_addr.h"
@@ -21,8 +23,10 @@ bool Blank(char c) {
 }  // namespace
 
 HostsFileNames::HostsFileNames(const std::vector<std::string>& names) {
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         m_names.emplace(AsciiLower(name), Entry{});
+        m_longest = std::max(m_longest, name.size());
+    }
     m_left = m_names.size();
 }
 
@@ -32,28 +36,39 @@ void HostsFileNames::ReadLine(const char* line, size_t size) {
     const char* const hash = static_cast<const char*>(std::memchr(line, '#', size));
     const char* const end = hash ? hash : line + size;
     const char* at = line;
-    std::string key;
+    // The line's address, read only once one of its names is wanted (most lines name none).
+    std::string_view addressText;
+    bool addressRead = false;
     uint32_t address = 0;
-    bool first = true;
     while (at < end) {
         while (at < end && Blank(*at))
             ++at;
         const char* const word = at;
         while (at < end && !Blank(*at))
             ++at;
-        if (at == word)
+        const size_t length = static_cast<size_t>(at - word);
+        if (length == 0)
             break;
-        if (first) {
-            // Only the lines of an IPv4 address answer these lookups.
-            if (InetPton4(std::string(word, at), &address) != 1)
-                return;
-            first = false;
+        if (addressText.empty()) {
+            addressText = std::string_view(word, length);
             continue;
         }
-        key = AsciiLower(std::string_view(word, static_cast<size_t>(at - word)));
-        const auto found = m_names.find(key);
+        if (length > m_longest)
+            continue;
+        m_key.assign(word, length);
+        for (char& c : m_key) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        const auto found = m_names.find(m_key);
         if (found == m_names.end() || found->second.found)
             continue;
+        if (!addressRead) {
+            addressRead = true;
+            // Only the lines of an IPv4 address answer these lookups.
+            if (InetPton4(std::string(addressText), &address) != 1)
+                return;
+        }
         found->second = Entry{true, address};
         --m_left;
     }

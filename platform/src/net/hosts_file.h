@@ -39,6 +39,8 @@ private:
     };
     std::unordered_map<std::string, Entry> m_names;  // lower-case name
     size_t m_left = 0;                               // names not found yet
+    size_t m_longest = 0;                            // the longest name's length
+    std::string m_key;                               // a word of the file, in lower case
 };
 
 }  // namespace plat::net::detail
