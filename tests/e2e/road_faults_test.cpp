@@ -15,10 +15,7 @@
 
 namespace {
 
-constexpr char kLogin[] = "XML_LOGIN";
-constexpr char kMain[] = "XML_MAINWND";
-constexpr char kOffline[] = "xml_offline";
-constexpr char kOffline200[] = "xml_offline200";
+using namespace e2e::layouts;
 
 using e2e::ClientExitCode;
 using e2e::ExitFromMainMenu;

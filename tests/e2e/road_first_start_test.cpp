@@ -15,30 +15,18 @@
 #include "common/md5.h"
 #include "devserver/probe_responder.h"
 #include "devserver/update_host.h"
+#include "e2e/road_steps.h"
 #include "e2e/support/session.h"
 #include "support/update_host_fixture.h"
 
 namespace {
 
-constexpr char kLogin[] = "XML_LOGIN";
-constexpr char kMain[] = "XML_MAINWND";
-constexpr char kInfor[] = "XML_INFOR";
-constexpr char kOffline[] = "xml_offline";
-constexpr char kExitPrompt[] = "tipwnd";
-constexpr char kAccountMenu[] = "XML_usename_xiala";
-constexpr char kMember[] = "XML_MEMBER";
-constexpr char kPassword[] = "demo1234";
+using namespace e2e::layouts;
+using e2e::ReadBytes;
 
 // The client's time runs 20 times faster: the connection monitor notices a dropped tunnel
 // within seconds.
 constexpr double kTimeScale = 0.05;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -114,7 +102,7 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
                               [](const e2e::Control& c) { return c.exists && !c.shown; }));
     EXPECT_EQ(s.Find(kLogin, "txt_login_infro").text, "状态:更新检查完毕,请登录");
     ASSERT_TRUE(s.Type(kLogin, "cbx_account", "demo"));
-    ASSERT_TRUE(s.Type(kLogin, "login_password", kPassword));
+    ASSERT_TRUE(s.Type(kLogin, "login_password", e2e::kDemoPassword));
     EXPECT_EQ(s.Find(kLogin, "login_password").text, "********");
     ASSERT_FALSE(s.Find(kLogin, "login_ck_pass").checked);
     ASSERT_TRUE(s.ClickUntil(kLogin, "login_ck_pass",
@@ -245,7 +233,7 @@ TEST_F(FirstStart, LogInConnectDropReconnectBreakAndExit) {
     // The saved account remembers the password, and the password is nowhere in clear.
     EXPECT_EQ(s.IniValue("config.dat", "LOGIN", "NAME"), "demo");
     EXPECT_TRUE(s.ProgramFileExists("user.ini"));
-    s.ExpectNothingLeft({kPassword});
+    s.ExpectNothingLeft({e2e::kDemoPassword});
 }
 
 }  // namespace

@@ -18,12 +18,7 @@
 
 namespace {
 
-constexpr char kInfor[] = "XML_INFOR";
-constexpr char kOffline[] = "xml_offline";
-constexpr char kAccountMenu[] = "XML_usename_xiala";
-constexpr char kMember[] = "XML_MEMBER";
-constexpr char kNotice[] = "XML_NOTICE";
-constexpr char kExitPrompt[] = "tipwnd";
+using namespace e2e::layouts;
 
 struct ScreenSize {
     const char* size;

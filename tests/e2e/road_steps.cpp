@@ -9,6 +9,13 @@
 
 namespace e2e {
 
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 bool WaitLoginReady(Session& s) {
     return s.WaitWindow(kLoginLayout) &&
            s.WaitControl(kLoginLayout, "update_detection",

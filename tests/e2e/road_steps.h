@@ -8,10 +8,27 @@
 
 namespace e2e {
 
-inline constexpr char kLoginLayout[] = "XML_LOGIN";
-inline constexpr char kMainLayout[] = "XML_MAINWND";
+// The layouts of the windows the roads pass.
+namespace layouts {
+inline constexpr char kLogin[] = "XML_LOGIN";
+inline constexpr char kMain[] = "XML_MAINWND";
+inline constexpr char kInfor[] = "XML_INFOR";
+inline constexpr char kOffline[] = "xml_offline";
+inline constexpr char kOffline200[] = "xml_offline200";
+inline constexpr char kExitPrompt[] = "tipwnd";
+inline constexpr char kAccountMenu[] = "XML_usename_xiala";
+inline constexpr char kMember[] = "XML_MEMBER";
+inline constexpr char kNotice[] = "XML_NOTICE";
+inline constexpr char kBackBox[] = "XML_BACKBOX";
+}  // namespace layouts
+
+inline constexpr const char* kLoginLayout = layouts::kLogin;
+inline constexpr const char* kMainLayout = layouts::kMain;
 inline constexpr char kDemoUser[] = "demo";
 inline constexpr char kDemoPassword[] = "demo1234";
+
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
 
 // The login dialog shown and its start-up update check over.
 bool WaitLoginReady(Session& s);

@@ -25,17 +25,10 @@
 
 namespace {
 
+using namespace e2e::layouts;
+using e2e::ReadBytes;
+
 namespace fs = std::filesystem;
-
-constexpr char kLogin[] = "XML_LOGIN";
-constexpr char kBackBox[] = "XML_BACKBOX";
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The version after this one: the same length, its last digit changed.
 std::string NextVersion(std::string version) {
