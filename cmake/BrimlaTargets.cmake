@@ -101,10 +101,11 @@ endfunction()
 # namespaces too) must then differ between the files of a folder. BRIMLA_UNITY=OFF builds file
 # by file.
 option(BRIMLA_UNITY "Build libraries and test code in batches of sources (unity builds)" ON)
+set(BRIMLA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a unity build holds at most")
 function(brimla_unity target)
   if(BRIMLA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE 8)
+                                               UNITY_BUILD_BATCH_SIZE ${BRIMLA_UNITY_BATCH})
   endif()
 endfunction()
 

@@ -147,7 +147,7 @@ public:
     void PostImeComposition(const SStringW& text, int cursor);
     // Where the focused window wants the input method's candidate window (host
     // coordinates); empty when it takes no text.
-    CRect GetImeCaretRect() const;
+    CRect GetImeCaretRect() const override;
     // Drop-down windows shown above the tree (combo lists).
     void AddPopup(SWindow* popup);
     void RemovePopup(SWindow* popup);
