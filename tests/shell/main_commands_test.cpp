@@ -3,16 +3,19 @@
 // connected (the prompt) and during a node switch; the account menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "common/install_location.h"
 #include "common/user_state.h"
 #include "core/client_facade.h"
 #include "core/core_states.h"
 #include "core/open_url.h"
 #include "devserver/handlers/endpoints.h"
+#include "devserver/request_log.h"
 #include "kit/stray.h"
 #include "kit/surl_opener.h"
 #include "main_fixture.h"
@@ -73,13 +76,17 @@ protected:
         return box;
     }
 
-    // After a press from off: whether the start was registered for this program and recorded
-    // for the uninstaller; one that was is turned off again.
-    void ExpectRegisteredThenTurnOff(bool on) {
+    // The installed program, when it is installed in this program's folder.
+    static std::wstring InstalledHere() { return plat::fs::ExeDir() + kInstalledProgramFile; }
+
+    // After a press from off: whether the start was registered (for `program`, "": none) and
+    // recorded for the uninstaller; one that was is turned off again.
+    void ExpectRegisteredThenTurnOff(const std::wstring& program) {
+        const bool on = !program.empty();
         EXPECT_EQ(g_bAutoStartOn.load(), on ? 1 : 0);
         EXPECT_EQ(CMainDlg::IsAutoStartOn(), on);
         EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
-                  on ? L"sz:" + plat::fs::ExePath() : L"");
+                  on ? L"sz:" + program : L"");
         EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), on);
         if (on) {
             Driver().OnNextMessageBox(
@@ -304,7 +311,7 @@ TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
 
 TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
     RecordInstallLocation(plat::fs::ExeDir());
-    const std::wstring path = plat::fs::ExePath();
+    const std::wstring path = InstalledHere();
     std::vector<std::string> boxes;
     auto answer = [this, &boxes] {
         Driver().OnNextMessageBox([&boxes](const SOUI::SStringW& text, const SOUI::SStringW&) {
@@ -362,38 +369,50 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         SCOPED_TRACE(c.name);
         plat::sim::SetDesktopUser(c.token);
         EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
-        ExpectRegisteredThenTurnOff(c.on);
+        ExpectRegisteredThenTurnOff(c.on ? InstalledHere() : L"");
     }
 }
 
 // The log-on task starts its program with highest rights, whatever stands at its path then:
 // it is registered only for the installed program, whose folder (by final path) is the one the
-// installer recorded. A copy run from elsewhere is refused with its message and registers
-// nothing; unticking stays possible.
+// installer recorded, and it names the program in the recorded folder, never the path this run
+// was started through (a link a standard user may point elsewhere later). A copy run from
+// elsewhere is refused with its message and registers nothing; unticking stays possible.
 TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
     const testsupport::TempDir elsewhere;
     std::filesystem::create_directory_symlink(plat::WideToUtf8(plat::fs::ExeDir()),
                                               elsewhere.file("linked"));
+    const std::wstring linked = plat::Utf8ToWide(elsewhere.file("linked"));
     const struct {
         const char* name;
-        std::wstring recorded;  // "": none
-        bool on;
+        std::wstring recorded;    // "": none
+        std::wstring startedAs;   // the program's path this run: "" its own
+        std::wstring registered;  // "": refused
     } cases[] = {
-        {"no install recorded", L"", false},
-        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), false},
-        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), false},
-        {"installed here, recorded through a link", plat::Utf8ToWide(elsewhere.file("linked")),
-         true},
-        {"installed here", plat::fs::ExeDir(), true},
+        {"no install recorded", L"", L"", L""},
+        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), L"", L""},
+        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), L"", L""},
+        {"installed here, recorded through a link", linked, L"",
+         linked + L"/" + kInstalledProgramFile},
+        {"installed here", plat::fs::ExeDir(), L"", InstalledHere()},
+        {"installed here, started through a link to it", plat::fs::ExeDir(), linked + L"/Brimla",
+         InstalledHere()},
     };
     const std::wstring path = plat::fs::ExePath();
+    const plat::PlatformConfig saved = plat::Config();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::sim::registry::RemoveKey(kUninstallKey);
         if (!c.recorded.empty())
             RecordInstallLocation(c.recorded);
-        EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前运行的不是安装的客户端,不能随系统启动");
-        ExpectRegisteredThenTurnOff(c.on);
+        plat::PlatformConfig config = saved;
+        if (!c.startedAs.empty())
+            config.exePathOverride = plat::WideToUtf8(c.startedAs);
+        plat::SetConfig(config);
+        EXPECT_EQ(PressAutoStart(),
+                  c.registered.empty() ? "当前运行的不是安装的客户端,不能随系统启动" : "开启");
+        ExpectRegisteredThenTurnOff(c.registered);
+        plat::SetConfig(saved);
     }
     // A start registered before (by the installed program) is turned off from anywhere.
     plat::sim::registry::RemoveKey(kUninstallKey);
