@@ -238,6 +238,51 @@ TEST_F(MainCommands, ExitWhileTheDesktopsShellHoldsAPageShowsNoBox) {
     App().SetUrlOpener(nullptr);
 }
 
+// One hand-over to the desktop's shell at a time: a page asked for while the shell still holds
+// the last one (a hung Explorer) is not handed over behind it, and its address shows at once,
+// not after the wait for the shell's answer.
+TEST_F(MainCommands, APageAskedForWhileTheShellHoldsOneShowsItsAddressAtOnce) {
+    // Should the shell answer, nothing is opened (Linux; on Windows the held page is given up
+    // on before the hold ends, so it never reaches the shell).
+    const std::string failing = ProgramFile("failing-opener");
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(failing));
+    SOUI::SShellUrlOpener shell(ShowUnopenedUrl, 2000);
+    App().SetUrlOpener(&shell);
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig held = saved;
+    held.holdDesktopShell = true;
+    plat::SetConfig(held);
+    std::vector<SOUI::SStringW> shown;
+    for (int box = 0; box < 2; ++box) {
+        Driver().OnNextModal(
+            [&](SOUI::SHostDialog& dialog) {
+                shown.push_back(Driver().GetText(dialog, L"url_text"));
+                dialog.EndDialog(IDOK);
+            },
+            L"LAYOUT:XML_URLBOX");
+    }
+    const auto has = [&shown](const SOUI::SStringW& url) {
+        return std::find(shown.begin(), shown.end(), url) != shown.end();
+    };
+
+    AnswerMenu(6);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    // The service chat, while the shell holds the help page.
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    ASSERT_TRUE(Driver().Click(*Main().GetUserNameMenu(), L"btn_kefu"));
+    Driver().PumpIdle();
+    EXPECT_TRUE(has(Core().GetServiceChatUrl()));
+
+    // The help page is given up on after its wait; the hold then ends.
+    ASSERT_TRUE(PumpUntil([&] { return has(GetHelpPageUrl()); }));
+    EXPECT_EQ(shown.size(), 2u);
+    plat::SetConfig(saved);
+    plat::shell::SetOpenerForTest(L"");
+    App().SetUrlOpener(nullptr);
+}
+
 TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {
     ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
     EXPECT_FALSE(Main().IsWindowVisible());
