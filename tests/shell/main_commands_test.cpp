@@ -497,6 +497,26 @@ TEST_F(MainCommands, ExitWhileConnectedAsksAndConfirmingOnlyStopsTheProxy) {
                 plat::sim::ras::List().front().state != "connected");
 }
 
+// The exit again while the stop of a confirmed exit counts down ("停止代理 3..."): it joins that
+// stop rather than starting a forced one, so there is one stop, whose report reaches the
+// service before the log-out (a report after it would be refused).
+TEST_F(MainCommands, AnExitDuringTheStopsCountdownJoinsTheStopAndReportsItBeforeTheLogOut) {
+    Connect();
+    Driver().OnNextModal([](SOUI::SHostDialog& tip) { tip.EndDialog(IDOK); }, L"LAYOUT:tipwnd");
+    Main().ExitApp();
+    // The countdown's next step waits for this thread, which serves no message until the exit.
+    ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "停止代理 3..."; }));
+    ASSERT_EQ(Core().RunningStops(), 1);
+    Main().ExitApp();  // no prompt: the flag is down
+    EXPECT_FALSE(Main().IsWindow());
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    const std::vector<std::string> stopAndLogout = {devserver::kPathConnectingStop,
+                                                    devserver::kPathLogout};
+    EXPECT_EQ(devserver::PathsAmong(dev->Log().All(), stopAndLogout), stopAndLogout);
+    EXPECT_EQ(Core().m_bForcedStop.load(), 0) << "no forced stop beside it";
+    EXPECT_EQ(Core().RunningStops(), 0);
+}
+
 TEST_F(MainCommands, ExitDuringANodeSwitchStopsTheSwitchAndLogsOut) {
     Connect();
     plat::sim::ras::SetDialDelay(3000);

@@ -145,15 +145,14 @@ void CMainDlg::RunExitSteps() {
     if (!core)
         return;
     // A node switch in progress (connected state, flag already cleared): its dial is cancelled
-    // and the user logged out, as for an exit while not connected.
-    if (core->GetState() == CONN_STATE_CONNECTED && !g_bConnected) {
+    // and the tunnel it leaves stopped; StopAll then logs out after that stop, as for an exit
+    // during a stop. A stop in its countdown leaves the same state: StopAll joins that one, and
+    // none is added here. (The stops are read first: one that ends meanwhile leaves the
+    // connected state.)
+    if (core->RunningStops() == 0 && core->GetState() == CONN_STATE_CONNECTED && !g_bConnected) {
         core->m_bStopRequested = 1;
         core->m_bQuitting = 1;
         core->ForceStopProxy();
-        // The run's one log-out: the steps below wait for this one, not a second.
-        plat::ThreadHandle logout = core->StartLogout();
-        if (logout)
-            CoreWait(logout, kLogoutWaitMs);
     }
     facade->StopAll();
 }
