@@ -31,10 +31,21 @@ plat::DWORD RecordedFolder(std::wstring* folder) {
     return error;
 }
 
+// The folder's path with the file's name, one separator between them.
+std::wstring InFolder(std::wstring folder, const std::wstring& file) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+#ifdef _WIN32
+    return folder + L"\\" + file;
+#else
+    return folder + L"/" + file;
+#endif
+}
+
 }  // namespace
 
-plat::DWORD IsInstalledProgram(const std::wstring& programDir, bool* installed) {
-    *installed = false;
+plat::DWORD InstalledProgram(const std::wstring& programDir, std::wstring* program) {
+    program->clear();
     std::wstring recorded;
     if (const plat::DWORD error = RecordedFolder(&recorded))
         return error;
@@ -46,6 +57,7 @@ plat::DWORD IsInstalledProgram(const std::wstring& programDir, bool* installed) 
     std::wstring running;
     if (const plat::DWORD error = plat::fs::FinalPath(programDir, &running))
         return error;
-    *installed = running == installedFolder;
+    if (running == installedFolder)
+        *program = InFolder(recorded, kInstalledProgramFile);
     return 0;
 }

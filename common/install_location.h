@@ -8,8 +8,18 @@
 
 #include "platform/types.h"
 
-// *installed: `programDir` and the recorded folder are one folder, compared by their final
-// paths (plat::fs::FinalPath: any spelling of it, a link to it). No record, a record that is not
-// text or names no folder there: 0 and false. Any other error reading the record or a final
-// path is returned, with *installed false.
-plat::DWORD IsInstalledProgram(const std::wstring& programDir, bool* installed);
+// The client program's file in the installed folder.
+#ifdef _WIN32
+constexpr wchar_t kInstalledProgramFile[] = L"brimla.exe";
+#else
+constexpr wchar_t kInstalledProgramFile[] = L"brimla";
+#endif
+
+// *program: the installed client, named from the record (the recorded folder as recorded, and
+// kInstalledProgramFile), when `programDir` and the recorded folder are one folder, compared by
+// their final paths (plat::fs::FinalPath: any spelling of it, a link to it); else "". So what
+// is registered to start it never follows the spelling the program was started through (a
+// link a standard user can point elsewhere later). No record, a record that is not text or
+// names no folder there: 0 and "". Any other error reading the record or a final path is
+// returned, with *program "".
+plat::DWORD InstalledProgram(const std::wstring& programDir, std::wstring* program);

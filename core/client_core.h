@@ -78,6 +78,8 @@ public:
     // Scaled milliseconds an exit's step may still wait for a worker of its own before the
     // clean-up must begin (0 once it must); kInfinite while no exit has begun.
     plat::DWORD ExitWaitMs();
+    // The exit has begun (confirmed, or the controller's shutdown under way).
+    bool ExitHasBegun() const { return m_exitDeadline.HasBegun() || IsShuttingDown(); }
     // The one stop path of the controller's teardown: sets the quitting and stop flags,
     // signals the stop event, detaches every view (their calls become no-ops), refuses new
     // workers and waits for the workers started, then hangs up a tunnel still up and deletes
@@ -228,7 +230,8 @@ public:
 
     // Stop for exit and log-out: the stop worker when connected, else the log-out report
     // (awaited at most 3000 ms) after a dial in progress is cut; the routes added at log-in
-    // are deleted; 1.
+    // are deleted; 1. A stop under way is the one stop: none is added to it, and the log-out
+    // waits for its report (within the exit's bound).
     int StopAll();
     // The log-out report on a worker, once per run: a later call gives the first one's handle
     // (it may have ended), so an exit never logs out twice.
@@ -435,6 +438,7 @@ private:
     plat::ThreadHandle m_hConnectThread;
     plat::ThreadHandle m_hReportThread;
     plat::ThreadHandle m_hMonitorThread;
+    plat::ThreadHandle m_hStopThread;  // the latest stop worker, its report included
     plat::ThreadHandle m_hRefreshThread;
     std::mutex m_logoutLock;
     plat::ThreadHandle m_hLogoutThread;  // the run's one log-out, under m_logoutLock
@@ -468,6 +472,9 @@ private:
     void FailConnectStart(int error);
     // Sets the stop flag and starts StopThread, counted in m_nRunningStops until it ends.
     void StartStopWorker(int bHangUp);
+    // Waits for the latest stop worker to end, its report sent, at most `ms` (serving the
+    // calls sent to this thread meanwhile); true when it has ended or there is none.
+    bool WaitForStopWorker(plat::DWORD ms);
     // The stop has reached its end state (set here when not negative): a connect may start.
     void EndRunningStop(int state);
     // The missing-database message through the message-box hook, on a worker of its own so

@@ -28,13 +28,23 @@ constexpr int kRestartExitCode = -1;
 constexpr plat::DWORD kHandOverMs = 30000;
 constexpr plat::DWORD kNormalExitDelayMs = 50;
 
+// The part of a wait of `ms` that leaves `kept` for a later step (without limit stays so).
+plat::DWORD Keeping(plat::DWORD ms, plat::DWORD kept) {
+    if (ms == plat::kInfinite)
+        return ms;
+    return ms > kept ? ms - kept : 0;
+}
+
 }  // namespace
 
 int CClientCore::StopAll() {
     plat::ThreadHandle logout;
+    // A stop under way (the stop pressed, or the exit confirmed while connected, and the exit
+    // again during its countdown) is the one stop: the exit joins it rather than adding one.
+    const bool stopping = RunningStops() > 0;
     const int state = m_nState.load();
-    if (state == CONN_STATE_CONNECTED) {
-        if (g_bConnected)
+    if (state == CONN_STATE_CONNECTED && (g_bConnected || !stopping)) {
+        if (g_bConnected && !stopping)
             StartStopWorker(1);
     } else {
         {
@@ -49,6 +59,10 @@ int CClientCore::StopAll() {
             m_bForcedStop = 1;
             m_pProxyManage->Disconnect();
         }
+        // The stop under way sends its report before the log-out ends the session: awaited
+        // within the exit's bound, which keeps the log-out its own wait.
+        if (stopping && !WaitForStopWorker(Keeping(ExitWaitMs(), kLogoutWaitMs)))
+            g_logger->Error(L"退出时停止代理未结束，先行登出");
         logout = StartLogout();
     }
     if (!GetRoutes().empty())

@@ -1,7 +1,9 @@
 // The life of a connection after the dial: the report worker and its pre-delay, the monitor,
 // the stop with its countdown and stop report, the forced stop and the node switch.
 #include <cwchar>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "common/crash_guard.h"
 #include "common/log_buffer.h"
@@ -9,6 +11,7 @@
 #include "common/user_state.h"
 #include "core/client_core.h"
 #include "core/log_rule.h"
+#include "core/ui_hooks.h"
 #include "core/worker_end.h"
 #include "service/api_bodies.h"
 #include "service/api_urls.h"
@@ -110,8 +113,12 @@ void CClientCore::StartStopWorker(int bHangUp) {
         m_bStopRequested = 1;
     }
     plat::DWORD startError = 0;
-    if (!StartWorker(
-            L"StopThread", [this, bHangUp] { return StopThread(bHangUp); }, &startError)) {
+    plat::ThreadHandle worker = StartWorker(
+        L"StopThread", [this, bHangUp] { return StopThread(bHangUp); }, &startError);
+    if (worker) {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        m_hStopThread = std::move(worker);
+    } else {
         if (startError == 0) {
             EndRunningStop(-1);  // shutting down: the controller's end cleans up
             return;
@@ -125,6 +132,15 @@ void CClientCore::StartStopWorker(int bHangUp) {
             m_pProxyManage->TakeConnectedTime();
         EndStop();
     }
+}
+
+bool CClientCore::WaitForStopWorker(plat::DWORD ms) {
+    plat::ThreadHandle stop;
+    {
+        std::lock_guard<std::mutex> guard(m_threadLock);
+        stop = m_hStopThread;
+    }
+    return !stop || CoreWait(stop, ms) == plat::kWaitObject0;
 }
 
 void CClientCore::FailConnectStart(int error) {

@@ -27,7 +27,7 @@ void ShowUnopenedUrl(const SStringW& url, plat::DWORD error) {
     // A page told late (the desktop's shell did not answer in time) shows no box once the exit
     // has begun: the exit's waits would run it, and wait for the user.
     if (CClientCore* core = CClientFacade::GetInstance()->GetCore())
-        if (core->IsShuttingDown() || core->ExitWaitMs() != plat::kInfinite)
+        if (core->ExitHasBegun())
             return;
     ShowUrlToCopy(url);
 }

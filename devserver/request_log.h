@@ -21,6 +21,20 @@ struct LoggedRequest {
     std::string Field(const std::string& key) const { return form.Get(key); }
 };
 
+// The paths of the requests to any of `paths`, in the requests' order (which of them came
+// first).
+inline std::vector<std::string> PathsAmong(const std::vector<LoggedRequest>& requests,
+                                           const std::vector<std::string>& paths) {
+    std::vector<std::string> found;
+    for (const LoggedRequest& request : requests) {
+        for (const std::string& path : paths) {
+            if (request.path() == path)
+                found.push_back(path);
+        }
+    }
+    return found;
+}
+
 class RequestLog {
 public:
     void Add(LoggedRequest entry);

@@ -287,17 +287,26 @@ int RunMover(ILogger* log, plat::ProcessId* clientPid) {
     bool moved = false;
     {
         const MoverLock lock(dir);
-        if (lock.Error() != 0) {
+        if (lock.HeldByOurs()) {
+            // That mover starts the client when it is through.
             if (log)
                 log->Error(L"another mover works in %s (%d)", dir, static_cast<int>(lock.Error()));
             return 2;
         }
         WaitForClient(dir, log);
-        RecoverInterruptedMove(dir, log);
-        CMover mover(dir, log);
-        moved = mover.Apply();
-        if (log)
-            log->Info(moved ? L"update moved into place" : L"update not moved");
+        if (lock.Error() != 0) {
+            // Nothing is moved or recovered without the lock (the journal stays for a start
+            // that has it); the client is not left ended: it starts, told the update failed.
+            if (log)
+                log->Error(L"cannot take the mover's lock in %s (%d): nothing moved", dir,
+                           static_cast<int>(lock.Error()));
+        } else {
+            RecoverInterruptedMove(dir, log);
+            CMover mover(dir, log);
+            moved = mover.Apply();
+            if (log)
+                log->Info(moved ? L"update moved into place" : L"update not moved");
+        }
     }
     // The lock is free again: a client that finds a journal left can recover at once.
     if (const plat::DWORD e = CMover(dir, log).RestartClient(moved, clientPid)) {

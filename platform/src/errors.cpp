@@ -36,6 +36,7 @@ constexpr ErrorEntry kSystemTexts[] = {
     {kErrorDiskFull, L"There is not enough space on the disk."},
     {kErrorInsufficientBuffer, L"The data area passed to a system call is too small."},
     {kErrorDirNotEmpty, L"The directory is not empty."},
+    {kErrorBusy, L"The requested resource is in use."},
     {kErrorAlreadyExists, L"Cannot create a file when that file already exists."},
     {193, L"The program is not a valid application."},
     {kErrorFilenameTooLong, L"The filename or extension is too long."},

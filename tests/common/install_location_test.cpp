@@ -1,6 +1,7 @@
-// Whether the running program is the installed one: its folder, by final path, against the
-// folder the installer recorded under HKLM (on Linux the simulated registry, which a process
-// that is not elevated cannot write, as on Windows; under Wine, Wine's).
+// Whether the running program is the installed one, and the installed program's path: its
+// folder, by final path, against the folder the installer recorded under HKLM (on Linux the
+// simulated registry, which a process that is not elevated cannot write, as on Windows; under
+// Wine, Wine's).
 #include "common/install_location.h"
 
 #include <gtest/gtest.h>
@@ -70,20 +71,29 @@ protected:
     plat::PlatformConfig m_saved;
 };
 
+// The installed program is named from the record, in the record's own spelling, whatever
+// spelling of the folder the running program has (a link a standard user may point elsewhere
+// later): so is what a start at log-on runs.
 TEST_F(InstallLocation, TheProgramsFolderAgainstTheRecordedOne) {
     const std::wstring installed = Folder("Program Files/Brimla");
+#ifdef _WIN32
+    const std::wstring separator = L"\\";
+#else
+    const std::wstring separator = L"/";
+#endif
+    const std::wstring program = installed + separator + kInstalledProgramFile;
     struct Case {
         const char* what;
         bool record;
         std::wstring recorded;
         std::wstring running;
-        bool yes;
+        std::wstring program;  // "": not the installed one
     };
     std::vector<Case> cases = {
-        {"no record", false, L"", installed + L"/", false},
-        {"the recorded folder", true, installed, installed + L"/", true},
-        {"a copy elsewhere", true, installed, Folder("Downloads/Brimla/"), false},
-        {"a record naming no folder there", true, Folder("Gone"), installed + L"/", false},
+        {"no record", false, L"", installed + L"/", L""},
+        {"the recorded folder", true, installed, installed + L"/", program},
+        {"a copy elsewhere", true, installed, Folder("Downloads/Brimla/"), L""},
+        {"a record naming no folder there", true, Folder("Gone"), installed + L"/", L""},
     };
 #ifdef _WIN32
     std::wstring upper = installed;
@@ -93,22 +103,24 @@ TEST_F(InstallLocation, TheProgramsFolderAgainstTheRecordedOne) {
         else if (c == L'/')
             c = L'\\';
     }
-    cases.push_back({"spelled otherwise", true, installed, L"\\\\?\\" + upper + L"\\", true});
-    cases.push_back({"recorded otherwise", true, upper + L"\\", installed, true});
+    cases.push_back({"spelled otherwise", true, installed, L"\\\\?\\" + upper + L"\\", program});
+    cases.push_back({"recorded otherwise", true, upper + L"\\", installed,
+                     upper + L"\\" + kInstalledProgramFile});
 #else
     cases.push_back(
-        {"spelled otherwise", true, installed, Folder("Program Files/./Brimla//"), true});
-    cases.push_back({"through a link to it", true, installed, Folder("Linked/"), true});
-    cases.push_back({"recorded through a link", true, Folder("Linked"), installed + L"/", true});
+        {"spelled otherwise", true, installed, Folder("Program Files/./Brimla//"), program});
+    cases.push_back({"through a link to it", true, installed, Folder("Linked/"), program});
+    cases.push_back({"recorded through a link", true, Folder("Linked"), installed + L"/",
+                     Folder("Linked/") + kInstalledProgramFile});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Unrecord();
         if (c.record)
             Record(c.recorded);
-        bool yes = !c.yes;
-        EXPECT_EQ(0u, IsInstalledProgram(c.running, &yes));
-        EXPECT_EQ(c.yes, yes);
+        std::wstring found = L"before";
+        EXPECT_EQ(0u, InstalledProgram(c.running, &found));
+        EXPECT_EQ(c.program, found);
     }
     // A value of another type is no record.
     Unrecord();
@@ -116,14 +128,14 @@ TEST_F(InstallLocation, TheProgramsFolderAgainstTheRecordedOne) {
         const plat::BYTE one[4] = {1, 0, 0, 0};
         return plat::Registry().SetValue(key, L"InstallLocation", plat::kRegDword, one, 4);
     });
-    bool yes = true;
-    EXPECT_EQ(0u, IsInstalledProgram(installed, &yes));
-    EXPECT_FALSE(yes);
+    std::wstring found = L"before";
+    EXPECT_EQ(0u, InstalledProgram(installed, &found));
+    EXPECT_EQ(L"", found);
     // A running folder whose final path cannot be read is an error, never "installed".
     Record(installed);
-    yes = true;
-    EXPECT_NE(0u, IsInstalledProgram(Folder("Gone/"), &yes));
-    EXPECT_FALSE(yes);
+    found = L"before";
+    EXPECT_NE(0u, InstalledProgram(Folder("Gone/"), &found));
+    EXPECT_EQ(L"", found);
 }
 
 #ifndef _WIN32
@@ -131,9 +143,9 @@ TEST_F(InstallLocation, TheProgramsFolderAgainstTheRecordedOne) {
 TEST_F(InstallLocation, ARecordThatCannotBeReadIsAnError) {
     Record(Folder("Program Files/Brimla"));
     plat::sim::registry::Deny(std::wstring(L"HKLM\\") + kUninstallKey, true);
-    bool yes = true;
-    EXPECT_EQ(plat::kErrorAccessDenied, IsInstalledProgram(Folder("Program Files/Brimla"), &yes));
-    EXPECT_FALSE(yes);
+    std::wstring found = L"before";
+    EXPECT_EQ(plat::kErrorAccessDenied, InstalledProgram(Folder("Program Files/Brimla"), &found));
+    EXPECT_EQ(L"", found);
     plat::sim::registry::Deny(std::wstring(L"HKLM\\") + kUninstallKey, false);
 }
 
@@ -147,9 +159,9 @@ TEST_F(InstallLocation, AProcessThatIsNotElevatedCannotRecordAnotherFolder) {
         plat::kErrorAccessDenied,
         plat::Registry().CreateKey(plat::kHkeyLocalMachine, kUninstallKey,
                                    plat::kRegOptionNonVolatile, plat::kKeySetValue, &key, nullptr));
-    bool yes = true;
-    EXPECT_EQ(0u, IsInstalledProgram(Folder("Downloads/Brimla/"), &yes));
-    EXPECT_FALSE(yes);
+    std::wstring found = L"before";
+    EXPECT_EQ(0u, InstalledProgram(Folder("Downloads/Brimla/"), &found));
+    EXPECT_EQ(L"", found);
     config.elevated = true;
     plat::SetConfig(config);
 }

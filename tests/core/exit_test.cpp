@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/core_states.h"
 #include "core/exit_deadline.h"
 #include "devserver/handlers/endpoints.h"
+#include "devserver/request_log.h"
 #include "platform/errors.h"
 #include "platform/logger.h"
 #include "platform/process.h"
@@ -82,6 +84,24 @@ TEST_F(ExitTest, StopAllWhileConnectedStopsTheTunnelAndDeletesOnlyOurRoutes) {
     EXPECT_TRUE(dev->Log().To(devserver::kPathLogout).empty());
     ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPED));
     ASSERT_TRUE(WaitUntil([] { return plat::sim::ras::List().empty(); }));
+}
+
+// An exit while a stop counts down (the stop pressed, or an exit confirmed while connected)
+// joins that stop: no second one, and its report reaches the service before the log-out.
+TEST_F(ExitTest, StopAllDuringAStopJoinsItAndLogsOutAfterItsReport) {
+    Core().StartConnect();
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_EVENT_IPINFO));
+    Core().StopProxy(1);
+    ASSERT_TRUE(mainView.WaitForCall(kOnConnectionEvent, CONN_STATE_STOPPING));
+    Core().BeginExit();
+    EXPECT_EQ(Core().StopAll(), 1);
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    const std::vector<std::string> stopAndLogout = {devserver::kPathConnectingStop,
+                                                    devserver::kPathLogout};
+    EXPECT_EQ(devserver::PathsAmong(dev->Log().All(), stopAndLogout), stopAndLogout);
+    const std::vector<intptr_t> codes = mainView.Codes(kOnConnectionEvent);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CONN_STATE_STOPPED), 1);
+    EXPECT_EQ(Core().RunningStops(), 0);
 }
 
 TEST_F(ExitTest, StopAllWhenIdlePostsTheLogOut) {

@@ -154,8 +154,17 @@ TEST_F(ControlsTest, ALinkReachesTheSystemsOpenerWithOnlyWebAddresses) {
     EXPECT_TRUE(app->GetRecordingUrlOpener().Opened().empty());
 
     // An opener that cannot be started leaves the page unopened, with the shell's own error.
+    // (One hand-over at a time: until the first one has seen its opener end, a page is refused
+    // as busy, and nothing is told of it.)
     plat::shell::SetOpenerForTest(plat::Utf8ToWide(dir.file("missing")));
-    EXPECT_EQ(shell.Open(L"https://example.test/"), 0u);
+    DWORD started = plat::kErrorBusy;
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (started == plat::kErrorBusy && std::chrono::steady_clock::now() < ended) {
+        started = shell.Open(L"https://example.test/");
+        if (started == plat::kErrorBusy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(started, 0u);
     EXPECT_TRUE(driver->PumpUntil([&] { return !notTaken.empty(); }, 60000));
     EXPECT_EQ(notTaken,
               (std::vector<std::pair<SStringW, DWORD>>{

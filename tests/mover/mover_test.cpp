@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "common/md5.h"
 #include "folder_spellings.h"
+#include "foreign_name.h"
 #include "platform/config.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -438,27 +440,53 @@ TEST_F(MoverTest, OneFolderHasOneMoverLockWhateverItsSpelling) {
     EXPECT_NE(0u, MoverLock(plat::Utf8ToWide((outer.path() / "gone").string())).Error());
 }
 
+// A mover refused its lock for any reason but another mover at work (another account's object
+// in the lock's name, which cannot be told from a holder where the names live in the global
+// namespace only; a lock that cannot be made) moves nothing, leaves an earlier update's journal
+// as it is, and still starts the client, told that the update failed: the client has ended and
+// must not stay so.
+TEST_F(MoverTest, AMoverRefusedItsLockMovesNothingAndStartsTheClientWithMoveFail) {
+    const plat::PlatformConfig before = plat::Config();
+    const struct {
+        const char* name;
+        bool foreign;  // else the lock file cannot be made
+    } cases[] = {
+        {"another account's object in the lock's name", true},
 #ifndef _WIN32
-// An object another account made under the mover's name (the simulation's names, where the
-// names live in the global namespace only) cannot be told from a mover at work: the mover
-// keeps out and moves nothing.
-TEST_F(MoverTest, AnotherAccountsObjectInTheLocksNameKeepsTheMoverOut) {
-    plat::PlatformConfig config = plat::Config();
-    config.simDir = (outer.path() / "state").string();
-    plat::SetConfig(config);
-    Write(app / "bin/core.dll", "old core");
-    Write(app / "autoTemp/bin/core.dll", "new core");
-    WriteMoveList({{Md5W("new core"), L"bin\\core.dll"}});
-    std::wstring name;
-    ASSERT_EQ(0u, MoverLockName(Dir(), &name));
-    plat::sim::names::TakeFirst(name, L"S-1-5-21-1004336348-1177238915-682003330-1001");
-    plat::ProcessId pid = 0;
-    EXPECT_EQ(2, RunMover(&*m_log, &pid));
-    EXPECT_EQ(0, pid);
-    EXPECT_EQ("old core", Read(app / "bin/core.dll"));
-    EXPECT_TRUE(fs::exists(app / "move.xml"));
-}
+        {"a lock that cannot be made", false},
 #endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path state = outer.path() / (std::string("state-") + (c.foreign ? "f" : "l"));
+        plat::PlatformConfig config = before;
+        config.simDir = state.string();
+        plat::SetConfig(config);
+        if (!c.foreign)
+            Write(state / "locks", "a file where the locks' folder goes");
+        fs::remove(record);
+        ArrangeFourFiles();
+        const std::string journal =
+            MoveJournalXml({L"x", L".update-kept", {}, {{L"autoTemp\\a", L"a", L"", L"00"}}});
+        Write(app / ".update-journal", journal);
+        const auto folder = ProgramFolder(app);
+        std::wstring name;
+        ASSERT_EQ(0u, MoverLockName(Dir(), &name));
+        std::optional<ForeignName> squatter;
+        if (c.foreign) {
+            squatter.emplace(name);
+            ASSERT_TRUE(squatter->Made());
+        }
+
+        EXPECT_EQ("\"movefail~ \"", RunAndWaitForClient());
+        EXPECT_EQ(folder, ProgramFolder(app));
+        EXPECT_EQ(journal, Read(app / ".update-journal"));
+        EXPECT_EQ(MoveListXml(kFourFiles), Read(app / "move.xml"));
+        EXPECT_EQ("new core", Read(app / "autoTemp/bin/core.dll"));
+        plat::SetConfig(before);
+        fs::remove(app / ".update-journal");
+    }
+}
 
 // The power goes (or the mover is killed) at one point of its moves: the n-th file operation
 // (counting from 1) is cut before it, in its middle (a replace whose replaced file has gone

@@ -166,7 +166,10 @@ TEST_F(TakenNames, ANameAnotherAccountMadeFirstReadsAsHeld) {
             EXPECT_EQ(plat::kErrorAlreadyExists, c.take(name));
             EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
             EXPECT_FALSE(LockHeld(name));
-            EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name)) << "still held";
+            bool anotherAccount = false;
+            EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name, &anotherAccount))
+                << "still held";
+            EXPECT_TRUE(anotherAccount) << "told from a holder of the program's";
             EXPECT_EQ(0u, plat::HandOverSingleInstance(name, 1, 0)) << "nothing to hand over";
             plat::ReleaseSingleInstance(name);
             EXPECT_EQ(notes.Of(name), std::vector<Note>{Note(name, owner)});
@@ -182,7 +185,9 @@ TEST_F(TakenNames, ANameOwnedByAdministratorsOrSystemIsAnotherStart) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(owner)));
         const std::wstring name = Name(owner);
         plat::sim::names::TakeFirst(name, owner);
-        EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name));
+        bool anotherAccount = true;
+        EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(name, &anotherAccount));
+        EXPECT_FALSE(anotherAccount);
         const auto before = std::chrono::steady_clock::now();
         EXPECT_EQ(plat::kErrorAlreadyExists, plat::ClaimSingleInstance(name, 300));
         EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
@@ -191,8 +196,12 @@ TEST_F(TakenNames, ANameOwnedByAdministratorsOrSystemIsAnotherStart) {
     EXPECT_TRUE(notes.All().empty());
     // Other names are as they were.
     const std::wstring free = Name(L"free");
-    EXPECT_EQ(0u, plat::SingleInstance(free));
-    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(free));
+    bool anotherAccount = true;
+    EXPECT_EQ(0u, plat::SingleInstance(free, &anotherAccount));
+    EXPECT_FALSE(anotherAccount);
+    anotherAccount = true;
+    EXPECT_EQ(plat::kErrorAlreadyExists, plat::SingleInstance(free, &anotherAccount));
+    EXPECT_FALSE(anotherAccount) << "held by this program";
     plat::ReleaseSingleInstance(free);
 }
 

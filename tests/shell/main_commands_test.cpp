@@ -3,16 +3,19 @@
 // connected (the prompt) and during a node switch; the account menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "common/install_location.h"
 #include "common/user_state.h"
 #include "core/client_facade.h"
 #include "core/core_states.h"
 #include "core/open_url.h"
 #include "devserver/handlers/endpoints.h"
+#include "devserver/request_log.h"
 #include "kit/stray.h"
 #include "kit/surl_opener.h"
 #include "main_fixture.h"
@@ -73,13 +76,17 @@ protected:
         return box;
     }
 
-    // After a press from off: whether the start was registered for this program and recorded
-    // for the uninstaller; one that was is turned off again.
-    void ExpectRegisteredThenTurnOff(bool on) {
+    // The installed program, when it is installed in this program's folder.
+    static std::wstring InstalledHere() { return plat::fs::ExeDir() + kInstalledProgramFile; }
+
+    // After a press from off: whether the start was registered (for `program`, "": none) and
+    // recorded for the uninstaller; one that was is turned off again.
+    void ExpectRegisteredThenTurnOff(const std::wstring& program) {
+        const bool on = !program.empty();
         EXPECT_EQ(g_bAutoStartOn.load(), on ? 1 : 0);
         EXPECT_EQ(CMainDlg::IsAutoStartOn(), on);
         EXPECT_EQ(plat::sim::registry::GetValueText(kRunKey, L"brimla"),
-                  on ? L"sz:" + plat::fs::ExePath() : L"");
+                  on ? L"sz:" + program : L"");
         EXPECT_EQ(plat::sim::registry::KeyExists(kRecordKey), on);
         if (on) {
             Driver().OnNextMessageBox(
@@ -231,6 +238,51 @@ TEST_F(MainCommands, ExitWhileTheDesktopsShellHoldsAPageShowsNoBox) {
     App().SetUrlOpener(nullptr);
 }
 
+// One hand-over to the desktop's shell at a time: a page asked for while the shell still holds
+// the last one (a hung Explorer) is not handed over behind it, and its address shows at once,
+// not after the wait for the shell's answer.
+TEST_F(MainCommands, APageAskedForWhileTheShellHoldsOneShowsItsAddressAtOnce) {
+    // Should the shell answer, nothing is opened (Linux; on Windows the held page is given up
+    // on before the hold ends, so it never reaches the shell).
+    const std::string failing = ProgramFile("failing-opener");
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    plat::shell::SetOpenerForTest(plat::Utf8ToWide(failing));
+    SOUI::SShellUrlOpener shell(ShowUnopenedUrl, 2000);
+    App().SetUrlOpener(&shell);
+    const plat::PlatformConfig saved = plat::Config();
+    plat::PlatformConfig held = saved;
+    held.holdDesktopShell = true;
+    plat::SetConfig(held);
+    std::vector<SOUI::SStringW> shown;
+    for (int box = 0; box < 2; ++box) {
+        Driver().OnNextModal(
+            [&](SOUI::SHostDialog& dialog) {
+                shown.push_back(Driver().GetText(dialog, L"url_text"));
+                dialog.EndDialog(IDOK);
+            },
+            L"LAYOUT:XML_URLBOX");
+    }
+    const auto has = [&shown](const SOUI::SStringW& url) {
+        return std::find(shown.begin(), shown.end(), url) != shown.end();
+    };
+
+    AnswerMenu(6);
+    ASSERT_TRUE(Driver().Click(Main(), L"name_menu_btn"));
+    // The service chat, while the shell holds the help page.
+    ASSERT_TRUE(Driver().Click(Main(), L"btn_username"));
+    ASSERT_TRUE(Driver().Click(*Main().GetUserNameMenu(), L"btn_kefu"));
+    Driver().PumpIdle();
+    EXPECT_TRUE(has(Core().GetServiceChatUrl()));
+
+    // The help page is given up on after its wait; the hold then ends.
+    ASSERT_TRUE(PumpUntil([&] { return has(GetHelpPageUrl()); }));
+    EXPECT_EQ(shown.size(), 2u);
+    plat::SetConfig(saved);
+    plat::shell::SetOpenerForTest(L"");
+    App().SetUrlOpener(nullptr);
+}
+
 TEST_F(MainCommands, CloseHidesToTheTrayAndTheTrayBringsTheWindowBack) {
     ASSERT_TRUE(Driver().Click(Main(), L"btn_close"));
     EXPECT_FALSE(Main().IsWindowVisible());
@@ -304,7 +356,7 @@ TEST_F(MainCloseToTray, HidesWhereATrayManagerRunsElseOnlyMinimises) {
 
 TEST_F(MainCommands, StartWithWindowsShowsWhatTheSystemHolds) {
     RecordInstallLocation(plat::fs::ExeDir());
-    const std::wstring path = plat::fs::ExePath();
+    const std::wstring path = InstalledHere();
     std::vector<std::string> boxes;
     auto answer = [this, &boxes] {
         Driver().OnNextMessageBox([&boxes](const SOUI::SStringW& text, const SOUI::SStringW&) {
@@ -362,38 +414,50 @@ TEST_F(MainCommands, StartWithWindowsOnlyForADesktopUserWhoCanElevate) {
         SCOPED_TRACE(c.name);
         plat::sim::SetDesktopUser(c.token);
         EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前用户没有管理员权限,不能随系统启动");
-        ExpectRegisteredThenTurnOff(c.on);
+        ExpectRegisteredThenTurnOff(c.on ? InstalledHere() : L"");
     }
 }
 
 // The log-on task starts its program with highest rights, whatever stands at its path then:
 // it is registered only for the installed program, whose folder (by final path) is the one the
-// installer recorded. A copy run from elsewhere is refused with its message and registers
-// nothing; unticking stays possible.
+// installer recorded, and it names the program in the recorded folder, never the path this run
+// was started through (a link a standard user may point elsewhere later). A copy run from
+// elsewhere is refused with its message and registers nothing; unticking stays possible.
 TEST_F(MainCommands, StartWithWindowsOnlyForTheInstalledProgram) {
     const testsupport::TempDir elsewhere;
     std::filesystem::create_directory_symlink(plat::WideToUtf8(plat::fs::ExeDir()),
                                               elsewhere.file("linked"));
+    const std::wstring linked = plat::Utf8ToWide(elsewhere.file("linked"));
     const struct {
         const char* name;
-        std::wstring recorded;  // "": none
-        bool on;
+        std::wstring recorded;    // "": none
+        std::wstring startedAs;   // the program's path this run: "" its own
+        std::wstring registered;  // "": refused
     } cases[] = {
-        {"no install recorded", L"", false},
-        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), false},
-        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), false},
-        {"installed here, recorded through a link", plat::Utf8ToWide(elsewhere.file("linked")),
-         true},
-        {"installed here", plat::fs::ExeDir(), true},
+        {"no install recorded", L"", L"", L""},
+        {"installed elsewhere", plat::Utf8ToWide(elsewhere.str()), L"", L""},
+        {"installed in a folder that is gone", plat::Utf8ToWide(elsewhere.file("gone")), L"", L""},
+        {"installed here, recorded through a link", linked, L"",
+         linked + L"/" + kInstalledProgramFile},
+        {"installed here", plat::fs::ExeDir(), L"", InstalledHere()},
+        {"installed here, started through a link to it", plat::fs::ExeDir(), linked + L"/Brimla",
+         InstalledHere()},
     };
     const std::wstring path = plat::fs::ExePath();
+    const plat::PlatformConfig saved = plat::Config();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plat::sim::registry::RemoveKey(kUninstallKey);
         if (!c.recorded.empty())
             RecordInstallLocation(c.recorded);
-        EXPECT_EQ(PressAutoStart(), c.on ? "开启" : "当前运行的不是安装的客户端,不能随系统启动");
-        ExpectRegisteredThenTurnOff(c.on);
+        plat::PlatformConfig config = saved;
+        if (!c.startedAs.empty())
+            config.exePathOverride = plat::WideToUtf8(c.startedAs);
+        plat::SetConfig(config);
+        EXPECT_EQ(PressAutoStart(),
+                  c.registered.empty() ? "当前运行的不是安装的客户端,不能随系统启动" : "开启");
+        ExpectRegisteredThenTurnOff(c.registered);
+        plat::SetConfig(saved);
     }
     // A start registered before (by the installed program) is turned off from anywhere.
     plat::sim::registry::RemoveKey(kUninstallKey);
@@ -431,6 +495,26 @@ TEST_F(MainCommands, ExitWhileConnectedAsksAndConfirmingOnlyStopsTheProxy) {
     EXPECT_EQ(g_bConnected.load(), 0);
     EXPECT_TRUE(plat::sim::ras::List().empty() ||
                 plat::sim::ras::List().front().state != "connected");
+}
+
+// The exit again while the stop of a confirmed exit counts down ("停止代理 3..."): it joins that
+// stop rather than starting a forced one, so there is one stop, whose report reaches the
+// service before the log-out (a report after it would be refused).
+TEST_F(MainCommands, AnExitDuringTheStopsCountdownJoinsTheStopAndReportsItBeforeTheLogOut) {
+    Connect();
+    Driver().OnNextModal([](SOUI::SHostDialog& tip) { tip.EndDialog(IDOK); }, L"LAYOUT:tipwnd");
+    Main().ExitApp();
+    // The countdown's next step waits for this thread, which serves no message until the exit.
+    ASSERT_TRUE(PumpUntil([this] { return Text(L"name_main_one_key_IP_btn") == "停止代理 3..."; }));
+    ASSERT_EQ(Core().RunningStops(), 1);
+    Main().ExitApp();  // no prompt: the flag is down
+    EXPECT_FALSE(Main().IsWindow());
+    ASSERT_TRUE(dev->Log().WaitFor(devserver::kPathLogout, 1, std::chrono::seconds(10)));
+    const std::vector<std::string> stopAndLogout = {devserver::kPathConnectingStop,
+                                                    devserver::kPathLogout};
+    EXPECT_EQ(devserver::PathsAmong(dev->Log().All(), stopAndLogout), stopAndLogout);
+    EXPECT_EQ(Core().m_bForcedStop.load(), 0) << "no forced stop beside it";
+    EXPECT_EQ(Core().RunningStops(), 0);
 }
 
 TEST_F(MainCommands, ExitDuringANodeSwitchStopsTheSwitchAndLogsOut) {

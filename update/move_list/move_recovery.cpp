@@ -133,7 +133,7 @@ plat::DWORD MoverLockName(const std::wstring& dir, std::wstring* name) {
 
 MoverLock::MoverLock(const std::wstring& dir) : m_error(MoverLockName(dir, &m_name)) {
     if (m_error == 0)
-        m_error = plat::SingleInstance(m_name);
+        m_error = plat::SingleInstance(m_name, &m_anotherAccount);
 }
 
 MoverLock::~MoverLock() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/process.h"
 
 class ILogger;
@@ -51,8 +52,12 @@ public:
     MoverLock& operator=(const MoverLock&) = delete;
 
     plat::DWORD Error() const { return m_error; }
+    // The name is held by a start of this program (a mover at work, a start recovering): not
+    // taken for any other reason (another account's object, a final path that cannot be read).
+    bool HeldByOurs() const { return m_error == plat::kErrorAlreadyExists && !m_anotherAccount; }
 
 private:
     std::wstring m_name;
     plat::DWORD m_error = 0;
+    bool m_anotherAccount = false;
 };

@@ -1,6 +1,7 @@
 #include "kit/surl_opener.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,7 +50,16 @@ SShellUrlOpener::SShellUrlOpener(NotTakenHandler notTaken, DWORD answerMs)
 DWORD SShellUrlOpener::Open(const SStringW& url) {
     if (!AcceptWebUrl(url))
         return plat::kErrorInvalidParameter;
-    const plat::shell::OpenRequest request = plat::shell::OpenRequest::Start(url.str());
+    std::optional<plat::shell::OpenRequest> started;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The last call into the shell has not returned (a hung Explorer): no second worker
+        // waits behind it.
+        if (m_inFlight && !m_inFlight->Wait(0))
+            return plat::kErrorBusy;
+        m_inFlight = started = plat::shell::OpenRequest::Start(url.str());
+    }
+    const plat::shell::OpenRequest& request = *started;
     // The answer is awaited off the calling thread, which may be the UI thread.
     DWORD error = 0;
     plat::ThreadHandle::Start(

@@ -26,6 +26,7 @@ constexpr DWORD kErrorModNotFound = 126;
 constexpr DWORD kErrorBufferOverflow = 111;
 constexpr DWORD kErrorInsufficientBuffer = 122;
 constexpr DWORD kErrorDirNotEmpty = 145;
+constexpr DWORD kErrorBusy = 170;
 constexpr DWORD kErrorAlreadyExists = 183;
 constexpr DWORD kErrorFilenameTooLong = 206;
 constexpr DWORD kErrorNoData = 232;

@@ -83,8 +83,10 @@ void SetExitHookForTest(std::function<void(int)> hook);  // empty function remov
 // plat::sim::names) is told to the sink below. It cannot be told from a holder: where the name
 // lives in the global namespace only the call answers kErrorAlreadyExists (the lock fails
 // closed); where it lives in the namespace, the global twin is passed over and the namespace's
-// name decides.
-DWORD SingleInstance(const std::wstring& name);
+// name decides. `anotherAccount`, when given, tells which of the two a kErrorAlreadyExists is:
+// true when another account's object in the deciding place holds the name, false for an owner
+// of this program's (another start) and for every other result.
+DWORD SingleInstance(const std::wstring& name, bool* anotherAccount = nullptr);
 // For a process started to take over from the name's owner (a restart): waits at most `ms`
 // of real time (another process ends) for the owner to let the name go, then owns it. While
 // it waits no other start can take the name (on Linux its claim file is held; on Windows its

@@ -190,12 +190,17 @@ Taken TakenFirst(const std::wstring& name) {
 
 }  // namespace
 
-DWORD SingleInstance(const std::wstring& name) {
+DWORD SingleInstance(const std::wstring& name, bool* anotherAccount) {
+    if (anotherAccount)
+        *anotherAccount = false;
     std::string path;
     if (const DWORD err = LockPath(name, &path))
         return err;
-    if (TakenFirst(name) != Taken::kNo)
+    if (const Taken taken = TakenFirst(name); taken != Taken::kNo) {
+        if (anotherAccount)
+            *anotherAccount = taken == Taken::kAnotherAccount;
         return kErrorAlreadyExists;
+    }
     Names& names = OwnNames();
     std::lock_guard<std::mutex> guard(names.lock);
     if (names.held.count(path))

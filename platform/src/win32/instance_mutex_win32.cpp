@@ -214,6 +214,7 @@ InstanceMutex MakeInstanceMutex(const std::wstring& name, bool own) {
             // The place that decides holds an object this program cannot tell for its own:
             // held. Only a twin beside a name of the namespace is passed over.
             result.error = kErrorAlreadyExists;
+            result.foreign = true;
             return result;
         } else if (!place.foreign && error == 0) {
             error = place.error;

@@ -26,6 +26,7 @@ struct InstanceMutex {
                                   // calling thread; one opened is not, whoever owns it)
     bool existed = false;         // one was made before this call by this program (another start)
     DWORD error = 0;              // why there is no handle (kErrorAlreadyExists when foreign)
+    bool foreign = false;         // another account's object holds the place that decides
 };
 
 // Makes the mutexes of a single-instance name (owned by this thread when `own`), or opens the

@@ -169,8 +169,10 @@ void LetGo(const std::vector<HANDLE>& mutexes, bool owned) {
 
 }  // namespace
 
-DWORD SingleInstance(const std::wstring& name) {
+DWORD SingleInstance(const std::wstring& name, bool* anotherAccount) {
     const win32::InstanceMutex mutex = win32::MakeInstanceMutex(name, true);
+    if (anotherAccount)
+        *anotherAccount = mutex.foreign;
     if (mutex.handles.empty())
         return mutex.error;  // also another account's object in the name's place: held
     if (mutex.existed) {

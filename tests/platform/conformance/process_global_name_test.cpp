@@ -106,7 +106,9 @@ TEST_F(ProcessGlobalNameConformance, TheMutexIsTheMachinesAndOwnedByAdministrato
     ASSERT_NE(nullptr, global);
     EXPECT_TRUE(OwnedByAdministrators(global));
     ::CloseHandle(global);
-    EXPECT_EQ(183u, plat::SingleInstance(name));
+    bool anotherAccount = true;
+    EXPECT_EQ(183u, plat::SingleInstance(name, &anotherAccount));
+    EXPECT_FALSE(anotherAccount) << "held by this program";
     // The refused call opened the mutex without taking it, and gave up nothing this thread
     // holds: another thread still cannot take it.
     EXPECT_FALSE(TakenElsewhere(name));
@@ -141,7 +143,9 @@ TEST_F(ProcessGlobalNameConformance, AGlobalNameAnotherAccountMadeFirstFailsClos
             const Squatter squatter(name, c.sddl, c.event);
             if (!squatter.Made())
                 GTEST_SKIP() << "this account cannot make an object that another owns";
-            EXPECT_EQ(global ? 183u : 0u, plat::SingleInstance(name));
+            bool anotherAccount = !global;
+            EXPECT_EQ(global ? 183u : 0u, plat::SingleInstance(name, &anotherAccount));
+            EXPECT_EQ(global, anotherAccount) << "told from a holder of the program's";
             EXPECT_EQ(183u, plat::SingleInstance(name)) << "a second start";
             plat::ReleaseSingleInstance(name);
             const ULONGLONG before = ::GetTickCount64();
@@ -167,7 +171,9 @@ TEST_F(ProcessGlobalNameConformance, AGlobalNameOwnedByAdministratorsIsAnotherSt
     const std::wstring name = UniqueName(L"Elevated");
     const Squatter other(name, L"O:BAD:(A;;GA;;;BA)", false);
     ASSERT_TRUE(other.Made());
-    EXPECT_EQ(183u, plat::SingleInstance(name));
+    bool anotherAccount = true;
+    EXPECT_EQ(183u, plat::SingleInstance(name, &anotherAccount));
+    EXPECT_FALSE(anotherAccount);
 }
 
 }  // namespace

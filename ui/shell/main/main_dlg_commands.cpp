@@ -31,7 +31,13 @@ constexpr wchar_t kAutoStartNeedsAdministrator[] = L"当前用户没有管理员
 // The task would start whatever later stands at this program's path, with highest rights.
 constexpr wchar_t kAutoStartNotInstalled[] = L"当前运行的不是安装的客户端,不能随系统启动";
 
+// What a start at log-on runs: the installed program as the uninstall record names it (never
+// the spelling this run was started through), or this program's own path when it is not the
+// installed one (whose start, registered by nothing, can only be found and turned off).
 std::wstring ProgramPath() {
+    std::wstring installed;
+    if (InstalledProgram(plat::fs::ExeDir(), &installed) == 0 && !installed.empty())
+        return installed;
     return plat::fs::ExePath();
 }
 
@@ -78,21 +84,21 @@ bool CMainDlg::IsAutoStartOn() {
 }
 
 CMainDlg::AutoStartResult CMainDlg::EnableAutoStart() {
-    bool installed = false;
+    std::wstring installed;
     bool canElevate = false;
     AutoStartResult result = AutoStartResult::kFailed;
     std::wstring entry;
-    if (const plat::DWORD error = IsInstalledProgram(plat::fs::ExeDir(), &installed)) {
+    if (const plat::DWORD error = InstalledProgram(plat::fs::ExeDir(), &installed)) {
         g_logger->Error(L"不能读取安装位置,不能随系统启动 %d", static_cast<int>(error));
-    } else if (!installed) {
-        g_logger->Error(L"%s: %s", kAutoStartNotInstalled, ProgramPath());
+    } else if (installed.empty()) {
+        g_logger->Error(L"%s: %s", kAutoStartNotInstalled, plat::fs::ExePath());
         result = AutoStartResult::kNotInstalled;
     } else if (const plat::DWORD error = plat::autostart::DesktopUserCanElevate(&canElevate)) {
         g_logger->Error(L"不能读取当前用户的权限,不能随系统启动 %d", static_cast<int>(error));
     } else if (!canElevate) {
         g_logger->Error(L"%s", kAutoStartNeedsAdministrator);
         result = AutoStartResult::kNeedsAdministrator;
-    } else if (const plat::DWORD error = plat::autostart::Enable(ProgramPath(), &entry)) {
+    } else if (const plat::DWORD error = plat::autostart::Enable(installed, &entry)) {
         g_logger->Error(L"系统参数错误,不能随系统启动 %d", static_cast<int>(error));
     } else if (const plat::DWORD error = RecordAutostart(entry)) {
         g_logger->Error(L"随系统启动未能记入卸载记录 %d", static_cast<int>(error));
@@ -139,15 +145,14 @@ void CMainDlg::RunExitSteps() {
     if (!core)
         return;
     // A node switch in progress (connected state, flag already cleared): its dial is cancelled
-    // and the user logged out, as for an exit while not connected.
-    if (core->GetState() == CONN_STATE_CONNECTED && !g_bConnected) {
+    // and the tunnel it leaves stopped; StopAll then logs out after that stop, as for an exit
+    // during a stop. A stop in its countdown leaves the same state: StopAll joins that one, and
+    // none is added here. (The stops are read first: one that ends meanwhile leaves the
+    // connected state.)
+    if (core->RunningStops() == 0 && core->GetState() == CONN_STATE_CONNECTED && !g_bConnected) {
         core->m_bStopRequested = 1;
         core->m_bQuitting = 1;
         core->ForceStopProxy();
-        // The run's one log-out: the steps below wait for this one, not a second.
-        plat::ThreadHandle logout = core->StartLogout();
-        if (logout)
-            CoreWait(logout, kLogoutWaitMs);
     }
     facade->StopAll();
 }

@@ -191,15 +191,19 @@ LRESULT CMainDlg::OnConnectionMessage(LPARAM value, WPARAM code) {
         case 5:
             SetUiState(UI_STATE_STOPPED);
             break;
-        case 6:
+        case 6: {
             SetUiState(UI_STATE_STOPPED);
             KillIpSwitchTimer();
             StoreRect();
             // The text the event carries (the controller's fixed one when it carries none).
             g_strOfflineTip = value ? reinterpret_cast<const wchar_t*>(value) : kDroppedTip;
-            m_pChildren->ShowOffline(m_hWnd);
+            // Once the exit has begun (it joins the stop of a drop) no window shows any more.
+            const CClientCore* core = CClientFacade::GetInstance()->GetCore();
+            if (!core || !core->ExitHasBegun())
+                m_pChildren->ShowOffline(m_hWnd);
             g_bConnected = 0;
             break;
+        }
         case 7:
             SetUiState(UI_STATE_NO_SERVER);
             break;
