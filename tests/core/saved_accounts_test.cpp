@@ -303,7 +303,7 @@ TEST_F(SavedAccounts, APasswordComesBackWhenItsKeyIsBack) {
         account.LoadAccounts();
         account.RememberAccount(Account(L"ann", L"ann-pass", 1, 1));
     }
-    WithUserData("away", [this] {
+    WithUserData("away", [] {
         CUserAccount account;
         account.LoadAccounts();
         EXPECT_EQ(account.GetAccounts().at(0).password, L"");

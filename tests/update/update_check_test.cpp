@@ -160,12 +160,14 @@ TEST(UpdateMaker, ControllerGetsTheRealCheckerUnlessAFakeIsInstalled) {
         int Check() override { return 7; }
     };
     const std::unique_ptr<CAutoUpdate> real = CAutoUpdate::Create();
-    EXPECT_EQ(typeid(CAutoUpdate), typeid(*real));
+    const CAutoUpdate& made = *real;
+    EXPECT_EQ(typeid(CAutoUpdate), typeid(made));
     CAutoUpdate::SetMaker([] { return std::make_unique<Fake>(); });
     EXPECT_EQ(7, CAutoUpdate::Create()->Check());
     CAutoUpdate::SetMaker(nullptr);
     const std::unique_ptr<CAutoUpdate> again = CAutoUpdate::Create();
-    EXPECT_EQ(typeid(CAutoUpdate), typeid(*again));
+    const CAutoUpdate& madeAgain = *again;
+    EXPECT_EQ(typeid(CAutoUpdate), typeid(madeAgain));
 }
 
 using UpdateCheckTest = UpdateTest;
