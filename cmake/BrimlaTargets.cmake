@@ -101,7 +101,14 @@ endfunction()
 # namespaces too) must then differ between the files of a folder. BRIMLA_UNITY=OFF builds file
 # by file.
 option(BRIMLA_UNITY "Build libraries and test code in batches of sources (unity builds)" ON)
-set(BRIMLA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a unity build holds at most")
+# Larger batches read the shared headers (and the tests' precompiled one) fewer times; the
+# Windows build's files meet <windows.h> in more of their batches, and keep smaller ones.
+if(WIN32)
+  set(batch 8)
+else()
+  set(batch 16)
+endif()
+set(BRIMLA_UNITY_BATCH ${batch} CACHE STRING "Sources a batch of a unity build holds at most")
 function(brimla_unity target)
   if(BRIMLA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
@@ -139,4 +146,19 @@ function(brimla_test_code target)
   brimla_lean_debug_info(${target})
   brimla_test_optimization(${target})
   brimla_unity(${target})
+endfunction()
+
+# brimla_own_operator_new(<target>)
+# For a program with an operator new of its own (tests/support/operator_new_forms.h). clang
+# links ThreadSanitizer's runtime whole, its operator new included, so the program's own
+# would be defined twice: there the runtime is linked without its C++ part, whose only content
+# is that operator new (the program's goes through malloc, which the runtime still watches).
+function(brimla_own_operator_new target)
+  if(BRIMLA_SANITIZE STREQUAL "tsan" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(runtime ${BRIMLA_CLANG_RUNTIME_DIR}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
+    target_link_options(${target} PRIVATE -fno-sanitize-link-runtime
+      LINKER:--whole-archive ${runtime} LINKER:--no-whole-archive
+      LINKER:--dynamic-list=${runtime}.syms)
+    target_link_libraries(${target} PRIVATE pthread rt m dl)
+  endif()
 endfunction()

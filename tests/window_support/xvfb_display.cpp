@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "support/sanitizer_build.h"
+
 namespace sdl_test {
 
 namespace {
@@ -81,7 +83,7 @@ std::string StartXvfb() {
             "-nolisten",
             "tcp",
             "-noreset",
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRIMLA_TSAN_BUILD)
             // No MIT-SHM under ThreadSanitizer: see tests/e2e/support/xvfb.cpp.
             "-extension",
             "MIT-SHM",

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "support/real_time.h"
+#include "support/sanitizer_build.h"
 
 namespace e2e {
 
@@ -18,7 +19,7 @@ Xvfb::Xvfb(const std::string& logFile, const std::string& screen) {
     options.argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
                     "-screen",       "0",          screen + "x24",
                     "-nolisten",     "tcp",        "-noreset"};
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRIMLA_TSAN_BUILD)
     // ThreadSanitizer does not take a SysV shared-memory mapping for new memory: a window's
     // surface there can keep what it knew of freed memory a finished thread wrote at that
     // address, and the first present is reported as a race. Under it the server offers no
