@@ -143,6 +143,11 @@ keep_wine() {
   wait_for 60 kept || fail "Wine's processes did not start ($(cat "$work/keep.out"))"
 }
 keep_wine
+# Ends Wine (its server, and every program with it); no server is no fault here.
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}
 
 # 0. Installs refused before anything is installed, silently with an exit code, each leaving
 # everything as it was. Any folder but "Brimla" in Program Files (7): below the user's profile,
@@ -221,8 +226,7 @@ perl -e '
   substr($s, 0x1FE, 2) = "\x55\xAA";
   print $s' >"$WINEPREFIX/drive_c/.volume"
 ln -s "$WINEPREFIX/drive_c/.volume" "$WINEPREFIX/dosdevices/c::"
-wineserver -k
-wineserver -w
+end_wine
 # The install is the first program after the restart: the mount manager, started with it,
 # writes its trace with the install's.
 more_trace=,trace+mountmgr refuse 8 "onto a volume without access lists"
@@ -230,8 +234,7 @@ grep -qF 'set_volume_info fs_type 0x3,' "$work/refused.trace" ||
   fail "Wine did not take drive C: for a FAT32 volume"
 [ ! -e "$program" ] || fail "the install onto a volume without access lists made the folder"
 rm "$WINEPREFIX/dosdevices/c::" "$WINEPREFIX/drive_c/.volume"
-wineserver -k
-wineserver -w
+end_wine
 keep_wine
 
 # A version an earlier setup installed elsewhere, with its uninstaller and the log-on task a tick
