@@ -80,6 +80,10 @@ if(BRIMLA_MAKENSIS)
                    ${installer} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/installer-check
                    $<TARGET_FILE:channel_relay> $<TARGET_FILE:machine_state>
                    $<TARGET_FILE:stand_in_service>)
+  # About eighty Windows programs start under Wine, one after the other, 1-3 s each on a busy
+  # 2-core machine (Wine's own processes are kept up between them), and a fresh prefix is made:
+  # 4 to 6 minutes there, about 2 when quiet. The limit is what ends a step that never does (an
+  # installer, or a holder of a name, that hangs): the test then fails.
   set_tests_properties(win32.installer PROPERTIES TIMEOUT 600)
   # The versions of makensis the build takes and refuses.
   add_test(NAME win32.installer.makensis_version

@@ -61,92 +61,6 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; Sets $0 to 1 while the single-instance name ${name} is held on this machine (any session), or
-; cannot be told free, else leaves it. Where the program's private namespace opens (with the
-; boundary the program builds, and owned by Administrators or SYSTEM) the name there decides,
-; with its global twin while that is the program's (a twin of another owner is passed over, as
-; the program does). Elsewhere the global name decides, and any object under it holds it: one a
-; standard user made first cannot be told from the program's, and a lock fails closed. $1-$7
-; are used.
-!macro NameHeld name
-  StrCpy $7 0 ; 1 once the program's namespace is open
-  System::Call 'kernel32::CreateBoundaryDescriptorW(w "${INSTANCE_NAMESPACE}", i 0) p .r1'
-  ${If} $1 P<> 0
-    System::Alloc 68 ; SECURITY_MAX_SID_SIZE
-    Pop $2
-    System::Call 'advapi32::CreateWellKnownSid(i 26, p 0, p r2, *i 68) i .r3' ; Administrators
-    ${If} $3 <> 0
-      System::Call 'kernel32::AddSIDToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
-    ${EndIf}
-    ${If} $3 <> 0
-      System::Call 'advapi32::CreateWellKnownSid(i 68, p 0, p r2, *i 68) i .r3' ; high integrity
-    ${EndIf}
-    ${If} $3 <> 0
-      System::Call 'kernel32::AddIntegrityLabelToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
-    ${EndIf}
-    ${If} $3 <> 0
-      System::Call 'kernel32::OpenPrivateNamespaceW(p r1, w "${INSTANCE_NAMESPACE}") p .r4'
-      ${If} $4 P<> 0
-        ; the namespace's owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
-        System::Call 'advapi32::GetSecurityInfo(p r4, i 6, i 1, *p .r5, p 0, p 0, p 0, *p .r6) i .r3'
-        ${If} $3 = 0
-          ${If} $5 P<> 0
-            System::Call 'advapi32::IsWellKnownSid(p r5, i 26) i .r3' ; Administrators
-            ${If} $3 = 0
-              System::Call 'advapi32::IsWellKnownSid(p r5, i 22) i .r3' ; SYSTEM
-            ${EndIf}
-          ${Else}
-            StrCpy $3 0
-          ${EndIf}
-          System::Call 'kernel32::LocalFree(p r6)'
-          ${If} $3 <> 0
-            StrCpy $7 1
-            ; SYNCHRONIZE; only "not found" is free
-            System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_NAMESPACE}\${name}") p .r5 ?e'
-            Pop $6
-            ${If} $5 P<> 0
-              System::Call 'kernel32::CloseHandle(p r5)'
-              StrCpy $0 1
-            ${ElseIf} $6 <> 2 ; ERROR_FILE_NOT_FOUND
-              StrCpy $0 1
-            ${EndIf}
-          ${EndIf}
-        ${EndIf}
-        System::Call 'kernel32::ClosePrivateNamespace(p r4, i 0)'
-      ${EndIf}
-    ${EndIf}
-    System::Free $2
-    System::Call 'kernel32::DeleteBoundaryDescriptor(p r1)'
-  ${EndIf}
-  ${If} $0 = 0
-    ; SYNCHRONIZE | READ_CONTROL; the owner: SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
-    System::Call 'kernel32::OpenMutexW(i 0x00120000, i 0, w "Global\${name}") p .r1 ?e'
-    Pop $6
-    ${If} $1 P<> 0
-      StrCpy $5 0
-      System::Call 'advapi32::GetSecurityInfo(p r1, i 6, i 1, *p .r2, p 0, p 0, p 0, *p .r3) i .r4'
-      ${If} $4 = 0
-        ${If} $2 P<> 0
-          System::Call 'advapi32::IsWellKnownSid(p r2, i 26) i .r5' ; Administrators
-          ${If} $5 = 0
-            System::Call 'advapi32::IsWellKnownSid(p r2, i 22) i .r5' ; SYSTEM
-          ${EndIf}
-        ${EndIf}
-        System::Call 'kernel32::LocalFree(p r3)'
-      ${EndIf}
-      ${If} $5 <> 0
-      ${OrIf} $7 = 0
-        StrCpy $0 1
-      ${EndIf}
-      System::Call 'kernel32::CloseHandle(p r1)'
-    ${ElseIf} $6 <> 2 ; ERROR_FILE_NOT_FOUND
-    ${AndIf} $7 = 0
-      ; refused, or an object of another kind: cannot be told free
-      StrCpy $0 1
-    ${EndIf}
-  ${EndIf}
-!macroend
-
 ; Sets $9 to the name the update mover holds while it works in $INSTDIR, made as the mover
 ; makes it: the prefix and the FNV-1a digest (64 bits, in hexadecimal) of the UTF-16 units of the
 ; folder's final path (GetFinalPathNameByHandleW on a handle to it, so every spelling of the
@@ -218,30 +132,293 @@ UninstPage instfiles
   ${EndIf}
 !macroend
 
-; Sets $0 to 1 while a client runs on this machine (any session), or the update mover works in
-; $INSTDIR (the client gave up its name to start it), or either cannot be told, else 0. $1-$9
-; are used.
-!macro ClientRunning
+; The program's names (the client's and the update mover's) are held from the check until this
+; program ends, as a client or the mover holds them: a client or mover started meanwhile finds
+; them held. Their handles are never closed; the system closes them when the process ends.
+; The private namespace they live in, open while this runs (0: the global namespace alone).
+Var Namespace
+Var NamespaceSettled ; 1 once that is settled
+Var ClientNameHeld ; 1 once the client's name is held
+Var MoverNameHeld ; the mover's name held ("" none yet: no program folder at the check)
+; Of a name found held: the object that holds it, its owner (SID text, "" unreadable) and 1 when
+; that owner is another account.
+Var HeldBy
+Var HeldOwner
+Var HeldForeign
+
+; The names' namespace, every name in it and their global twins, as the client makes them:
+; owned by Administrators, open to Administrators and SYSTEM.
+!define NAME_SECURITY "O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)"
+; Makes of the namespace when the one found cannot be opened (its maker ended meanwhile).
+!define NAMESPACE_TRIES 3
+
+; The functions that hold the names, for the installer ("") and the uninstaller ("un."); `what`
+; names the one that stops in the system's log.
+!macro NameFunctions un what
+
+; The owner of the kernel object whose handle is on the stack, as SID text on the stack; "" when
+; it cannot be read.
+Function ${un}OwnerSid
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ; SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION
+  System::Call 'advapi32::GetSecurityInfo(p r0, i 6, i 1, *p .r1, p 0, p 0, p 0, *p .r2) i .r3'
+  StrCpy $0 ""
+  ${If} $3 = 0
+    ${If} $1 P<> 0
+      System::Call 'advapi32::ConvertSidToStringSidW(p r1, *p .r3) i .r1'
+      ${If} $1 <> 0
+        System::Call 'kernel32::lstrcpynW(w .r0, p r3, i ${NSIS_MAX_STRLEN})'
+        System::Call 'kernel32::LocalFree(p r3)'
+      ${EndIf}
+    ${EndIf}
+    System::Call 'kernel32::LocalFree(p r2)'
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Settles where the names live, as the client does: in the program's private namespace, made
+; here (the boundary "Brimla" with the Administrators group and the high integrity label, which
+; only an elevated process meets), or opened when another start made it and it is owned by
+; Administrators or SYSTEM; one that exists and cannot be opened is made again while tries are
+; left. Else (another owner, no boundary: Wine makes none and lacks the namespace calls, which
+; are not called there) the names live in the global namespace only. $1-$8 are used.
+Function ${un}SettleNamespace
+  StrCpy $Namespace 0
+  System::Call 'kernel32::CreateBoundaryDescriptorW(w "${INSTANCE_NAMESPACE}", i 0) p .r1'
+  ${If} $1 P= 0
+    Return
+  ${EndIf}
+  System::Alloc 68 ; SECURITY_MAX_SID_SIZE
+  Pop $2
+  System::Call 'advapi32::CreateWellKnownSid(i 26, p 0, p r2, *i 68) i .r3' ; Administrators
+  ${If} $3 <> 0
+    System::Call 'kernel32::AddSIDToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
+  ${EndIf}
+  ${If} $3 <> 0
+    System::Call 'advapi32::CreateWellKnownSid(i 68, p 0, p r2, *i 68) i .r3' ; high integrity
+  ${EndIf}
+  ${If} $3 <> 0
+    System::Call 'kernel32::AddIntegrityLabelToBoundaryDescriptor(*p r1 r1, p r2) i .r3'
+  ${EndIf}
+  ${If} $3 <> 0
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${NAME_SECURITY}", i 1, *p .r5, p 0) i .r3'
+  ${EndIf}
+  ${If} $3 <> 0
+    ; SECURITY_ATTRIBUTES: its size, padded to the descriptor's pointer, and no inheritance
+    System::Call '*(i 24, i 0, p r5, i 0, i 0) p .r6'
+    StrCpy $7 ${NAMESPACE_TRIES}
+    ${Do}
+      System::Call 'kernel32::CreatePrivateNamespaceW(p r6, p r1, w "${INSTANCE_NAMESPACE}") p .r4 ?e'
+      Pop $8
+      ${If} $4 P<> 0
+        StrCpy $Namespace $4
+        ${Break}
+      ${ElseIf} $8 <> 183 ; ERROR_ALREADY_EXISTS
+        ${Break}
+      ${EndIf}
+      System::Call 'kernel32::OpenPrivateNamespaceW(p r1, w "${INSTANCE_NAMESPACE}") p .r4'
+      ${If} $4 P<> 0
+        Push $4
+        Call ${un}OwnerSid
+        Pop $8
+        ${If} $8 == "${SID_ADMINISTRATORS}"
+        ${OrIf} $8 == "${SID_SYSTEM}"
+          StrCpy $Namespace $4
+        ${Else}
+          System::Call 'kernel32::ClosePrivateNamespace(p r4, i 0)'
+        ${EndIf}
+        ${Break}
+      ${EndIf}
+      IntOp $7 $7 - 1
+    ${LoopWhile} $7 > 0
+    System::Free $6
+    System::Call 'kernel32::LocalFree(p r5)'
+  ${EndIf}
+  System::Free $2
+  System::Call 'kernel32::DeleteBoundaryDescriptor(p r1)'
+FunctionEnd
+
+; Makes the mutex $6 owned, with the security attributes $3, or opens the one there. $8 is 0
+; when this made it, 1 when the program made it before (owned by Administrators or SYSTEM), 2
+; when it is another account's (another owner, in $9, "" when unreadable; or refused to an
+; administrator, or an object of another kind), 3 when it cannot be had; $7 is its handle for 0
+; and 1. $7-$9 are used.
+Function ${un}TakePlace
+  ; SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL, CREATE_MUTEX_INITIAL_OWNER
+  System::Call 'kernel32::CreateMutexExW(p r3, w r6, i 1, i 0x00120001) p .r7 ?e'
+  Pop $8
+  StrCpy $9 ""
+  ${If} $7 P= 0
+    ${If} $8 = 5 ; ERROR_ACCESS_DENIED
+    ${OrIf} $8 = 6 ; ERROR_INVALID_HANDLE
+      StrCpy $8 2
+    ${Else}
+      StrCpy $8 3
+    ${EndIf}
+  ${ElseIf} $8 = 183 ; ERROR_ALREADY_EXISTS
+    Push $7
+    Call ${un}OwnerSid
+    Pop $9
+    ${If} $9 == "${SID_ADMINISTRATORS}"
+    ${OrIf} $9 == "${SID_SYSTEM}"
+      StrCpy $8 1
+    ${Else}
+      System::Call 'kernel32::CloseHandle(p r7)'
+      StrCpy $8 2
+    ${EndIf}
+  ${Else}
+    StrCpy $8 0
+  ${EndIf}
+FunctionEnd
+
+; Holds the name on the stack as the client holds its own: its mutex in the namespace while
+; that is open, and its twin in the global namespace, made and owned, or opened where the
+; program made them before. $0 is 1 when the name is held already (HeldBy, HeldOwner and
+; HeldForeign say by what) or cannot be told free, else 0. The namespace's object decides where
+; it is open, the global one elsewhere: another account's object there holds the name (any
+; standard user can make a global name first); a twin of another owner beside a name of the
+; namespace is passed over. $1-$9 are used.
+Function ${un}TakeName
+  Pop $1
   StrCpy $0 0
-  !insertmacro NameHeld "${INSTANCE_MUTEX}"
-  ${If} $0 = 0
-    !insertmacro MoverLockName
-    ${If} $9 == "?"
+  StrCpy $HeldForeign 0
+  StrCpy $HeldOwner ""
+  StrCpy $4 "Global\$1" ; the twin
+  ${If} $Namespace P<> 0
+    StrCpy $5 "${INSTANCE_NAMESPACE}\$1"
+  ${Else}
+    StrCpy $5 $4
+    StrCpy $4 ""
+  ${EndIf}
+  StrCpy $HeldBy $5
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${NAME_SECURITY}", i 1, *p .r2, p 0) i .r3'
+  ${If} $3 = 0
+    StrCpy $0 1
+    Return
+  ${EndIf}
+  System::Call '*(i 24, i 0, p r2, i 0, i 0) p .r3'
+  StrCpy $6 $5
+  Call ${un}TakePlace
+  ${If} $8 = 2
+    StrCpy $0 1
+    StrCpy $HeldForeign 1
+    StrCpy $HeldOwner $9
+  ${Else}
+    ; $1: held here, $5: found made before
+    StrCpy $1 0
+    StrCpy $5 0
+    ${If} $8 < 2
+      StrCpy $1 1
+      StrCpy $5 $8
+      StrCpy $HeldOwner $9
+    ${EndIf}
+    ${If} $4 != ""
+      StrCpy $6 $4
+      Call ${un}TakePlace
+      ${If} $8 < 2
+        StrCpy $1 1
+        ${If} $8 = 1
+        ${AndIf} $5 = 0
+          StrCpy $5 1
+          StrCpy $HeldBy $4
+          StrCpy $HeldOwner $9
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    ${If} $1 = 0
+    ${OrIf} $5 = 1
       StrCpy $0 1
-    ${ElseIf} $9 != ""
-      !insertmacro NameHeld "$9"
     ${EndIf}
   ${EndIf}
-!macroend
+  System::Free $3
+  System::Call 'kernel32::LocalFree(p r2)'
+FunctionEnd
 
-!macro RefuseWhileRunning
-  !insertmacro ClientRunning
+; Holds the client's name, and the update mover's in $INSTDIR once the folder is there (the
+; client gives up its own to start the mover), settling first where they live; each is taken
+; once a run. $0 is 1 when one is held already or cannot be told free, else 0. $1-$9 are used.
+Function ${un}TakeNames
+  StrCpy $0 0
+  ${If} $NamespaceSettled != 1
+    Call ${un}SettleNamespace
+    StrCpy $NamespaceSettled 1
+  ${EndIf}
+  ${If} $ClientNameHeld != 1
+    Push "${INSTANCE_MUTEX}"
+    Call ${un}TakeName
+    ${If} $0 = 1
+      Return
+    ${EndIf}
+    StrCpy $ClientNameHeld 1
+  ${EndIf}
+  !insertmacro MoverLockName
+  ${If} $9 == "?"
+    StrCpy $HeldBy ""
+    StrCpy $HeldForeign 0
+    StrCpy $0 1
+  ${ElseIf} $9 != ""
+  ${AndIf} $9 != $MoverNameHeld
+    Push $9
+    Push $9
+    Call ${un}TakeName
+    Pop $9
+    ${If} $0 = 0
+      StrCpy $MoverNameHeld $9
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Writes the text $1 to the system's Application log, as a warning of the source "Brimla": a
+; silent run shows no box. $2-$4 are used.
+Function ${un}LogRefusal
+  System::Call 'advapi32::RegisterEventSourceW(p 0, w "${KEY_NAME}") p .r2'
+  ${If} $2 P<> 0
+    System::Call '*(&w${NSIS_MAX_STRLEN} r1) p .r3'
+    System::Call '*(p r3) p .r4'
+    ; EVENTLOG_WARNING_TYPE, no category, event 3 (the exit code), one text
+    System::Call 'advapi32::ReportEventW(p r2, i 2, i 0, i 3, p 0, i 1, i 0, p r4, p 0) i'
+    System::Free $4
+    System::Free $3
+    System::Call 'advapi32::DeregisterEventSource(p r2)'
+  ${EndIf}
+FunctionEnd
+
+; Takes the names (TakeNames), or stops with exit code 3 while a client runs on this machine (any
+; session), or the update mover works in $INSTDIR, or either cannot be told: another account's
+; object in a name's place is named with its owner, in the box and in the system's log, so an
+; administrator can find it. $0-$9 are used.
+Function ${un}RefuseWhileRunning
+  Call ${un}TakeNames
   ${If} $0 = 1
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT}正在运行，请先退出再继续。" /SD IDOK
+    ${If} $HeldOwner == ""
+      StrCpy $HeldOwner "无法读取"
+    ${EndIf}
+    StrCpy $0 "${PRODUCT}正在运行，请先退出再继续。"
+    ${If} $HeldForeign = 1
+      StrCpy $0 "$0$\r$\n名称“$HeldBy”被另一个账户的对象占用（所有者：$HeldOwner）。"
+    ${EndIf}
+    ; The name and its owner first, the box's text after them.
+    StrCpy $1 "${PRODUCT}${what}已停止（退出代码 3）"
+    ${If} $HeldBy != ""
+      StrCpy $1 "$1，名称“$HeldBy”，所有者 $HeldOwner"
+    ${EndIf}
+    StrCpy $1 "$1。$\r$\n$0"
+    Call ${un}LogRefusal
+    MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel 3
     Quit
   ${EndIf}
+FunctionEnd
+
 !macroend
+!insertmacro NameFunctions "" "安装"
+!insertmacro NameFunctions "un." "卸载"
 
 ; Sets the access-control list of a folder from SDDL text, and its owner with it when the text
 ; names one: a list marked "P" replaces what it would inherit, one without takes it from above
@@ -493,7 +670,7 @@ FunctionEnd
 Function .onInit
   SetRegView 64
   SetShellVarContext all
-  !insertmacro RefuseWhileRunning
+  Call RefuseWhileRunning
   Call CheckProgramPlace
 FunctionEnd
 
@@ -573,6 +750,8 @@ Section "Program"
       !insertmacro RefuseFolder "文件夹“$INSTDIR”不是空的，不能安装到这里，请先移走其中的文件。" 5
     ${EndIf}
   ${EndIf}
+  ; The mover's name of a folder made just now, held from here on as the client's is.
+  Call RefuseWhileRunning
   !insertmacro FolderIdentity
   StrCpy $R2 $R5
   Call RemoveEarlierInstall
@@ -606,7 +785,7 @@ SectionEnd
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
-  !insertmacro RefuseWhileRunning
+  Call un.RefuseWhileRunning
 FunctionEnd
 
 ; The client's tunnel entries of its phonebook go with their stored credentials.

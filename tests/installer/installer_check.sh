@@ -5,14 +5,15 @@
 # Program Files when a user made it; a volume that keeps no access lists), a silent install
 # over an earlier version installed elsewhere (its log-on task removed, nothing run from its
 # folder; files, shortcut, uninstall entry with the version; the program folder made with its
-# owner and access list), an install and an uninstall refused while the update mover's lock is
-# held (as update.exe takes it, through machine_state.exe, from another spelling of the folder)
-# or while another account's object stands in the mover's or the client's name, the installed
-# client started (pointed
-# at a closed port of 127.0.0.1), a second install refused while it runs, the installed client
-# updated through its update road (an update host on 127.0.0.1 offers a newer brimla.exe; the
-# question answered through the driver channel, whose named pipe channel_relay.exe reaches), an
-# install over it that takes what a cut update left and keeps the user's settings, and a silent
+# owner and access list), a client and a mover started while the setup waits on its folder page
+# refused (it holds their names from its check on), an install and an uninstall refused while
+# the update mover's lock is held (as update.exe takes it, through machine_state.exe, from
+# another spelling of the folder) or while another account's object stands in the mover's or the
+# client's name (named with its owner in the system's log, and in the setup's box), the
+# installed client started (pointed at a closed port of 127.0.0.1), a second install refused
+# while it runs, the installed client updated through its update road (an update host on
+# 127.0.0.1 offers a newer brimla.exe; the question answered through the driver channel, whose
+# named pipe channel_relay.exe reaches), an install over it that takes what a cut update left and keeps the user's settings, and a silent
 # uninstall that takes the program folder, the shortcut, the uninstall entry, the
 # start-with-Windows value and the phonebook, and puts back what the client changed on the
 # machine (machine_state.exe does what the client does after a log-in or a tick of its box;
@@ -97,12 +98,30 @@ asked_owner_right() {
   done
   [ "$opened" = yes ] && [ "$asked" = "$3" ]
 }
-# The data of a value whose name holds backslashes (a path).
-reg_data() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | NAME=$2 awk \
-  'index($0, ENVIRON["NAME"]) && match($0, /REG_[A-Z_]+ +/) {print substr($0, RSTART + RLENGTH)}'; }
 fail() { echo "installer check: $*" >&2; exit 1; }
-reg_text() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
-reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n {print $3}'; }
+# The values of the key $1 and of every key below it, as `reg query /s` lists them: one look
+# through Wine (a program's start, seconds on a busy machine) for all of them.
+reg_dump() { wine reg query "$1" /s 2>/dev/null | tr -d '\r'; }
+# The data of the value $3 (its name may hold blanks and backslashes) of the key $2 below the
+# one dumped in $1 ("" for that key itself).
+dump_value() {
+  printf '%s\n' "$1" | SUB=$2 NAME=$3 awk '
+    /^HKEY_/ {
+      if (top == "") top = tolower($0)
+      here = tolower($0) == top (ENVIRON["SUB"] == "" ? "" : "\\" tolower(ENVIRON["SUB"]))
+      next
+    }
+    here && match($0, /^ +/) {
+      rest = substr($0, RLENGTH + 1)
+      name = ENVIRON["NAME"]
+      if (index(rest, name) == 1 && match(substr(rest, length(name) + 1), /^ +REG_[A-Z_]+ */)) {
+        print substr(rest, length(name) + 1 + RLENGTH)
+        exit
+      }
+    }'
+}
+# The data of the value $2 of the key $1.
+reg_value() { dump_value "$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r')" "" "$2"; }
 # Waits up to $1 seconds for the command after it to succeed.
 # (Seconds of the clock: a look through Wine takes a second or more itself.)
 wait_for() {
@@ -111,6 +130,23 @@ wait_for() {
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.2
   done
+}
+# Wine's own processes (its service manager, drivers, the desktop) end soon after the last
+# program does and start again with the next, seconds more each time on a busy machine: a
+# program that does nothing until it is ended keeps them up. Started first, it starts them with
+# its own standard handles: a program they start from the check's shell would pass them
+# whatever it holds, which then stays open as long as they run (a pipe's end, whose reader would
+# wait for it forever). Started again after each restart of Wine.
+keep_wine() {
+  wine "$machine_state" keep - </dev/null >"$work/keep.out" 2>&1 &
+  kept() { grep -q kept "$work/keep.out"; }
+  wait_for 60 kept || fail "Wine's processes did not start ($(cat "$work/keep.out"))"
+}
+keep_wine
+# Ends Wine (its server, and every program with it); no server is no fault here.
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
 }
 
 # 0. Installs refused before anything is installed, silently with an exit code, each leaving
@@ -168,6 +204,14 @@ rm "$program/version.dll"
 refuse 6 "into a folder owned by the user"
 [ -z "$(ls -A "$program")" ] || fail "the refused install changed the empty folder"
 rmdir "$program"
+# What the client changes at its start (step 2 below): the IPsec switch (missing), a stopped
+# service of demand start, the route-backup folder's access list. Wine's service manager starts
+# a service made so only once it has read it back from the registry, at its own next start: one
+# of the restarts below.
+wine reg add "$rasman_key" /f >/dev/null
+cp "$stand_in_service" "$WINEPREFIX/drive_c/stand_in_service.exe"
+wine sc create SstpSvc binPath= "C:\\stand_in_service.exe SstpSvc" start= demand >/dev/null ||
+  fail "no stand-in service"
 # A volume that keeps no access lists (8): drive C: with a FAT32 boot sector on its device, which
 # Wine's mount manager reads at its start (from a file inside the drive, so the drive's own).
 perl -e '
@@ -182,15 +226,16 @@ perl -e '
   substr($s, 0x1FE, 2) = "\x55\xAA";
   print $s' >"$WINEPREFIX/drive_c/.volume"
 ln -s "$WINEPREFIX/drive_c/.volume" "$WINEPREFIX/dosdevices/c::"
-wineserver -k
-wineserver -w
+end_wine
+# The install is the first program after the restart: the mount manager, started with it,
+# writes its trace with the install's.
 more_trace=,trace+mountmgr refuse 8 "onto a volume without access lists"
 grep -qF 'set_volume_info fs_type 0x3,' "$work/refused.trace" ||
   fail "Wine did not take drive C: for a FAT32 volume"
 [ ! -e "$program" ] || fail "the install onto a volume without access lists made the folder"
 rm "$WINEPREFIX/dosdevices/c::" "$WINEPREFIX/drive_c/.volume"
-wineserver -k
-wineserver -w
+end_wine
+keep_wine
 
 # A version an earlier setup installed elsewhere, with its uninstaller and the log-on task a tick
 # of its box registered (and recorded for its uninstaller): the install below removes the task
@@ -233,60 +278,101 @@ for f in brimla.exe update.exe brimla.dat service.ini uninstall.exe; do
   [ -f "$program/$f" ] || fail "$f is not in the program folder"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
-[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
+entry=$(reg_dump "$uninstall_key")
+[ "$(dump_value "$entry" "" DisplayVersion)" = "$version" ] ||
   fail "the uninstall entry does not carry the version $version"
-[ "$(reg_value "$uninstall_key" NoModify)" = 0x1 ] || fail "the uninstall entry is incomplete"
-folder_id=$(reg_text "$uninstall_key" ProgramFolderId)
+[ "$(dump_value "$entry" "" NoModify)" = 0x1 ] || fail "the uninstall entry is incomplete"
+folder_id=$(dump_value "$entry" "" ProgramFolderId)
 [[ $folder_id =~ ^-?[0-9]+-[0-9]+-[0-9]+$ ]] ||
   fail "the uninstall entry does not name the program folder's identity ($folder_id)"
-[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
+[ "$(dump_value "$entry" "" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
   fail "the uninstall entry does not name the program folder as Program Files names it"
 installed_md5=$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)
+
+client_name=BBE646FA-635C-469E-B42C-958DC49CBAA9
+mover_name=$(wine "$machine_state" mover-name 'C:\Program Files\Brimla' | tr -d '\r')
+[[ $mover_name == BrimlaUpdateMover-* ]] || fail "no name of the mover's lock ($mover_name)"
+
+# The setup holds the client's and the mover's names from its check until it ends: a client and
+# a mover started while its folder page waits find them held. The client says so in its box
+# ("提示", drawn by the kit: no text to read) and ends before it opens its log; the mover's lock,
+# taken through the mover's own code, is refused.
+wine "$setup" </dev/null >/dev/null 2>&1 &
+setup_pid=$!
+[ "$(wine "$machine_state" installer-page wait | tr -d '\r')" = shown ] ||
+  fail "the setup's folder page was not reached"
+rc=0
+wine "$machine_state" mover-lock 'C:\Program Files\Brimla' </dev/null >"$work/mover.out" 2>&1 ||
+  rc=$?
+[ "$rc" = 1 ] && grep -q '^MoverLock: 183 ' "$work/mover.out" ||
+  fail "a mover started while the setup waits was not refused ($rc: $(cat "$work/mover.out"))"
+wine "C:\\Program Files\\Brimla\\brimla.exe" >"$work/client.out" 2>&1 &
+client_pid=$!
+box=$(wine "$machine_state" box brimla.exe | tr -d '\r') ||
+  fail "a client started while the setup waits showed no box"
+[ "$(head -n 1 <<<"$box")" = 提示 ] || fail "a client started while the setup waits showed: $box"
+wait "$client_pid" || fail "the client started while the setup waits ended with $?"
+client_pid=
+[ ! -e "$program/log" ] || fail "a client started while the setup waits ran"
+wine "$machine_state" installer-page cancel >/dev/null || fail "the setup could not be cancelled"
+wait "$setup_pid" || true
 
 # The update mover at work: the client gave up its name to start it, and it holds a lock of its
 # own (taken here through the client's own code, as update.exe takes it, from another spelling
 # of the folder: one folder has one lock). An install and an uninstall are refused as while the
 # client runs (3), and change nothing; so they are while another account's object stands in the
 # mover's or the client's name (made first, owned by a user: it cannot be told from a holder).
+# Each refusal names the object in the global namespace (Wine has no private one) and its owner
+# in the system's log (Wine writes it in its trace); the setup's box names another account's.
 # (The uninstaller is run in place, "_?=", to give its exit code.)
-refused_while() {  # refused_while <what> <machine_state command> <argument>
-  local what=$1 rc
+squatter=S-1-5-21-1-2-3-1001 # the user that machine_state.exe's squat makes the owner
+refused_while() {  # refused_while <what> <name> <owner> <machine_state command> <argument>
+  local what=$1 name=$2 owner=$3 rc run
   rm -f "$work/holder_in" && mkfifo "$work/holder_in"
-  wine "$machine_state" "$2" "$3" <"$work/holder_in" >"$work/holder.out" 2>&1 &
+  wine "$machine_state" "$4" "$5" <"$work/holder_in" >"$work/holder.out" 2>&1 &
   mover_pid=$!
   exec 5>"$work/holder_in"
-  holds() { grep -q held "$work/holder.out"; }
-  wait_for 60 holds || fail "$what was not taken ($(cat "$work/holder.out"))"
-  rc=0
-  wine "$setup" /S || rc=$?
-  [ "$rc" = 3 ] || fail "an install while $what was not refused ($rc)"
-  rc=0
-  wine "C:\\Program Files\\Brimla\\uninstall.exe" /S '_?=C:\Program' 'Files\Brimla' || rc=$?
-  [ "$rc" = 3 ] || fail "an uninstall while $what was not refused ($rc)"
-  [ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] &&
-    [ -f "$program/uninstall.exe" ] && [ -f "$shortcut" ] &&
-    [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
-    fail "an install or uninstall while $what changed the installed version"
+  # The FIFO's writer stays with this shell alone: a program started with it would keep the
+  # holder from ever seeing its input end while it runs.
+  {
+    holds() { grep -q held "$work/holder.out"; }
+    wait_for 60 holds || fail "$what was not taken ($(cat "$work/holder.out"))"
+    for run in install uninstall; do
+      rc=0
+      if [ "$run" = install ]; then
+        WINEDEBUG=warn+eventlog wine "$setup" /S 2>"$work/refusal.log" || rc=$?
+      else
+        WINEDEBUG=warn+eventlog wine "C:\\Program Files\\Brimla\\uninstall.exe" /S \
+          '_?=C:\Program' 'Files\Brimla' 2>"$work/refusal.log" || rc=$?
+      fi
+      [ "$rc" = 3 ] || fail "an $run while $what was not refused ($rc)"
+      grep -a ':ReportEventW ' "$work/refusal.log" | grep -F "Global\\\\$name" | grep -qF "$owner" ||
+        fail "the refused $run while $what did not log the name and its owner $owner"
+    done
+    if [ "$owner" = "$squatter" ] && [ "$name" = "$client_name" ]; then
+      wine "$setup" </dev/null >/dev/null 2>&1 &
+      setup_pid=$!
+      said=$(wine "$machine_state" box "$(basename "$setup")" | tr -d '\r') ||
+        fail "the setup showed no box while $what"
+      rc=0
+      wait "$setup_pid" || rc=$?
+      [ "$rc" = 3 ] && [[ $said == *正在运行*"Global\\$name"*"$owner"* ]] ||
+        fail "the setup's box while $what said ($rc): $said"
+    fi
+    [ "$(md5sum <"$program/brimla.exe" | cut -d' ' -f1)" = "$installed_md5" ] &&
+      [ -f "$program/uninstall.exe" ] && [ -f "$shortcut" ] &&
+      [ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] ||
+      fail "an install or uninstall while $what changed the installed version"
+  } 5>&-
   exec 5>&-
   wait "$mover_pid" || fail "the holder of $what ended with $?"
   mover_pid=
 }
-refused_while "the mover works" mover-lock '\\?\c:\PROGRAM FILES\brimla'
-mover_name=$(wine "$machine_state" mover-name 'C:\Program Files\Brimla' | tr -d '\r')
-[[ $mover_name == BrimlaUpdateMover-* ]] || fail "no name of the mover's lock ($mover_name)"
-refused_while "another account holds the mover's name" squat "$mover_name"
-refused_while "another account holds the client's name" squat BBE646FA-635C-469E-B42C-958DC49CBAA9
+refused_while "the mover works" "$mover_name" S-1-5-32-544 mover-lock '\\?\c:\PROGRAM FILES\brimla'
+refused_while "another account holds the mover's name" "$mover_name" "$squatter" squat "$mover_name"
+refused_while "another account holds the client's name" "$client_name" "$squatter" \
+  squat "$client_name"
 
-# What the client changes at its start: the IPsec switch (missing), a stopped service of demand
-# start, the route-backup folder's access list.
-wine reg add "$rasman_key" /f >/dev/null
-cp "$stand_in_service" "$WINEPREFIX/drive_c/stand_in_service.exe"
-wine sc create SstpSvc binPath= "C:\\stand_in_service.exe SstpSvc" start= demand >/dev/null ||
-  fail "no stand-in service"
-# Wine's service manager starts a service made so only once it has read it back from the
-# registry, at its own next start.
-wineserver -k
-wineserver -w
 mkdir -p "$WINEPREFIX/drive_c/windows/system32/logfiles/wmi/rtbackup"
 rtbackup_dacl=$(wine "$machine_state" dacl "$rtbackup" | tr -d '\r')
 [[ $rtbackup_dacl == D:* ]] || fail "the route-backup folder has no access list ($rtbackup_dacl)"
@@ -311,16 +397,19 @@ kill -0 "$client_pid" 2>/dev/null || fail "the installed client did not keep run
 [ "$(stat -c %Y "$program/brimla.exe")" = "$before" ] || fail "the refused install changed the program"
 grep -q '127.0.0.1:9' "$program/service.ini" || fail "the refused install replaced service.ini"
 # The client's start changed the machine, recording each setting as it was.
-recorded() { [ -n "$(reg_value "$restore_key\\Services" SstpSvc)" ] &&
-  [ -n "$(reg_text "$restore_key" ProhibitIpSec)" ] &&
-  [ -n "$(reg_data "$restore_key\\Folders" "$rtbackup")" ]; }
+recorded() {
+  record=$(reg_dump "$restore_key")
+  [ -n "$(dump_value "$record" Services SstpSvc)" ] &&
+    [ -n "$(dump_value "$record" "" ProhibitIpSec)" ] &&
+    [ -n "$(dump_value "$record" Folders "$rtbackup")" ]
+}
 wait_for 60 recorded || fail "the client's start recorded nothing for the uninstaller"
 [ "$(reg_value "$rasman_key" ProhibitIpSec)" = 0x1 ] || fail "the client did not set ProhibitIpSec"
-[ "$(reg_text "$restore_key" ProhibitIpSec)" = absent ] || fail "ProhibitIpSec recorded wrong"
+[ "$(dump_value "$record" "" ProhibitIpSec)" = absent ] || fail "ProhibitIpSec recorded wrong"
 [ "$(reg_value 'HKLM\System\CurrentControlSet\Services\SstpSvc' Start)" = 0x2 ] ||
   fail "the client did not set the stopped service to start automatically"
-[ "$(reg_value "$restore_key\\Services" SstpSvc)" = 0x3 ] || fail "the start type recorded wrong"
-[ "$(reg_data "$restore_key\\Folders" "$rtbackup")" = "$rtbackup_dacl" ] ||
+[ "$(dump_value "$record" Services SstpSvc)" = 0x3 ] || fail "the start type recorded wrong"
+[ "$(dump_value "$record" Folders "$rtbackup")" = "$rtbackup_dacl" ] ||
   fail "the route-backup folder's list recorded wrong"
 kill "$client_pid"
 wait "$client_pid" 2>/dev/null || true
@@ -328,7 +417,7 @@ client_pid=
 
 # 3. The update road: the client finds a newer version on its update host, asks, downloads it,
 # and the mover replaces brimla.exe and starts it again, which shows the new version.
-bash "$src/tests/platform/conformance/tls_fixture.sh" start "$work/update" >/dev/null
+bash "$src/tests/platform/conformance/tls_fixture.sh" start-web "$work/update" >/dev/null
 port=$(cat "$work/update/port")
 next=${version%?}$([ "${version: -1}" = 9 ] && echo 8 || echo 9)
 # The new program: the installed one with every copy of its version text (narrow and UTF-16)
@@ -405,7 +494,7 @@ wait_for 60 updated || fail "the updated client does not say the update is done"
 for f in update.exe brimla.dat service.ini uninstall.exe; do
   [ -f "$program/$f" ] || fail "$f went from the program folder in the update"
 done
-[ "$(reg_text "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
+[ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\Program Files\Brimla' ] ||
   fail "the update changed the uninstall entry"
 cmd "click XML_LOGIN btn_close" >/dev/null || true
 gone() { ! cmd windows >/dev/null; }
@@ -452,7 +541,7 @@ grep -qE ':NtSetSecurityObject 0x[0-9a-f]+ 0x80000005 ' "$work/reinstall.trace" 
   fail "the install over the installed version set other parts of the folder's security"
 asked_owner_right "$work/reinstall.trace" 'C:\\Program Files\\Brimla' yes ||
   fail "the install over the installed version did not open the folder to set its owner"
-[ "$(reg_text "$uninstall_key" ProgramFolderId)" = "$folder_id" ] ||
+[ "$(reg_value "$uninstall_key" ProgramFolderId)" = "$folder_id" ] ||
   fail "the install over the installed version recorded another folder"
 
 # 5. What the client leaves for the uninstaller: the start-with-Windows value and a phonebook.
@@ -480,7 +569,7 @@ task=$(wine "$machine_state" autostart 'C:\Program Files\Brimla\brimla.exe' | tr
 wine reg add "$restore_key\\Folders" /v 'C:\Apps\Target' /d 'D:P(A;OICI;FA;;;WD)' /f >/dev/null
 
 # 6. Silent uninstall (the uninstaller runs from a copy of itself: wait for the folder to go).
-uninstalled() { ! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ ! -e "$program" ]; }
+uninstalled() { [ ! -e "$program" ] && ! wine reg query "$uninstall_key" >/dev/null 2>&1; }
 # The updated client, no child of this check, may still be ending when its channel is gone: the
 # uninstaller refuses while it runs, so it is tried again.
 for _ in 1 2 3; do
@@ -494,9 +583,10 @@ uninstalled || fail "the uninstall left the program folder or its entry"
 [ ! -e "$shortcut" ] || fail "the uninstall left the Start-menu shortcut"
 [ -z "$(reg_value "$run_key" brimla)" ] || fail "the uninstall left the start-with-Windows value"
 # What the client changed is put back, what it added is gone, and so is the record.
-[ -z "$(reg_value "$rasman_key" ProhibitIpSec)" ] || fail "the uninstall left ProhibitIpSec"
-! wine reg query "$rasman_key\\ProhibitIpSec" >/dev/null 2>&1 ||
-  fail "the uninstall left the client's ProhibitIpSec key"
+rasman=$(reg_dump "$rasman_key")
+grep -q '^HKEY_' <<<"$rasman" || fail "no RAS manager's parameters"
+[ -z "$(dump_value "$rasman" "" ProhibitIpSec)" ] || fail "the uninstall left ProhibitIpSec"
+! grep -qi '\\ProhibitIpSec$' <<<"$rasman" || fail "the uninstall left the client's ProhibitIpSec key"
 [ "$(reg_value 'HKLM\System\CurrentControlSet\Services\SstpSvc' Start)" = 0x3 ] ||
   fail "the uninstall did not put back the service's start type"
 grep -qF "ConvertStringSecurityDescriptorToSecurityDescriptorW L\"$rtbackup_dacl\"" \

@@ -19,6 +19,15 @@
 //                                     desktop can), then its install button pressed; prints the
 //                                     text of the message box the installer shows next, which
 //                                     it answers OK
+//   machine_state installer-page wait|cancel
+//                                     the running installer's folder page: waits until it shows
+//                                     (prints "shown"), then, for "cancel", presses Cancel
+//   machine_state box <program>       the top-level window a process running <program> (its
+//                                     file name) shows next, a message box: prints its title,
+//                                     then the texts of its static controls (the kit draws its
+//                                     own box: none), on a line each, then closes it
+//   machine_state keep -              opens the desktop (prints "kept"), then does nothing until
+//                                     it is ended: Wine's own processes stay up while it runs
 //   machine_state squat <name>        another account's object made first under
 //                                     "Global\<name>": a mutex whose owner is a user's SID, as
 //                                     a standard user may make it; prints "held", then keeps
@@ -171,13 +180,30 @@ HWND WaitForWindow(const std::function<HWND()>& find) {
     return nullptr;
 }
 
-int ForceInstallerFolder(const std::string& folder) {
-    HWND top = nullptr;
-    HWND field = WaitForWindow([&top] {
-        top = ::FindWindowW(L"#32770", nullptr);
-        HWND page = top ? ::FindWindowExW(top, nullptr, L"#32770", nullptr) : nullptr;
+// The running installer's top window and its folder page's field, waited for.
+HWND WaitForFolderPage(HWND* top) {
+    return WaitForWindow([top] {
+        *top = ::FindWindowW(L"#32770", nullptr);
+        HWND page = *top ? ::FindWindowExW(*top, nullptr, L"#32770", nullptr) : nullptr;
         return page ? ::GetDlgItem(page, 1019) : nullptr;  // the folder's field
     });
+}
+
+// The texts of a box's static controls, one after the other.
+std::wstring StaticTexts(HWND box) {
+    std::wstring said;
+    for (HWND child = ::FindWindowExW(box, nullptr, L"Static", nullptr); child;
+         child = ::FindWindowExW(box, child, L"Static", nullptr)) {
+        wchar_t part[1024] = {};
+        ::GetWindowTextW(child, part, 1024);
+        said += part;
+    }
+    return said;
+}
+
+int ForceInstallerFolder(const std::string& folder) {
+    HWND top = nullptr;
+    HWND field = WaitForFolderPage(&top);
     if (!field)
         return Fail("no folder page of the installer", 0);
     const std::wstring text = plat::Utf8ToWide(folder);
@@ -201,16 +227,81 @@ int ForceInstallerFolder(const std::string& folder) {
     });
     if (!box)
         return Fail("no message box of the installer", 0);
-    std::wstring said;  // the texts of its static controls
-    for (HWND child = ::FindWindowExW(box, nullptr, L"Static", nullptr); child;
-         child = ::FindWindowExW(box, child, L"Static", nullptr)) {
-        wchar_t part[1024] = {};
-        ::GetWindowTextW(child, part, 1024);
-        said += part;
-    }
-    std::printf("%s\n", plat::WideToUtf8(said).c_str());
+    std::printf("%s\n", plat::WideToUtf8(StaticTexts(box)).c_str());
     std::fflush(stdout);
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
+
+// "wait": until the folder page shows (the installer's start and its checks are behind it);
+// "cancel": its Cancel button pressed.
+int InstallerPage(const std::string& action) {
+    HWND top = nullptr;
+    if (!WaitForFolderPage(&top))
+        return Fail("no folder page of the installer", 0);
+    if (action == "cancel")
+        ::PostMessageW(top, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(top, IDCANCEL)));
+    else if (action != "wait")
+        return Fail("no such action on the folder page: " + action, 0);
+    std::printf("shown\n");
+    return 0;
+}
+
+// The file name of the program a window's process runs; "" when it cannot be read.
+std::wstring ProgramOf(HWND window) {
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return std::wstring();
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool read = ::QueryFullProcessImageNameW(process, 0, path, &size);
+    ::CloseHandle(process);
+    if (!read)
+        return std::wstring();
+    const std::wstring full(path, size);
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+int CloseBox(const std::string& program) {
+    const std::wstring wanted = plat::Utf8ToWide(program);
+    HWND box = WaitForWindow([&wanted] {
+        struct Search {
+            const std::wstring* program;
+            HWND found;
+        } search{&wanted, nullptr};
+        ::EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                auto* look = reinterpret_cast<Search*>(param);
+                if (::IsWindowVisible(window) &&
+                    ::lstrcmpiW(ProgramOf(window).c_str(), look->program->c_str()) == 0) {
+                    look->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    });
+    if (!box)
+        return Fail("no window of " + program, 0);
+    wchar_t title[256] = {};
+    ::GetWindowTextW(box, title, 256);
+    std::printf("%s\n%s\n", plat::WideToUtf8(title).c_str(),
+                plat::WideToUtf8(StaticTexts(box)).c_str());
+    std::fflush(stdout);
+    ::PostMessageW(box, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+int Keep() {
+    ::GetDesktopWindow();
+    std::printf("kept\n");
+    std::fflush(stdout);
+    ::Sleep(INFINITE);
     return 0;
 }
 
@@ -219,7 +310,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: machine_state "
                      "install-ca|usages|has-ca|autostart|dacl|mover-lock|mover-name|squat|"
-                     "installer-folder "
+                     "installer-folder|installer-page|box|keep "
                      "<argument>\n");
         return 2;
     }
@@ -242,6 +333,12 @@ int main(int argc, char** argv) {
         return Squat(argv[2]);
     if (command == "installer-folder")
         return ForceInstallerFolder(argv[2]);
+    if (command == "installer-page")
+        return InstallerPage(argv[2]);
+    if (command == "box")
+        return CloseBox(argv[2]);
+    if (command == "keep")
+        return Keep();
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -3,6 +3,9 @@
 # itself): openssl s_server answering with the ready replies in <dir>/www (-HTTP: each file
 # holds a whole HTTP reply) under a certificate of a test CA.
 #   tls_fixture.sh start <dir>   writes <dir>/ca.pem, <dir>/other-ca.pem, <dir>/port
+#   tls_fixture.sh start-web <dir>
+#                                the web server alone (<dir>/ca.pem, <dir>/port): no key made
+#                                for what is not used (each takes seconds on a busy machine)
 #   tls_fixture.sh stop <dir>
 # Beside it, servers whose certificates of the same CA are not a web server's for 127.0.0.1:
 # <dir>/port-wrong-name (another name) and <dir>/port-client-only (for client authentication
@@ -29,7 +32,7 @@ ca() {  # ca <name> <subject>
     -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 }
 ca ca "Conformance CA"
-ca other-ca "Other CA"
+[ "$action" = start-web ] || ca other-ca "Other CA"
 leaf() {  # leaf <name> <common name> <extensions>: a certificate of the test CA
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$2" \
     2>/dev/null
@@ -39,10 +42,6 @@ leaf() {  # leaf <name> <common name> <extensions>: a certificate of the test CA
 }
 leaf server 127.0.0.1 \
   'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'
-leaf wrong-name wrong.example \
-  'subjectAltName=DNS:wrong.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'
-leaf client-only 127.0.0.1 \
-  'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n'
 reply() {  # reply <file> <body bytes>: the reply with its length, the connection closed after it
   printf 'HTTP/1.0 200 OK\r\nContent-Length: %s\r\nConnection: close\r\n\r\n' "${#2}" > "www/$1"
   printf '%s' "$2" >> "www/$1"
@@ -71,6 +70,12 @@ serve() {  # serve <certificate name> <port file> <log name> [s_server options]
   return 1
 }
 serve server port server
+[ "$action" != start-web ] || exit 0
+
+leaf wrong-name wrong.example \
+  'subjectAltName=DNS:wrong.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n'
+leaf client-only 127.0.0.1 \
+  'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n'
 serve wrong-name port-wrong-name wrong-name
 serve client-only port-client-only client-only
 # A host that speaks TLS 1.2 alone.
