@@ -370,5 +370,28 @@ DWORD OpenShared(const Path& path, OpenMode mode, bool denyDelete, File* out) {
     return 0;
 }
 
+DWORD OpenRegularFile(const Path& path, File* out) {
+    out->Close();
+    const std::wstring wide = W(path);
+    if (IsDir(Attributes(wide)))
+        return kErrorAccessDenied;
+    HANDLE h = OpenHandle(wide, OpenMode::kRead, false);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    // A disk file, not a pipe, a console or another device.
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return kErrorAccessDenied;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return kErrorNotEnoughMemory;
+    }
+    out->m_fd = fd;
+    out->m_held = false;
+    return 0;
+}
+
 }  // namespace fs
 }  // namespace plat
