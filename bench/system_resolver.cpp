@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -184,24 +183,20 @@ Yardstick::~Yardstick() {
 int Yardstick::Addressed() {
     if (m_child <= 0)
         return -1;
-    int addressed = 0;
-    char buffer[4096];
-    for (;;) {
-        const double left = m_startMs + m_ms - NowMs();
-        if (left <= 0)
-            break;
-        pollfd wait{m_output, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(left) + 1) <= 0)
-            continue;
-        const ssize_t got = read(m_output, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t i = 0; i < got; ++i)
-            addressed += buffer[i] == '1' ? 1 : 0;
-    }
+    // The child ends its lookups at its own end of the time; what it found comes after.
+    const double left = m_startMs + m_ms - NowMs();
+    if (left > 0)
+        usleep(static_cast<useconds_t>(left * 1000));
     kill(m_child, SIGKILL);
     waitpid(m_child, nullptr, 0);
     m_child = -1;
+    int addressed = 0;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(m_output, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < got; ++i)
+            addressed += buffer[i] == '1' ? 1 : 0;
+    }
     return addressed;
 }
 
@@ -233,6 +228,8 @@ int YardstickMain(int argc, char** argv) {
         const bool addressed = getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0;
         if (found)
             freeaddrinfo(found);
+        if (NowMs() >= end)
+            break;
         const char result[2] = {addressed ? '1' : '0', '\n'};
         if (write(1, result, sizeof result) != sizeof result)
             break;

@@ -12,7 +12,9 @@
 //   - The other names are asked of the DNS servers, paced to them as TCP paces itself to a
 //     link. One window, shared by all names and servers, counts the queries sent and neither
 //     answered nor taken as lost; it starts at kLookupWindowFirst, grows while answers come,
-//     halves when a resolver loses or refuses more than it answers, and never passes
+//     halves when a resolver loses or refuses more than it answers (a query lost counts when
+//     the resolver answered nothing sent after it: names never answered among answered ones
+//     are those names' own, not the resolver's load), and never passes
 //     kLookupWindowMost (a home router's forwarder drops what goes past its own limit, about
 //     150). Every name has its first try before any has a second; the first tries take from
 //     stretches of the list in turn, so names never answered that stand together hold no more

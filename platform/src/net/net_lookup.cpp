@@ -135,9 +135,10 @@ private:
     struct Server {
         std::unique_ptr<detail::ServerChannel> channel;
         detail::AnswerTimes times = NewAnswerTimes();
-        bool answered = false;  // has answered a query (not only refused one)
-        bool failing = false;   // unreachable, or refused, and never answered
-        int lostInARow = 0;     // queries taken as lost since its last answer
+        bool answered = false;               // has answered a query (not only refused one)
+        bool failing = false;                // unreachable, or refused, and never answered
+        int lostInARow = 0;                  // queries taken as lost since its last answer
+        Clock::time_point lastAnsweredSent;  // when the latest query it answered was sent
     };
     // A name waiting to be asked again from a time on.
     struct Again {
@@ -293,8 +294,11 @@ private:
         return next;
     }
 
+    // When a name waiting for its next try falls due; none while the window is full.
     Clock::time_point NextDue() const {
-        return m_again.empty() ? Clock::time_point::max() : m_again.top().due;
+        if (m_again.empty() || m_inWindow.size() >= m_window.Size())
+            return Clock::time_point::max();
+        return m_again.top().due;
     }
 
     // Queries whose wait is over leave the window: unanswered ones are taken as lost, and
@@ -315,8 +319,13 @@ private:
             NameState& state = m_state[query.name];
             --state.asking;
             ++state.lost;
-            ++m_servers[query.server].lostInARow;
-            m_window.Overloaded(now, Round());
+            Server& server = m_servers[query.server];
+            ++server.lostInARow;
+            // A loss is the resolver's load only while it answered nothing sent after it (a
+            // rate limit drops every query past it); a name never answered among answered ones
+            // is that name's own.
+            if (server.lastAnsweredSent <= query.sent)
+                m_window.Overloaded(now, Round());
             if (state.asking == 0)
                 Queue(query.name, now + GapAfter(query, state.lost, false), false);
         }
@@ -467,6 +476,7 @@ private:
         server.answered = true;
         server.failing = false;
         server.lostInARow = 0;
+        server.lastAnsweredSent = std::max(server.lastAnsweredSent, query.sent);
         if (query.lost)
             m_window.LateAnswer(query.sent);
         m_window.Answered(now, Round());

@@ -4,8 +4,7 @@
 // and stays within [least, most]. When over the last round (an answer wait of the batch) a
 // resolver lost or refused more queries than it answered, it is overloaded: the window halves,
 // and comes down to what it answered in that round if that is less (the pace of a rate
-// limit), once a round. Names that are never answered among many that are do not shrink it.
-// An answer
+// limit), once a round. An answer
 // that comes after its query was taken as lost, sent before the last halving, shows that the
 // answers were only slow: the window that halving took is given back.
 #pragma once
