@@ -55,7 +55,7 @@ constexpr int kListenMs = 60000;
 constexpr int kLostInARow = 2;
 // The gaps between a name's tries grow twofold with each try lost or refused, up to this many
 // answer waits.
-constexpr int kBackOffMost = 8;
+constexpr int kBackOffMost = 4;
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
 bool Localhost(const std::string& name) {
@@ -260,13 +260,16 @@ private:
     Clock::time_point Deadline() const {
         if (!m_answered)
             return std::min(m_start + m_firstQuiet, m_hardEnd);
-        const Clock::duration quiet = std::max<Clock::duration>(m_quiet, m_times.Wait());
+        const Clock::duration quiet = Quiet();
         if (m_askedSinceAnswer)
             return std::min(m_quietFrom + quiet, m_hardEnd);
         if (!m_inWindow.empty() || !m_again.empty() || !m_first.empty() || !m_next.empty())
             return m_hardEnd;
         return std::min(m_lastAnswer + quiet, m_hardEnd);
     }
+
+    // How long the batch waits for an answer to what it asked since the last one.
+    Clock::duration Quiet() const { return std::max<Clock::duration>(m_quiet, m_times.Wait()); }
 
     // The batch's answer wait: a round of the window.
     Clock::duration Round() const { return m_times.Wait(); }
@@ -280,11 +283,13 @@ private:
 
     // How long a name waits for its next try after its tries so far were lost or refused
     // (`misses`), on top of the wait that found the last one lost: the gaps between its tries
-    // grow twofold each time, to kBackOffMost waits at most.
+    // grow twofold each time, to kBackOffMost waits, and stay within the batch's quiet time,
+    // so that the name has its next try before the batch ends for want of answers.
     Clock::duration GapAfter(const Query& query, int misses, bool refused) const {
         const int times = std::min(1 << std::min(misses - 1, 30), kBackOffMost);
-        return std::min<Clock::duration>(WaitOf(query) * (times - (refused ? 0 : 1)),
-                                         milliseconds(kLookupWaitMostMs));
+        const Clock::duration wait = WaitOf(query);
+        const Clock::duration most = std::max<Clock::duration>(Quiet() - wait, {});
+        return std::min<Clock::duration>(wait * (times - (refused ? 0 : 1)), most);
     }
 
     Clock::time_point NextExpiry() const {
@@ -470,7 +475,8 @@ private:
         }
     }
 
-    // A server answered (the name's address, or that it has none).
+    // A server answered (the name's address, or that it has none); a name not ended before
+    // starts the batch's quiet time anew.
     void Heard(Query& query, Clock::time_point now) {
         Server& server = m_servers[query.server];
         server.answered = true;
@@ -480,6 +486,8 @@ private:
         if (query.lost)
             m_window.LateAnswer(query.sent);
         m_window.Answered(now, Round());
+        if (m_names[query.name].ended)
+            return;
         m_answered = true;
         m_lastAnswer = now;
         m_askedSinceAnswer = false;

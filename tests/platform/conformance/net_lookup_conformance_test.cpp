@@ -212,28 +212,28 @@ TEST_F(NetLookupConformance, EveryGoodNameIsAddressedWhereverTheNeverAnsweredOne
     };
     const auto none = [](int count) { return std::vector<bool>(count, false); };
     const Case cases[] = {
-        {"the first 200", 2000, 2000, 300,
+        {"the first 200", 2000, 2000, 250,
          [](int count) {
              std::vector<bool> never(count, false);
              std::fill(never.begin(), never.begin() + 200, true);
              return never;
          },
          "now", 0},
-        {"the last 200", 2000, 2000, 300,
+        {"the last 200", 2000, 2000, 250,
          [](int count) {
              std::vector<bool> never(count, false);
              std::fill(never.end() - 200, never.end(), true);
              return never;
          },
          "now", 0},
-        {"the first quarter", 4000, 2000, 200,
+        {"the first quarter", 4000, 2000, 160,
          [](int count) {
              std::vector<bool> never(count, false);
              std::fill(never.begin(), never.begin() + count / 4, true);
              return never;
          },
          "now", 0},
-        {"every 5th", 1100, 1100, 200,
+        {"every 5th", 1100, 1100, 150,
          [](int count) {
              std::vector<bool> never(count, false);
              for (int i = 0; i < count; i += 5)
@@ -241,7 +241,7 @@ TEST_F(NetLookupConformance, EveryGoodNameIsAddressedWhereverTheNeverAnsweredOne
              return never;
          },
          "now", 0},
-        {"200 anywhere", 8000, 2500, 300,
+        {"200 anywhere", 8000, 2500, 250,
          [](int count) {
              std::vector<bool> never(count, false);
              std::mt19937 random(20261215);
@@ -301,14 +301,17 @@ TEST_F(NetLookupConformance, NamesNeverAnsweredEndAtTheDeadlineAndTheNextListIsA
         (net::kLookupFirstAnswerMs + net::kLookupFirstWaitMs - 1) / net::kLookupFirstWaitMs;
     EXPECT_LE(dns.Queries(), static_cast<int>(net::kLookupWindowFirst) * waits);
 
-    const int before = dns.Queries();
+    // (A server of its own: the first list's last queries may still be on their way to the
+    // first one.)
+    DnsDouble next;
+    UseServers(next.Servers());
     std::vector<net::NameLookup> good = Names("now", 30);
     Took(good, {}, PatientMs());
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(good[i].address, DnsDouble::AddressOf(i));
     // Under Wine a busy machine may hold an answer past its wait: its name is then asked again.
     if (!conformance::UnderWine()) {
-        EXPECT_EQ(dns.Queries() - before, 30);
+        EXPECT_EQ(next.Queries(), 30);
     }
 }
 
@@ -468,9 +471,9 @@ TEST_F(NetLookupConformance, ListsPaceThemselvesToTheResolver) {
              o.maxWaiting = 150;
              o.delayMs = 600;
          },
-         400, 400, 200},
+         400, 400, 150},
         {"a first server silent after 100 queries, then a working one",
-         [](DnsDouble::Options& o) { o.silentAfter = 100; }, 1000, 1000, 300, true},
+         [](DnsDouble::Options& o) { o.silentAfter = 100; }, 1000, 1000, 150, true},
         {"dropping past 20 a second (a burst of 20)",
          [](DnsDouble::Options& o) {
              o.perSecond = 20;
@@ -489,7 +492,7 @@ TEST_F(NetLookupConformance, ListsPaceThemselvesToTheResolver) {
          [](DnsDouble::Options& o) {
              o.silentDomains = {"a.test", "b.test"};
          },
-         1000, 1000, 300, false, 0, "a.test b.test", "ndots:3"},
+         1000, 1000, 100, false, 0, "a.test b.test", "ndots:3"},
     };
     for (const Case& c : cases) {
         const int count = Sized(c.count, c.slowCount, c.wineCount);
