@@ -19,6 +19,7 @@
 #include "platform/fs.h"
 #include "platform/net_lookup.h"
 #include "support/dns_double.h"
+#include "support/environment.h"
 #include "tests/platform/conformance/conformance.h"
 
 namespace {
@@ -117,27 +118,15 @@ int Sized(int count, int slowCount, int wineCount) {
 class SearchSetting {
 public:
     SearchSetting(const std::string& domains, const std::string& options) {
-        Set("LOCALDOMAIN", domains);
-        Set("RES_OPTIONS", options);
+        testsupport::SetEnvironment("LOCALDOMAIN", domains);
+        testsupport::SetEnvironment("RES_OPTIONS", options);
     }
     ~SearchSetting() {
-        Set("LOCALDOMAIN", "");
-        Set("RES_OPTIONS", "");
+        testsupport::SetEnvironment("LOCALDOMAIN", "");
+        testsupport::SetEnvironment("RES_OPTIONS", "");
     }
     SearchSetting(const SearchSetting&) = delete;
     SearchSetting& operator=(const SearchSetting&) = delete;
-
-private:
-    static void Set(const char* name, const std::string& value) {
-#ifdef _WIN32
-        _putenv_s(name, value.c_str());
-#else
-        if (value.empty())
-            unsetenv(name);
-        else
-            setenv(name, value.c_str(), 1);
-#endif
-    }
 };
 
 class NetLookupConformance : public conformance::Conformance {
