@@ -80,10 +80,11 @@ struct LookupStop {
 };
 
 // Looks every name up until each has ended, a stop came, or the resolver has gone quiet: no
-// answer yet kLookupFirstAnswerMs after the start, or none to the queries sent since the last
-// answer within `networkMs` or the measured answer wait, whichever is longer (each a network
-// limit: NetworkDuration, as `networkMs` is). It lasts kLookupLimitMs at most (or `networkMs`,
-// if longer). Then every query still in flight is cancelled and its name keeps ended false.
+// answer yet kLookupFirstAnswerMs (or `networkMs`, if longer) after the start, or no answer
+// that ends a name for `networkMs` or the measured answer wait, whichever is longer, after the
+// first query sent since the last such answer was taken as lost (each a network limit:
+// NetworkDuration, as `networkMs` is). It lasts kLookupLimitMs at most (or `networkMs`, if
+// longer). Then every query still in flight is cancelled and its name keeps ended false.
 // The DNS servers and search domains are the system's, or the servers those the platform's
 // test settings name (PlatformConfig::dnsServers), and so is the hosts file
 // (PlatformConfig::hostsFile). False when a stop ended the batch.
