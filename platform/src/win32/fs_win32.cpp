@@ -371,25 +371,13 @@ DWORD OpenShared(const Path& path, OpenMode mode, bool denyDelete, File* out) {
 }
 
 DWORD OpenRegularFile(const Path& path, File* out) {
-    out->Close();
-    const std::wstring wide = W(path);
-    if (IsDir(Attributes(wide)))
-        return kErrorAccessDenied;
-    HANDLE h = OpenHandle(wide, OpenMode::kRead, false);
-    if (h == INVALID_HANDLE_VALUE)
-        return LastError();
-    // A disk file, not a pipe, a console or another device.
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ::CloseHandle(h);
+    if (const DWORD err = OpenShared(path, OpenMode::kRead, false, out))
+        return err;
+    // A disk file, not a pipe, a console or another device (opening one does not wait).
+    if (::GetFileType(Os(out->m_fd)) != FILE_TYPE_DISK) {
+        out->Close();
         return kErrorAccessDenied;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(h);
-        return kErrorNotEnoughMemory;
-    }
-    out->m_fd = fd;
-    out->m_held = false;
     return 0;
 }
 
