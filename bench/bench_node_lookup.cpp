@@ -6,6 +6,15 @@
 // ("addressed"), those whose server name the DNS answers ("good"), and the time of the refresh
 // ("refresh_ms").
 //
+// The resolvers of real homes (BM_Resolver...) are looked up through the system's own setting
+// (system_resolver.h: the benchmark's own /etc/resolv.conf names the DNS doubles on port 53),
+// and so is the yardstick: a one-by-one system lookup (getaddrinfo) of the same names, for
+// as long as the refresh took, on a fresh resolver of the same kind. Their counters: "names"
+// addressed by the refresh and "getaddrinfo" by the yardstick in the same time, and
+// "ours_over_getaddrinfo"; what the resolver saw of the refresh ("queries", "dropped",
+// "refused"); behind the forwarder at 600 ms, "other_device": the names another device, looking
+// names up one by one through the same forwarder meanwhile, got in 5 s.
+//
 //   bench_node_lookup   the cases, one refresh each (the first case three in a row)
 #include <benchmark/benchmark.h>
 
@@ -26,6 +35,7 @@
 #include "service/api_urls.h"
 #include "support/dns_double.h"
 #include "support/temp_dir.h"
+#include "system_resolver.h"
 
 namespace {
 
@@ -77,16 +87,21 @@ struct Setting {
     }
 
     // One refresh as the refresh worker makes it: the nodes whose server name got an address,
-    // and its time.
-    int Refresh(double* ms) {
+    // and its time; the names of both kinds that did, when asked.
+    int Refresh(double* ms, int* names = nullptr) {
         CProxyNodeManage* manage = core->GetNodeManage();
         const Clock::time_point start = Clock::now();
         manage->RequestNodes(GetApiUrlDynamicServer(), DynamicServerBody(L"", L"", g_strToken, 1));
         manage->RebuildLists();
         *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         int addressed = 0;
-        for (const ProxyNode& node : manage->GetShownNodes())
+        int both = 0;
+        for (const ProxyNode& node : manage->GetShownNodes()) {
             addressed += node.server_ip.empty() ? 0 : 1;
+            both += (node.server_ip.empty() ? 0 : 1) + (node.ping_ip.empty() ? 0 : 1);
+        }
+        if (names)
+            *names = both;
         return addressed;
     }
 
@@ -198,18 +213,6 @@ public:
     DnsFor& operator=(const DnsFor&) = delete;
 };
 
-// Behind a home router's forwarder: at most 150 queries waiting, the others dropped; each
-// answered after 50 ms.
-void BM_ThousandBehindAForwarderOf150(benchmark::State& state) {
-    DnsDouble::Options options;
-    options.maxWaiting = 150;
-    DnsDouble forwarder(options);
-    const DnsFor dns(forwarder.Servers());
-    RunList(state, 1000, Same("late50"), Same("late50"));
-    state.counters["dropped"] = forwarder.Dropped();
-}
-BENCHMARK(BM_ThousandBehindAForwarderOf150)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // One server name whose answer is truncated (TC; nothing listens on TCP), or over 512 bytes.
 void BM_ThirtyOneTruncated(benchmark::State& state) {
     RunList(state, 30, [](int i) { return std::string(i == 3 ? "tc" : "now"); });
@@ -300,6 +303,212 @@ BENCHMARK(BM_GoodListRightAfterAThousandNeverAnswered)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A resolver of a real home, looked up through the system's setting, and the yardstick.
+struct Resolver {
+    DnsDouble::Options options;  // of its (first) server
+    int nodes = 0;
+    bool secondServer = false;   // a working server after it
+    bool searchDomains = false;  // "search a.test b.test", "options ndots:3"; they never answer
+    bool fifoHosts = false;      // /etc/hosts a FIFO without a writer
+    bool otherDevice = false;    // another device looks names up one by one meanwhile
+};
+
+constexpr char kFirstServer[] = "127.0.0.1";
+constexpr char kSecondServer[] = "127.0.0.2";
+constexpr int kOtherDeviceMs = 5000;
+constexpr int kOtherDeviceNumbers = 90000;
+
+// The resolver's servers, new; where the system's setting names them when the benchmark has
+// its own, else on ports of their own that the client's setting names.
+struct ResolverServers {
+    explicit ResolverServers(const Resolver& resolver) {
+        DnsDouble::Options first = resolver.options;
+        DnsDouble::Options second;
+        if (resolver.searchDomains)
+            first.silentDomains = second.silentDomains = {"a.test", "b.test"};
+        std::string conf;
+        if (bench::ResolverIsolated()) {
+            first.address = kFirstServer;
+            second.address = kSecondServer;
+            first.port = second.port = 53;
+        }
+        servers.push_back(std::make_unique<DnsDouble>(first));
+        conf += std::string("nameserver ") + first.address + "\n";
+        if (resolver.secondServer) {
+            servers.push_back(std::make_unique<DnsDouble>(second));
+            conf += std::string("nameserver ") + second.address + "\n";
+        }
+        if (resolver.searchDomains)
+            conf += "search a.test b.test\noptions ndots:3\n";
+        bench::WriteResolvConf(conf);
+    }
+
+    // The client's DNS setting: the system's, or the servers' own ports.
+    std::string Setting() const {
+        if (bench::ResolverIsolated())
+            return "";
+        std::string joined;
+        for (const auto& server : servers)
+            joined += (joined.empty() ? "" : ",") + server->Servers();
+        return joined;
+    }
+
+    std::vector<std::unique_ptr<DnsDouble>> servers;
+};
+
+void RunResolver(benchmark::State& state, const Resolver& resolver) {
+    Setting& setting = TheSetting();
+    std::vector<std::string> servers;
+    std::vector<std::string> probes;
+    std::vector<std::string> both;
+    for (int i = 0; i < resolver.nodes; ++i) {
+        servers.push_back(DnsDouble::Name("now", i));
+        probes.push_back(DnsDouble::Name("now", kProbeNumbers + i));
+        both.push_back(servers.back());
+        both.push_back(probes.back());
+    }
+    setting.Serve(servers, probes);
+    double ms = 0;
+    int addressed = 0;
+    int names = 0;
+    int yardstick = -1;
+    for (auto _ : state) {
+        {
+            const ResolverServers dns(resolver);
+            const DnsFor client(dns.Setting());
+            std::unique_ptr<bench::FifoAsHostsFile> fifo;
+            if (resolver.fifoHosts)
+                fifo = std::make_unique<bench::FifoAsHostsFile>();
+            std::unique_ptr<bench::Yardstick> other;
+            if (resolver.otherDevice) {
+                std::vector<std::string> otherNames;
+                for (int i = 0; i < 100; ++i)
+                    otherNames.push_back(DnsDouble::Name("now", kOtherDeviceNumbers + i));
+                other = std::make_unique<bench::Yardstick>(otherNames, kOtherDeviceMs);
+            }
+            addressed = setting.Refresh(&ms, &names);
+            const DnsDouble& first = *dns.servers.front();
+            state.counters["queries"] = first.Queries();
+            state.counters["dropped"] = first.Dropped();
+            state.counters["refused"] = first.Refused();
+            if (other)
+                state.counters["other_device"] = other->Addressed();
+        }
+        state.PauseTiming();
+        {
+            // The yardstick, on a fresh resolver of the same kind, for as long.
+            const ResolverServers dns(resolver);
+            std::unique_ptr<bench::FifoAsHostsFile> fifo;
+            if (resolver.fifoHosts)
+                fifo = std::make_unique<bench::FifoAsHostsFile>();
+            bench::Yardstick one(both, ms);
+            yardstick = one.Addressed();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["addressed"] = addressed;
+    state.counters["good"] = resolver.nodes;
+    state.counters["refresh_ms"] = ms;
+    state.counters["names"] = names;
+    state.counters["getaddrinfo"] = yardstick;
+    if (yardstick > 0)
+        state.counters["ours_over_getaddrinfo"] = static_cast<double>(names) / yardstick;
+}
+
+DnsDouble::Options Forwarder(int upstreamMs) {
+    DnsDouble::Options options;
+    options.maxWaiting = 150;
+    options.delayMs = upstreamMs;
+    return options;
+}
+
+DnsDouble::Options RateLimit(double perSecond, int burst, bool refuse) {
+    DnsDouble::Options options;
+    options.perSecond = perSecond;
+    options.burst = burst;
+    options.refusePastRate = refuse;
+    return options;
+}
+
+// Behind a home router's forwarder: at most 150 queries waiting, the others dropped; its
+// upstream answers in 50, 300 or 600 ms.
+void BM_ResolverForwarderOf150At50ms(benchmark::State& state) {
+    RunResolver(state, {Forwarder(50), 1000});
+}
+BENCHMARK(BM_ResolverForwarderOf150At50ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ResolverForwarderOf150At300ms(benchmark::State& state) {
+    RunResolver(state, {Forwarder(300), 1000});
+}
+BENCHMARK(BM_ResolverForwarderOf150At300ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ResolverForwarderOf150At600msWithAnotherDevice(benchmark::State& state) {
+    Resolver resolver{Forwarder(600), 1000};
+    resolver.otherDevice = true;
+    RunResolver(state, resolver);
+}
+BENCHMARK(BM_ResolverForwarderOf150At600msWithAnotherDevice)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The first server answers its first 100 queries, then none; the second works.
+void BM_ResolverFirstSilentAfter100(benchmark::State& state) {
+    DnsDouble::Options options;
+    options.silentAfter = 100;
+    Resolver resolver{options, 1000};
+    resolver.secondServer = true;
+    RunResolver(state, resolver);
+}
+BENCHMARK(BM_ResolverFirstSilentAfter100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A DNS filter's limit: past 100 a second (a burst of 50) refused.
+void BM_ResolverRefusingPast100PerSecond(benchmark::State& state) {
+    RunResolver(state, {RateLimit(100, 50, true), 1000});
+}
+BENCHMARK(BM_ResolverRefusingPast100PerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A limit per client: past 20 a second (a burst of 20) dropped.
+void BM_ResolverDroppingPast20PerSecond(benchmark::State& state) {
+    RunResolver(state, {RateLimit(20, 20, false), 30});
+}
+BENCHMARK(BM_ResolverDroppingPast20PerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A slow uplink and a cold cache: every answer after 1.1 s.
+void BM_ResolverEveryAnswerAfter1100ms(benchmark::State& state) {
+    DnsDouble::Options options;
+    options.delayMs = 1100;
+    RunResolver(state, {options, 30});
+}
+BENCHMARK(BM_ResolverEveryAnswerAfter1100ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The hosts file a FIFO without a writer.
+void BM_ResolverFifoAsHostsFile(benchmark::State& state) {
+    Resolver resolver{{}, 30};
+    resolver.fifoHosts = true;
+    RunResolver(state, resolver);
+}
+BENCHMARK(BM_ResolverFifoAsHostsFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// "search a.test b.test" and "options ndots:3"; the search domains never answer.
+void BM_ResolverNdots3SearchDomainsSilent(benchmark::State& state) {
+    Resolver resolver{{}, 1000};
+    resolver.searchDomains = true;
+    RunResolver(state, resolver);
+}
+BENCHMARK(BM_ResolverNdots3SearchDomainsSilent)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The yardstick's child process.
+    const int code = bench::YardstickMain(argc, argv);
+    if (code >= 0)
+        return code;
+    bench::IsolateResolver();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

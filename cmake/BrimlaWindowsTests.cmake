@@ -43,6 +43,7 @@ add_library(test_support STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/remote_push.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/silent_listener.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/dns_double.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/environment.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/thread_start_failure.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set.cpp
   ${PROJECT_SOURCE_DIR}/devserver/data_set_writer.cpp

@@ -21,7 +21,8 @@ using SOUI::SStringW;
 namespace {
 
 constexpr int kTransportError = 102;
-// The deadline of all the lookups of one reply, and of a node's second lookup at a connect.
+// The quiet time of all the lookups of one reply (plat::net::LookUpIPv4: they end when the
+// resolver has answered nothing for this long), and of a node's second lookup at a connect.
 constexpr plat::DWORD kResolveDeadlineMs = 1000;
 constexpr plat::DWORD kConnectLookupMs = 3000;
 constexpr plat::DWORD kPingAgeMs = 180000;

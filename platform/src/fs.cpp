@@ -491,5 +491,26 @@ DWORD OpenShared(const Path& path, OpenMode mode, bool denyDelete, File* out) {
     return 0;
 }
 
+DWORD OpenRegularFile(const Path& path, File* out) {
+    out->Close();
+    const std::string& native = path.native();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return ErrorFor(errno, native);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return kErrorAccessDenied;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    out->m_fd = fd;
+    out->m_dev = st.st_dev;
+    out->m_ino = st.st_ino;
+    return 0;
+}
+
 }  // namespace fs
 }  // namespace plat

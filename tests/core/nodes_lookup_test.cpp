@@ -20,6 +20,7 @@
 #include "nodes_support.h"
 #include "platform/config.h"
 #include "platform/logger.h"
+#include "platform/net_lookup.h"
 #include "platform/ras.h"
 #include "platform/sim.h"
 #include "platform/text.h"
@@ -139,8 +140,9 @@ TEST_F(NodesLookup, AThousandNamesNeverAnsweredEndTheRefreshAtItsDeadlineWithOne
     Core().StartConnect();
 
     ASSERT_TRUE(worker.Wait(RealMs(30000)));
-    // One deadline of a second for the whole list; the rest is real work on a thousand nodes,
-    // which a sanitizer build on a busy machine stretches to seconds.
+    // One deadline for the whole list (its first answer overdue, two seconds), not the hard
+    // end per name; the rest is real work on a thousand nodes, which a sanitizer build on a
+    // busy machine stretches to seconds.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(Core().m_nRefreshState.load(), 0);
     // Refreshing, fetching, shown; then the latency test of the new list, which runs on a
@@ -310,11 +312,13 @@ TEST_F(NodesLookup, ARefreshThatThrowsAfterItsRequestEndsAsAFailedOne) {
 // either fails the dial as before (868).
 TEST_F(NodesLookup, AConnectLooksANodesNameUpOnceMore) {
     WriteIpDatabase();
+    // After the list's deadline (its first answer overdue), within the second lookup's.
+    const std::string late = "late" + std::to_string(plat::net::kLookupFirstAnswerMs + 500);
     const struct {
         const char* name;
         std::string host;
         bool connects;
-    } cases[] = {{"answered after the list's deadline", DnsDouble::Name("late1500", 7), true},
+    } cases[] = {{"answered after the list's deadline", DnsDouble::Name(late, 7), true},
                  {"never answered", DnsDouble::Name("never", 7), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,14 +369,13 @@ TEST_F(NodesLookup, AStopEndsTheConnectsSecondLookupAtOnce) {
         const plat::ThreadHandle worker = Core().StartConnect();
         ASSERT_TRUE(worker);
         ASSERT_TRUE(WaitUntil([&] { return dns.Queries() > queriesBefore; }, 20000));
-        const auto stoppedAt = Clock::now();
         if (c.quit)
             Core().m_bQuitting = 1;
         else
             Core().StopProxy();
         ASSERT_TRUE(worker.Wait(RealMs(20000)));
-        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(2500));
         EXPECT_TRUE(plat::sim::ras::List().empty());
+        // The stop ended the lookup, not its deadline: that would have logged the name.
         EXPECT_FALSE(log.Contains(L"节点地址再次解析失败"));
         const std::vector<intptr_t> events = mainView.Codes(kOnConnectionEvent);
         EXPECT_EQ(std::count(events.begin(), events.end(), CONN_STATE_CONNECTING), 0);

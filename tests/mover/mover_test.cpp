@@ -27,6 +27,7 @@
 #include "platform/sim.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/environment.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
 #include "update/move_list/move_journal.h"
@@ -41,7 +42,6 @@ namespace fs = std::filesystem;
 constexpr char kRecordEnv[] = "BRIMLA_MOVER_TEST_RECORD";
 constexpr char kStarterEnv[] = "BRIMLA_MOVER_TEST_STARTER";
 
-void SetEnv(const char* name, const std::string& value);
 std::string Read(const fs::path& path);
 void Write(const fs::path& path, const std::string& bytes);
 
@@ -54,7 +54,7 @@ void Write(const fs::path& path, const std::string& bytes);
 const bool g_clientRole = [] {
     if (const char* folder = std::getenv(kStarterEnv)) {
         const fs::path dir = folder;
-        SetEnv(kStarterEnv, "");
+        testsupport::SetEnvironment(kStarterEnv, "");
         plat::ProcessId mover = 0;
         if (plat::StartProcess(plat::Utf8ToWide((dir / "update.exe").string()), {L"updater"},
                                &mover) != 0)
@@ -69,17 +69,6 @@ const bool g_clientRole = [] {
     }
     return false;
 }();
-
-void SetEnv(const char* name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());  // "" removes it
-#else
-    if (value.empty())
-        unsetenv(name);
-    else
-        setenv(name, value.c_str(), 1);
-#endif
-}
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,12 +122,12 @@ protected:
         plat::PlatformConfig config = m_previous;
         config.exePathOverride = (app / "update.exe").string();
         plat::SetConfig(config);
-        SetEnv(kRecordEnv, record);
+        testsupport::SetEnvironment(kRecordEnv, record);
         plat::SetTimeScale(0.01);
     }
 
     void TearDown() override {
-        SetEnv(kRecordEnv, "");
+        testsupport::SetEnvironment(kRecordEnv, "");
         plat::SetConfig(m_previous);
         plat::SetTimeScale(0);
     }
@@ -704,11 +693,11 @@ TEST_F(MoverTest, TheMoverWaitsForTheClientThatStartedIt) {
     Write(app / "data.txt", "old data");
     Write(app / "autoTemp/data.txt", "new data");
     WriteMoveList({{Md5W("new data"), L"data.txt"}});
-    SetEnv(kStarterEnv, app.string());
+    testsupport::SetEnvironment(kStarterEnv, app.string());
     plat::ProcessId starter = 0;
     const plat::DWORD started =
         plat::StartProcess(plat::Utf8ToWide(client.string()), {L"brimla"}, &starter);
-    SetEnv(kStarterEnv, "");
+    testsupport::SetEnvironment(kStarterEnv, "");
     ASSERT_EQ(0u, started);
     plat::DWORD code = 99;
     ASSERT_EQ(plat::kWaitObject0,

@@ -23,6 +23,7 @@ constexpr uint16_t kTypeA = 1;
 constexpr uint16_t kTypeCname = 5;
 constexpr uint16_t kClassIn = 1;
 constexpr uint8_t kNoSuchName = 3;
+constexpr uint8_t kRefused = 5;
 // A wait for queries lasts at most this (real time), so a stop is seen soon.
 constexpr double kSliceMs = 5;
 
@@ -148,54 +149,106 @@ int PutAnswers(const Plan& plan, Bytes& reply) {
     }
 }
 
-// The answer to a query, or empty for one to drop (not a query, no question).
-Bytes Answer(const uint8_t* query, int size, Plan* plan) {
+// A query's question: its name (in lower case) and where it ends; false for a datagram that is
+// not a query with a question.
+struct Question {
+    std::string name;
+    std::string firstLabel;
+    uint16_t type = 0;
+    uint16_t klass = 0;
+    int end = 0;
+};
+
+bool ReadQuestion(const uint8_t* query, int size, Question* question) {
     if (size < kHeaderBytes || (query[2] & 0x80) != 0)
-        return {};
+        return false;
     const int questions = (query[4] << 8) | query[5];
     if (questions < 1)
-        return {};
-    // The question's name, its first label, its type and class.
+        return false;
     int at = kHeaderBytes;
-    std::string first;
-    bool firstTaken = false;
     while (at < size && query[at] != 0) {
         const int length = query[at];
         if ((length & 0xC0) != 0 || at + 1 + length > size)
-            return {};
-        if (!firstTaken) {
-            first.assign(reinterpret_cast<const char*>(query) + at + 1, length);
-            firstTaken = true;
-        }
+            return false;
+        const std::string label(reinterpret_cast<const char*>(query) + at + 1, length);
+        if (question->name.empty())
+            question->firstLabel = label;
+        else
+            question->name += '.';
+        question->name += label;
         at += 1 + length;
     }
     if (at + 5 > size)
-        return {};
+        return false;
     at += 1;
-    const uint16_t type = static_cast<uint16_t>((query[at] << 8) | query[at + 1]);
-    const uint16_t klass = static_cast<uint16_t>((query[at + 2] << 8) | query[at + 3]);
-    const int questionEnd = at + 4;
+    question->type = static_cast<uint16_t>((query[at] << 8) | query[at + 1]);
+    question->klass = static_cast<uint16_t>((query[at + 2] << 8) | query[at + 3]);
+    question->end = at + 4;
+    for (std::string* text : {&question->name, &question->firstLabel}) {
+        for (char& c : *text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return true;
+}
 
-    for (char& c : first)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    *plan = PlanFor(first);
-    Bytes reply(query, query + questionEnd);
+// The header and question of the reply to a query, with the reply code given.
+Bytes ReplyStart(const uint8_t* query, const Question& question, uint8_t code) {
+    Bytes reply(query, query + question.end);
     reply[2] = static_cast<uint8_t>(0x80 | (query[2] & 0x79));  // an answer; opcode and RD kept
-    reply[3] = 0x80;                                            // recursion available
+    reply[3] = static_cast<uint8_t>(0x80 | code);               // recursion available
+    reply[4] = 0;
     reply[5] = 1;
     for (int i = 6; i < kHeaderBytes; ++i)
         reply[i] = 0;
-    if (plan->kind == Plan::kNoSuchName) {
-        reply[3] |= kNoSuchName;
-        return reply;
-    }
-    if (type != kTypeA || klass != kClassIn)
+    return reply;
+}
+
+// The answer to a query by its plan.
+Bytes Answer(const uint8_t* query, const Question& question, const Plan& plan) {
+    if (plan.kind == Plan::kNoSuchName)
+        return ReplyStart(query, question, kNoSuchName);
+    Bytes reply = ReplyStart(query, question, 0);
+    if (question.type != kTypeA || question.klass != kClassIn)
         return reply;  // the name exists, without records of that type
-    const int count = PutAnswers(*plan, reply);
+    const int count = PutAnswers(plan, reply);
     reply[6] = static_cast<uint8_t>((count >> 8) & 0xFF);
     reply[7] = static_cast<uint8_t>(count & 0xFF);
     return reply;
 }
+
+bool UnderDomain(const std::string& name, const std::vector<std::string>& domains) {
+    for (const std::string& domain : domains) {
+        if (name.size() > domain.size() + 1 &&
+            name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+            name[name.size() - domain.size() - 1] == '.')
+            return true;
+    }
+    return false;
+}
+
+// A rate limit of so many a second with a burst: whether a query that comes now may pass.
+class TokenBucket {
+public:
+    TokenBucket(double perSecond, int burst)
+        : m_perSecond(perSecond), m_burst(burst), m_tokens(burst), m_at(Clock::now()) {}
+
+    bool Take() {
+        const Clock::time_point now = Clock::now();
+        m_tokens = std::min<double>(
+            m_burst, m_tokens + m_perSecond * std::chrono::duration<double>(now - m_at).count());
+        m_at = now;
+        if (m_tokens < 1)
+            return false;
+        m_tokens -= 1;
+        return true;
+    }
+
+private:
+    double m_perSecond;
+    double m_burst;
+    double m_tokens;
+    Clock::time_point m_at;
+};
 
 }  // namespace
 
@@ -205,6 +258,8 @@ struct DnsDouble::Shared {
     std::atomic<bool> stop{false};
     std::atomic<int> queries{0};
     std::atomic<int> dropped{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> inSilentDomains{0};
 
     void Serve() {
         struct Due {
@@ -214,6 +269,7 @@ struct DnsDouble::Shared {
         };
         std::multimap<Clock::time_point, Due> due;
         std::vector<uint8_t> buffer(4096);
+        TokenBucket rate(options.perSecond, options.burst);
         while (!stop.load()) {
             const Clock::time_point now = Clock::now();
             while (!due.empty() && due.begin()->first <= now) {
@@ -236,19 +292,35 @@ struct DnsDouble::Shared {
                                          buffer.data(), static_cast<int>(buffer.size()), &received,
                                          &from, &fromPort) != 0)
                 continue;
-            ++queries;
-            if (options.silent)
+            const int number = ++queries;
+            if (options.silent || (options.silentAfter > 0 && number > options.silentAfter))
                 continue;
+            Question question;
+            if (!ReadQuestion(buffer.data(), received, &question))
+                continue;
+            if (options.perSecond > 0 && !rate.Take()) {
+                if (options.refusePastRate) {
+                    ++refused;
+                    const Bytes reply = ReplyStart(buffer.data(), question, kRefused);
+                    socket.SendTo(from, fromPort, reply.data(), static_cast<int>(reply.size()));
+                } else {
+                    ++dropped;
+                }
+                continue;
+            }
             if (options.maxWaiting > 0 && due.size() >= options.maxWaiting) {
                 ++dropped;
                 continue;
             }
-            Plan plan;
-            Bytes reply = Answer(buffer.data(), received, &plan);
-            if (reply.empty() || plan.kind == Plan::kNever)
+            if (UnderDomain(question.name, options.silentDomains)) {
+                ++inSilentDomains;
                 continue;
-            due.emplace(Clock::now() + std::chrono::milliseconds(plan.delayMs),
-                        Due{std::move(reply), from, fromPort});
+            }
+            const Plan plan = PlanFor(question.firstLabel);
+            if (plan.kind == Plan::kNever)
+                continue;
+            due.emplace(Clock::now() + std::chrono::milliseconds(plan.delayMs + options.delayMs),
+                        Due{Answer(buffer.data(), question, plan), from, fromPort});
         }
     }
 };
@@ -257,8 +329,8 @@ DnsDouble::DnsDouble() : DnsDouble(Options{}) {}
 
 DnsDouble::DnsDouble(const Options& options) : m_shared(std::make_shared<Shared>()) {
     m_shared->options = options;
-    if (m_shared->socket.Open() != 0 || m_shared->socket.Bind("127.0.0.1", 0) != 0)
-        throw std::runtime_error("DNS double: cannot bind a UDP port of 127.0.0.1");
+    if (m_shared->socket.Open() != 0 || m_shared->socket.Bind(options.address, options.port) != 0)
+        throw std::runtime_error("DNS double: cannot bind a UDP port of " + options.address);
     m_port = m_shared->socket.LocalPort();
     m_thread = plat::ThreadHandle::Start([shared = m_shared] { shared->Serve(); });
     if (!m_thread)
@@ -278,8 +350,16 @@ int DnsDouble::Dropped() const {
     return m_shared->dropped.load();
 }
 
+int DnsDouble::Refused() const {
+    return m_shared->refused.load();
+}
+
+int DnsDouble::AskedInSilentDomains() const {
+    return m_shared->inSilentDomains.load();
+}
+
 std::string DnsDouble::Servers() const {
-    return "127.0.0.1:" + std::to_string(m_port);
+    return m_shared->options.address + ":" + std::to_string(m_port);
 }
 
 std::string DnsDouble::UnreachableServer() {

@@ -13,12 +13,17 @@
 // The address of n (below 65,536) is the loopback address 127.1.<n / 256>.<n % 256>. It listens
 // on UDP only: a query over TCP to its port is refused. Built on the platform's UDP socket, so
 // the same server runs inside the test programs under Wine.
+//
+// Its options give it the ways of real resolvers: a home router's forwarder (a limit of queries
+// waiting for a slow upstream), a server that goes silent, a rate limit that refuses or drops,
+// and search domains it never answers.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/thread.h"
 
@@ -30,8 +35,24 @@ public:
         // A forwarder's limit: at most this many queries waiting for their answer; one that
         // comes while as many wait is dropped, never answered (0: no limit).
         size_t maxWaiting = 0;
+        // Every answer comes this many real milliseconds later (a forwarder's upstream), on top
+        // of the name's own delay.
+        int delayMs = 0;
         // Takes every query and answers none (a server that is there but silent).
         bool silent = false;
+        // Answers its first this many queries as usual, then none (0: no such end).
+        int silentAfter = 0;
+        // A rate limit per client (a token bucket): at most this many queries a second once
+        // `burst` are spent (0: no limit). A query past it is refused (REFUSED, at once) or,
+        // unless `refusePastRate`, dropped.
+        double perSecond = 0;
+        int burst = 0;
+        bool refusePastRate = false;
+        // Names under these domains (a resolver's search domains) are never answered.
+        std::vector<std::string> silentDomains;
+        // Where it listens: a loopback address, and a port (0: any).
+        std::string address = "127.0.0.1";
+        uint16_t port = 0;
     };
 
     // Starts the server; throws std::runtime_error when it cannot bind.
@@ -42,11 +63,14 @@ public:
     DnsDouble(const DnsDouble&) = delete;
     DnsDouble& operator=(const DnsDouble&) = delete;
 
-    // "127.0.0.1:<port>", the form PlatformConfig::dnsServers takes.
+    // "<address>:<port>", the form PlatformConfig::dnsServers takes.
     std::string Servers() const;
-    // Queries received so far, and those dropped past the limit.
+    // Queries received so far; those dropped past the forwarder's limit or the rate, those
+    // refused past the rate, and those that asked a name under a silent domain.
     int Queries() const;
     int Dropped() const;
+    int Refused() const;
+    int AskedInSilentDomains() const;
 
     // "127.0.0.1:<port>" of a UDP port nothing listens on (just released).
     static std::string UnreachableServer();

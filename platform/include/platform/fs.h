@@ -129,6 +129,7 @@ public:
 
 private:
     friend DWORD OpenShared(const Path&, OpenMode, bool, File*);
+    friend DWORD OpenRegularFile(const Path&, File*);
     int m_fd = -1;
     bool m_held = false;
     uint64_t m_dev = 0;
@@ -137,6 +138,10 @@ private:
 
 // CreateFile role. denyDelete: the file is held (see above) while this File is open.
 DWORD OpenShared(const Path& path, OpenMode mode, bool denyDelete, File* out);
+
+// Opens a regular file for reading, shared as OpenShared's kRead, without ever waiting on what
+// the path names: a FIFO, a device or a folder is refused at once (access denied).
+DWORD OpenRegularFile(const Path& path, File* out);
 
 }  // namespace fs
 }  // namespace plat

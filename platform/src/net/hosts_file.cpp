@@ -76,8 +76,7 @@ void HostsFileNames::ReadLine(const char* line, size_t size) {
 
 bool HostsFileNames::Read(const std::string& path, const std::function<bool()>& keepGoing) {
     fs::File file;
-    if (m_left == 0 ||
-        fs::OpenShared(fs::Path::FromNative(path), fs::OpenMode::kRead, false, &file) != 0)
+    if (m_left == 0 || fs::OpenRegularFile(fs::Path::FromNative(path), &file) != 0)
         return true;
     std::string pending;    // the start of a line the last chunk ended in
     bool skipping = false;  // the rest of a line too long to keep

@@ -22,8 +22,9 @@ public:
     explicit HostsFileNames(const std::vector<std::string>& names);
 
     // Reads the file (a UTF-8 path); `keepGoing` is asked between slices of the reading and
-    // ends it when false. A missing or unreadable file names nothing. False when `keepGoing`
-    // ended the reading.
+    // ends it when false. A missing or unreadable file names nothing, and so does anything but
+    // a regular file (a FIFO, a device, a folder), at once. False when `keepGoing` ended the
+    // reading.
     bool Read(const std::string& path, const std::function<bool()>& keepGoing);
 
     // The address (network byte order) the file gave `name`; false when it gave none.

@@ -55,6 +55,21 @@ struct ServerList {
     }
 };
 
+// The channel's search domains, in their order.
+std::vector<std::string> SearchDomains(ares_channel channel) {
+    std::vector<std::string> domains;
+    ares_options saved{};
+    int mask = 0;
+    if (ares_save_options(channel, &saved, &mask) == ARES_SUCCESS) {
+        for (int i = 0; i < saved.ndomains; ++i) {
+            if (saved.domains[i] && saved.domains[i][0] != '\0')
+                domains.emplace_back(saved.domains[i]);
+        }
+    }
+    ares_destroy_options(&saved);
+    return domains;
+}
+
 }  // namespace
 
 ServerChannel::~ServerChannel() {
@@ -92,7 +107,9 @@ void ServerChannel::Process(const SocketWait* first, size_t count) {
     ares_process_fd(m_handle, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
 }
 
-std::vector<std::unique_ptr<ServerChannel>> OpenServerChannels(int listenMs, std::string* error) {
+std::vector<std::unique_ptr<ServerChannel>> OpenServerChannels(int listenMs,
+                                                               std::vector<std::string>* domains,
+                                                               std::string* error) {
     std::vector<std::unique_ptr<ServerChannel>> channels;
     int status = StartLibrary();
     if (status != ARES_SUCCESS) {
@@ -119,6 +136,7 @@ std::vector<std::unique_ptr<ServerChannel>> OpenServerChannels(int listenMs, std
         *error = Failure("ares_set_servers_ports_csv", status);
         return channels;
     }
+    *domains = SearchDomains(system.channel);
     ServerList servers;
     if ((status = ares_get_servers_ports(system.channel, &servers.first)) != ARES_SUCCESS) {
         *error = Failure("ares_get_servers_ports", status);

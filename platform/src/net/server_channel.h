@@ -34,8 +34,11 @@ private:
 };
 
 // Opens a channel for each DNS server, the system's or those of PlatformConfig::dnsServers,
-// in their order, each server once. A query's answer is listened for `listenMs` real
-// milliseconds at most. On failure returns none and says why in *error.
-std::vector<std::unique_ptr<ServerChannel>> OpenServerChannels(int listenMs, std::string* error);
+// in their order, each server once, and gives the system's search domains in *domains. A
+// query's answer is listened for `listenMs` real milliseconds at most. On failure returns none
+// and says why in *error.
+std::vector<std::unique_ptr<ServerChannel>> OpenServerChannels(int listenMs,
+                                                               std::vector<std::string>* domains,
+                                                               std::string* error);
 
 }  // namespace plat::net::detail

@@ -370,5 +370,16 @@ DWORD OpenShared(const Path& path, OpenMode mode, bool denyDelete, File* out) {
     return 0;
 }
 
+DWORD OpenRegularFile(const Path& path, File* out) {
+    if (const DWORD err = OpenShared(path, OpenMode::kRead, false, out))
+        return err;
+    // A disk file, not a pipe, a console or another device (opening one does not wait).
+    if (::GetFileType(Os(out->m_fd)) != FILE_TYPE_DISK) {
+        out->Close();
+        return kErrorAccessDenied;
+    }
+    return 0;
+}
+
 }  // namespace fs
 }  // namespace plat
