@@ -20,6 +20,7 @@
 #include "platform/net_lookup.h"
 #include "support/dns_double.h"
 #include "support/environment.h"
+#include "support/sanitizer_build.h"
 #include "tests/platform/conformance/conformance.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::vector<std::string> GoodNamesUnaddressed(const std::vector<net::NameLookup>
 // Whether every datagram costs the test's server and the resolver a fraction of a millisecond
 // of a busy machine's time: under Wine, or in a sanitizer build.
 bool SlowDatagrams() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRIMLA_ASAN_BUILD) || defined(BRIMLA_TSAN_BUILD)
     return true;
 #else
     return conformance::UnderWine();
