@@ -101,14 +101,8 @@ endfunction()
 # namespaces too) must then differ between the files of a folder. BRIMLA_UNITY=OFF builds file
 # by file.
 option(BRIMLA_UNITY "Build libraries and test code in batches of sources (unity builds)" ON)
-# Larger batches read the shared headers (and the tests' precompiled one) fewer times; the
-# Windows build's files meet <windows.h> in more of their batches, and keep smaller ones.
-if(WIN32)
-  set(batch 8)
-else()
-  set(batch 16)
-endif()
-set(BRIMLA_UNITY_BATCH ${batch} CACHE STRING "Sources a batch of a unity build holds at most")
+# Larger batches read the shared headers (and the tests' precompiled one) fewer times.
+set(BRIMLA_UNITY_BATCH 16 CACHE STRING "Sources a batch of a unity build holds at most")
 function(brimla_unity target)
   if(BRIMLA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH

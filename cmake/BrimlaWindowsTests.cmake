@@ -231,9 +231,13 @@ foreach(folder qr kit kit_sdl common service update mover tunnel core infor memb
     continue()
   endif()
   add_executable(test_${folder} ${srcs})
-  # Test files that see <windows.h> (*_win32.cpp) build on their own, as the libraries' do.
+  # Test files that see <windows.h> (*_win32.cpp, or one that includes a header of the system's
+  # that brings it) build on their own, as the libraries' do: its types clash with the layer's
+  # and the kit's.
   foreach(src ${srcs})
-    if(src MATCHES "_win32\\.cpp$")
+    file(STRINGS ${src} windows_includes REGEX
+         "^#include <(windows|winsock2|ws2tcpip|iphlpapi|aclapi|ras|shellapi|winioctl|tlhelp32|sddl|wincrypt|winhttp|wininet|shlobj|objbase)\\.h>")
+    if(src MATCHES "_win32\\.cpp$" OR windows_includes)
       set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()

@@ -34,7 +34,7 @@ public:
     bool Trusted(PCCERT_CONTEXT server, const std::wstring& host) const;
 
 private:
-    HCERTSTORE m_roots = nullptr;
+    ::HCERTSTORE m_roots = nullptr;  // the system's type, not the layer's
 };
 
 }  // namespace plat::win32
