@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -384,10 +385,19 @@ TEST(CrashGuard, PutsBackTheHandlersItReplaced) {
     sigaction(SIGFPE, &saved, nullptr);
 }
 
-int ThreadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-        ++count;
+// The process's threads by id. A thread an earlier test ended may still be leaving: a test
+// counts the threads that came since it looked, not all of them.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+size_t ThreadsSince(const std::set<std::string>& before) {
+    size_t count = 0;
+    for (const std::string& id : Threads())
+        count += before.count(id) == 0 ? 1 : 0;
     return count;
 }
 
@@ -398,10 +408,10 @@ TEST(CrashGuard, AHeldBackWatchMakesNoThreadUntilStarted) {
     theirs.sa_handler = [](int) { _exit(3); };
     sigemptyset(&theirs.sa_mask);
     {
-        const int before = ThreadCount();
+        const std::set<std::string> before = Threads();
         CCrashGuard guard(/*watchLater=*/true);
         ASSERT_TRUE(guard.IsInstalled());
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ThreadsSince(before), 0u);
         // The guard's handler is there from the start.
         struct sigaction now = {};
         sigaction(SIGFPE, nullptr, &now);
@@ -412,12 +422,12 @@ TEST(CrashGuard, AHeldBackWatchMakesNoThreadUntilStarted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sigaction(SIGFPE, nullptr, &now);
         EXPECT_EQ(now.sa_handler, theirs.sa_handler);
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ThreadsSince(before), 0u);
 
         // ...and the started watch does; one watch however often it is started.
         guard.StartWatch();
         guard.StartWatch();
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(ThreadsSince(before), 1u);
         EXPECT_TRUE(WaitForGuardHandler(SIGFPE, theirs.sa_handler));
     }
     struct sigaction after = {};

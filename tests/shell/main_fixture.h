@@ -77,6 +77,9 @@ protected:
     void LogIn(const wchar_t* user = L"demo");
     // Builds the main window as the entry does.
     void OpenMain();
+    // Destroys the main window; its workers (the push channel's, which reads the user's name)
+    // end with it.
+    void CloseMain() { m_main.reset(); }
     CMainDlg& Main() { return *m_main; }
     SOUI::SUiDriver& Driver() { return *driver; }
     SOUI::SApplication& App() { return *app; }

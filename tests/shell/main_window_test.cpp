@@ -65,6 +65,7 @@ TEST_F(MainWindow, UserNameIsCutAfterNineCharacters) {
     } cases[] = {{L"abcdefghi", "abcdefghi"}, {L"abcdefghij", "abcdefghi... "}};
     LogIn();
     for (const auto& c : cases) {
+        CloseMain();  // before the name its push worker reads changes
         g_strUserName = c.name;
         OpenMain();
         EXPECT_EQ(Text(L"btn_username"), c.shown) << plat::WideToUtf8(c.name);
