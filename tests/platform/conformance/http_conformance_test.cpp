@@ -223,24 +223,24 @@ TEST_F(HttpConformance, CallsOutOfOrderAndBadUrlsFail) {
               req.SetRequestHeader(L"Bad\r\nName", L"x"));
 }
 
+// The server answers after a second of real time: a 4 s time-out at a scale of 0.02 (80 ms)
+// ends before it, as it would not unscaled; a 150 s one (3 s) takes the answer.
 TEST_F(HttpConformance, ReceiveTimeOutFollowsTheTimeScale) {
-    plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 30000 ms -> 600 ms
+    plat::SetTimeScale(0.02);
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     LoopbackHttp server([](const HttpExchange&) {
         HttpAnswer late = Answer(HttpReply(200, "late"));
-        late.gapMs = 300;
+        late.gapMs = 1000;
         return late;
     });
     Request fast;
     fast.SetTimeouts(4000, 4000, 4000, 4000);
     fast.Open(L"POST", server.Url("/"));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), fast.Send(L"a=1"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
     EXPECT_EQ(L"The operation timed out", fast.LastError().Description());
 
     Request slow;
-    slow.SetTimeouts(30000, 30000, 30000, 30000);
+    slow.SetTimeouts(150000, 150000, 150000, 150000);
     slow.Open(L"POST", server.Url("/"));
     EXPECT_EQ(plat::S_OK, slow.Send(L"a=1")) << Narrow(slow.LastError().Description());
     plat::SetTimeScale(0);
