@@ -117,7 +117,8 @@ protected:
         EXPECT_EQ(started, 0u);
         plat::DWORD code = 0xFFFF;
         EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(kHandOverWaitMs), &code),
-                  plat::kWaitObject0);
+                  plat::kWaitObject0)
+            << Log();
         return code;
     }
 
