@@ -247,23 +247,24 @@ TEST_F(HttpConformance, ReceiveTimeOutFollowsTheTimeScale) {
 }
 
 TEST_F(HttpConformance, ReceiveTimeOutIsAnIdleLimitNotATotal) {
-    plat::SetTimeScale(0.02);  // 20000 ms -> 400 ms
+    plat::SetTimeScale(0.02);  // 50000 ms -> 1 s
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
-    // Ten pieces 60 ms apart: 600 ms in all, never 400 ms without progress (wide margins, so a
-    // loaded machine does not turn the gaps into idle time-outs).
+    // Fifteen pieces 100 ms apart: 1.5 s in all, never near 1 s without progress (a margin a
+    // loaded machine does not turn into an idle time-out).
     LoopbackHttp server([](const HttpExchange&) {
-        HttpAnswer slow{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"}, 60};
-        slow.pieces.insert(slow.pieces.end(), 10, "x");
+        HttpAnswer slow{{"HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"},
+                        100};
+        slow.pieces.insert(slow.pieces.end(), 15, "x");
         return slow;
     });
     Request req;
-    req.SetTimeouts(20000, 20000, 20000, 20000);
+    req.SetTimeouts(50000, 50000, 50000, 50000);
     req.Open(L"GET", server.Url("/"));
     ASSERT_EQ(plat::S_OK, req.Send()) << Narrow(req.LastError().Description());
     std::string body;
     bool empty = true;
     req.GetResponseBody(&body, &empty);
-    EXPECT_EQ("xxxxxxxxxx", body);
+    EXPECT_EQ(std::string(15, 'x'), body);
     plat::SetTimeScale(0);
 }
 

@@ -61,7 +61,8 @@ serve() {  # serve <certificate name> <port file> <log name> [s_server options]
   # Real time: openssl starts in a moment, or in seconds on a busy machine.
   local until=$((SECONDS + 60))
   while [ "$SECONDS" -lt "$until" ]; do
-    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log.log")
+    # (its log is there once the server's shell has started)
+    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log.log" 2>/dev/null || true)
     if [ -n "$port" ]; then
       echo "$port" > "$portfile"
       return 0
