@@ -72,7 +72,8 @@ function(brimla_test)
       add_test(NAME ${ARG_NAME}.share${share}
                COMMAND bash ${PROJECT_SOURCE_DIR}/tests/gtest_shard.sh $<TARGET_FILE:${ARG_NAME}>
                        ${share} ${BRIMLA_TEST_SHARES})
-      set_tests_properties(${ARG_NAME}.share${share} PROPERTIES TIMEOUT 1800
+      # The longest share takes some three and a half minutes on two busy cores.
+      set_tests_properties(${ARG_NAME}.share${share} PROPERTIES TIMEOUT 900
                            ENVIRONMENT ${environment})
     endforeach()
   else()

@@ -291,8 +291,11 @@ target_include_directories(test_kit PRIVATE ${PROJECT_SOURCE_DIR}/kit/src)
 # The member centre's tests run the program's own set of the main window's child windows.
 target_sources(test_member PRIVATE ${PROJECT_SOURCE_DIR}/ui/shell/app/program_children.cpp)
 # The shell's log-in dialog tests take some ten seconds each under Wine: more than the others'
-# limit for the whole binary on a busy machine.
-set_tests_properties(win32.test_shell PROPERTIES TIMEOUT 600)
+# limit for the whole binary on a busy machine. On two busy cores with another Wine test beside
+# it the shell's binary takes some three minutes, the member centre's two and a half, the
+# controller's six: about twice that is their limit.
+set_tests_properties(win32.test_shell win32.test_member PROPERTIES TIMEOUT 600)
+set_tests_properties(win32.test_core PROPERTIES TIMEOUT 900)
 # Wine's clipboard is one for the whole prefix (the conformance table uses it too).
 set_tests_properties(win32.test_kit win32.test_infor win32.test_member PROPERTIES
                      RESOURCE_LOCK wine_clipboard)

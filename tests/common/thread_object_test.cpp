@@ -20,6 +20,15 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// Waits up to half a minute of real time (threads start late on a busy machine).
+template <typename Pred>
+bool WaitUntil(Pred pred) {
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+    while (!pred() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pred();
+}
+
 // State the worker touches lives outside the object, so a test may end the object while the
 // worker is still inside Run.
 struct Control {
@@ -70,8 +79,7 @@ TEST(ThreadObject, StartsAShortRunThatEndsBeforeTheWait) {
             plat::Sleep(1);
         ASSERT_EQ(worker.BeginThread(), 1) << i;  // never hangs on the running event
     }
-    for (int i = 0; i < 1000 && control->runs < 20; ++i)
-        plat::Sleep(1);
+    EXPECT_TRUE(WaitUntil([&] { return control->runs == 20; }));
     EXPECT_EQ(control->runs.load(), 20);
 }
 
@@ -82,8 +90,7 @@ TEST(ThreadObject, StartsOnceWhileRunningAndStopsOnRequest) {
     ASSERT_EQ(worker.BeginThread(), 1);
     EXPECT_TRUE(worker.IsRunning());
     EXPECT_EQ(worker.BeginThread(), 0);
-    for (int i = 0; i < 1000 && control->runs == 0; ++i)
-        plat::Sleep(1);
+    EXPECT_TRUE(WaitUntil([&] { return control->runs != 0; }));
     EXPECT_EQ(control->runs.load(), 1);
 
     EXPECT_EQ(worker.EndThread(5000), 1);
@@ -135,29 +142,34 @@ TEST(ThreadObject, DestructorWaitsForAThreadPastItsTimeOut) {
     // The base destructor guards a thread that is inside Run; before that, only the derived
     // class can end its own thread (it must, in its destructor).
     ASSERT_TRUE(control->entered.Wait(plat::kInfinite));
+    const auto start = Clock::now();
     std::thread releaser([control] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         control->release.Set();
     });
-    const auto start = Clock::now();
     worker.reset();  // never frees the object while Run executes
-    EXPECT_GE(MsSince(start), 100);
+    EXPECT_TRUE(control->release.Wait(0)) << "returned before the release";
+    EXPECT_GE(MsSince(start), 150);
     EXPECT_EQ(control->runs.load(), 1);
     releaser.join();
     plat::SetTimeScale(0);
 }
 
 TEST(ThreadObject, DestroyingAnIdleObjectDoesNotWait) {
+    // Waits run ten times slower: a destructor that waited would take ten seconds.
+    plat::SetTimeScale(10);
     auto control = std::make_shared<Control>();
-    const auto start = Clock::now();
+    Clock::time_point start;
     {
         Worker never(control, Worker::Mode::kIgnoreStop);
         Worker finished(control, Worker::Mode::kQuick);
         ASSERT_EQ(finished.BeginThread(), 1);
-        while (finished.IsRunning())
-            plat::Sleep(1);
+        EXPECT_TRUE(WaitUntil([&] { return !finished.IsRunning(); }));
+        start = Clock::now();
     }
-    EXPECT_LT(MsSince(start), 500);
+    const long long took = MsSince(start);
+    plat::SetTimeScale(0);
+    EXPECT_LT(took, 5000);
 }
 
 // A Run that throws ends the thread, not the program: the object is idle again, can start

@@ -116,13 +116,13 @@ TEST_F(ExitTest, StopAllWhenIdlePostsTheLogOut) {
 }
 
 TEST_F(ExitTest, StopAllWaitsForAHangingLogOutOnlyBriefly) {
-    dev->SetFault(devserver::kPathLogout, devserver::Fault::Delay(60000));
+    dev->SetFault(devserver::kPathLogout, devserver::Fault::Delay(testsupport::RealMs(60000)));
     const auto start = std::chrono::steady_clock::now();
     Core().StopAll();
     const auto took = std::chrono::steady_clock::now() - start;
-    // 3000 + 500 ms at the time scale of 0.1.
+    // 3000 + 500 ms at the time scale of 0.1; far from the minute the log-out hangs.
     EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));  // not the full 60 s
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 TEST_F(ExitTest, StopAllEndsAConnectWorkerWaitingForTheNodeList) {

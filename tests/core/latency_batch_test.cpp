@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,22 +54,23 @@ TEST_F(LatencyBatch, ScoresWeighLevelAndLoad) {
 }
 
 TEST_F(LatencyBatch, TeardownDoesNotWaitForEveryProbe) {
-    // Ten silent nodes would keep the ping worker for four seconds; the exit ends it early.
+    // Forty silent nodes keep the ping worker for sixteen seconds (two rounds of a 200 ms wait
+    // each, one node after the other); the exit ends it early: far fewer probes, far less time.
+    constexpr int kNodes = 40;
+    constexpr auto kBatch = std::chrono::milliseconds(kNodes * 2 * 200);
     plat::SetTimeScale(1.0);
     devserver::ProbeResponder silent("127.0.0.31", kProbePort, devserver::ProbeMode::kSilent);
     silent.Start();
     std::vector<devserver::Node> nodes;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kNodes; ++i)
         nodes.push_back(MakeNode(i + 1, "n" + std::to_string(i), "", "127.0.0.31"));
-    ServeNodes(dev, nodes);
+    ServeNodes(dev, nodes, kNodes);
     Fetch();
     ASSERT_TRUE(WaitUntil([&] { return silent.ProbesReceived() >= 1; }));
     const auto start = std::chrono::steady_clock::now();
     DestroyCore();
-    // Fewer probes than the whole batch's, and less time than it takes (a busy machine may
-    // slow the teardown itself).
-    EXPECT_LT(silent.ProbesReceived(), 20);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(silent.ProbesReceived(), kNodes);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBatch / 2);
     plat::SetTimeScale(0);
 }
 

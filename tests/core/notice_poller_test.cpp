@@ -208,7 +208,10 @@ TEST_F(NoticePoller, EndsOnStop) {
     const auto begin = std::chrono::steady_clock::now();
     Core().Shutdown();
     EXPECT_EQ(Core().RunningWorkers(), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    // Well before the wait for the first fetch would have ended.
+    constexpr auto kFirstFetch =
+        std::chrono::milliseconds(CNoticePoller::kFirstCount * CNoticePoller::kPassMs);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, kFirstFetch / 4);
     EXPECT_EQ(Fetches(), 0u);
 }
 

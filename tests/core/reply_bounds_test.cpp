@@ -28,6 +28,7 @@ using testsupport::WaitUntil;
 
 constexpr char kNodePath[] = "/api/server/dynamic-server";
 constexpr intptr_t kNodeListFailed = 2;
+constexpr intptr_t kNodeListPinged = 8;
 constexpr intptr_t kTransportError = 102;
 
 class ReplyBounds : public nodestest::NodesTest {
@@ -85,6 +86,9 @@ TEST_F(ReplyBounds, ANodeListPastItsBoundFailsTheRefresh) {
 TEST_F(ReplyBounds, ARefreshThatRunsOutOfMemoryKeepsTheListShown) {
     Refresh();
     ASSERT_EQ(ShownNames().size(), 3u);
+    // The list's latency test ends first: on a busy machine its word to the window could
+    // come after the failure below.
+    ASSERT_TRUE(inforView.WaitForCall(kOnNodeListState, kNodeListPinged));
     // Some kilobytes of reply text, megabytes of records.
     dev->SetFault(kNodePath, Fault::Raw(ListOf(4000)));
     plat::LogCapture log;
@@ -164,10 +168,12 @@ TEST_F(ReplyBounds, AWorkerWhoseJobThrowsEndsAloneAndIsReported) {
 }
 
 // The end of the controller gives a request in progress a short grace, then cuts it short
-// instead of waiting for it: here a reply that trickles in for twenty seconds, never idle,
-// within its deadline for four, and the grace half a second.
+// instead of waiting for it: here a reply that trickles in for twenty seconds, never idle, at
+// a time scale of a quarter, where the grace is 1.25 s and the request's deadline 10 s. Without
+// the cut the end would wait for its workers until 3 s before its 10 s bound.
 TEST_F(ReplyBounds, TheEndDoesNotWaitForARequestInProgress) {
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
+    plat::SetTimeScale(0.25);
     dev->SetFault(kNodePath, Fault::Trickle(200, 100));
     plat::LogCapture log;
     const plat::ThreadHandle worker = RefreshOnUiThread();
@@ -176,7 +182,9 @@ TEST_F(ReplyBounds, TheEndDoesNotWaitForARequestInProgress) {
     plat::Sleep(testsupport::RealMs(500));  // the reply is coming in
     const auto start = std::chrono::steady_clock::now();
     DestroyCore();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    const auto took = std::chrono::steady_clock::now() - start;
+    plat::SetTimeScale(0);
+    EXPECT_LT(took, std::chrono::seconds(4));
     EXPECT_TRUE(worker.Wait(0));
     EXPECT_TRUE(log.Contains(L"The operation has been canceled"));
 }

@@ -447,10 +447,12 @@ TEST_F(UpdateRoad, TheLogInGoesOnWithoutAStalledCheck) {
             20000));
         Core().Login(Account(L"demo", L"demo1234"));
         ASSERT_TRUE(loginView.WaitForCall(testsupport::kOnLoginResult, LOGIN_RESULT_OK, 20000));
-        EXPECT_FALSE(log.Contains(L"自动更新检测结果晚于登录"))
-            << "the log-in waited for the check";
+        EXPECT_TRUE(log.Contains(L"自动更新检测超过20000毫秒未完成，登录继续"));
+        // On the program's own clock: its whole wait, and not the list's bound (60000) that the
+        // check takes before the fallback host answers.
         const int waited = LoggedCheckWait(log);
         EXPECT_GE(waited, 20000);
+        EXPECT_LT(waited, 60000) << "the log-in waited for the check";
         RecordProperty("login_wait_ms", waited);
 
         ASSERT_TRUE(testsupport::WaitUntil([&] { return log.Contains(c.lateResult); }, 30000));

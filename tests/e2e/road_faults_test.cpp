@@ -110,7 +110,7 @@ TEST(RoadFaults, ExitDuringALongDialEndsAtOnce) {
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ExitFromMainMenu(s));
-    EXPECT_TRUE(s.WaitWindowHidden(kMain, e2e::kEffectMs));
+    EXPECT_TRUE(s.WaitWindowHidden(kMain));
     EXPECT_EQ(ClientExitCode(s, 1), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
     s.ExpectNothingLeft({kDemoPassword});

@@ -311,9 +311,13 @@ TEST_F(NodeList, TheAreasWorkerEndsWithTheWindow) {
     plat::EventHandle release = plat::EventHandle::Create(true, false);
     g_hAreasThread = plat::ThreadHandle::Start([release] { release.Wait(plat::kInfinite); });
     OpenWindow();
+    // In real time the window would wait 5 s for a worker that did not end with it.
+    plat::SetTimeScale(1.0);
     const auto start = std::chrono::steady_clock::now();
     CloseWindow();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const auto took = std::chrono::steady_clock::now() - start;
+    plat::SetTimeScale(0);
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
     release.Set();
     g_hAreasThread.Wait(plat::kInfinite);
     g_hAreasThread = plat::ThreadHandle();

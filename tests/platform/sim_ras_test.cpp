@@ -584,12 +584,12 @@ TEST_F(SimRas, StatisticsAndErrorText) {
 }
 
 TEST_F(SimRas, DialTakesItsDelayOnTheTimeScale) {
-    simras::SetDialDelay(3000);  // 30 ms at the fixture's scale of 0.01
+    simras::SetDialDelay(10000);  // 100 ms at the fixture's scale of 0.01, unscaled 10 s
     const auto start = std::chrono::steady_clock::now();
     DialIke();
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(25));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(95));
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 TEST_F(SimRas, RebootEndsEveryConnection) {

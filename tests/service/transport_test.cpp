@@ -163,15 +163,15 @@ class TransportTimeouts : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        // 4000 ms -> 400 ms, 10000 ms -> 1 s: at least 300 ms of real time between a reply's
-        // delay and its limit, which a busy machine running a sanitizer (or Wine's WinHTTP)
-        // needs.
         plat::SetTimeScale(0.1);
     }
     const testsupport::NetworkTimeoutsFullyScaled m_fullyScaled;
 };
 
 TEST_F(TransportTimeouts, FastFlagShortensPostsOnly) {
+    // 4000 ms -> 1 s, 10000 ms -> 2.5 s: a reply that is to come in time comes 750 ms of real
+    // time before its limit, which a busy machine running a sanitizer (or Wine's WinHTTP) keeps.
+    plat::SetTimeScale(0.25);
     const TimeoutCase cases[] = {
         {"fast POST, 7 s late", true, true, 7000, false},
         {"fast POST, 1 s late", true, true, 1000, true},

@@ -50,7 +50,7 @@ protected:
     INT_PTR RunLogin(const std::function<void(TestLoginDlg&)>& body);
 
     // Pumps until the predicate holds (real time); false on time-out.
-    bool PumpUntil(const std::function<bool()>& pred, int realMs = 10000);
+    bool PumpUntil(const std::function<bool()>& pred, int realMs = testsupport::kWaitMs);
     // Answers the next message box of the program (CTipBox) from inside fn, which gets the
     // box's kind and text; the box then ends with 1. Returns what was seen through *seen.
     struct BoxSeen {

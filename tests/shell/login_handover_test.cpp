@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/sim.h"
 #include "platform/text.h"
+#include "support/child_wait.h"
 #include "support/core_harness.h"
 #include "support/own_arguments.h"
 #include "support/update_host_fixture.h"
@@ -116,8 +117,7 @@ protected:
             unsetenv(name);
         EXPECT_EQ(started, 0u);
         plat::DWORD code = 0xFFFF;
-        EXPECT_EQ(plat::WaitProcess(pid, testsupport::RealMs(kHandOverWaitMs), &code),
-                  plat::kWaitObject0);
+        EXPECT_TRUE(testsupport::FinishChild(pid, &code, kHandOverWaitMs)) << Log();
         return code;
     }
 

@@ -101,7 +101,7 @@ protected:
     // The information window as the recording set has it: empty (no size given) by default.
     SOUI::CRect& InforRect() { return *m_infor; }
     // Pumps until pred holds (real time).
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 20000) {
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = testsupport::kWaitMs) {
         return Driver().PumpUntil(pred, ms);
     }
     // Whether the program log buffer holds a line with the text.

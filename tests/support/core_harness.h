@@ -57,6 +57,9 @@
 
 namespace testsupport {
 
+// The default of the real-time waits below.
+inline constexpr int kWaitMs = static_cast<int>(kRealNetworkMs);
+
 // --- UI-like thread -------------------------------------------------------------------------
 
 class UiThread {
@@ -132,14 +135,16 @@ public:
     std::vector<ViewCall> CallsOf(const std::string& op) const;
     std::vector<intptr_t> Codes(const std::string& op) const;
     void Clear();
-    // Real-time waits for recorded calls; false on time-out.
-    bool WaitForCall(const std::string& op, intptr_t code, int timeoutMs = 10000) const;
+    // Real-time waits for recorded calls; false on time-out. What they wait for takes real
+    // requests, each of whose time-outs keeps a floor of seconds: the default leaves room for
+    // a few of them on a busy machine.
+    bool WaitForCall(const std::string& op, intptr_t code, int timeoutMs = kWaitMs) const;
     // The number of calls recorded so far, and a wait for a call recorded after that many: a
     // test that repeats an operation waits for the new call, not the one of an earlier run.
     size_t CallCount() const;
     bool WaitForCallAfter(size_t recorded, const std::string& op, intptr_t code,
-                          int timeoutMs = 10000) const;
-    bool WaitForCount(const std::string& op, size_t count, int timeoutMs = 10000) const;
+                          int timeoutMs = kWaitMs) const;
+    bool WaitForCount(const std::string& op, size_t count, int timeoutMs = kWaitMs) const;
 
     // The window is gone: later calls (and sent ones not yet run) return 0 without running,
     // as a message sent to a destroyed window does.
@@ -194,7 +199,7 @@ private:
 };
 
 // Polls the predicate (real time) until it holds; false on time-out.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs);
 
 struct MessageBoxCall {
     SOUI::SStringW text;

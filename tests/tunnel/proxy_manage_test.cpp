@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "common/encoded_ini_file.h"
 #include "common/scrambler_keys.h"
@@ -206,16 +207,22 @@ TEST_F(ProxyManage, DialErrorsReachTheCallerWithNumberAndText) {
 }
 
 TEST_F(ProxyManage, StopDuringTheDialLeavesNoTunnelUp) {
-    simras::SetDialDelay(30000);  // 300 ms at the test's time scale
+    simras::SetDialDelay(6000000);  // a minute at the test's time scale: the stop cuts it
     CProxyManage manage;
     std::atomic<int> result{-1};
     std::thread worker([&] { result = manage.Connect(Node(1, 0, 0)); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!manage.GetVpn() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto dialling = [] {
+        const std::vector<simras::Connection> list = simras::List();
+        return !list.empty() && list.front().state == "dialling";
+    };
+    while (!(manage.GetVpn() && dialling()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(dialling());
+    const auto cutAt = std::chrono::steady_clock::now();
     EXPECT_EQ(1, manage.Disconnect());
     worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cutAt, std::chrono::seconds(30));
 
     EXPECT_EQ(0, result.load());
     EXPECT_TRUE(manage.IsStopping());

@@ -49,7 +49,7 @@ public:
     void StopKit();
 
     // Pumps the UI until pred holds (real time); false on time-out.
-    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = 15000);
+    bool PumpUntil(const std::function<bool()>& pred, DWORD ms = testsupport::kWaitMs);
     // The host's window as it shows now (null when headless).
     SOUI::SAutoRefPtr<SOUI::SBitmap> Shot(const SOUI::SHostWnd& host);
     // The first shown window of that name under root, in tree order (pages repeat names).

@@ -223,47 +223,48 @@ TEST_F(HttpConformance, CallsOutOfOrderAndBadUrlsFail) {
               req.SetRequestHeader(L"Bad\r\nName", L"x"));
 }
 
+// The server answers after a second of real time: a 4 s time-out at a scale of 0.02 (80 ms)
+// ends before it, as it would not unscaled; a 150 s one (3 s) takes the answer.
 TEST_F(HttpConformance, ReceiveTimeOutFollowsTheTimeScale) {
-    plat::SetTimeScale(0.02);  // 4000 ms -> 80 ms, 30000 ms -> 600 ms
+    plat::SetTimeScale(0.02);
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
     LoopbackHttp server([](const HttpExchange&) {
         HttpAnswer late = Answer(HttpReply(200, "late"));
-        late.gapMs = 300;
+        late.gapMs = 1000;
         return late;
     });
     Request fast;
     fast.SetTimeouts(4000, 4000, 4000, 4000);
     fast.Open(L"POST", server.Url("/"));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plat::HResultFromWin32(plat::kHttpTimeout), fast.Send(L"a=1"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
     EXPECT_EQ(L"The operation timed out", fast.LastError().Description());
 
     Request slow;
-    slow.SetTimeouts(30000, 30000, 30000, 30000);
+    slow.SetTimeouts(150000, 150000, 150000, 150000);
     slow.Open(L"POST", server.Url("/"));
     EXPECT_EQ(plat::S_OK, slow.Send(L"a=1")) << Narrow(slow.LastError().Description());
     plat::SetTimeScale(0);
 }
 
 TEST_F(HttpConformance, ReceiveTimeOutIsAnIdleLimitNotATotal) {
-    plat::SetTimeScale(0.02);  // 20000 ms -> 400 ms
+    plat::SetTimeScale(0.02);  // 50000 ms -> 1 s
     const testsupport::NetworkTimeoutsFullyScaled fullyScaled;
-    // Ten pieces 60 ms apart: 600 ms in all, never 400 ms without progress (wide margins, so a
-    // loaded machine does not turn the gaps into idle time-outs).
+    // Fifteen pieces 100 ms apart: 1.5 s in all, never near 1 s without progress (a margin a
+    // loaded machine does not turn into an idle time-out).
     LoopbackHttp server([](const HttpExchange&) {
-        HttpAnswer slow{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"}, 60};
-        slow.pieces.insert(slow.pieces.end(), 10, "x");
+        HttpAnswer slow{{"HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"},
+                        100};
+        slow.pieces.insert(slow.pieces.end(), 15, "x");
         return slow;
     });
     Request req;
-    req.SetTimeouts(20000, 20000, 20000, 20000);
+    req.SetTimeouts(50000, 50000, 50000, 50000);
     req.Open(L"GET", server.Url("/"));
     ASSERT_EQ(plat::S_OK, req.Send()) << Narrow(req.LastError().Description());
     std::string body;
     bool empty = true;
     req.GetResponseBody(&body, &empty);
-    EXPECT_EQ("xxxxxxxxxx", body);
+    EXPECT_EQ(std::string(15, 'x'), body);
     plat::SetTimeScale(0);
 }
 

@@ -107,27 +107,32 @@ TEST_F(InetConformance, TheDeadlineAndTheCancelCheckEndAStalledTlsSetUp) {
 // The fixture's server, started and stopped by this test program.
 class OwnTlsServer {
 public:
-    OwnTlsServer() { m_started = Run(L"start"); }
-    ~OwnTlsServer() { Run(L"stop"); }
+    OwnTlsServer() { m_started = Run(L"start", &m_said); }
+    ~OwnTlsServer() {
+        std::string said;
+        Run(L"stop", &said);
+    }
     OwnTlsServer(const OwnTlsServer&) = delete;
     OwnTlsServer& operator=(const OwnTlsServer&) = delete;
 
     bool Started() const { return m_started; }
+    // What the start said (why it failed).
+    const std::string& Said() const { return m_said; }
     std::string Dir() const { return m_dir.file("tls"); }
 
 private:
-    bool Run(const wchar_t* action) const {
+    bool Run(const wchar_t* action, std::string* output) const {
         const std::wstring script =
             plat::Utf8ToWide(BRIMLA_SOURCE_DIR "/tests/platform/conformance/tls_fixture.sh");
-        std::string output;
         plat::DWORD code = 1;
         const plat::DWORD e = plat::RunProcessCapture(
-            L"/bin/bash", {L"bash", script, action, plat::Utf8ToWide(Dir())}, &output, &code);
+            L"/bin/bash", {L"bash", script, action, plat::Utf8ToWide(Dir())}, output, &code);
         return e == 0 && code == 0;
     }
 
     testsupport::TempDir m_dir;
     bool m_started = false;
+    std::string m_said;
 };
 #endif
 
@@ -146,7 +151,7 @@ protected:
     void SetUp() override {
         conformance::Conformance::SetUp();
 #ifndef _WIN32
-        ASSERT_TRUE(s_server->Started());
+        ASSERT_TRUE(s_server->Started()) << s_server->Said();
         m_dir = s_server->Dir();
 #else
         const char* dir = std::getenv("BRIMLA_TLS_FIXTURE");

@@ -57,8 +57,11 @@ serve() {  # serve <certificate name> <port file> <log name> [s_server options]
   (cd www && exec timeout 900 openssl s_server -accept 127.0.0.1:0 -cert "../$cert.pem" \
     -key "../$cert.key" -HTTP "$@" > "../$log.log" 2>&1 < /dev/null) &
   echo $! >> pid
-  for _ in $(seq 1 500); do
-    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log.log")
+  # Real time: openssl starts in a moment, or in seconds on a busy machine.
+  local until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
+    # (its log is there once the server's shell has started)
+    port=$(sed -n 's/^ACCEPT 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log.log" 2>/dev/null || true)
     if [ -n "$port" ]; then
       echo "$port" > "$portfile"
       return 0

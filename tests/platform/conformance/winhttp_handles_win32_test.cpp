@@ -30,8 +30,9 @@ using conformance::WinHttpCallLog;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Longest a transfer may take past its cut: a busy machine, Wine.
-constexpr auto kPrompt = std::chrono::seconds(3);
+// Longest a transfer may take past its cut (a busy machine, Wine): far below the minute each
+// one would run on without it.
+constexpr auto kPrompt = std::chrono::seconds(15);
 
 // Real time: the deadlines below are a second of the wall clock.
 class RealTime : public ::testing::Test {
