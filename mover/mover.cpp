@@ -273,10 +273,28 @@ plat::DWORD CMover::FlushFile(const std::wstring& path) {
     return plat::fs::FlushFile(path);
 }
 
+plat::DWORD CMover::StartClient(const std::wstring& marker, plat::ProcessId* pid) const {
+    return plat::StartProcess(m_dir + kClientFileName, {marker}, pid);
+}
+
 plat::DWORD CMover::RestartClient(bool moved, plat::ProcessId* pid) const {
+    const std::wstring marker = moved ? kMoveOkMarker : kMoveFailMarker;
     plat::ProcessId started = 0;
-    const plat::DWORD e = plat::StartProcess(m_dir + kClientFileName,
-                                             {moved ? kMoveOkMarker : kMoveFailMarker}, &started);
+    bool failedOnce = false;
+    const plat::DWORD e = RetryWhile(
+        [&] {
+            const plat::DWORD tried = StartClient(marker, &started);
+            if (tried != 0 && !failedOnce && m_log) {
+                m_log->Error(L"cannot start %s (%d): trying again", m_dir + kClientFileName,
+                             static_cast<int>(tried));
+            }
+            failedOnce = failedOnce || tried != 0;
+            return tried;
+        },
+        m_startLimit,
+        [](plat::DWORD e) {
+            return e != plat::kErrorFileNotFound && e != plat::kErrorPathNotFound;
+        });
     if (e == 0 && pid)
         *pid = started;
     return e;

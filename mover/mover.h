@@ -50,6 +50,9 @@ constexpr wchar_t kKeptFolderName[] = L".update-kept";
 constexpr std::chrono::milliseconds kHeldFileLimit(60000);
 // How long the mover waits for the client that started it to end, in real time.
 constexpr std::chrono::milliseconds kClientEndLimit(30000);
+// How long a start of the client that fails is tried again, in real time: a scanner may hold
+// the program just moved into place, and the user has no client until one starts.
+constexpr std::chrono::milliseconds kClientStartLimit(30000);
 
 class CMover {
 public:
@@ -73,7 +76,11 @@ public:
     // How long a held file is tried again (kHeldFileLimit unless set).
     void SetHeldFileLimit(std::chrono::milliseconds limit) { m_heldLimit = limit; }
 
-    // Starts the client with the marker of the result as its whole command line.
+    // How long a failing start of the client is tried again (kClientStartLimit unless set).
+    void SetClientStartLimit(std::chrono::milliseconds limit) { m_startLimit = limit; }
+
+    // Starts the client with the marker of the result as its whole command line, trying again
+    // while it fails, unless the program is not there at all.
     plat::DWORD RestartClient(bool moved, plat::ProcessId* pid) const;
 
 protected:
@@ -84,6 +91,8 @@ protected:
     virtual plat::DWORD ReplaceFile(const std::wstring& replaced, const std::wstring& replacement,
                                     const std::wstring& backup);
     virtual plat::DWORD FlushFile(const std::wstring& path);
+    // One attempt to start the client (CreateProcess).
+    virtual plat::DWORD StartClient(const std::wstring& marker, plat::ProcessId* pid) const;
 
 private:
     bool Fail(std::wstring text);
@@ -102,6 +111,7 @@ private:
     ILogger* m_log;
     std::wstring m_error;
     std::chrono::milliseconds m_heldLimit = kHeldFileLimit;
+    std::chrono::milliseconds m_startLimit = kClientStartLimit;
 };
 
 // The program: the folder of this program, one mover at a time per folder, the wait for the

@@ -136,6 +136,11 @@ protected:
     std::string RunAndWaitForClient() {
         plat::ProcessId pid = 0;
         EXPECT_EQ(0, RunMover(&*m_log, &pid));
+        return WaitForClient(pid);
+    }
+
+    // Waits for the client started as `pid` and returns its command line.
+    std::string WaitForClient(plat::ProcessId pid) {
         EXPECT_NE(0, pid);
         plat::DWORD exitCode = 99;
         // The client is this test binary starting up: real time, whatever the scale.
@@ -397,6 +402,57 @@ TEST_F(MoverTest, NoClientToStartIsAFailedRun) {
     plat::ProcessId pid = 0;
     EXPECT_EQ(1, RunMover(nullptr, &pid));
     EXPECT_EQ(0, pid);
+}
+
+// A mover whose first starts of the client fail with the errors given.
+class FlakyStartMover : public CMover {
+public:
+    FlakyStartMover(const std::wstring& dir, std::vector<plat::DWORD> failures)
+        : CMover(dir, nullptr), m_failures(std::move(failures)) {}
+
+    int Tries() const { return m_tries; }
+
+protected:
+    plat::DWORD StartClient(const std::wstring& marker, plat::ProcessId* pid) const override {
+        ++m_tries;
+        if (static_cast<size_t>(m_tries) <= m_failures.size())
+            return m_failures[m_tries - 1];
+        return CMover::StartClient(marker, pid);
+    }
+
+private:
+    std::vector<plat::DWORD> m_failures;
+    mutable int m_tries = 0;
+};
+
+// A start of the client that fails (a scanner holding the program just moved into place, a
+// start the system cuts short) is tried again until the client runs: the user is not left
+// without one. A start that keeps failing ends at its bound; a program that is not there is
+// not waited for.
+TEST_F(MoverTest, AFailingStartOfTheClientIsTriedAgain) {
+    {
+        FlakyStartMover mover(Dir(), {plat::kErrorSharingViolation, plat::kErrorInternalError});
+        plat::ProcessId pid = 0;
+        EXPECT_EQ(0u, mover.RestartClient(true, &pid));
+        EXPECT_EQ(3, mover.Tries());
+        EXPECT_EQ("moveok~", WaitForClient(pid));
+    }
+    {
+        FlakyStartMover mover(Dir(), std::vector<plat::DWORD>(10000, plat::kErrorAccessDenied));
+        mover.SetClientStartLimit(std::chrono::milliseconds(300));
+        plat::ProcessId pid = 0;
+        EXPECT_EQ(plat::kErrorAccessDenied, mover.RestartClient(false, &pid));
+        EXPECT_GT(mover.Tries(), 1);
+        EXPECT_EQ(0, pid);
+    }
+    {
+        fs::remove(client);
+        FlakyStartMover mover(Dir(), {});
+        plat::ProcessId pid = 0;
+        EXPECT_NE(0u, mover.RestartClient(true, &pid));
+        EXPECT_EQ(1, mover.Tries());
+        EXPECT_EQ(0, pid);
+    }
 }
 
 // One folder has one mover lock, whatever its spelling: a mover at work there, its lock taken

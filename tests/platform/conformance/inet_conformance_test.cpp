@@ -204,6 +204,8 @@ std::unique_ptr<OwnTlsServer> InetTlsConformance::s_server;
 
 TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
     const Session session = Trusting("ca.pem");
+    // The server may have served earlier runs of this test (its log is the run's).
+    const int before = Requests("/big.bin");
     for (const bool shortReads : {false, true}) {
         SCOPED_TRACE(shortReads ? "short reads" : "full reads");
         plat::inet::SetShortReadsForTest(shortReads);
@@ -230,7 +232,7 @@ TEST_F(InetTlsConformance, DownloadsWholeBodiesFromTheTrustedServer) {
         EXPECT_EQ(std::string(204800, 'x'), body);
         EXPECT_EQ(shortReads, sawShort);
     }
-    EXPECT_EQ(2, Requests("/big.bin"));
+    EXPECT_EQ(before + 2, Requests("/big.bin"));
 }
 
 // A host that speaks TLS 1.2 alone is reached (a session that left the protocols to a system
